@@ -1,0 +1,56 @@
+#include "platform/pathresolver.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace platform {
+
+namespace {
+
+QString matchInFolder(const QString &folder, const QString &name)
+{
+    if (QFileInfo::exists(folder + QLatin1Char('/') + name))
+        return name;
+    const QStringList entries = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return {};
+}
+
+} // namespace
+
+QString resolvePath(const QString &path)
+{
+    QString normalised = path;
+    normalised.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool absolute = normalised.startsWith(QLatin1Char('/'));
+    const QStringList parts = normalised.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+
+    QString resolved = absolute ? QStringLiteral("/") : QString();
+    bool matching = true;
+    for (const QString &part : parts) {
+        QString next = part;
+        if (matching && part != QLatin1String(".") && part != QLatin1String("..")) {
+            const QString folder = resolved.isEmpty() ? QStringLiteral(".") : resolved;
+            const QString found = matchInFolder(folder, part);
+            if (found.isEmpty())
+                matching = false;
+            else
+                next = found;
+        }
+        if (!resolved.isEmpty() && !resolved.endsWith(QLatin1Char('/')))
+            resolved += QLatin1Char('/');
+        resolved += next;
+    }
+    return resolved;
+}
+
+bool pathExists(const QString &path)
+{
+    return QFileInfo::exists(resolvePath(path));
+}
+
+} // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// Stored data and the planners' habits assume Windows's case-insensitive file names;
+// the files themselves live on a case-sensitive file system. Every lookup of a file
+// whose name came from data, settings or the user goes through here.
+//
+// resolvePath() walks the path component by component: a component that exists with
+// exactly that spelling is taken as it is, otherwise the one directory entry whose name
+// equals it ignoring case is taken (the first in name order when several do). The first
+// component that matches nothing, and everything after it, is kept as given, so the
+// result is also the right name for a file that is about to be created.
+// Both '/' and '\\' separate components; the result uses '/'.
+QString resolvePath(const QString &path);
+
+// True when resolvePath(path) names an existing file or folder.
+bool pathExists(const QString &path);
+
+} // namespace platform

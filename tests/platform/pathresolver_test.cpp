@@ -1,0 +1,37 @@
+#include "platform/pathresolver.h"
+#include "support/tempinstallation.h"
+
+#include <gtest/gtest.h>
+
+using platform::resolvePath;
+
+TEST(PathResolver, FindsEachComponentIgnoringCase)
+{
+    testsupport::TempInstallation inst;
+    inst.writeFile("INI/Brelvane.ini", "[System]\r\n");
+    inst.writeFile("DBK/Projekte.dbf", "x");
+
+    struct Case { QString asked; QString expected; };
+    const Case cases[] = {
+        {inst.root() + "/INI/BRELVANE.INI", inst.root() + "/INI/Brelvane.ini"},
+        {inst.root() + "/ini/brelvane.INI", inst.root() + "/INI/Brelvane.ini"},
+        {inst.root() + "\\dbk\\PROJEKTE.DBF", inst.root() + "/DBK/Projekte.dbf"},
+        // a missing file keeps its spelling below the resolved folder: ready for creation
+        {inst.root() + "/dbk/NEU.DBF", inst.root() + "/DBK/NEU.DBF"},
+        // nothing after a missing component is guessed
+        {inst.root() + "/nix/brelvane.ini", inst.root() + "/nix/brelvane.ini"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(resolvePath(c.asked), c.expected) << c.asked.toStdString();
+}
+
+TEST(PathResolver, PrefersTheExactSpellingWhenSeveralMatch)
+{
+    testsupport::TempInstallation inst;
+    inst.writeFile("SYS/a.txt", "1");
+    inst.writeFile("SYS/A.TXT", "2");
+    EXPECT_EQ(resolvePath(inst.root() + "/SYS/A.TXT"), inst.root() + "/SYS/A.TXT");
+    EXPECT_EQ(resolvePath(inst.root() + "/SYS/a.txt"), inst.root() + "/SYS/a.txt");
+    EXPECT_TRUE(platform::pathExists(inst.root() + "/sys/A.txt"));
+    EXPECT_FALSE(platform::pathExists(inst.root() + "/sys/b.txt"));
+}
