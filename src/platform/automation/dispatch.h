@@ -36,7 +36,8 @@ struct MemberInfo
 //
 // A member that returns an object must return one that stays valid while any client holds it:
 // owned by the shared pointer, or a small face that holds a QPointer to a window and throws
-// when the window is gone.
+// when the window is gone. An object returns itself through a shared pointer to itself (e.g.
+// std::enable_shared_from_this), so that clients see one object, not a copy.
 class Dispatch : public Object
 {
 public:

@@ -81,7 +81,7 @@ bool BusAdaptor::handleMessage(const QDBusMessage &message, const QDBusConnectio
         m_server.reportError(member, error);
         connection.send(message.createErrorReply(AutomationError::errorName(error.kind()), error.message()));
     } catch (const std::exception &error) {
-        const AutomationError failed(Kind::MemberFailed, QString::fromLocal8Bit(error.what()));
+        const AutomationError failed(Kind::MemberFailed, QString::fromUtf8(error.what()));
         m_server.reportError(member, failed);
         connection.send(message.createErrorReply(AutomationError::errorName(failed.kind()), failed.message()));
     } catch (...) {

@@ -46,7 +46,8 @@ public:
     void setBusy(bool busy) { m_busy = busy; }
     bool isBusy() const { return m_busy; }
 
-    // Objects currently exported to clients (the root object not counted).
+    // Objects currently exported, counted once for each client holding them (the root object
+    // not counted).
     int exportedObjectCount() const { return int(m_exports.size()); }
 
     // Told of every call answered with an error: the member (empty for a release) and the error.

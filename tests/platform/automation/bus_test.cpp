@@ -2,6 +2,7 @@
 // and is called from this process through the client library and through tools/automate.
 
 #include "platform/automation/client.h"
+#include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
 #include "platform/automation/servicefile.h"
 
@@ -163,6 +164,8 @@ TEST_F(AutomationBus, ErrorsReachTheClientAndTheServerGoesOn)
         {[&] { m_app->invoke("Join", {"a", "b", "c", "d"}); }, Kind::BadArgumentCount},
         {[&] { m_app->set("Counter", "neun"); }, Kind::BadArgument},
         {[&] { m_app->invoke("Fail", {"Tabelle kaputt"}); }, Kind::MemberFailed},
+        // an object of this process cannot travel to the server
+        {[&] { m_app->invoke("Echo", {Value(std::make_shared<Dispatch>())}); }, Kind::BadArgument},
     };
     for (const Case &c : cases)
         EXPECT_EQ(kindOf(c.call), c.kind) << AutomationError::kindName(c.kind).toStdString();
@@ -170,6 +173,7 @@ TEST_F(AutomationBus, ErrorsReachTheClientAndTheServerGoesOn)
     QString message;
     kindOf([&] { m_app->invoke("Fail", {"Tabelle kaputt"}); }, &message);
     EXPECT_EQ(message, "Tabelle kaputt");
+    EXPECT_EQ(m_app->get("LastError"), Value("Fail: MemberFailed: Tabelle kaputt"));   // the server is told too
     EXPECT_EQ(m_app->get("Name"), Value("Testserver"));
 
     const ToolRun unknown = automate({m_progId, "Nix"});

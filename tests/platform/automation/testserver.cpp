@@ -59,6 +59,7 @@ public:
         addProperty("Application", [this] { return Value(m_self.lock()); });
         addProperty("LiveItems", [] { return Value(liveItems); });
         addProperty("ExportedObjects", [this] { return Value(m_server->exportedObjectCount()); });
+        addProperty("LastError", [this] { return Value(m_lastError); });
         addMethod("Echo", 1, 1, [](const Arguments &a) { return a.at(0); });
         addMethod("TypeOf", 1, 1, [](const Arguments &a) { return Value(typeName(a.at(0).type())); });
         addMethod("Join", 1, 3, [](const Arguments &a) {
@@ -94,12 +95,17 @@ public:
     {
         m_self = std::move(self);
         m_server = server;
+        server->setErrorObserver([this](const QString &member, const AutomationError &error) {
+            m_lastError = member + QStringLiteral(": ") + AutomationError::kindName(error.kind())
+                          + QStringLiteral(": ") + error.message();
+        });
     }
 
 private:
     std::weak_ptr<Object> m_self;
     Server *m_server = nullptr;
     qint64 m_counter = 0;
+    QString m_lastError;
 };
 
 } // namespace
