@@ -32,8 +32,9 @@ class Server : public QObject
 {
     Q_OBJECT
 public:
-    // Throws AutomationError (Transport) when the connection is not up or the object paths of
-    // automation are taken on it.
+    // An object that lives on its own (the application object) is passed as a shared pointer
+    // with a deleter that does nothing. Throws AutomationError (Transport) when the connection
+    // is not up or the object paths of automation are taken on it.
     explicit Server(std::shared_ptr<Object> root,
                     QDBusConnection connection = QDBusConnection::sessionBus(),
                     QObject *parent = nullptr);

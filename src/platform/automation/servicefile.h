@@ -6,7 +6,8 @@
 namespace platform::automation {
 
 // Per-user D-Bus service activation files: with one in place, the session bus starts the
-// server when a client asks for the ProgID and no process serves it.
+// server when a client asks for the ProgID and no process serves it. The functions taking a
+// ProgID throw AutomationError (BadArgument) for one that busNameForProgId refuses.
 
 // $XDG_DATA_HOME/dbus-1/services, or ~/.local/share/dbus-1/services when XDG_DATA_HOME is unset
 // or not absolute.
