@@ -163,12 +163,15 @@ std::string CodePage::toUtf8(std::string_view bytes) const
 {
     std::string out;
     out.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const unsigned char b = static_cast<unsigned char>(ch);
-        if (b < 0x80)
-            out += ch;
-        else
-            appendUtf8(out, m_upperHalf[b - 0x80]);
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t ascii = pos;
+        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
+            ++ascii;
+        out.append(bytes.data() + pos, ascii - pos);
+        if (ascii < bytes.size())
+            appendUtf8(out, m_upperHalf[static_cast<unsigned char>(bytes[ascii]) - 0x80]);
+        pos = ascii + 1;
     }
     return out;
 }

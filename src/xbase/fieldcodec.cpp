@@ -15,7 +15,18 @@ using namespace format;
 
 [[noreturn]] void corrupt(const Field &field, const Place &place, const std::string &what)
 {
-    throw CorruptFile(place.file, place.offset, "field " + field.name + ": " + what);
+    throw CorruptFile(place.file.string(), place.offset, "field " + field.name + ": " + what);
+}
+
+// "field X: "<bytes>" is not <what>", built by appending (operator+ on a literal trips a
+// false -Wrestrict of g++ 12 at -O3).
+[[noreturn]] void notA(const Field &field, const Place &place, std::string_view bytes, const char *what)
+{
+    std::string message = "\"";
+    message.append(bytes);
+    message.append("\" is not ");
+    message.append(what);
+    corrupt(field, place, message);
 }
 
 std::string_view trimmed(std::string_view text)
@@ -40,14 +51,14 @@ double decodeNumber(const Field &field, std::string_view bytes, const Place &pla
         if (c >= '0' && c <= '9')
             digit = true;
         else if (!(c == '.' || (c == '-' && i == 0)))
-            corrupt(field, place, "\"" + std::string(bytes) + "\" is not a number");
+            notA(field, place, bytes, "a number");
     }
     if (!digit)
-        corrupt(field, place, "\"" + std::string(bytes) + "\" is not a number");
+        notA(field, place, bytes, "a number");
     double value = 0.0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size())
-        corrupt(field, place, "\"" + std::string(bytes) + "\" is not a number");
+        notA(field, place, bytes, "a number");
     return value;
 }
 
@@ -61,13 +72,13 @@ Date decodeDate(const Field &field, std::string_view bytes, const Place &place)
     for (int p = 0; p < 3; ++p) {
         for (int i = 0; i < widths[p]; ++i, ++pos) {
             if (bytes[pos] < '0' || bytes[pos] > '9')
-                corrupt(field, place, "\"" + std::string(bytes) + "\" is not a date");
+                notA(field, place, bytes, "a date");
             parts[p] = parts[p] * 10 + (bytes[pos] - '0');
         }
     }
     const Date date{parts[0], parts[1], parts[2]};
     if (date.isEmpty() || !date.isValid())
-        corrupt(field, place, "\"" + std::string(bytes) + "\" is not a date");
+        notA(field, place, bytes, "a date");
     return date;
 }
 
@@ -79,7 +90,7 @@ bool decodeLogical(const Field &field, std::string_view bytes, const Place &plac
     case 'F': case 'f': case 'N': case 'n': case ' ': case '?': case '\0':
         return false;
     default:
-        corrupt(field, place, "\"" + std::string(bytes) + "\" is not a logical value");
+        notA(field, place, bytes, "a logical value");
     }
 }
 
@@ -228,7 +239,7 @@ std::uint32_t memoBlock(const Field &field, std::string_view bytes, const Place 
     std::uint64_t block = 0;
     for (const char c : text) {
         if (c < '0' || c > '9')
-            corrupt(field, place, "\"" + std::string(bytes) + "\" is not a memo block number");
+            notA(field, place, bytes, "a memo block number");
         block = block * 10 + std::uint64_t(c - '0');
     }
     if (block > 0xFFFFFFFFu)

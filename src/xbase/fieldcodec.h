@@ -5,6 +5,7 @@
 #include "xbase/value.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,7 @@ namespace xbase::codec {
 // Where a field's bytes lie, for error reports.
 struct Place
 {
-    const std::string &file;
+    const std::filesystem::path &file;
     std::uint64_t offset; // of the field's first byte
 };
 

@@ -47,8 +47,7 @@ std::string_view fieldBytes(std::string_view record, const Field &f) { return re
 Value readField(const DbfFile &table, std::string_view record, std::size_t index, std::uint32_t recno)
 {
     const Field &f = table.fields()[index];
-    const std::string file = table.path().string();
-    const codec::Place place{file, table.recordOffset(recno) + f.offset};
+    const codec::Place place{table.path(), table.recordOffset(recno) + f.offset};
     if (isMemo(f)) {
         const std::uint32_t block = codec::memoBlock(f, fieldBytes(record, f), place);
         if (block == 0)
@@ -182,8 +181,7 @@ void WorkArea::commit()
         return;
     for (const auto &[index, bytes] : m_pendingMemos) {
         const Field &f = fields()[index];
-        const std::string file = path().string();
-        const codec::Place place{file, m_table->recordOffset(m_recno) + f.offset};
+        const codec::Place place{path(), m_table->recordOffset(m_recno) + f.offset};
         const std::uint32_t oldBlock = codec::memoBlock(f, fieldBytes(m_saved, f), place);
         const std::uint32_t block = m_table->memo()->write(oldBlock, bytes);
         codec::setMemoBlock(f, m_record.data() + f.offset, block);
