@@ -7,7 +7,10 @@
 //    inside what was validated.
 // 2. The header's record count only ever counts records that are fully written: an
 //    append writes the record and the end-of-file marker first, then the new count.
-// 3. The date of the last change is written with the first change of a session.
+// 3. The date of the last change is written with the first change of a session. The
+//    record count is written only by appends, pack and zap, and an open shared table reads
+//    it again before it appends and whenever a move reaches the end, so a count that
+//    another program raised is never written back lower.
 // 4. Records are read ahead only while they are read in sequence; the window is updated
 //    by every write through this object and dropped by truncate() and dropReadAhead()
 //    (the locking layer drops it whenever another process may have written).
@@ -329,6 +332,7 @@ void DbfFile::writeRecord(std::uint32_t recno, std::string_view record)
 
 std::uint32_t DbfFile::appendRecord(std::string_view record)
 {
+    reloadRecordCount();
     if (m_header.recordCount == 0xFFFFFFFFu)
         throw OperationalError(OperationalError::Kind::ValueDoesNotFit, path().string() + ": table full");
     const std::uint32_t recno = m_header.recordCount + 1;
@@ -336,7 +340,7 @@ std::uint32_t DbfFile::appendRecord(std::string_view record)
     bytes += char(kEndOfFile);
     m_file.writeAt(recordOffset(recno), bytes.data(), bytes.size());
     m_header.recordCount = recno;
-    writeHeaderState();
+    writeRecordCount();
     return recno;
 }
 
@@ -347,7 +351,7 @@ void DbfFile::truncate(std::uint32_t count)
     const char eof = char(kEndOfFile);
     m_file.writeAt(recordOffset(count + 1), &eof, 1);
     m_header.recordCount = count;
-    writeHeaderState();
+    writeRecordCount();
 }
 
 void DbfFile::dropReadAhead() const
@@ -358,21 +362,37 @@ void DbfFile::dropReadAhead() const
 
 void DbfFile::touchHeader()
 {
-    if (!m_headerTouched)
-        writeHeaderState();
+    if (m_headerTouched)
+        return;
+    m_header.lastChange = today();
+    const unsigned char date[3] = {std::uint8_t(m_header.lastChange.year - 1900),
+                                   std::uint8_t(m_header.lastChange.month), std::uint8_t(m_header.lastChange.day)};
+    m_file.writeAt(kOffLastChange, date, sizeof date);
+    m_headerTouched = true;
 }
 
-void DbfFile::writeHeaderState()
+void DbfFile::writeRecordCount()
 {
-    if (!m_headerTouched)
-        m_header.lastChange = today();
-    unsigned char bytes[7];
-    bytes[0] = std::uint8_t(m_header.lastChange.year - 1900);
-    bytes[1] = std::uint8_t(m_header.lastChange.month);
-    bytes[2] = std::uint8_t(m_header.lastChange.day);
-    writeLe32(bytes + 3, m_header.recordCount);
-    m_file.writeAt(kOffLastChange, bytes, sizeof bytes);
-    m_headerTouched = true;
+    unsigned char count[4];
+    writeLe32(count, m_header.recordCount);
+    m_file.writeAt(kOffRecordCount, count, sizeof count);
+    touchHeader();
+}
+
+void DbfFile::reloadRecordCount()
+{
+    if (m_file.sharing() == Sharing::Exclusive)
+        return;
+    unsigned char count[4];
+    if (m_file.readAt(kOffRecordCount, count, sizeof count) != sizeof count)
+        throw CorruptFile(path().string(), kOffRecordCount, "the header is gone");
+    const std::uint32_t stored = readLe32(count);
+    if (recordOffset(stored + 1) > m_file.size())
+        throw CorruptFile(path().string(), kOffRecordCount,
+                          "record count " + std::to_string(stored) + " runs past the end of the file");
+    if (stored != m_header.recordCount)
+        dropReadAhead();
+    m_header.recordCount = stored;
 }
 
 std::string DbfFile::blankRecord() const

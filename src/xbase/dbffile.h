@@ -65,6 +65,8 @@ public:
     std::uint32_t appendRecord(std::string_view record);
     // Cuts the table to its first `count` records (pack and zap).
     void truncate(std::uint32_t count);
+    // A shared table's record count as the file now says (other programs may append).
+    void reloadRecordCount();
     // Forgets records read ahead, so the next read sees the file as it is.
     void dropReadAhead() const;
     void close();
@@ -75,7 +77,7 @@ public:
 private:
     void readHeader(Driver driver);
     void touchHeader();
-    void writeHeaderState(); // date of the last change and record count
+    void writeRecordCount();
 
     File m_file;
     TableHeader m_header;

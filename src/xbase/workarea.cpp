@@ -233,6 +233,7 @@ bool WorkArea::settle(std::uint32_t recno, bool forward)
 void WorkArea::goTop()
 {
     commit();
+    m_table->reloadRecordCount();
     m_bof = m_eof = false;
     if (!settle(m_order->first(), true)) {
         standOnPhantom();
@@ -243,6 +244,7 @@ void WorkArea::goTop()
 void WorkArea::goBottom()
 {
     commit();
+    m_table->reloadRecordCount();
     m_bof = m_eof = false;
     if (!settle(m_order->last(), false)) {
         standOnPhantom();
@@ -261,7 +263,12 @@ void WorkArea::skip(long count)
         if (m_eof)
             return;
         m_bof = false;
-        if (!settle(m_order->next(m_recno), true)) {
+        std::uint32_t next = m_order->next(m_recno);
+        if (next == 0) { // another program may have appended since
+            m_table->reloadRecordCount();
+            next = m_order->next(m_recno);
+        }
+        if (!settle(next, true)) {
             standOnPhantom();
             return;
         }
@@ -280,6 +287,8 @@ void WorkArea::skip(long count)
 void WorkArea::goTo(std::uint32_t recno)
 {
     commit();
+    if (recno > recordCount())
+        m_table->reloadRecordCount();
     m_bof = m_eof = false;
     if (recno >= 1 && recno <= recordCount())
         load(recno);

@@ -290,6 +290,34 @@ TEST(WorkArea, ChangesArePendingUntilCommitOrMove)
     EXPECT_THROW(area.deleteRecord(), OperationalError);
 }
 
+TEST(WorkArea, SharedTablesSeeAndKeepRecordsOthersAppended)
+{
+    TempDir dir;
+    const auto path = numbers(dir, 2);
+    WorkArea first(path);
+    WorkArea second(path);
+    const auto append = [](WorkArea &area, int count) {
+        area.appendBlank();
+        area.put("COUNT", double(count));
+        area.commit();
+    };
+    second.goBottom();
+    append(first, 3);
+    second.skip();
+    EXPECT_FALSE(second.eof());
+    EXPECT_EQ(std::get<double>(second.get("COUNT")), 3.0);
+    append(first, 4);
+    second.goTo(1);
+    second.put("COUNT", 10.0); // the first change of `second` must not write its old count
+    second.commit();
+    append(first, 5);
+    append(second, 6); // must not overwrite record 5
+    first.close();
+    second.close();
+    WorkArea after(path);
+    EXPECT_EQ(visit(after), (std::vector<int>{10, 2, 3, 4, 5, 6}));
+}
+
 TEST(WorkArea, NavigationSkipsHiddenDeletedRecords)
 {
     TempDir dir;
