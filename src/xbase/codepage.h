@@ -26,7 +26,6 @@ public:
     // cannot hold, OperationalError(InvalidArgument) for malformed UTF-8.
     std::string fromUtf8(std::string_view utf8) const;
 
-    const char *name() const { return m_name; }
 
 private:
     CodePage(const char *name, const char16_t *upperHalf) : m_name(name), m_upperHalf(upperHalf) {}

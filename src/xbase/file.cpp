@@ -142,12 +142,6 @@ void File::truncate(std::uint64_t size)
         fail("truncate");
 }
 
-void File::sync()
-{
-    if (m_access == Access::ReadWrite && ::fsync(m_fd) != 0)
-        fail("sync");
-}
-
 void File::close()
 {
     if (m_fd >= 0) {

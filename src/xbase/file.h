@@ -38,7 +38,6 @@ public:
     void writeAt(std::uint64_t offset, const void *data, std::size_t size);
     std::uint64_t size() const;
     void truncate(std::uint64_t size);
-    void sync();
     void close();
 
 private:

@@ -76,7 +76,6 @@ namespace xbase::format {
 // DBF header
 constexpr std::size_t kHeaderSize = 32;
 constexpr std::size_t kDescriptorSize = 32;
-constexpr std::size_t kVfpBacklinkSize = 263;
 constexpr std::size_t kOffVersion = 0;
 constexpr std::size_t kOffLastChange = 1;
 constexpr std::size_t kOffRecordCount = 4;

@@ -33,7 +33,6 @@ public:
     // Drops every memo (the table was emptied).
     virtual void clear() = 0;
 
-    const std::filesystem::path &path() const { return m_file.path(); }
     void close() { m_file.close(); }
 
 protected:
