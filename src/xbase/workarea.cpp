@@ -141,6 +141,9 @@ void WorkArea::put(std::size_t pos, const Value &value)
         if (!text || f.type != 'M')
             throw OperationalError(OperationalError::Kind::InvalidArgument,
                                    "field " + f.name + " (type " + f.type + ") takes text");
+        if (m_table->memo()->kind() == MemoKind::Dbt)
+            throw OperationalError(OperationalError::Kind::Unsupported,
+                                   "field " + f.name + ": dBASE III memo files are read only; convert the table");
         m_pendingMemos[index] = m_table->codePage().fromUtf8(*text);
     } else {
         std::string bytes(f.length, ' ');

@@ -147,12 +147,10 @@ TEST(MalformedFiles, DbaseThreeMemosAreReadThroughDbfntx)
     EXPECT_EQ(std::get<std::string>(old.get("INFO")), "hallo");
     try {
         old.put("INFO", std::string("neu"));
-        old.commit();
-        FAIL() << "wrote a DBT memo";
+        FAIL() << "took a DBT memo";
     } catch (const OperationalError &e) {
         EXPECT_EQ(e.kind(), OperationalError::Kind::Unsupported);
     }
-    old.refresh();
     old.close();
 
     dbf.replace(dbf.size() - 11, 10, "        40");
