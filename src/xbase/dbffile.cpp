@@ -183,7 +183,9 @@ void DbfFile::readHeader(Driver driver)
         throw CorruptFile(name, kOffVersion, "not a dBASE III or FoxPro table (version byte " +
                                                  std::to_string(m_header.version) + ")");
     }
-    m_header.lastChange = Date{1900 + fixed[kOffLastChange], fixed[kOffLastChange + 1], fixed[kOffLastChange + 2]};
+    const int year = fixed[kOffLastChange];
+    m_header.lastChange = Date{year < 80 ? 2000 + year : 1900 + year, fixed[kOffLastChange + 1],
+                               fixed[kOffLastChange + 2]};
     m_header.recordCount = readLe32(fixed + kOffRecordCount);
     m_header.headerLength = readLe16(fixed + kOffHeaderLength);
     m_header.recordLength = readLe16(fixed + kOffRecordLength);

@@ -9,7 +9,8 @@
 // | OFFSET | SIZE | MEANING                                                             |
 // |      0 |    1 | version: 0x03 plain, 0x83 dBASE III with DBT memo, 0xF5 FoxPro 2.x  |
 // |        |      | with FPT memo, 0x30/0x31/0x32 Visual FoxPro                          |
-// |      1 |    3 | date of the last change: year - 1900, month, day                     |
+// |      1 |    3 | date of the last change: year - 1900, month, day (some programs      |
+// |        |      | write the year modulo 100: read below 80 as 20xx)                    |
 // |      4 |    4 | number of records (deleted ones included)                            |
 // |      8 |    2 | header length: offset of the first record                            |
 // |     10 |    2 | record length, deletion flag included                                |
