@@ -12,8 +12,10 @@
 //    it again before it appends and whenever a move reaches the end, so a count that
 //    another program raised is never written back lower.
 // 4. Records are read ahead only while they are read in sequence; the window is updated
-//    by every write through this object and dropped by truncate() and dropReadAhead()
-//    (the locking layer drops it whenever another process may have written).
+//    by every write through this object and dropped by truncate(), reloadRecordCount()
+//    and dropReadAhead(). On a shared table only reads in sequence are served from it, so
+//    going to a record or to either end reads the file as it is (the locking layer will
+//    drop the window whenever it takes a lock).
 #include "xbase/dbffile.h"
 
 #include "xbase/errors.h"
@@ -295,9 +297,10 @@ std::uint64_t DbfFile::recordOffset(std::uint32_t recno) const
 void DbfFile::readRecord(std::uint32_t recno, char *out) const
 {
     const std::size_t length = m_header.recordLength;
-    if (recno < m_windowFirst || recno >= m_windowFirst + m_windowCount) {
-        const bool forward = m_lastRead != 0 && recno == m_lastRead + 1;
-        const bool backward = m_lastRead != 0 && recno + 1 == m_lastRead;
+    const bool forward = m_lastRead != 0 && recno == m_lastRead + 1;
+    const bool backward = m_lastRead != 0 && recno + 1 == m_lastRead;
+    const bool inWindow = recno >= m_windowFirst && recno < m_windowFirst + m_windowCount;
+    if (!inWindow || (m_file.sharing() == Sharing::Shared && !forward && !backward)) {
         std::uint32_t first = recno;
         std::uint32_t count = 1;
         if (forward || backward) {
@@ -392,8 +395,7 @@ void DbfFile::reloadRecordCount()
     if (recordOffset(stored + 1) > m_file.size())
         throw CorruptFile(path().string(), kOffRecordCount,
                           "record count " + std::to_string(stored) + " runs past the end of the file");
-    if (stored != m_header.recordCount)
-        dropReadAhead();
+    dropReadAhead();
     m_header.recordCount = stored;
 }
 

@@ -65,7 +65,8 @@ public:
     std::uint32_t appendRecord(std::string_view record);
     // Cuts the table to its first `count` records (pack and zap).
     void truncate(std::uint32_t count);
-    // A shared table's record count as the file now says (other programs may append).
+    // On a shared table: takes the record count as the file now says (other programs may
+    // have appended) and forgets the records read ahead.
     void reloadRecordCount();
     // Forgets records read ahead, so the next read sees the file as it is.
     void dropReadAhead() const;

@@ -290,8 +290,7 @@ void WorkArea::skip(long count)
 void WorkArea::goTo(std::uint32_t recno)
 {
     commit();
-    if (recno > recordCount())
-        m_table->reloadRecordCount();
+    m_table->reloadRecordCount();
     m_bof = m_eof = false;
     if (recno >= 1 && recno <= recordCount())
         load(recno);

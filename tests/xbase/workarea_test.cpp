@@ -277,7 +277,7 @@ TEST(WorkArea, ChangesArePendingUntilCommitOrMove)
     other.goTo(2);
     EXPECT_EQ(std::get<double>(other.get("COUNT")), 2.0);
     area.skip();
-    other.refresh();
+    other.goTo(2); // a shared table is read again, not served from memory
     EXPECT_EQ(std::get<double>(other.get("COUNT")), 20.0);
     area.put("COUNT", 30.0);
     area.refresh();
