@@ -162,6 +162,11 @@ std::string formatNumber(double value, int length, int decimals)
     char text[400];
     int size = 0;
     if (std::isfinite(value) && std::fabs(value) < 1e300) {
+        // Halves round away from zero, as xBase programs do (printf would round to even).
+        const double scale = std::pow(10.0, decimals);
+        const double scaled = value * scale;
+        if (std::fabs(scaled) < 9007199254740992.0) // 2^53: beyond, there is nothing to round
+            value = std::round(scaled) / scale;
         size = std::snprintf(text, sizeof text, "%.*f", decimals, value);
         if (text[0] == '-' && std::strspn(text + 1, "0.") == std::size_t(size - 1)) {
             std::memmove(text, text + 1, std::size_t(size)); // no "-0.00"

@@ -28,7 +28,7 @@ Value decode(const Field &field, std::string_view bytes, const CodePage &codePag
 void encode(const Field &field, const Value &value, char *out, const CodePage &codePage);
 
 // The number right-aligned in `length` characters with `decimals` decimals and '.' as
-// the point. Throws OperationalError(ValueDoesNotFit) when it needs more room.
+// the point; halves are rounded away from zero. Throws OperationalError(ValueDoesNotFit) when it needs more room.
 std::string formatNumber(double value, int length, int decimals);
 
 // The first memo block a memo field points to (0 = no memo).

@@ -126,6 +126,11 @@ TEST(WorkArea, StoresFieldsAsXbaseTextInWindows1252)
     area.put(3, Date{});
     area.commit();
     EXPECT_EQ(area.recordBytes(), std::string(" zu lan") + "    0.00" + "        " + "T");
+    for (const auto &[value, text] : std::vector<std::pair<double, std::string>>{
+             {0.125, "    0.13"}, {-0.125, "   -0.13"}, {2.5, "    2.50"}, {1234.5678, " 1234.57"}}) {
+        area.put(2, value);
+        EXPECT_EQ(area.recordBytes().substr(7, 8), text);
+    }
 }
 
 TEST(WorkArea, HeaderKeepsCountDateLanguageAndEndMarker)
