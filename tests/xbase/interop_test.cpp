@@ -90,17 +90,24 @@ TEST(Interop, TablesPythonDbfWritesOpenHere)
     fp.close();
     EXPECT_NE(script("read " + (dir / "fp.dbf").string()).find("von hier geändert"), std::string::npos);
 
-    WorkArea vfp(dir / "vfp.DBF", {Sharing::Shared, Access::ReadOnly, Driver::Dbfcdx});
+    WorkArea vfp(dir / "vfp.DBF");
     EXPECT_EQ(std::get<std::string>(vfp.get("NAME")), "Maß       ");
     EXPECT_EQ(std::get<double>(vfp.get("COUNT")), -42.0);
     EXPECT_EQ(std::get<double>(vfp.get("RATE")), 3.25);
     EXPECT_EQ(std::get<double>(vfp.get("PRICE")), 12.75);
     EXPECT_EQ(std::get<DateTime>(vfp.get("STAMP")), (DateTime{{2021, 5, 6}, (7 * 3600 + 8 * 60 + 9) * 1000u}));
     EXPECT_EQ(std::get<std::string>(vfp.get("INFO")), "VFP-Memo");
+    vfp.put("INFO", std::string(500, 'v')); // a binary memo pointer, written here
+    vfp.close();
+    EXPECT_NE(script("read " + (dir / "vfp.dbf").string()).find("\"" + std::string(500, 'v') + "\""),
+              std::string::npos);
 
-    WorkArea db3(dir / "DB3.DBF", {Sharing::Shared, Access::ReadOnly, Driver::Dbfntx});
+    WorkArea db3(dir / "DB3.DBF", {Sharing::Shared, Access::ReadWrite, Driver::Dbfntx});
     EXPECT_EQ(std::get<std::string>(db3.get("NAME")), "Müller    ");
     EXPECT_EQ(std::get<std::string>(db3.get("INFO")), "dBASE-Memo mit ä");
+    db3.put("NAME", std::string("Öl und Ähre")); // written in the table's code page, 437
+    db3.close();
+    EXPECT_EQ(script("read " + (dir / "db3.dbf").string()), "[false, \"Öl und Ähr\", \"dBASE-Memo mit ä\"]\n");
 }
 
 } // namespace
