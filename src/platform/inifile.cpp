@@ -3,9 +3,9 @@
 #include "platform/cp1252.h"
 #include "platform/pathresolver.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStringList>
 #include <optional>
@@ -13,6 +13,8 @@
 namespace platform {
 
 namespace {
+
+constexpr int kLockTimeoutMs = 10000;
 
 std::optional<QString> sectionName(const QString &line)
 {
@@ -159,6 +161,11 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     if (section.contains(QLatin1Char(']')) || key.contains(QLatin1Char('=')) || key.trimmed().isEmpty())
         return fail(QStringLiteral("ungültiger Abschnitt oder Schlüssel"));
 
+    // another program instance may write the same file: read, change and replace it under a lock
+    const QString resolved = resolvePath(m_path);
+    QLockFile lock(resolved + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockTimeoutMs))
+        return fail(QStringLiteral("die Datei ist gesperrt"));
     QStringList lines;
     if (!readLines(lines))
         return fail(QStringLiteral("die Datei kann nicht gelesen werden"));
@@ -178,7 +185,6 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         lines.insert(after + 1, key.trimmed() + QLatin1Char('=') + value);
     }
 
-    const QString resolved = resolvePath(m_path);
     QSaveFile file(resolved);
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());

@@ -16,7 +16,8 @@ namespace platform {
 // - Writing replaces the first matching key's line in place (keeping its spelling), or
 //   adds the key after the section's last line, or adds the section at the end of the
 //   file; every other line stays as it was. The file is created when missing and replaced
-//   in one step, so a failed write leaves the old file untouched.
+//   in one step, so a failed write leaves the old file untouched; writers take turns
+//   through a lock file (<file>.lock).
 //
 // The path is looked up ignoring case at every access (platform::resolvePath), and the
 // file is read afresh at every access, so changes by another program are seen at once.

@@ -80,6 +80,10 @@ Key &findOrCreateKey(Key &root, const QString &keyPath)
 
 Key keyFromJson(const QJsonObject &object, const QString &where)
 {
+    for (const char *list : {"values", "subkeys"}) {
+        if (object.contains(QLatin1String(list)) && !object.value(QLatin1String(list)).isArray())
+            throw Malformed(QStringLiteral("\"%1\" of key \"%2\" is no list").arg(QLatin1String(list), where));
+    }
     Key key;
     for (const QJsonValue &entry : object.value(QLatin1String("values")).toArray()) {
         const QJsonObject value = entry.toObject();

@@ -80,6 +80,7 @@ TEST(SettingsStore, MalformedFileGivesDefaultsAndAClearErrorAndIsKeptBeforeAWrit
         R"({"format": "Brelvane settings hive", "version": 1, "values": [{"name": "a", "text": 7}]})",
         R"({"format": "Brelvane settings hive", "version": 1, "values": [{"name": "a", "text": "x"}, {"name": "A", "text": "y"}]})",
         R"({"format": "Brelvane settings hive", "version": 1, "subkeys": [{"values": []}]})",
+        R"({"format": "Brelvane settings hive", "version": 1, "subkeys": [{"name": "K", "values": {"a": 1}}]})",
         R"({"format": "Brelvane settings hive", "version": 1, "subkeys": [{"name": "K"}, {"name": "k"}]})",
     };
     for (const QByteArray &bytes : files) {
