@@ -107,9 +107,8 @@ Key keyFromJson(const QJsonObject &object, const QString &where)
             key.values.emplace_back(valueName, text.toString());
         } else {
             const double number = value.value(QLatin1String("integer")).toDouble(0.5);
-            if (number != static_cast<double>(static_cast<qint64>(number))
-                || number < std::numeric_limits<qint32>::min()
-                || number > std::numeric_limits<qint32>::max())
+            if (!(number >= std::numeric_limits<qint32>::min() && number <= std::numeric_limits<qint32>::max())
+                || number != static_cast<double>(static_cast<qint32>(number)))
                 throw Malformed(QStringLiteral("value \"%1\" in key \"%2\" is no 32-bit integer")
                                     .arg(valueName, where));
             key.values.emplace_back(valueName, static_cast<qint32>(number));

@@ -77,6 +77,7 @@ TEST(SettingsStore, MalformedFileGivesDefaultsAndAClearErrorAndIsKeptBeforeAWrit
         R"({"format": "Brelvane settings hive", "version": 1, "values": [{"name": "a", "text": "x", "integer": 1}]})",
         R"({"format": "Brelvane settings hive", "version": 1, "values": [{"name": "a", "integer": 1.5}]})",
         R"({"format": "Brelvane settings hive", "version": 1, "values": [{"name": "a", "integer": 5000000000}]})",
+        R"({"format": "Brelvane settings hive", "version": 1, "values": [{"name": "a", "integer": 1e300}]})",
         R"({"format": "Brelvane settings hive", "version": 1, "values": [{"name": "a", "text": 7}]})",
         R"({"format": "Brelvane settings hive", "version": 1, "values": [{"name": "a", "text": "x"}, {"name": "A", "text": "y"}]})",
         R"({"format": "Brelvane settings hive", "version": 1, "subkeys": [{"values": []}]})",
