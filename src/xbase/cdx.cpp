@@ -1,0 +1,723 @@
+// Compound index files: tags, cursors, reading and writing.
+//
+// Design notes
+//  1. A tag holds all its entries in memory, ordered by (collation sort key, record number);
+//     a descending tag is the same set walked backwards. Sort keys are the collation weights
+//     of the key bytes, so the set compares with plain byte comparison.
+//  2. Keys have exactly the tag's key length: values are padded with blanks or cut.
+//  3. The file is written whole by flush(): directory, then each tag (header, leaves,
+//     interior pages) in creation order, into a temporary file in the same folder that then
+//     replaces the index. A crash leaves either the old or the new file, never a mix.
+//  4. Reading checks everything (see cdx_page.cpp) and, in addition, that keys come in the
+//     tag's order, that a unique tag holds each key once and that the key length agrees with
+//     the key expression. A tag that fails is rebuilt when the caller gives the records.
+//  5. A scope is a contiguous run of the order, so scoped moves compare only the neighbour
+//     they step to. Cursors register with their tag; removing the entry a cursor stands on
+//     unpositions that cursor, and a cursor whose tag is gone refuses to move.
+
+#include "xbase/cdx.h"
+
+#include "xbase/cdx_format.h"
+#include "xbase/collation.h"
+#include "xbase/errors.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xbase {
+
+namespace {
+
+std::string upperAscii(std::string_view s)
+{
+    std::string r(s);
+    for (char &c : r)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+int prefixCompare(std::string_view sortKey, std::string_view probe)
+{
+    return sortKey.substr(0, probe.size()).compare(probe);
+}
+
+[[noreturn]] void misuse(const std::string &what)
+{
+    throw OperationalError(OperationalError::Kind::InvalidArgument, what);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CdxTag
+
+bool CdxTag::Less::operator()(const Entry &a, const Entry &b) const
+{
+    const int c = a.sortKey.compare(b.sortKey);
+    return c < 0 || (c == 0 && a.recno < b.recno);
+}
+
+bool CdxTag::Less::operator()(const Entry &a, const Probe &p) const { return prefixCompare(a.sortKey, p.sortKey) < 0; }
+
+bool CdxTag::Less::operator()(const Probe &p, const Entry &a) const { return prefixCompare(a.sortKey, p.sortKey) > 0; }
+
+CdxTag::CdxTag(TagDefinition definition, Expression key, std::optional<Expression> condition)
+    : m_definition(std::move(definition)), m_key(std::move(key)), m_condition(std::move(condition)),
+      m_keyLength(m_key.width())
+{
+}
+
+CdxTag::~CdxTag()
+{
+    for (TagCursor *cursor : m_cursors) {
+        cursor->m_tag = nullptr;
+        cursor->m_positioned = false;
+    }
+}
+
+std::optional<std::string> CdxTag::keyOf(std::string_view record) const
+{
+    if (m_condition && !m_condition->evaluateCondition(record))
+        return std::nullopt;
+    return m_key.evaluateKey(record);
+}
+
+std::string CdxTag::normalizedSortKey(std::string_view key) const
+{
+    std::string padded(key.substr(0, m_keyLength));
+    padded.resize(m_keyLength, ' ');
+    return collation::sortKey(padded);
+}
+
+bool CdxTag::insertSortKey(std::string sortKey, std::uint32_t recno)
+{
+    if (m_definition.unique) {
+        auto it = m_entries.lower_bound(Probe{sortKey});
+        if (it != m_entries.end() && it->sortKey == sortKey)
+            return false;
+    }
+    m_entries.insert(Entry{std::move(sortKey), recno});
+    *m_modified = true;
+    return true;
+}
+
+void CdxTag::eraseSortKey(const std::string &sortKey, std::uint32_t recno)
+{
+    auto it = m_entries.find(Entry{sortKey, recno});
+    if (it == m_entries.end())
+        return;
+    unpositionCursors(&it);
+    m_entries.erase(it);
+    *m_modified = true;
+}
+
+void CdxTag::unpositionCursors(const Set::const_iterator *only)
+{
+    for (TagCursor *cursor : m_cursors)
+        if (!only || (cursor->m_positioned && cursor->m_it == *only))
+            cursor->m_positioned = false;
+}
+
+void CdxTag::insertRecord(std::string_view record, std::uint32_t recno)
+{
+    if (std::optional<std::string> key = keyOf(record))
+        insertSortKey(collation::sortKey(*key), recno);
+}
+
+void CdxTag::updateRecord(std::string_view before, std::string_view after, std::uint32_t recno)
+{
+    const std::optional<std::string> old = keyOf(before);
+    const std::optional<std::string> now = keyOf(after);
+    if (old == now)
+        return;
+    if (old)
+        eraseSortKey(collation::sortKey(*old), recno);
+    if (now)
+        insertSortKey(collation::sortKey(*now), recno);
+}
+
+void CdxTag::rebuild(RecordSource &source)
+{
+    std::vector<Entry> all;
+    const std::uint32_t count = source.recordCount();
+    all.reserve(count);
+    for (std::uint32_t recno = 1; recno <= count; ++recno)
+        if (std::optional<std::string> key = keyOf(source.record(recno)))
+            all.push_back(Entry{collation::sortKey(*key), recno});
+    std::sort(all.begin(), all.end(), Less());
+    if (m_definition.unique)
+        all.erase(std::unique(all.begin(), all.end(),
+                              [](const Entry &a, const Entry &b) { return a.sortKey == b.sortKey; }),
+                  all.end());
+    unpositionCursors(nullptr);
+    m_entries.clear();
+    for (Entry &e : all)
+        m_entries.insert(m_entries.end(), std::move(e));
+    *m_modified = true;
+}
+
+std::vector<cdx::KeyEntry> CdxTag::entries() const
+{
+    std::vector<cdx::KeyEntry> result;
+    result.reserve(m_entries.size());
+    const auto add = [&](const Entry &e) { result.push_back({collation::fromSortKey(e.sortKey), e.recno}); };
+    if (m_definition.descending)
+        std::for_each(m_entries.rbegin(), m_entries.rend(), add);
+    else
+        std::for_each(m_entries.begin(), m_entries.end(), add);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TagCursor
+
+TagCursor::TagCursor(const CdxTag &tag) { attach(&tag); }
+
+TagCursor::TagCursor(const TagCursor &other)
+    : m_it(other.m_it), m_positioned(other.m_positioned), m_found(other.m_found), m_bof(other.m_bof),
+      m_top(other.m_top), m_bottom(other.m_bottom), m_topSort(other.m_topSort), m_bottomSort(other.m_bottomSort)
+{
+    attach(other.m_tag);
+}
+
+TagCursor &TagCursor::operator=(const TagCursor &other)
+{
+    if (this != &other) {
+        detach();
+        attach(other.m_tag);
+        m_it = other.m_it;
+        m_positioned = other.m_positioned;
+        m_found = other.m_found;
+        m_bof = other.m_bof;
+        m_top = other.m_top;
+        m_bottom = other.m_bottom;
+        m_topSort = other.m_topSort;
+        m_bottomSort = other.m_bottomSort;
+    }
+    return *this;
+}
+
+TagCursor::~TagCursor() { detach(); }
+
+void TagCursor::attach(const CdxTag *tag)
+{
+    m_tag = tag;
+    if (m_tag)
+        m_tag->m_cursors.push_back(this);
+}
+
+void TagCursor::detach()
+{
+    if (m_tag)
+        std::erase(m_tag->m_cursors, this);
+    m_tag = nullptr;
+}
+
+const CdxTag &TagCursor::tag() const
+{
+    if (!m_tag)
+        misuse("the cursor's tag was closed");
+    return *m_tag;
+}
+
+std::optional<std::string> TagCursor::setTopScope(std::optional<std::string> key)
+{
+    std::optional<std::string> previous = std::move(m_top);
+    m_top = std::move(key);
+    m_topSort = m_top ? std::optional<std::string>(collation::sortKey(*m_top)) : std::nullopt;
+    return previous;
+}
+
+std::optional<std::string> TagCursor::setBottomScope(std::optional<std::string> key)
+{
+    std::optional<std::string> previous = std::move(m_bottom);
+    m_bottom = std::move(key);
+    m_bottomSort = m_bottom ? std::optional<std::string>(collation::sortKey(*m_bottom)) : std::nullopt;
+    return previous;
+}
+
+bool TagCursor::inScope(const CdxTag::Entry &e) const
+{
+    const int sign = tag().m_definition.descending ? -1 : 1;
+    if (m_topSort && sign * prefixCompare(e.sortKey, *m_topSort) < 0)
+        return false;
+    if (m_bottomSort && sign * prefixCompare(e.sortKey, *m_bottomSort) > 0)
+        return false;
+    return true;
+}
+
+bool TagCursor::positionAt(std::optional<Iterator> it)
+{
+    m_found = false;
+    m_bof = false;
+    m_positioned = it && inScope(**it);
+    if (m_positioned)
+        m_it = *it;
+    return m_positioned;
+}
+
+std::optional<TagCursor::Iterator> TagCursor::ascendingLast(std::string_view probe) const
+{
+    const CdxTag::Set &set = tag().m_entries;
+    auto it = set.upper_bound(CdxTag::Probe{probe});
+    if (it == set.begin())
+        return std::nullopt;
+    return std::prev(it);
+}
+
+bool TagCursor::goTop()
+{
+    const CdxTag::Set &set = tag().m_entries;
+    if (set.empty())
+        return positionAt(std::nullopt);
+    if (!tag().m_definition.descending) {
+        auto it = m_topSort ? set.lower_bound(CdxTag::Probe{*m_topSort}) : set.begin();
+        return positionAt(it == set.end() ? std::nullopt : std::optional<Iterator>(it));
+    }
+    return positionAt(m_topSort ? ascendingLast(*m_topSort) : std::optional<Iterator>(std::prev(set.end())));
+}
+
+bool TagCursor::goBottom()
+{
+    const CdxTag::Set &set = tag().m_entries;
+    if (set.empty())
+        return positionAt(std::nullopt);
+    if (tag().m_definition.descending) {
+        auto it = m_bottomSort ? set.lower_bound(CdxTag::Probe{*m_bottomSort}) : set.begin();
+        return positionAt(it == set.end() ? std::nullopt : std::optional<Iterator>(it));
+    }
+    return positionAt(m_bottomSort ? ascendingLast(*m_bottomSort) : std::optional<Iterator>(std::prev(set.end())));
+}
+
+bool TagCursor::next()
+{
+    const CdxTag::Set &set = tag().m_entries;
+    m_found = false;
+    m_bof = false;
+    if (!m_positioned)
+        return false;
+    std::optional<Iterator> step;
+    if (!tag().m_definition.descending) {
+        if (auto n = std::next(m_it); n != set.end())
+            step = n;
+    } else if (m_it != set.begin()) {
+        step = std::prev(m_it);
+    }
+    m_positioned = step && inScope(**step);
+    if (m_positioned)
+        m_it = *step;
+    return m_positioned;
+}
+
+bool TagCursor::prev()
+{
+    const CdxTag::Set &set = tag().m_entries;
+    if (!m_positioned)
+        return goBottom();
+    m_found = false;
+    std::optional<Iterator> step;
+    if (tag().m_definition.descending) {
+        if (auto n = std::next(m_it); n != set.end())
+            step = n;
+    } else if (m_it != set.begin()) {
+        step = std::prev(m_it);
+    }
+    if (!step || !inScope(**step)) {
+        m_bof = true;
+        return false;
+    }
+    m_bof = false;
+    m_it = *step;
+    return true;
+}
+
+bool TagCursor::seek(std::string_view key, SeekMatch match, bool softSeek)
+{
+    const CdxTag &t = tag();
+    const CdxTag::Set &set = t.m_entries;
+    std::string probe = collation::sortKey(key.substr(0, t.m_keyLength));
+    if (match == SeekMatch::Exact)
+        probe.resize(t.m_keyLength, static_cast<char>(collation::weight(' ')));
+
+    std::optional<Iterator> candidate;
+    if (!t.m_definition.descending) {
+        auto it = set.lower_bound(CdxTag::Probe{probe});
+        if (m_topSort) { // not before the scope's first key
+            auto first = set.lower_bound(CdxTag::Probe{*m_topSort});
+            if (first == set.end() || (it != set.end() && CdxTag::Less()(*it, *first)))
+                it = first;
+        }
+        if (it != set.end())
+            candidate = it;
+    } else {
+        candidate = ascendingLast(probe);
+        if (m_topSort && candidate && prefixCompare((*candidate)->sortKey, *m_topSort) > 0)
+            candidate = ascendingLast(*m_topSort);
+    }
+
+    const bool matches = candidate && prefixCompare((*candidate)->sortKey, probe) == 0;
+    if (matches || softSeek)
+        positionAt(candidate);
+    else
+        positionAt(std::nullopt);
+    m_found = matches && m_positioned;
+    return m_found;
+}
+
+bool TagCursor::goTo(std::string_view key, std::uint32_t recno)
+{
+    const CdxTag &t = tag();
+    auto it = t.m_entries.find(CdxTag::Entry{t.normalizedSortKey(key), recno});
+    return positionAt(it == t.m_entries.end() ? std::nullopt : std::optional<Iterator>(it));
+}
+
+std::uint32_t TagCursor::recno() const
+{
+    tag();
+    if (!m_positioned)
+        misuse("the cursor stands on no key");
+    return m_it->recno;
+}
+
+std::string TagCursor::key() const
+{
+    tag();
+    if (!m_positioned)
+        misuse("the cursor stands on no key");
+    return collation::fromSortKey(m_it->sortKey);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CdxFile
+
+namespace {
+
+std::string readFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw OperationalError(OperationalError::Kind::NotFound, "cannot open index file " + path.string());
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw OperationalError(OperationalError::Kind::Io, "cannot read index file " + path.string());
+    return data;
+}
+
+// Writes `data` to a temporary file beside `path`, then renames it over `path`.
+void replaceFile(const std::filesystem::path &path, const std::string &data)
+{
+    std::string tmp = path.string() + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        throw OperationalError(OperationalError::Kind::Io,
+                               "cannot write index file " + path.string() + ": " + std::strerror(errno));
+    struct stat existing{};
+    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0;
+    for (std::size_t done = 0; ok && done < data.size();) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        const int err = savedErrno ? savedErrno : errno;
+        ::unlink(tmp.c_str());
+        throw OperationalError(OperationalError::Kind::Io,
+                               "cannot write index file " + path.string() + ": " + std::strerror(err));
+    }
+}
+
+void checkTagName(const std::string &name)
+{
+    const bool ok = !name.empty() && name.size() <= cdx::kTagNameLength
+        && std::isalpha(static_cast<unsigned char>(name[0]))
+        && std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    if (!ok)
+        misuse("tag name \"" + name + "\": 1 to 10 letters, digits or \"_\", starting with a letter");
+}
+
+} // namespace
+
+CdxFile::CdxFile(std::filesystem::path path, std::vector<Field> fields)
+    : m_path(std::move(path)), m_fields(std::move(fields)), m_modified(std::make_unique<bool>(false))
+{
+}
+
+CdxFile::CdxFile(CdxFile &&) noexcept = default;
+
+CdxFile &CdxFile::operator=(CdxFile &&other) noexcept
+{
+    if (this != &other) {
+        if (m_modified && *m_modified) {
+            try {
+                flush();
+            } catch (...) { // as in the destructor
+            }
+        }
+        m_path = std::move(other.m_path);
+        m_fields = std::move(other.m_fields);
+        m_tags = std::move(other.m_tags);
+        m_changeCounter = other.m_changeCounter;
+        m_modified = std::move(other.m_modified);
+    }
+    return *this;
+}
+
+CdxFile::~CdxFile()
+{
+    if (m_modified && *m_modified) {
+        try {
+            flush();
+        } catch (...) { // a destructor must not throw; callers that care call flush() first
+        }
+    }
+}
+
+CdxFile CdxFile::create(std::filesystem::path path, std::vector<Field> fields)
+{
+    CdxFile file(std::move(path), std::move(fields));
+    *file.m_modified = true;
+    file.flush();
+    return file;
+}
+
+CdxFile CdxFile::open(std::filesystem::path path, std::vector<Field> fields, RecordSource *repairFrom)
+{
+    CdxFile file(std::move(path), std::move(fields));
+    file.load(repairFrom);
+    return file;
+}
+
+std::unique_ptr<CdxTag> CdxFile::makeTag(TagDefinition definition) const
+{
+    definition.name = upperAscii(definition.name);
+    checkTagName(definition.name);
+    Expression key = Expression::compile(definition.keyExpression, m_fields);
+    if (key.type() != ValueType::Character)
+        misuse("tag " + definition.name + ": the key expression must give a character value");
+    if (key.width() == 0 || key.width() > cdx::kMaxKeyLength)
+        misuse("tag " + definition.name + ": a key of " + std::to_string(key.width()) + " bytes; keys have 1 to "
+               + std::to_string(cdx::kMaxKeyLength));
+    std::optional<Expression> condition;
+    if (!definition.forCondition.empty()) {
+        condition = Expression::compile(definition.forCondition, m_fields);
+        if (condition->type() != ValueType::Logical)
+            misuse("tag " + definition.name + ": the FOR condition must give a logical value");
+    }
+    std::unique_ptr<CdxTag> tag(new CdxTag(std::move(definition), std::move(key), std::move(condition)));
+    tag->m_modified = m_modified.get();
+    return tag;
+}
+
+std::vector<std::string> CdxFile::tagNames() const
+{
+    std::vector<std::string> names;
+    for (const auto &t : m_tags)
+        names.push_back(t->name());
+    return names;
+}
+
+CdxTag *CdxFile::tag(std::string_view name)
+{
+    const std::string wanted = upperAscii(name);
+    for (const auto &t : m_tags)
+        if (t->name() == wanted)
+            return t.get();
+    return nullptr;
+}
+
+CdxTag &CdxFile::createTag(TagDefinition definition, RecordSource &source)
+{
+    std::unique_ptr<CdxTag> fresh = makeTag(std::move(definition));
+    fresh->rebuild(source);
+    for (auto &t : m_tags) {
+        if (t->name() == fresh->name()) {
+            t = std::move(fresh);
+            return *t;
+        }
+    }
+    m_tags.push_back(std::move(fresh));
+    *m_modified = true;
+    return *m_tags.back();
+}
+
+void CdxFile::insertRecord(std::string_view record, std::uint32_t recno)
+{
+    for (auto &t : m_tags)
+        t->insertRecord(record, recno);
+}
+
+void CdxFile::updateRecord(std::string_view before, std::string_view after, std::uint32_t recno)
+{
+    for (auto &t : m_tags)
+        t->updateRecord(before, after, recno);
+}
+
+void CdxFile::reindex(RecordSource &source)
+{
+    for (auto &t : m_tags)
+        t->rebuild(source);
+}
+
+void CdxFile::flush()
+{
+    if (!*m_modified)
+        return;
+    ++m_changeCounter;
+
+    // Tag trees do not depend on where they lie, only their pointers do: size them first.
+    std::vector<std::vector<cdx::KeyEntry>> tagEntries;
+    std::vector<std::size_t> tagSizes;
+    for (const auto &t : m_tags) {
+        tagEntries.push_back(t->entries());
+        tagSizes.push_back(cdx::kHeaderSize + cdx::encodeTree(tagEntries.back(), t->keyLength(), 0).pages.size());
+    }
+
+    // The directory's size depends on the tag offsets it holds and they on its size.
+    std::vector<std::uint32_t> tagOffsets(m_tags.size());
+    cdx::TreeImage directory;
+    std::size_t directorySize = cdx::kPageSize;
+    for (;;) {
+        std::size_t offset = cdx::kHeaderSize + directorySize;
+        std::vector<cdx::KeyEntry> names;
+        for (std::size_t i = 0; i < m_tags.size(); ++i) {
+            tagOffsets[i] = static_cast<std::uint32_t>(offset);
+            std::string name = m_tags[i]->name();
+            name.resize(cdx::kTagNameLength, ' ');
+            names.push_back({name, tagOffsets[i]});
+            offset += tagSizes[i];
+        }
+        if (offset > 0xFFFFFFF0u)
+            throw OperationalError(OperationalError::Kind::ValueDoesNotFit, "index file would exceed 4 GB");
+        std::sort(names.begin(), names.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
+        directory = cdx::encodeTree(names, cdx::kTagNameLength, cdx::kHeaderSize);
+        if (directory.pages.size() == directorySize)
+            break;
+        directorySize = directory.pages.size();
+    }
+
+    cdx::TreeHeader dirHeader;
+    dirHeader.root = directory.root;
+    dirHeader.changeCounter = m_changeCounter;
+    dirHeader.keyLength = cdx::kTagNameLength;
+    dirHeader.options = cdx::header::kCompact | cdx::header::kCompound | cdx::header::kDirectory;
+    std::string image = cdx::encodeHeader(dirHeader) + directory.pages;
+
+    for (std::size_t i = 0; i < m_tags.size(); ++i) {
+        const CdxTag &t = *m_tags[i];
+        cdx::TreeImage tree = cdx::encodeTree(tagEntries[i], t.keyLength(), tagOffsets[i] + cdx::kHeaderSize);
+        cdx::TreeHeader h;
+        h.root = tree.root;
+        h.changeCounter = m_changeCounter;
+        h.keyLength = static_cast<std::uint16_t>(t.keyLength());
+        h.options = cdx::header::kCompact | cdx::header::kCompound;
+        if (t.definition().unique)
+            h.options |= cdx::header::kUnique;
+        if (!t.definition().forCondition.empty())
+            h.options |= cdx::header::kHasFor;
+        h.descending = t.definition().descending;
+        h.keyExpression = t.definition().keyExpression;
+        h.forCondition = t.definition().forCondition;
+        image += cdx::encodeHeader(h);
+        image += tree.pages;
+    }
+    replaceFile(m_path, image);
+    *m_modified = false;
+}
+
+void CdxFile::load(RecordSource *repairFrom)
+{
+    const std::string name = m_path.string();
+    const std::string data = readFile(m_path);
+    if (data.size() < cdx::kHeaderSize + cdx::kPageSize || data.size() % cdx::kPageSize != 0)
+        throw CorruptFile(name, 0, "file size " + std::to_string(data.size()) + " is not a whole number of pages");
+
+    const cdx::TreeHeader dir = cdx::decodeHeader(data, 0, name);
+    if (!(dir.options & cdx::header::kCompound) || dir.keyLength != cdx::kTagNameLength)
+        throw CorruptFile(name, cdx::header::kOptions, "no tag directory");
+    m_changeCounter = dir.changeCounter;
+
+    std::vector<cdx::KeyEntry> directory = cdx::decodeTree(data, dir.root, cdx::header::kRoot, dir.keyLength, name);
+    std::sort(directory.begin(), directory.end(), [](const auto &a, const auto &b) { return a.recno < b.recno; });
+    for (std::size_t i = 0; i + 1 < directory.size(); ++i)
+        if (directory[i].recno == directory[i + 1].recno)
+            throw CorruptFile(name, directory[i].recno, "two tags share one header");
+
+    std::optional<std::uint32_t> recordCount;
+    for (const cdx::KeyEntry &d : directory) {
+        std::string tagName = d.key;
+        tagName.erase(tagName.find_last_not_of(std::string(" \0", 2)) + 1);
+        if (d.recno < cdx::kHeaderSize)
+            throw CorruptFile(name, d.recno, "tag " + tagName + " points into the directory header");
+        const cdx::TreeHeader h = cdx::decodeHeader(data, d.recno, name);
+
+        TagDefinition def;
+        def.name = tagName;
+        def.keyExpression = h.keyExpression;
+        def.forCondition = h.forCondition;
+        def.unique = h.options & cdx::header::kUnique;
+        def.descending = h.descending;
+        if (tag(tagName))
+            throw CorruptFile(name, d.recno, "tag " + tagName + " appears twice");
+        std::unique_ptr<CdxTag> fresh;
+        try {
+            fresh = makeTag(std::move(def));
+        } catch (const OperationalError &e) {
+            throw OperationalError(e.kind(), "index " + name + ", tag " + tagName + ": " + e.what());
+        }
+
+        try {
+            if (h.keyLength != fresh->keyLength())
+                throw CorruptFile(name, d.recno + cdx::header::kKeyLength,
+                                  "tag " + tagName + " has keys of " + std::to_string(h.keyLength)
+                                      + " bytes, its expression gives " + std::to_string(fresh->keyLength()));
+            const std::vector<cdx::KeyEntry> entries
+                = cdx::decodeTree(data, h.root, d.recno + cdx::header::kRoot, h.keyLength, name);
+            if (repairFrom && !recordCount)
+                recordCount = repairFrom->recordCount();
+            const bool descending = fresh->definition().descending;
+            const CdxTag::Entry *previous = nullptr;
+            CdxTag::Set &set = fresh->m_entries;
+            std::vector<CdxTag::Entry> ordered;
+            ordered.reserve(entries.size());
+            for (const cdx::KeyEntry &e : entries) {
+                if (recordCount && e.recno > *recordCount)
+                    throw CorruptFile(name, d.recno, "tag " + tagName + " names record " + std::to_string(e.recno)
+                                                         + " of " + std::to_string(*recordCount));
+                ordered.push_back({collation::sortKey(e.key), e.recno});
+            }
+            if (descending)
+                std::reverse(ordered.begin(), ordered.end());
+            for (const CdxTag::Entry &e : ordered) {
+                if (previous && !CdxTag::Less()(*previous, e))
+                    throw CorruptFile(name, d.recno, "tag " + tagName + " lists its keys out of order");
+                if (previous && fresh->definition().unique && previous->sortKey == e.sortKey)
+                    throw CorruptFile(name, d.recno, "unique tag " + tagName + " holds a key twice");
+                previous = &e;
+            }
+            for (CdxTag::Entry &e : ordered)
+                set.insert(set.end(), std::move(e));
+        } catch (const CorruptFile &) {
+            if (!repairFrom)
+                throw;
+            fresh->rebuild(*repairFrom);
+        }
+        m_tags.push_back(std::move(fresh));
+    }
+}
+
+} // namespace xbase
