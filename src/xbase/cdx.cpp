@@ -144,29 +144,59 @@ void CdxTag::updateRecord(std::string_view before, std::string_view after, std::
 
 void CdxTag::rebuild(RecordSource &source)
 {
-    std::vector<Entry> all;
+    // Sort keys are gathered back to back and sorted as positions, which keeps the sort in
+    // one block of memory; the first eight bytes, as a number, settle most comparisons.
+    struct Item
+    {
+        std::uint64_t head;
+        std::uint32_t index, recno;
+    };
+    std::string keys;
+    std::vector<Item> items;
     const std::uint32_t count = source.recordCount();
-    all.reserve(count);
-    for (std::uint32_t recno = 1; recno <= count; ++recno)
-        if (std::optional<std::string> key = keyOf(source.record(recno)))
-            all.push_back(Entry{collation::sortKey(*key), recno});
-    std::sort(all.begin(), all.end(), Less());
+    keys.reserve(std::size_t(count) * m_keyLength);
+    items.reserve(count);
+    for (std::uint32_t recno = 1; recno <= count; ++recno) {
+        if (std::optional<std::string> key = keyOf(source.record(recno))) {
+            std::uint64_t head = 0;
+            for (std::size_t i = 0; i < m_keyLength; ++i) {
+                const unsigned char w = collation::weight(static_cast<unsigned char>((*key)[i]));
+                keys += static_cast<char>(w);
+                if (i < 8)
+                    head |= std::uint64_t(w) << (56 - 8 * i);
+            }
+            items.push_back({head, static_cast<std::uint32_t>(items.size()), recno});
+        }
+    }
+    const auto keyAt = [&](const Item &item) {
+        return std::string_view(keys).substr(std::size_t(item.index) * m_keyLength, m_keyLength);
+    };
+    std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const int c = m_keyLength > 8 ? keyAt(a).substr(8).compare(keyAt(b).substr(8)) : 0;
+        return c < 0 || (c == 0 && a.recno < b.recno);
+    });
     if (m_definition.unique)
-        all.erase(std::unique(all.begin(), all.end(),
-                              [](const Entry &a, const Entry &b) { return a.sortKey == b.sortKey; }),
-                  all.end());
+        items.erase(std::unique(items.begin(), items.end(),
+                                [&](const Item &a, const Item &b) { return keyAt(a) == keyAt(b); }),
+                    items.end());
     unpositionCursors(nullptr);
     m_entries.clear();
-    for (Entry &e : all)
-        m_entries.insert(m_entries.end(), std::move(e));
+    for (const Item &item : items)
+        m_entries.insert(m_entries.end(), Entry{std::string(keyAt(item)), item.recno});
     *m_modified = true;
 }
 
-std::vector<cdx::KeyEntry> CdxTag::entries() const
+cdx::KeyList CdxTag::entries() const
 {
-    std::vector<cdx::KeyEntry> result;
+    cdx::KeyList result(m_keyLength);
     result.reserve(m_entries.size());
-    const auto add = [&](const Entry &e) { result.push_back({collation::fromSortKey(e.sortKey), e.recno}); };
+    const auto add = [&](const Entry &e) {
+        char *key = result.add(e.recno);
+        for (std::size_t i = 0; i < m_keyLength; ++i)
+            key[i] = static_cast<char>(collation::byteOfWeight(static_cast<unsigned char>(e.sortKey[i])));
+    };
     if (m_definition.descending)
         std::for_each(m_entries.rbegin(), m_entries.rend(), add);
     else
@@ -579,62 +609,47 @@ void CdxFile::flush()
         return;
     ++m_changeCounter;
 
-    // Tag trees do not depend on where they lie, only their pointers do: size them first.
-    std::vector<std::vector<cdx::KeyEntry>> tagEntries;
-    std::vector<std::size_t> tagSizes;
+    // Directory header, then each tag (header and pages), then the directory's pages, whose
+    // entries need the tag offsets.
+    std::string image(cdx::kHeaderSize, '\0');
+    cdx::KeyList names(cdx::kTagNameLength);
+    std::vector<std::pair<std::string, std::uint32_t>> directory;
     for (const auto &t : m_tags) {
-        tagEntries.push_back(t->entries());
-        tagSizes.push_back(cdx::kHeaderSize + cdx::encodeTree(tagEntries.back(), t->keyLength(), 0).pages.size());
-    }
-
-    // The directory's size depends on the tag offsets it holds and they on its size.
-    std::vector<std::uint32_t> tagOffsets(m_tags.size());
-    cdx::TreeImage directory;
-    std::size_t directorySize = cdx::kPageSize;
-    for (;;) {
-        std::size_t offset = cdx::kHeaderSize + directorySize;
-        std::vector<cdx::KeyEntry> names;
-        for (std::size_t i = 0; i < m_tags.size(); ++i) {
-            tagOffsets[i] = static_cast<std::uint32_t>(offset);
-            std::string name = m_tags[i]->name();
-            name.resize(cdx::kTagNameLength, ' ');
-            names.push_back({name, tagOffsets[i]});
-            offset += tagSizes[i];
-        }
-        if (offset > 0xFFFFFFF0u)
-            throw OperationalError(OperationalError::Kind::ValueDoesNotFit, "index file would exceed 4 GB");
-        std::sort(names.begin(), names.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
-        directory = cdx::encodeTree(names, cdx::kTagNameLength, cdx::kHeaderSize);
-        if (directory.pages.size() == directorySize)
-            break;
-        directorySize = directory.pages.size();
-    }
-
-    cdx::TreeHeader dirHeader;
-    dirHeader.root = directory.root;
-    dirHeader.changeCounter = m_changeCounter;
-    dirHeader.keyLength = cdx::kTagNameLength;
-    dirHeader.options = cdx::header::kCompact | cdx::header::kCompound | cdx::header::kDirectory;
-    std::string image = cdx::encodeHeader(dirHeader) + directory.pages;
-
-    for (std::size_t i = 0; i < m_tags.size(); ++i) {
-        const CdxTag &t = *m_tags[i];
-        cdx::TreeImage tree = cdx::encodeTree(tagEntries[i], t.keyLength(), tagOffsets[i] + cdx::kHeaderSize);
+        const auto offset = static_cast<std::uint32_t>(image.size());
+        const cdx::TreeImage tree = cdx::encodeTree(t->entries(), offset + cdx::kHeaderSize);
         cdx::TreeHeader h;
         h.root = tree.root;
         h.changeCounter = m_changeCounter;
-        h.keyLength = static_cast<std::uint16_t>(t.keyLength());
+        h.keyLength = static_cast<std::uint16_t>(t->keyLength());
         h.options = cdx::header::kCompact | cdx::header::kCompound;
-        if (t.definition().unique)
+        if (t->definition().unique)
             h.options |= cdx::header::kUnique;
-        if (!t.definition().forCondition.empty())
+        if (!t->definition().forCondition.empty())
             h.options |= cdx::header::kHasFor;
-        h.descending = t.definition().descending;
-        h.keyExpression = t.definition().keyExpression;
-        h.forCondition = t.definition().forCondition;
+        h.descending = t->definition().descending;
+        h.keyExpression = t->definition().keyExpression;
+        h.forCondition = t->definition().forCondition;
         image += cdx::encodeHeader(h);
         image += tree.pages;
+        if (image.size() > 0xFFFF0000u)
+            throw OperationalError(OperationalError::Kind::ValueDoesNotFit, "index file would exceed 4 GB");
+        directory.emplace_back(t->name(), offset);
     }
+    std::sort(directory.begin(), directory.end());
+    for (auto &[name, offset] : directory) {
+        name.resize(cdx::kTagNameLength, ' ');
+        names.add(name, offset);
+    }
+    const cdx::TreeImage directoryTree = cdx::encodeTree(names, static_cast<std::uint32_t>(image.size()));
+    image += directoryTree.pages;
+
+    cdx::TreeHeader dirHeader;
+    dirHeader.root = directoryTree.root;
+    dirHeader.changeCounter = m_changeCounter;
+    dirHeader.keyLength = cdx::kTagNameLength;
+    dirHeader.options = cdx::header::kCompact | cdx::header::kCompound | cdx::header::kDirectory;
+    image.replace(0, cdx::kHeaderSize, cdx::encodeHeader(dirHeader));
+
     replaceFile(m_path, image);
     *m_modified = false;
 }
@@ -651,19 +666,24 @@ void CdxFile::load(RecordSource *repairFrom)
         throw CorruptFile(name, cdx::header::kOptions, "no tag directory");
     m_changeCounter = dir.changeCounter;
 
-    std::vector<cdx::KeyEntry> directory = cdx::decodeTree(data, dir.root, cdx::header::kRoot, dir.keyLength, name);
-    std::sort(directory.begin(), directory.end(), [](const auto &a, const auto &b) { return a.recno < b.recno; });
+    // Tags in the order of their headers, which is the order they were created in.
+    const cdx::KeyList names = cdx::decodeTree(data, dir.root, cdx::header::kRoot, dir.keyLength, name);
+    std::vector<std::pair<std::uint32_t, std::string>> directory;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string tagName(names.key(i));
+        tagName.erase(tagName.find_last_not_of(std::string(" \0", 2)) + 1);
+        directory.emplace_back(names.recno(i), std::move(tagName));
+    }
+    std::sort(directory.begin(), directory.end());
     for (std::size_t i = 0; i + 1 < directory.size(); ++i)
-        if (directory[i].recno == directory[i + 1].recno)
-            throw CorruptFile(name, directory[i].recno, "two tags share one header");
+        if (directory[i].first == directory[i + 1].first)
+            throw CorruptFile(name, directory[i].first, "two tags share one header");
 
     std::optional<std::uint32_t> recordCount;
-    for (const cdx::KeyEntry &d : directory) {
-        std::string tagName = d.key;
-        tagName.erase(tagName.find_last_not_of(std::string(" \0", 2)) + 1);
-        if (d.recno < cdx::kHeaderSize)
-            throw CorruptFile(name, d.recno, "tag " + tagName + " points into the directory header");
-        const cdx::TreeHeader h = cdx::decodeHeader(data, d.recno, name);
+    for (const auto &[tagOffset, tagName] : directory) {
+        if (tagOffset < cdx::kHeaderSize)
+            throw CorruptFile(name, tagOffset, "tag " + tagName + " points into the directory header");
+        const cdx::TreeHeader h = cdx::decodeHeader(data, tagOffset, name);
 
         TagDefinition def;
         def.name = tagName;
@@ -672,7 +692,7 @@ void CdxFile::load(RecordSource *repairFrom)
         def.unique = h.options & cdx::header::kUnique;
         def.descending = h.descending;
         if (tag(tagName))
-            throw CorruptFile(name, d.recno, "tag " + tagName + " appears twice");
+            throw CorruptFile(name, tagOffset, "tag " + tagName + " appears twice");
         std::unique_ptr<CdxTag> fresh;
         try {
             fresh = makeTag(std::move(def));
@@ -682,31 +702,30 @@ void CdxFile::load(RecordSource *repairFrom)
 
         try {
             if (h.keyLength != fresh->keyLength())
-                throw CorruptFile(name, d.recno + cdx::header::kKeyLength,
+                throw CorruptFile(name, tagOffset + cdx::header::kKeyLength,
                                   "tag " + tagName + " has keys of " + std::to_string(h.keyLength)
                                       + " bytes, its expression gives " + std::to_string(fresh->keyLength()));
-            const std::vector<cdx::KeyEntry> entries
-                = cdx::decodeTree(data, h.root, d.recno + cdx::header::kRoot, h.keyLength, name);
+            const cdx::KeyList keys = cdx::decodeTree(data, h.root, tagOffset + cdx::header::kRoot, h.keyLength, name);
             if (repairFrom && !recordCount)
                 recordCount = repairFrom->recordCount();
             const bool descending = fresh->definition().descending;
             const CdxTag::Entry *previous = nullptr;
             CdxTag::Set &set = fresh->m_entries;
             std::vector<CdxTag::Entry> ordered;
-            ordered.reserve(entries.size());
-            for (const cdx::KeyEntry &e : entries) {
-                if (recordCount && e.recno > *recordCount)
-                    throw CorruptFile(name, d.recno, "tag " + tagName + " names record " + std::to_string(e.recno)
+            ordered.reserve(keys.size());
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (recordCount && keys.recno(i) > *recordCount)
+                    throw CorruptFile(name, tagOffset, "tag " + tagName + " names record " + std::to_string(keys.recno(i))
                                                          + " of " + std::to_string(*recordCount));
-                ordered.push_back({collation::sortKey(e.key), e.recno});
+                ordered.push_back({collation::sortKey(keys.key(i)), keys.recno(i)});
             }
             if (descending)
                 std::reverse(ordered.begin(), ordered.end());
             for (const CdxTag::Entry &e : ordered) {
                 if (previous && !CdxTag::Less()(*previous, e))
-                    throw CorruptFile(name, d.recno, "tag " + tagName + " lists its keys out of order");
+                    throw CorruptFile(name, tagOffset, "tag " + tagName + " lists its keys out of order");
                 if (previous && fresh->definition().unique && previous->sortKey == e.sortKey)
-                    throw CorruptFile(name, d.recno, "unique tag " + tagName + " holds a key twice");
+                    throw CorruptFile(name, tagOffset, "unique tag " + tagName + " holds a key twice");
                 previous = &e;
             }
             for (CdxTag::Entry &e : ordered)

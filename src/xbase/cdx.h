@@ -69,7 +69,7 @@ public:
     void rebuild(RecordSource &source);
 
     // Entries in tag order as pages store them (keys in file bytes).
-    std::vector<cdx::KeyEntry> entries() const;
+    cdx::KeyList entries() const;
 
 private:
     friend class CdxFile;

@@ -16,6 +16,7 @@
 #include "xbase/errors.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 namespace xbase::cdx {
@@ -161,17 +162,18 @@ TreeHeader decodeHeader(std::string_view file, std::uint32_t offset, const std::
     return h;
 }
 
-TreeImage encodeTree(const std::vector<KeyEntry> &entries, std::size_t keyLength, std::uint32_t firstPage)
+TreeImage encodeTree(const KeyList &keys, std::uint32_t firstPage)
 {
+    const std::size_t keyLength = keys.keyLength();
     std::uint32_t maxRecno = 0;
-    for (const KeyEntry &e : entries)
-        maxRecno = std::max(maxRecno, e.recno);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        maxRecno = std::max(maxRecno, keys.recno(i));
     const LeafLayout layout = leafLayout(keyLength, maxRecno);
 
     TreeImage image;
     struct Child
     {
-        const KeyEntry *last;
+        std::size_t last; // index of the last key below the child
         std::uint32_t offset;
     };
     std::vector<Child> level;
@@ -189,49 +191,47 @@ TreeImage encodeTree(const std::vector<KeyEntry> &entries, std::size_t keyLength
         p[page::kEntryBytes] = static_cast<char>(layout.entryBytes);
 
         std::size_t used = 0, count = 0, keyEnd = kPageSize;
-        const KeyEntry *previous = nullptr;
-        for (; i < entries.size(); ++i) {
-            const std::string &key = entries[i].key;
+        for (; i < keys.size(); ++i) {
+            const std::string_view key = keys.key(i);
             const std::size_t lastNonBlank = key.find_last_not_of(' ');
-            const std::size_t trailing = lastNonBlank == std::string::npos ? keyLength : keyLength - lastNonBlank - 1;
+            const std::size_t trailing = lastNonBlank == std::string_view::npos ? keyLength : keyLength - lastNonBlank - 1;
             std::size_t duplicate = 0;
-            if (previous)
-                while (duplicate < keyLength - trailing && key[duplicate] == previous->key[duplicate])
+            if (count > 0) {
+                const std::string_view previous = keys.key(i - 1);
+                while (duplicate < keyLength - trailing && key[duplicate] == previous[duplicate])
                     ++duplicate;
+            }
             const std::size_t stored = keyLength - duplicate - trailing;
             if (count > 0 && used + layout.entryBytes + stored > page::kLeafSpace)
                 break;
-            const std::uint64_t packed = entries[i].recno | (std::uint64_t(duplicate) << layout.recordBits)
+            const std::uint64_t packed = keys.recno(i) | (std::uint64_t(duplicate) << layout.recordBits)
                 | (std::uint64_t(trailing) << (layout.recordBits + layout.duplicateBits));
             putLE(p, page::kLeafEntries + count * layout.entryBytes, packed, layout.entryBytes);
             keyEnd -= stored;
-            p.replace(keyEnd, stored, key, duplicate, stored);
+            p.replace(keyEnd, stored, key.substr(duplicate, stored));
             used += layout.entryBytes + stored;
             ++count;
-            previous = &entries[i];
         }
         putLE(p, page::kCount, count, 2);
         putLE(p, page::kFreeSpace, page::kLeafSpace - used, 2);
-        const std::uint32_t offset = firstPage + std::uint32_t(image.pages.size());
-        level.push_back({count ? previous : nullptr, offset});
+        level.push_back({i == 0 ? 0 : i - 1, firstPage + std::uint32_t(image.pages.size())});
         image.pages += p;
-    } while (i < entries.size());
+    } while (i < keys.size());
     linkSiblings(image.pages, 0, level.size(), firstPage);
 
     // Interior levels until one page is left.
     const std::size_t capacity = interiorCapacity(keyLength);
-    std::size_t levelStart = 0;
     while (level.size() > 1) {
         std::vector<Child> above;
-        levelStart = image.pages.size() / kPageSize;
+        const std::size_t levelStart = image.pages.size() / kPageSize;
         for (std::size_t c = 0; c < level.size(); c += capacity) {
             const std::size_t n = std::min(capacity, level.size() - c);
             std::string p = newPage(0, n);
             for (std::size_t k = 0; k < n; ++k) {
                 const Child &child = level[c + k];
                 const std::size_t at = page::kInteriorEntries + k * (keyLength + 8);
-                p.replace(at, keyLength, child.last->key);
-                putBE32(p, at + keyLength, child.last->recno);
+                p.replace(at, keyLength, keys.key(child.last));
+                putBE32(p, at + keyLength, keys.recno(child.last));
                 putBE32(p, at + keyLength + 4, child.offset);
             }
             above.push_back({level[c + n - 1].last, firstPage + std::uint32_t(image.pages.size())});
@@ -253,7 +253,7 @@ struct TreeReader
     std::string_view file;
     std::size_t keyLength;
     const std::string &fileName;
-    std::vector<KeyEntry> entries;
+    KeyList entries;
     std::unordered_set<std::uint32_t> visited;
     std::vector<std::uint32_t> leaves;
     int leafDepth = -1;
@@ -309,7 +309,6 @@ struct TreeReader
 
         std::size_t keyEnd = kPageSize;
         const std::size_t entriesEnd = page::kLeafEntries + count * entryBytes;
-        std::string previous;
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t at = page::kLeafEntries + k * entryBytes;
             std::uint64_t packed = 0;
@@ -326,11 +325,11 @@ struct TreeReader
             if (keyEnd < entriesEnd + stored)
                 corrupt(fileName, offset + at, "key bytes overlap the entries");
             keyEnd -= stored;
-            std::string key = previous.substr(0, duplicate);
-            key.append(p.substr(keyEnd, stored));
-            key.append(trailing, ' ');
-            entries.push_back({key, recno});
-            previous = std::move(key);
+            // The duplicated bytes come from the previous key, which is the list's last.
+            char *key = entries.add(recno);
+            if (duplicate > 0)
+                std::memcpy(key, key - keyLength, duplicate);
+            p.substr(keyEnd, stored).copy(key + duplicate, stored);
         }
     }
 
@@ -350,10 +349,10 @@ struct TreeReader
 
 } // namespace
 
-std::vector<KeyEntry> decodeTree(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt,
-                                 std::size_t keyLength, const std::string &fileName)
+KeyList decodeTree(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt, std::size_t keyLength,
+                   const std::string &fileName)
 {
-    TreeReader reader{file, keyLength, fileName, {}, {}, {}, -1};
+    TreeReader reader{file, keyLength, fileName, KeyList(keyLength), {}, {}, -1};
     reader.visit(root, rootPointerAt, 0);
     reader.checkSiblings();
     return std::move(reader.entries);

@@ -51,33 +51,33 @@ void writeAll(const std::filesystem::path &path, const std::string &bytes)
 }
 
 // Table NAME C 4 with "AB", "ABC", "B" and the tag NAME on UPPER(NAME), written twice
-// (create, then the tag), so the change counter is 2.
+// (create, then the tag), so the change counter is 2. The tag comes first, the directory's
+// page last.
 std::string handBuiltIndex()
 {
     Image f(3072);
-    // Tag directory header at 0: root 1024, no free page, counter 2, key length 10,
+    // Tag directory header at 0: root 2560, no free page, counter 2, key length 10,
     // compact + compound + directory, signature 1, empty expressions.
-    f.put(0, {0x00, 0x04, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xE0, 0x01});
+    f.put(0, {0x00, 0x0A, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xE0, 0x01});
     f.put(502, {0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00});
-    // Directory leaf at 1024: root + leaf, one key, no neighbours, 481 bytes free;
-    // 3-byte entries: 16 bits record number, 4 duplicate, 4 trailing.
-    f.put(1024, {0x03, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE1, 0x01,
-                 0xFF, 0xFF, 0x00, 0x00, 0x0F, 0x0F, 0x10, 0x04, 0x04, 0x03});
-    // "NAME      " -> tag header at 1536, 6 trailing blanks: 1536 | 6 << 20.
-    f.put(1048, {0x00, 0x06, 0x60});
-    f.put(1532, "NAME");
-    // Tag header at 1536: root 2560, key length 4, compact + compound.
-    f.put(1536, {0x00, 0x0A, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 0x04, 0x00, 0x60, 0x01});
-    f.put(1536 + 502, {0x00, 0x00, 0x0C, 0x00, 0x01, 0x00, 0x00, 0x00, 0x0C, 0x00});
-    f.put(1536 + 512, "UPPER(NAME)");
-    // Tag leaf at 2560: three keys, 475 bytes free; 3-byte entries: 18 bits record number,
-    // 3 duplicate, 3 trailing.
-    f.put(2560, {0x03, 0x00, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xDB, 0x01,
+    // Tag header at 1024: root 2048, key length 4, compact + compound.
+    f.put(1024, {0x00, 0x08, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 0x04, 0x00, 0x60, 0x01});
+    f.put(1024 + 502, {0x00, 0x00, 0x0C, 0x00, 0x01, 0x00, 0x00, 0x00, 0x0C, 0x00});
+    f.put(1024 + 512, "UPPER(NAME)");
+    // Tag leaf at 2048: root + leaf, three keys, no neighbours, 475 bytes free; 3-byte
+    // entries: 18 bits record number, 3 duplicate, 3 trailing.
+    f.put(2048, {0x03, 0x00, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xDB, 0x01,
                  0xFF, 0xFF, 0x03, 0x00, 0x07, 0x07, 0x12, 0x03, 0x03, 0x03});
-    f.put(2584, {0x01, 0x00, 0x40,   // "AB  " record 1: trailing 2
+    f.put(2072, {0x01, 0x00, 0x40,   // "AB  " record 1: trailing 2
                  0x02, 0x00, 0x28,   // "ABC " record 2: duplicate 2, trailing 1, stores "C"
                  0x03, 0x00, 0x60}); // "B   " record 3: trailing 3, stores "B"
-    f.put(3068, "BCAB");
+    f.put(2556, "BCAB");
+    // Directory leaf at 2560: one key, 481 bytes free; 3-byte entries: 16 bits record
+    // number, 4 duplicate, 4 trailing. "NAME      " -> tag header at 1024, 6 trailing blanks.
+    f.put(2560, {0x03, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE1, 0x01,
+                 0xFF, 0xFF, 0x00, 0x00, 0x0F, 0x0F, 0x10, 0x04, 0x04, 0x03});
+    f.put(2584, {0x00, 0x04, 0x60});
+    f.put(3068, "NAME");
     return f.bytes();
 }
 
@@ -126,30 +126,31 @@ TEST_F(CdxFormat, ReadsLeavesWithTheBitLayoutTheyDeclare)
     // Another writer may choose wider entries: 4 bytes, 24 bits record number, 4 duplicate,
     // 4 trailing. Keys in page order: "B   " (record 3), "AX  " (1), "AB  " (2).
     Image f(3072);
-    f.put(0, handBuiltIndex().substr(0, 2560));
-    f.put(2560, {0x03, 0x00, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD8, 0x01,
+    f.put(0, handBuiltIndex());
+    f.put(2048, std::string(512, '\0'));
+    f.put(2048, {0x03, 0x00, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD8, 0x01,
                  0xFF, 0xFF, 0xFF, 0x00, 0x0F, 0x0F, 0x18, 0x04, 0x04, 0x04});
-    f.put(2584, {0x03, 0x00, 0x00, 0x30,   // record 3, trailing 3, stores "B"
+    f.put(2072, {0x03, 0x00, 0x00, 0x30,   // record 3, trailing 3, stores "B"
                  0x01, 0x00, 0x00, 0x20,   // record 1, trailing 2, stores "AX"
                  0x02, 0x00, 0x00, 0x21}); // record 2, duplicate 1, trailing 2, stores "B"
-    f.put(3068, "BAXB");
+    f.put(2556, "BAXB");
     // That order is wrong for an ascending tag ...
     writeAll(path, f.bytes());
     EXPECT_THROW(CdxFile::open(path, table.fields()), CorruptFile);
 
     // ... and right for a descending one.
-    f.put(1536 + 502, {0x01});
+    f.put(1024 + 502, {0x01});
     writeAll(path, f.bytes());
     CdxFile index = CdxFile::open(path, table.fields());
     EXPECT_TRUE(index.tag("NAME")->definition().descending);
     const auto entries = index.tag("NAME")->entries();
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0].key, "B   ");
-    EXPECT_EQ(entries[0].recno, 3u);
-    EXPECT_EQ(entries[1].key, "AX  ");
-    EXPECT_EQ(entries[1].recno, 1u);
-    EXPECT_EQ(entries[2].key, "AB  ");
-    EXPECT_EQ(entries[2].recno, 2u);
+    EXPECT_EQ(entries.key(0), "B   ");
+    EXPECT_EQ(entries.recno(0), 3u);
+    EXPECT_EQ(entries.key(1), "AX  ");
+    EXPECT_EQ(entries.recno(1), 1u);
+    EXPECT_EQ(entries.key(2), "AB  ");
+    EXPECT_EQ(entries.recno(2), 2u);
 }
 
 TEST_F(CdxFormat, DamagedFilesAreReportedWithTheOffendingOffset)
@@ -161,19 +162,19 @@ TEST_F(CdxFormat, DamagedFilesAreReportedWithTheOffendingOffset)
         std::vector<int> bytes;
         std::uint64_t reportedOffset;
     } cases[] = {
-        {"tag root not on a page boundary", 1536, {0x00, 0x03}, 1536},
-        {"tag root beyond the end", 1536, {0x00, 0x00, 0x01}, 1536},
-        {"tag root pointing at the directory header", 1536, {0x00, 0x02}, 1536},
-        {"directory root pointing at itself", 0, {0x00, 0x00}, 0},
-        {"wrong key length", 1536 + 12, {0x05}, 1536 + 12},
-        {"key length zero", 1536 + 12, {0x00}, 1536 + 12},
-        {"impossible entry width", 2560 + 23, {0x00}, 2560 + 20},
-        {"more entries than fit", 2560 + 2, {0xC8}, 2560 + 2},
-        {"record number zero", 2584, {0x00}, 2584},
-        {"duplicate count on the first key", 2584, {0x01, 0x00, 0x48}, 2584},
-        {"keys out of order", 3070, {'Z', 'Z'}, 1536},
-        {"right link pointing elsewhere", 2560 + 8, {0x00, 0x06, 0x00, 0x00}, 2560 + 8},
-        {"unknown page attributes", 2560, {0x07}, 2560},
+        {"tag root not on a page boundary", 1024, {0x00, 0x03}, 1024},
+        {"tag root beyond the end", 1024, {0x00, 0x00, 0x01}, 1024},
+        {"tag root pointing at the directory header", 1024, {0x00, 0x02}, 1024},
+        {"directory root pointing at its own header", 0, {0x00, 0x00}, 0},
+        {"wrong key length", 1024 + 12, {0x05}, 1024 + 12},
+        {"key length zero", 1024 + 12, {0x00}, 1024 + 12},
+        {"impossible entry width", 2048 + 23, {0x00}, 2048 + 20},
+        {"more entries than fit", 2048 + 2, {0xC8}, 2048 + 2},
+        {"record number zero", 2072, {0x00}, 2072},
+        {"duplicate count on the first key", 2072, {0x01, 0x00, 0x48}, 2072},
+        {"keys out of order", 2558, {'Z', 'Z'}, 1024},
+        {"right link pointing elsewhere", 2048 + 8, {0x00, 0x0A, 0x00, 0x00}, 2048 + 8},
+        {"unknown page attributes", 2048, {0x07}, 2048},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,7 +200,7 @@ TEST_F(CdxFormat, ADamagedTagIsRebuiltWhenTheCallerGivesTheRecords)
 {
     Image f(3072);
     f.put(0, handBuiltIndex());
-    f.put(3070, {'Z', 'Z'});   // keys out of order
+    f.put(2558, {'Z', 'Z'});   // keys out of order
     writeAll(path, f.bytes());
     EXPECT_THROW(CdxFile::open(path, table.fields()), CorruptFile);
     {
@@ -223,7 +224,7 @@ TEST_F(CdxFormat, AnExpressionOutsideTheLanguageIsRefusedOnOpen)
 {
     Image f(3072);
     f.put(0, handBuiltIndex());
-    f.put(1536 + 512, "SOUNDEX(NA)");
+    f.put(1024 + 512, "SOUNDEX(NA)");
     writeAll(path, f.bytes());
     try {
         CdxFile::open(path, table.fields(), &table);

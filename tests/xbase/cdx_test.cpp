@@ -354,7 +354,7 @@ TEST(CdxTree, ManyKeysSpanInteriorLevelsAndSurviveReopening)
     std::mt19937 random(99);
     for (int i = 0; i < 6000; ++i)
         table.append({"K" + std::to_string(random() % 100000), std::to_string(i)});
-    std::vector<std::vector<cdx::KeyEntry>> before;
+    std::vector<cdx::KeyList> before;
     {
         CdxFile index = CdxFile::create(dir / "BIG.CDX", table.fields());
         before.push_back(index.createTag({"CODE", "UPPER(CODE_NR)", "", false, false}, table).entries());
@@ -365,12 +365,8 @@ TEST(CdxTree, ManyKeysSpanInteriorLevelsAndSurviveReopening)
     CdxFile index = CdxFile::open(dir / "BIG.CDX", table.fields(), &table);
     EXPECT_FALSE(index.modified()); // nothing needed repair
     for (std::size_t t = 0; t < before.size(); ++t) {
-        const auto after = index.tagAt(t).entries();
-        ASSERT_EQ(after.size(), before[t].size());
-        for (std::size_t i = 0; i < after.size(); ++i) {
-            ASSERT_EQ(after[i].key, before[t][i].key) << i;
-            ASSERT_EQ(after[i].recno, before[t][i].recno) << i;
-        }
+        EXPECT_EQ(index.tagAt(t).entries().size(), table.recordCount());
+        EXPECT_TRUE(index.tagAt(t).entries() == before[t]) << index.tagAt(t).name();
     }
 }
 
