@@ -9,11 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 
 using testsupport::MemTable;
-using testsupport::TempDir;
+using xbasetest::TempDir;
 using namespace xbase;
 
 namespace {
@@ -38,17 +37,6 @@ public:
 private:
     std::string m_bytes;
 };
-
-std::string readAll(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const std::filesystem::path &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // Table NAME C 4 with "AB", "ABC", "B" and the tag NAME on UPPER(NAME), written twice
 // (create, then the tag), so the change counter is 2. The tag comes first, the directory's
@@ -114,7 +102,7 @@ TEST_F(CdxFormat, WritesTheCompactLayoutByteForByte)
         index.createTag({"name", "UPPER(NAME)", "", false, false}, table);
         index.flush();
     }
-    const std::string written = readAll(path);
+    const std::string written = xbasetest::readBytes(path);
     const std::string expected = handBuiltIndex();
     ASSERT_EQ(written.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -135,12 +123,12 @@ TEST_F(CdxFormat, ReadsLeavesWithTheBitLayoutTheyDeclare)
                  0x02, 0x00, 0x00, 0x21}); // record 2, duplicate 1, trailing 2, stores "B"
     f.put(2556, "BAXB");
     // That order is wrong for an ascending tag ...
-    writeAll(path, f.bytes());
+    xbasetest::writeBytes(path, f.bytes());
     EXPECT_THROW(CdxFile::open(path, table.fields()), CorruptFile);
 
     // ... and right for a descending one.
     f.put(1024 + 502, {0x01});
-    writeAll(path, f.bytes());
+    xbasetest::writeBytes(path, f.bytes());
     CdxFile index = CdxFile::open(path, table.fields());
     EXPECT_TRUE(index.tag("NAME")->definition().descending);
     const auto entries = index.tag("NAME")->entries();
@@ -182,7 +170,7 @@ TEST_F(CdxFormat, DamagedFilesAreReportedWithTheOffendingOffset)
         f.put(0, handBuiltIndex());
         for (std::size_t i = 0; i < c.bytes.size(); ++i)
             f.put(c.at + i, {c.bytes[i]});
-        writeAll(path, f.bytes());
+        xbasetest::writeBytes(path, f.bytes());
         try {
             CdxFile::open(path, table.fields());
             ADD_FAILURE() << "accepted";
@@ -192,7 +180,7 @@ TEST_F(CdxFormat, DamagedFilesAreReportedWithTheOffendingOffset)
         }
     }
 
-    writeAll(path, handBuiltIndex().substr(0, 1000));
+    xbasetest::writeBytes(path, handBuiltIndex().substr(0, 1000));
     EXPECT_THROW(CdxFile::open(path, table.fields()), CorruptFile);
 }
 
@@ -201,7 +189,7 @@ TEST_F(CdxFormat, ADamagedTagIsRebuiltWhenTheCallerGivesTheRecords)
     Image f(3072);
     f.put(0, handBuiltIndex());
     f.put(2558, {'Z', 'Z'});   // keys out of order
-    writeAll(path, f.bytes());
+    xbasetest::writeBytes(path, f.bytes());
     EXPECT_THROW(CdxFile::open(path, table.fields()), CorruptFile);
     {
         CdxFile index = CdxFile::open(path, table.fields(), &table);
@@ -225,7 +213,7 @@ TEST_F(CdxFormat, AnExpressionOutsideTheLanguageIsRefusedOnOpen)
     Image f(3072);
     f.put(0, handBuiltIndex());
     f.put(1024 + 512, "SOUNDEX(NA)");
-    writeAll(path, f.bytes());
+    xbasetest::writeBytes(path, f.bytes());
     try {
         CdxFile::open(path, table.fields(), &table);
         ADD_FAILURE() << "accepted";
@@ -249,13 +237,13 @@ TEST(CdxRobustness, RandomDamageNeverCrashesOrHangs)
         index.createTag({"NR", "STR(NR)", "NR > 10", false, true}, table);
         index.flush();
     }
-    const std::string good = readAll(path);
+    const std::string good = xbasetest::readBytes(path);
     int refused = 0;
     for (int round = 0; round < 600; ++round) {
         std::string bad = good;
         for (int n = static_cast<int>(random() % 4) + 1; n > 0; --n)
             bad[random() % bad.size()] = static_cast<char>(random() & 0xFF);
-        writeAll(path, bad);
+        xbasetest::writeBytes(path, bad);
         try {
             CdxFile index = CdxFile::open(path, table.fields());
             for (std::size_t t = 0; t < index.tagCount(); ++t) {

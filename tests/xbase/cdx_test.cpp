@@ -13,7 +13,7 @@
 #include <random>
 
 using testsupport::MemTable;
-using testsupport::TempDir;
+using xbasetest::TempDir;
 using testsupport::w1252;
 using namespace xbase;
 

@@ -2,29 +2,48 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 
-namespace testsupport {
+namespace xbasetest {
 
-// A fresh directory, removed with everything in it at the end of the test.
+// A fresh folder for one test, removed with everything in it afterwards.
 class TempDir
 {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "xbase-test-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "xbase_test_XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
-            throw std::filesystem::filesystem_error("mkdtemp", std::make_error_code(std::errc::io_error));
+            throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
     }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
 
     std::filesystem::path operator/(const std::string &name) const { return m_path / name; }
+    const std::filesystem::path &path() const { return m_path; }
 
 private:
     std::filesystem::path m_path;
 };
 
-} // namespace testsupport
+inline std::string readBytes(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeBytes(const std::filesystem::path &file, const std::string &bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+} // namespace xbasetest
