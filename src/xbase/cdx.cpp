@@ -502,6 +502,7 @@ CdxFile &CdxFile::operator=(CdxFile &&other) noexcept
         m_fields = std::move(other.m_fields);
         m_tags = std::move(other.m_tags);
         m_changeCounter = other.m_changeCounter;
+        m_stamp = other.m_stamp;
         m_modified = std::move(other.m_modified);
     }
     return *this;
@@ -651,12 +652,60 @@ void CdxFile::flush()
     image.replace(0, cdx::kHeaderSize, cdx::encodeHeader(dirHeader));
 
     replaceFile(m_path, image);
+    m_stamp = stampOnDisk();
     *m_modified = false;
+}
+
+CdxFile::DiskStamp CdxFile::stampOnDisk() const
+{
+    struct stat st{};
+    if (::stat(m_path.c_str(), &st) != 0)
+        return {};
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool CdxFile::refresh(RecordSource *records)
+{
+    if (stampOnDisk() == m_stamp)
+        return false;
+    const bool hadChanges = *m_modified;
+    if (hadChanges && !records)
+        misuse("index " + m_path.string() + " was written by another program while this one held unwritten changes");
+
+    CdxFile fresh = open(m_path, m_fields, records);
+    const bool repaired = *fresh.m_modified;
+    *fresh.m_modified = false; // its tags move here; it must not write on destruction
+    std::vector<std::unique_ptr<CdxTag>> tags;
+    for (std::unique_ptr<CdxTag> &t : fresh.m_tags) {
+        auto mine = std::find_if(m_tags.begin(), m_tags.end(), [&](const auto &m) {
+            return m && m->name() == t->name() && m->definition().keyExpression == t->definition().keyExpression
+                && m->definition().forCondition == t->definition().forCondition
+                && m->definition().unique == t->definition().unique
+                && m->definition().descending == t->definition().descending;
+        });
+        if (mine != m_tags.end()) { // keep the object its cursors point to
+            (*mine)->unpositionCursors(nullptr);
+            (*mine)->m_entries.swap(t->m_entries);
+            tags.push_back(std::move(*mine));
+        } else {
+            t->m_modified = m_modified.get();
+            tags.push_back(std::move(t));
+        }
+    }
+    m_tags = std::move(tags); // tags gone from the file leave, detaching their cursors
+    m_changeCounter = fresh.m_changeCounter;
+    m_stamp = fresh.m_stamp;
+    *m_modified = repaired;
+    if (hadChanges)
+        reindex(*records);
+    return true;
 }
 
 void CdxFile::load(RecordSource *repairFrom)
 {
     const std::string name = m_path.string();
+    m_stamp = stampOnDisk();
     const std::string data = readFile(m_path);
     if (data.size() < cdx::kHeaderSize + cdx::kPageSize || data.size() % cdx::kPageSize != 0)
         throw CorruptFile(name, 0, "file size " + std::to_string(data.size()) + " is not a whole number of pages");

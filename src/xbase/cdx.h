@@ -195,7 +195,22 @@ public:
     bool modified() const noexcept { return *m_modified; }
     void flush();
 
+    // Another program sharing the table may have written the index since this handle read
+    // or wrote it. When so, the tags are read again (cursors stay attached, unpositioned)
+    // and true is answered. Unwritten changes of this handle cannot be merged with the
+    // other program's: with `records` the tags are then rebuilt from the table, without
+    // it that is an OperationalError (InvalidArgument).
+    bool refresh(RecordSource *records = nullptr);
+
 private:
+    struct DiskStamp
+    {
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modifiedNs = 0;
+        bool operator==(const DiskStamp &) const = default;
+    };
+    DiskStamp stampOnDisk() const;
+
     CdxFile(std::filesystem::path path, std::vector<Field> fields);
     std::unique_ptr<CdxTag> makeTag(TagDefinition definition) const;
     void load(RecordSource *repairFrom);
@@ -204,6 +219,7 @@ private:
     std::vector<Field> m_fields;
     std::vector<std::unique_ptr<CdxTag>> m_tags;
     std::uint32_t m_changeCounter = 0;
+    DiskStamp m_stamp;                // of the file as last read or written
     std::unique_ptr<bool> m_modified; // stable address shared with the tags
 };
 

@@ -387,3 +387,35 @@ TEST(CdxTags, RefusesBadDefinitions)
         EXPECT_THROW(index.createTag(d, table), OperationalError) << d.name;
     EXPECT_EQ(index.tagCount(), 0u);
 }
+
+TEST_F(NameTable, AHandleSeesWhatAnotherProgramWroteAfterRefresh)
+{
+    add(1, "Berta");
+    CdxFile writer = CdxFile::create(dir / "T.CDX", table.fields());
+    writer.createTag({"NAME", "UPPER(NAME)", "", false, false}, table);
+    writer.flush();
+    CdxFile reader = CdxFile::open(dir / "T.CDX", table.fields());
+    TagCursor cursor(*reader.tag("NAME"));
+    ASSERT_TRUE(cursor.goTop());
+    EXPECT_FALSE(reader.refresh()); // nothing changed yet
+
+    const std::uint32_t anton = add(2, "Anton");
+    writer.insertRecord(table.record(anton), anton);
+    writer.createTag({"NR", "STR(NR)", "", false, false}, table);
+    writer.flush();
+    EXPECT_TRUE(reader.refresh());
+    EXPECT_TRUE(cursor.eof()); // still attached, no longer positioned
+    EXPECT_EQ(walk(cursor), (std::vector<std::uint32_t>{anton, 1}));
+    EXPECT_EQ(reader.tagNames(), (std::vector<std::string>{"NAME", "NR"}));
+
+    // Both wrote: the reader's unwritten change cannot be merged without the records.
+    const std::uint32_t caesar = add(3, "Cäsar");
+    writer.insertRecord(table.record(caesar), caesar);
+    writer.flush();
+    const std::uint32_t dora = add(4, "Dora");
+    reader.insertRecord(table.record(dora), dora);
+    EXPECT_THROW(reader.refresh(), OperationalError);
+    EXPECT_TRUE(reader.refresh(&table));
+    EXPECT_EQ(walk(cursor), (std::vector<std::uint32_t>{anton, 1, caesar, dora}));
+    EXPECT_TRUE(reader.modified());
+}
