@@ -164,6 +164,24 @@ private:
     std::optional<std::string> m_topSort, m_bottomSort;     // as sort keys
 };
 
+// A relation from a parent table into a child order: on every move of the parent, the
+// parent's key expression is evaluated on its record and sought in the child order with the
+// xBase default (prefix) match, so the child stands on the first record of that key, or at
+// eof when there is none. The child cursor's scope stays in force.
+class Relation
+{
+public:
+    Relation(Expression parentKey, TagCursor &child) : m_parentKey(std::move(parentKey)), m_child(&child) {}
+
+    const Expression &parentKey() const noexcept { return m_parentKey; }
+    // The parent's current record (raw); answers whether the child found its key.
+    bool follow(std::string_view parentRecord) { return m_child->seek(m_parentKey.evaluateText(parentRecord)); }
+
+private:
+    Expression m_parentKey;
+    TagCursor *m_child;
+};
+
 // An open compound index file. Tags are kept in memory; flush() writes the whole file anew
 // (to a temporary file that then replaces it), so the file on disk is always complete.
 class CdxFile
