@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/automation/error.h"
+#include "platform/automation/object.h"
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QDBusMessage;
+class QDBusServiceWatcher;
+
+namespace platform::automation {
+
+namespace detail {
+class BusAdaptor;
+}
+
+// Serves one root object on a D-Bus connection under the bus names of one or more ProgIDs
+// (see busNameForProgId). Calls arrive as events of the thread that created the server and
+// are handled one at a time, also inside a modal loop that a member runs.
+//
+// Objects that members return are exported for the client that asked: each gets an object
+// path of its own, is kept alive while that client holds references to it, and is dropped
+// when the client has released them all or has left the bus. A client can only reach the root
+// object and the objects exported for it.
+class Server : public QObject
+{
+    Q_OBJECT
+public:
+    // An object that lives on its own (the application object) is passed as a shared pointer
+    // with a deleter that does nothing. Throws AutomationError (Transport) when the connection
+    // is not up or the object paths of automation are taken on it.
+    explicit Server(std::shared_ptr<Object> root,
+                    QDBusConnection connection = QDBusConnection::sessionBus(),
+                    QObject *parent = nullptr);
+    ~Server() override;
+
+    // Claims the ProgID's bus name. False when another process owns it or the bus refuses.
+    bool publish(const QString &progId);
+
+    // While busy (e.g. during start-up) every call is answered with the Busy error.
+    void setBusy(bool busy) { m_busy = busy; }
+    bool isBusy() const { return m_busy; }
+
+    // Objects currently exported, counted once for each client holding them (the root object
+    // not counted).
+    int exportedObjectCount() const { return int(m_exports.size()); }
+
+    // Told of every call answered with an error: the member (empty for a release) and the error.
+    using ErrorObserver = std::function<void(const QString &member, const AutomationError &error)>;
+    void setErrorObserver(ErrorObserver observer) { m_errorObserver = std::move(observer); }
+
+private:
+    friend class detail::BusAdaptor;
+
+    struct Export
+    {
+        std::shared_ptr<Object> object;
+        QString client;   // unique bus name of the client it was handed to
+        int references = 0;
+    };
+
+    std::shared_ptr<Object> resolve(const QString &client, const QString &path) const;
+    QString exportFor(const QString &client, const std::shared_ptr<Object> &object);
+    void release(const QString &client, const QString &path);
+    void dropClient(const QString &client);
+    void reportError(const QString &member, const AutomationError &error) const;
+
+    std::shared_ptr<Object> m_root;
+    QDBusConnection m_connection;
+    std::unique_ptr<detail::BusAdaptor> m_adaptor;
+    QDBusServiceWatcher *m_clientWatcher;
+    QStringList m_busNames;
+    QHash<QString, Export> m_exports;   // by object path
+    quint64 m_nextExport = 1;
+    bool m_busy = false;
+    ErrorObserver m_errorObserver;
+};
+
+} // namespace platform::automation

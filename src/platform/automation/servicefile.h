@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace platform::automation {
+
+// Per-user D-Bus service activation files: with one in place, the session bus starts the
+// server when a client asks for the ProgID and no process serves it. The functions taking a
+// ProgID throw AutomationError (BadArgument) for one that busNameForProgId refuses.
+
+// $XDG_DATA_HOME/dbus-1/services, or ~/.local/share/dbus-1/services when XDG_DATA_HOME is unset
+// or not absolute.
+QString serviceDirectory();
+
+// The file for a ProgID: <directory>/<bus name>.service.
+QString serviceFilePath(const QString &progId, const QString &directory = serviceDirectory());
+
+// Writes (or replaces) the file whose command starts the server: the program and its
+// arguments, each quoted for the bus's command-line parser. False when the directory or the
+// file cannot be written, or a part of the command holds a line break or another control
+// character.
+bool writeServiceFile(const QString &progId, const QStringList &command,
+                      const QString &directory = serviceDirectory());
+
+// Removes the file; a missing file is no failure. False when it exists and stays.
+bool removeServiceFile(const QString &progId, const QString &directory = serviceDirectory());
+
+} // namespace platform::automation

@@ -1,0 +1,137 @@
+#include "platform/automation/wire.h"
+
+#include "platform/automation/error.h"
+
+#include <QDBusMetaType>
+
+namespace platform::automation::wire {
+
+namespace {
+
+const QString dateFormat = QStringLiteral("yyyy-MM-dd");
+
+[[noreturn]] void malformed(const QString &what)
+{
+    throw AutomationError(AutomationError::Kind::BadArgument,
+                          QStringLiteral("malformed automation value: %1").arg(what));
+}
+
+template <typename T>
+T payloadAs(const WireValue &value, QMetaType::Type expected)
+{
+    const QVariant payload = value.payload.variant();
+    if (payload.metaType().id() != expected)
+        malformed(QStringLiteral("%1 with a payload of D-Bus type %2")
+                      .arg(value.type, QString::fromLatin1(payload.typeName())));
+    return payload.value<T>();
+}
+
+} // namespace
+
+QDBusArgument &operator<<(QDBusArgument &argument, const WireValue &value)
+{
+    argument.beginStructure();
+    argument << value.type << value.payload;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, WireValue &value)
+{
+    argument.beginStructure();
+    argument >> value.type >> value.payload;
+    argument.endStructure();
+    return argument;
+}
+
+void registerTypes()
+{
+    static const bool registered = [] {
+        qDBusRegisterMetaType<WireValue>();
+        qDBusRegisterMetaType<QList<WireValue>>();
+        return true;
+    }();
+    (void)registered;
+}
+
+WireValue encode(const Value &value, const ObjectToPath &objectToPath)
+{
+    const QString type = typeName(value.type());
+    switch (value.type()) {
+    case ValueType::Empty: return {type, QDBusVariant(QString())};
+    case ValueType::Text: return {type, QDBusVariant(value.text())};
+    case ValueType::Integer: return {type, QDBusVariant(QVariant::fromValue(value.integer()))};
+    case ValueType::Float: return {type, QDBusVariant(value.number())};
+    case ValueType::Logical: return {type, QDBusVariant(value.logical())};
+    case ValueType::Date: return {type, QDBusVariant(value.date().toString(dateFormat))};
+    case ValueType::Object:
+        return {type, QDBusVariant(QVariant::fromValue(objectToPath(value.object())))};
+    }
+    malformed(QStringLiteral("unknown value type"));
+}
+
+Value decode(const WireValue &value, const PathToObject &pathToObject)
+{
+    if (value.type == QLatin1String("empty"))
+        return {};
+    if (value.type == QLatin1String("text"))
+        return payloadAs<QString>(value, QMetaType::QString);
+    if (value.type == QLatin1String("integer"))
+        return payloadAs<qlonglong>(value, QMetaType::LongLong);
+    if (value.type == QLatin1String("float"))
+        return payloadAs<double>(value, QMetaType::Double);
+    if (value.type == QLatin1String("logical"))
+        return payloadAs<bool>(value, QMetaType::Bool);
+    if (value.type == QLatin1String("date")) {
+        const QString text = payloadAs<QString>(value, QMetaType::QString);
+        if (text.isEmpty())
+            return QDate();
+        const QDate date = QDate::fromString(text, dateFormat);
+        if (!date.isValid())
+            malformed(QStringLiteral("date \"%1\"").arg(text));
+        return date;
+    }
+    if (value.type == QLatin1String("object")) {
+        const QVariant payload = value.payload.variant();
+        if (payload.metaType() != QMetaType::fromType<QDBusObjectPath>())
+            malformed(QStringLiteral("object without an object path"));
+        return pathToObject(payload.value<QDBusObjectPath>());
+    }
+    malformed(QStringLiteral("unknown type \"%1\"").arg(value.type));
+}
+
+WireValue wireValueOf(const QVariant &argument)
+{
+    if (argument.metaType() != QMetaType::fromType<QDBusArgument>())
+        malformed(QStringLiteral("not a (sv) structure"));
+    const QDBusArgument dbusArgument = argument.value<QDBusArgument>();
+    if (dbusArgument.currentSignature() != QLatin1String("(sv)"))
+        malformed(QStringLiteral("signature %1 instead of (sv)").arg(dbusArgument.currentSignature()));
+    WireValue value;
+    dbusArgument >> value;
+    return value;
+}
+
+QList<WireValue> wireValuesOf(const QVariant &argument)
+{
+    if (argument.metaType() != QMetaType::fromType<QDBusArgument>())
+        malformed(QStringLiteral("not an a(sv) array"));
+    const QDBusArgument dbusArgument = argument.value<QDBusArgument>();
+    if (dbusArgument.currentSignature() != QLatin1String("a(sv)"))
+        malformed(QStringLiteral("signature %1 instead of a(sv)").arg(dbusArgument.currentSignature()));
+    QList<WireValue> values;
+    dbusArgument >> values;
+    return values;
+}
+
+QVariant toArgument(const WireValue &value)
+{
+    return QVariant::fromValue(value);
+}
+
+QVariant toArgument(const QList<WireValue> &values)
+{
+    return QVariant::fromValue(values);
+}
+
+} // namespace platform::automation::wire

@@ -1,0 +1,354 @@
+// Automation across processes: the test server (testserver.cpp) runs as a process of its own
+// and is called from this process through the client library and through tools/automate.
+
+#include "platform/automation/client.h"
+#include "platform/automation/dispatch.h"
+#include "platform/automation/error.h"
+#include "platform/automation/servicefile.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace platform::automation;
+using Kind = AutomationError::Kind;
+
+namespace {
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "automation_tests";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);   // lives until the process ends
+}
+
+// Polls a condition for up to ten seconds.
+bool eventually(const std::function<bool()> &condition)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+Kind kindOf(const std::function<void()> &call, QString *message = nullptr)
+{
+    try {
+        call();
+    } catch (const AutomationError &error) {
+        if (message)
+            *message = error.message();
+        return error.kind();
+    }
+    ADD_FAILURE() << "no AutomationError thrown";
+    return Kind::Transport;
+}
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun automate(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(AUTOMATE), args);
+    process.waitForFinished(30000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+class AutomationBus : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ensureApplication();
+        // A name of this test process's own, so tests can run side by side on one bus.
+        m_progId = QStringLiteral("AutomationTest%1.Application.15").arg(QCoreApplication::applicationPid());
+        m_server.start(QStringLiteral(TEST_SERVER), {"--progid", m_progId});
+        ASSERT_TRUE(m_server.waitForStarted());
+        ASSERT_TRUE(eventually([this] {
+            try {
+                m_app = getActiveObject(m_progId);
+                return true;
+            } catch (const AutomationError &) {
+                return false;
+            }
+        }));
+    }
+
+    void TearDown() override
+    {
+        m_app.reset();
+        m_server.kill();
+        m_server.waitForFinished();
+    }
+
+    qint64 serverCount(const char *property) { return m_app->get(property).integer(); }
+
+    QString m_progId;
+    QProcess m_server;
+    std::shared_ptr<Object> m_app;
+};
+
+} // namespace
+
+TEST_F(AutomationBus, TypedValuesRoundTripThroughTheLibrary)
+{
+    const Value values[] = {
+        Value("Grünfläche Süd\r\nzweite Zeile"), Value(""), Value(qint64(1) << 40), Value(-42),
+        Value(1.5), Value(-0.1), Value(true), Value(false), Value(QDate(2026, 12, 14)), Value(QDate()),
+        Value(),
+    };
+    for (const Value &value : values) {
+        EXPECT_EQ(m_app->invoke("Echo", {value}), value) << typeName(value.type()).toStdString();
+        EXPECT_EQ(m_app->invoke("TypeOf", {value}), Value(typeName(value.type())));
+    }
+}
+
+TEST_F(AutomationBus, TypedValuesRoundTripThroughTheTool)
+{
+    const char *words[] = {"s:Grünfläche Süd", "s:", "i:-42", "i:1099511627776", "f:1.5", "f:0.1",
+                           "b:true", "b:false", "d:2026-12-14", "d:", "empty"};
+    for (const char *word : words) {
+        const ToolRun run = automate({m_progId, "Echo", word});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, QString::fromUtf8(word) + "\n");
+    }
+    EXPECT_EQ(automate({m_progId, "TypeOf", "i:42"}).out, "s:integer\n");
+    EXPECT_EQ(automate({m_progId, "TypeOf", "d:"}).out, "s:date\n");
+    EXPECT_EQ(automate({m_progId, "Join", "s:a", "s:b"}).out, "s:a+b\n");
+}
+
+TEST_F(AutomationBus, MemberNamesAndProgIdIgnoreCase)
+{
+    EXPECT_EQ(m_app->invoke("eChO", {1}), Value(1));
+    m_app->set("COUNTER", 7);
+    EXPECT_EQ(m_app->get("counter"), Value(7));
+    EXPECT_EQ(automate({m_progId.toUpper(), ".nAmE"}).out, "s:Testserver\n");
+    EXPECT_EQ(automate({m_progId.toLower(), ".counter=", "i:9"}).out, "empty\n");
+    EXPECT_EQ(getActiveObject(m_progId.toLower())->get("Counter"), Value(9));
+}
+
+TEST_F(AutomationBus, ErrorsReachTheClientAndTheServerGoesOn)
+{
+    struct Case
+    {
+        std::function<void()> call;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {[&] { m_app->invoke("Nothing", {}); }, Kind::UnknownMember},
+        {[&] { m_app->invoke("Name", {}); }, Kind::UnknownMember},
+        {[&] { m_app->set("Name", "x"); }, Kind::UnknownMember},
+        {[&] { m_app->invoke("Echo", {}); }, Kind::BadArgumentCount},
+        {[&] { m_app->invoke("Join", {"a", "b", "c", "d"}); }, Kind::BadArgumentCount},
+        {[&] { m_app->set("Counter", "neun"); }, Kind::BadArgument},
+        {[&] { m_app->invoke("Fail", {"Tabelle kaputt"}); }, Kind::MemberFailed},
+        // an object of this process cannot travel to the server
+        {[&] { m_app->invoke("Echo", {Value(std::make_shared<Dispatch>())}); }, Kind::BadArgument},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(kindOf(c.call), c.kind) << AutomationError::kindName(c.kind).toStdString();
+
+    QString message;
+    kindOf([&] { m_app->invoke("Fail", {"Tabelle kaputt"}); }, &message);
+    EXPECT_EQ(message, "Tabelle kaputt");
+    EXPECT_EQ(m_app->get("LastError"), Value("Fail: MemberFailed: Tabelle kaputt"));   // the server is told too
+    EXPECT_EQ(m_app->get("Name"), Value("Testserver"));
+
+    const ToolRun unknown = automate({m_progId, "Nix"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.err, "automate: UnknownMember: unknown member Nix\n");
+    const ToolRun failed = automate({m_progId, "Fail", "s:Tabelle kaputt"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err, "automate: MemberFailed: Tabelle kaputt\n");
+    for (const QStringList &malformed : {QStringList{m_progId}, QStringList{m_progId, "i:1"},
+                                         QStringList{m_progId, "Echo", "i:x"},
+                                         QStringList{m_progId, ".Counter=", "i:1", "i:2"},
+                                         QStringList{m_progId, ".Name", "i:1"}})
+        EXPECT_EQ(automate(malformed).exitCode, 2) << malformed.join(' ').toStdString();
+}
+
+TEST_F(AutomationBus, BusyServerRefusesCallsUntilReady)
+{
+    m_app->invoke("BecomeBusy", {5000});
+    EXPECT_EQ(kindOf([&] { m_app->get("Name"); }), Kind::Busy);
+    const ToolRun busy = automate({m_progId, ".Name"});
+    EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_TRUE(busy.err.startsWith("automate: Busy: ")) << busy.err.toStdString();
+    EXPECT_TRUE(eventually([&] {
+        try {
+            return m_app->get("Name") == Value("Testserver");
+        } catch (const AutomationError &) {
+            return false;
+        }
+    }));
+}
+
+TEST_F(AutomationBus, ReturnedObjectsCanBeCalledAndAreReleased)
+{
+    {
+        Value item = m_app->invoke("NewItem", {"Plan"});
+        ASSERT_EQ(item.type(), ValueType::Object);
+        EXPECT_EQ(item.object()->get("name"), Value("Plan"));
+        Value child = item.object()->invoke("Child", {"A"});
+        EXPECT_EQ(child.object()->get("Name"), Value("Plan/A"));
+        EXPECT_EQ(m_app->invoke("ItemName", {child}), Value("Plan/A"));   // passed back as argument
+
+        // The root object travels as a reference too, without being exported again.
+        const Value root = child.object()->get("Application");
+        EXPECT_EQ(root.object()->get("Name"), Value("Testserver"));
+        EXPECT_EQ(serverCount("ExportedObjects"), 2);
+        EXPECT_EQ(serverCount("LiveItems"), 2);
+
+        // The same object handed out twice is held until both references are released.
+        Value childAgain = m_app->invoke("Echo", {child});
+        child = Value();
+        EXPECT_EQ(childAgain.object()->get("Name"), Value("Plan/A"));
+        EXPECT_EQ(serverCount("LiveItems"), 2);
+        childAgain = Value();
+        EXPECT_EQ(serverCount("LiveItems"), 1);
+        EXPECT_EQ(serverCount("ExportedObjects"), 1);
+    }
+    EXPECT_EQ(serverCount("ExportedObjects"), 0);
+    EXPECT_EQ(serverCount("LiveItems"), 0);
+
+    const ToolRun chained = automate({m_progId, "NewItem", "s:Plan", "Child", "s:B", ".Application", ".Name"});
+    EXPECT_EQ(chained.out, "s:Testserver\n") << chained.err.toStdString();
+    EXPECT_EQ(automate({m_progId, "NewItem", "s:Plan", "Child", "s:B", ".Name"}).out, "s:Plan/B\n");
+    EXPECT_EQ(automate({m_progId, "NewItem", "s:Plan"}).out, "object\n");
+    const ToolRun notAnObject = automate({m_progId, ".Name", ".Name"});
+    EXPECT_EQ(notAnObject.exitCode, 1);
+    EXPECT_TRUE(eventually([&] { return serverCount("LiveItems") == 0; }));
+    EXPECT_EQ(serverCount("ExportedObjects"), 0);
+}
+
+TEST_F(AutomationBus, ObjectsAreReleasedWhenTheirClientLeavesAndStayPrivateToIt)
+{
+    // A client that takes an object and ends without releasing it.
+    QProcess client;
+    client.start(QStringLiteral(TEST_SERVER), {"--hold-item", m_progId});
+    ASSERT_TRUE(client.waitForReadyRead(10000));
+    EXPECT_EQ(client.readLine(), "holding /automation/object1\n");
+    EXPECT_EQ(serverCount("LiveItems"), 1);
+    EXPECT_EQ(serverCount("ExportedObjects"), 1);
+
+    // No other client reaches that object by its path.
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(
+            QDBusConnection::sessionBus().interface()->serviceOwner(
+                QStringLiteral("automationtest%1.application._15").arg(QCoreApplication::applicationPid())),
+            "/automation/object1", "org.brelvane.Automation", "GetProperty")
+        << QString("Name"));
+    EXPECT_EQ(reply.errorName(), AutomationError::errorName(Kind::UnknownObject));
+
+    client.kill();
+    client.waitForFinished();
+    EXPECT_TRUE(eventually([&] { return serverCount("LiveItems") == 0; }));
+    EXPECT_EQ(serverCount("ExportedObjects"), 0);
+}
+
+TEST_F(AutomationBus, ClientErrorsForMissingAndVanishedServers)
+{
+    const QString nobody = QStringLiteral("Nobody%1.Application").arg(QCoreApplication::applicationPid());
+    EXPECT_EQ(kindOf([&] { getActiveObject(nobody); }), Kind::NotRunning);
+    EXPECT_EQ(kindOf([&] { getOrStartObject(nobody); }), Kind::CannotStart);
+    const ToolRun run = automate({nobody, ".Name"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.startsWith("automate: CannotStart: ")) << run.err.toStdString();
+
+    m_server.kill();
+    m_server.waitForFinished();
+    EXPECT_EQ(kindOf([&] { m_app->get("Name"); }), Kind::ServerGone);
+}
+
+TEST(AutomationActivation, ServiceFileStartsTheServerOnDemand)
+{
+    ensureApplication();
+    QTemporaryDir dir;
+    const QString services = dir.path() + "/services";
+    ASSERT_TRUE(QDir().mkpath(services));   // the bus watches the folders that exist when it starts
+    // The command's path holds a blank, a quote and a backslash, which the file must escape.
+    const QString oddFolder = dir.path() + "/mit Blank 'q' \\x";
+    ASSERT_TRUE(QDir().mkpath(oddFolder));
+    const QString serverLink = oddFolder + "/test server";
+    ASSERT_TRUE(QFile::link(QStringLiteral(TEST_SERVER), serverLink));
+
+    QFile config(dir.path() + "/bus.conf");
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral(
+                     "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                     "<servicedir>%2</servicedir>"
+                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                     .arg(dir.path(), services)
+                     .toUtf8());
+    config.close();
+
+    // A bus of this test's own, so that it reads service files from the temporary folder.
+    QProcess daemon;
+    daemon.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
+    ASSERT_TRUE(daemon.waitForReadyRead(10000));
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    const QDBusConnection bus = QDBusConnection::connectToBus(address, "activation-bus");
+    ASSERT_TRUE(bus.isConnected());
+
+    const QString progId = "Morvellian2000.Application.15";
+    EXPECT_EQ(kindOf([&] { getOrStartObject(progId, bus); }), Kind::CannotStart);
+    ASSERT_TRUE(writeServiceFile(progId, {serverLink, "--progid", progId}, services));
+    EXPECT_EQ(kindOf([&] { getActiveObject(progId, bus); }), Kind::NotRunning);
+    // The bus notices the new file shortly after it is written.
+    std::shared_ptr<Object> started;
+    EXPECT_TRUE(eventually([&] {
+        try {
+            started = getOrStartObject(progId, bus);
+            return true;
+        } catch (const AutomationError &) {
+            return false;
+        }
+    }));
+    {
+        const auto app = std::exchange(started, nullptr);
+        ASSERT_TRUE(app);
+        EXPECT_EQ(app->get("Name"), Value("Testserver"));
+        EXPECT_EQ(getOrStartObject(progId, bus)->invoke("Echo", {1}), Value(1));   // the running one
+        app->invoke("Quit", {});
+    }
+    EXPECT_TRUE(eventually([&] { return !bus.interface()->isServiceRegistered("morvellian2000.application._15"); }));
+
+    ASSERT_TRUE(removeServiceFile(progId, services));
+    EXPECT_TRUE(eventually([&] {
+        try {
+            getOrStartObject(progId, bus)->invoke("Quit", {});
+            return false;
+        } catch (const AutomationError &error) {
+            return error.kind() == Kind::CannotStart;
+        }
+    }));
+
+    QDBusConnection::disconnectFromBus("activation-bus");
+    daemon.kill();
+    daemon.waitForFinished();
+}
