@@ -139,6 +139,7 @@ public:
     bool goTo(std::string_view key, std::uint32_t recno);
 
     bool found() const noexcept { return m_found; }
+    bool attached() const noexcept { return m_tag != nullptr; } // false once the tag is gone
     bool eof() const noexcept { return !m_positioned; }
     bool bof() const noexcept { return m_bof; }
     std::uint32_t recno() const;
