@@ -1,13 +1,16 @@
 // Index speed on 100,000 records of the balance-table layout: building the tags
 // "UPPER(CODE_NR)" and "UPPER(OBJ_ID)", exact seeks of handles, a full ordered walk and
-// appending records with both tags open.
+// appending records with both tags open. BM_Index* measure the index alone over records in
+// memory, BM_Table* the same work through a work area on a table file.
 
 #include "xbase/cdx.h"
+#include "xbase/orders.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -87,7 +90,7 @@ const xbase::TagDefinition kCodeTag{"CODE_NR", "UPPER(CODE_NR)", "", false, fals
 const xbase::TagDefinition kHandleTag{"OBJ_ID", "UPPER(OBJ_ID)", "", false, false};
 
 // Builds both tags from the records and writes the file.
-void BM_BuildBothTags(benchmark::State &state)
+void BM_IndexBuildBothTags(benchmark::State &state)
 {
     BalanceTable &t = table();
     for (auto _ : state) {
@@ -99,9 +102,9 @@ void BM_BuildBothTags(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRecords);
     std::filesystem::remove(indexPath());
 }
-BENCHMARK(BM_BuildBothTags)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexBuildBothTags)->Unit(benchmark::kMillisecond);
 
-void BM_ExactSeeks(benchmark::State &state)
+void BM_IndexExactSeeks(benchmark::State &state)
 {
     BalanceTable &t = table();
     xbase::CdxFile index = xbase::CdxFile::create(indexPath(), t.fields());
@@ -123,10 +126,10 @@ void BM_ExactSeeks(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * keys.size());
     std::filesystem::remove(indexPath());
 }
-BENCHMARK(BM_ExactSeeks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexExactSeeks)->Unit(benchmark::kMillisecond);
 
 // Index-only: the work area adds reading each record.
-void BM_FullOrderedSkip(benchmark::State &state)
+void BM_IndexFullOrderedSkip(benchmark::State &state)
 {
     BalanceTable &t = table();
     xbase::CdxFile index = xbase::CdxFile::create(indexPath(), t.fields());
@@ -142,10 +145,10 @@ void BM_FullOrderedSkip(benchmark::State &state)
     state.SetItemsProcessed(static_cast<std::int64_t>(steps));
     std::filesystem::remove(indexPath());
 }
-BENCHMARK(BM_FullOrderedSkip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexFullOrderedSkip)->Unit(benchmark::kMillisecond);
 
 // Appends every record to an index with both tags open, then writes the file once.
-void BM_AppendWithBothTags(benchmark::State &state)
+void BM_IndexAppendWithBothTags(benchmark::State &state)
 {
     BalanceTable &t = table();
     for (auto _ : state) {
@@ -161,6 +164,121 @@ void BM_AppendWithBothTags(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRecords);
     std::filesystem::remove(indexPath());
 }
-BENCHMARK(BM_AppendWithBothTags)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexAppendWithBothTags)->Unit(benchmark::kMillisecond);
+
+// Through a work area on a table file.
+
+std::filesystem::path tableDir()
+{
+    struct Folder
+    {
+        std::filesystem::path path = std::filesystem::temp_directory_path() / ("cdx_bench_" + std::to_string(::getpid()));
+        Folder() { std::filesystem::create_directories(path); }
+        ~Folder() { std::filesystem::remove_all(path); }
+    };
+    static const Folder folder;
+    return folder.path;
+}
+
+// The records of BalanceTable, appended through a work area.
+void appendAll(xbase::WorkArea &area)
+{
+    BalanceTable &t = table();
+    for (std::uint32_t recno = 1; recno <= kRecords; ++recno) {
+        const std::string_view r = t.record(recno);
+        area.appendBlank();
+        area.put("CODE_NR", std::string(r.substr(1, 20)));
+        area.put("BEZEICHN", std::string("Fl\u00e4che Bauland"));
+        area.put("OBJ_ID", t.handles()[recno - 1]);
+        area.commit();
+    }
+}
+
+const std::filesystem::path &filledTable()
+{
+    static const std::filesystem::path path = [] {
+        const auto p = tableDir() / "FL_BENCH.DBF";
+        xbase::WorkArea::create(p, table().fields());
+        xbase::WorkArea area(p, {xbase::Sharing::Exclusive});
+        appendAll(area);
+        return p;
+    }();
+    return path;
+}
+
+void BM_TableBuildBothTags(benchmark::State &state)
+{
+    xbase::WorkArea area(filledTable(), {xbase::Sharing::Exclusive});
+    for (auto _ : state) {
+        std::filesystem::remove(std::filesystem::path(filledTable()).replace_extension(".CDX"));
+        xbase::WorkAreaOrders orders(area);
+        orders.createTag(kCodeTag);
+        orders.createTag(kHandleTag);
+        orders.flush();
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_TableBuildBothTags)->Unit(benchmark::kMillisecond);
+
+void BM_TableExactSeeks(benchmark::State &state)
+{
+    xbase::WorkArea area(filledTable(), {xbase::Sharing::Exclusive});
+    xbase::WorkAreaOrders orders(area);
+    orders.createTag(kHandleTag);
+    orders.setOrder("OBJ_ID");
+    std::mt19937 random(7);
+    std::vector<std::string> keys;
+    for (std::uint32_t i = 0; i < kRecords; ++i) {
+        std::string key = table().handles()[random() % kRecords];
+        for (char &c : key)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        keys.push_back(std::move(key));
+    }
+    std::size_t found = 0;
+    for (auto _ : state)
+        for (const std::string &key : keys)
+            found += orders.seek(key, xbase::SeekMatch::Exact);
+    if (found != keys.size() * state.iterations())
+        state.SkipWithError("a seek missed");
+    state.SetItemsProcessed(state.iterations() * keys.size());
+}
+BENCHMARK(BM_TableExactSeeks)->Unit(benchmark::kMillisecond);
+
+void BM_TableFullOrderedSkip(benchmark::State &state)
+{
+    xbase::WorkArea area(filledTable(), {xbase::Sharing::Exclusive});
+    xbase::WorkAreaOrders orders(area);
+    orders.createTag(kCodeTag);
+    orders.setOrder("CODE_NR");
+    std::int64_t steps = 0;
+    for (auto _ : state)
+        for (orders.goTop(); !area.eof(); orders.skip())
+            ++steps;
+    state.SetItemsProcessed(steps);
+}
+BENCHMARK(BM_TableFullOrderedSkip)->Unit(benchmark::kMillisecond);
+
+// Appending with both tags open, against appending without an index.
+void BM_TableAppend(benchmark::State &state)
+{
+    const bool indexed = state.range(0) != 0;
+    const auto path = tableDir() / "FL_APPEND.DBF";
+    for (auto _ : state) {
+        xbase::WorkArea::create(path, table().fields());
+        std::filesystem::remove(std::filesystem::path(path).replace_extension(".CDX"));
+        xbase::WorkArea area(path, {xbase::Sharing::Exclusive});
+        std::optional<xbase::WorkAreaOrders> orders;
+        if (indexed) {
+            orders.emplace(area);
+            orders->createTag(kCodeTag);
+            orders->createTag(kHandleTag);
+        }
+        appendAll(area);
+        if (orders)
+            orders->flush();
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_TableAppend)->Arg(0)->Arg(1)->ArgName("tags")->Unit(benchmark::kMillisecond);
 
 } // namespace
