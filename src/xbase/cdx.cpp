@@ -25,6 +25,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -56,6 +57,34 @@ int prefixCompare(std::string_view sortKey, std::string_view probe)
 
 // ---------------------------------------------------------------------------------------------
 // CdxTag
+
+void detail::IndexChanges::note()
+{
+    if (modified)
+        return;
+    modified = true;
+    // Best effort: a file that cannot take the mark will not take the flush either, and
+    // flush() reports that.
+    const bool unchangedSinceRead = stampOnDisk() == stamp;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::pwrite(fd, cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark, cdx::header::kUnwritten)
+        == ssize_t(sizeof cdx::header::kUnwrittenMark))
+        ::fdatasync(fd);
+    ::close(fd);
+    if (unchangedSinceRead) // the mark is this program's own write; other writes stay noticed
+        stamp = stampOnDisk();
+}
+
+detail::IndexChanges::Stamp detail::IndexChanges::stampOnDisk() const
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
 
 bool CdxTag::Less::operator()(const Entry &a, const Entry &b) const
 {
@@ -102,8 +131,8 @@ bool CdxTag::insertSortKey(std::string sortKey, std::uint32_t recno)
         if (it != m_entries.end() && it->sortKey == sortKey)
             return false;
     }
+    m_changes->note();
     m_entries.insert(Entry{std::move(sortKey), recno});
-    *m_modified = true;
     return true;
 }
 
@@ -112,9 +141,9 @@ void CdxTag::eraseSortKey(const std::string &sortKey, std::uint32_t recno)
     auto it = m_entries.find(Entry{sortKey, recno});
     if (it == m_entries.end())
         return;
+    m_changes->note();
     unpositionCursors(&it);
     m_entries.erase(it);
-    *m_modified = true;
 }
 
 void CdxTag::unpositionCursors(const Set::const_iterator *only)
@@ -181,11 +210,11 @@ void CdxTag::rebuild(RecordSource &source)
         items.erase(std::unique(items.begin(), items.end(),
                                 [&](const Item &a, const Item &b) { return keyAt(a) == keyAt(b); }),
                     items.end());
+    m_changes->note();
     unpositionCursors(nullptr);
     m_entries.clear();
     for (const Item &item : items)
         m_entries.insert(m_entries.end(), Entry{std::string(keyAt(item)), item.recno});
-    *m_modified = true;
 }
 
 cdx::KeyList CdxTag::entries() const
@@ -483,8 +512,9 @@ void checkTagName(const std::string &name)
 } // namespace
 
 CdxFile::CdxFile(std::filesystem::path path, std::vector<Field> fields)
-    : m_path(std::move(path)), m_fields(std::move(fields)), m_modified(std::make_unique<bool>(false))
+    : m_path(std::move(path)), m_fields(std::move(fields)), m_changes(std::make_unique<detail::IndexChanges>())
 {
+    m_changes->path = m_path;
 }
 
 CdxFile::CdxFile(CdxFile &&) noexcept = default;
@@ -492,7 +522,7 @@ CdxFile::CdxFile(CdxFile &&) noexcept = default;
 CdxFile &CdxFile::operator=(CdxFile &&other) noexcept
 {
     if (this != &other) {
-        if (m_modified && *m_modified) {
+        if (m_changes && m_changes->modified) {
             try {
                 flush();
             } catch (...) { // as in the destructor
@@ -502,15 +532,14 @@ CdxFile &CdxFile::operator=(CdxFile &&other) noexcept
         m_fields = std::move(other.m_fields);
         m_tags = std::move(other.m_tags);
         m_changeCounter = other.m_changeCounter;
-        m_stamp = other.m_stamp;
-        m_modified = std::move(other.m_modified);
+        m_changes = std::move(other.m_changes);
     }
     return *this;
 }
 
 CdxFile::~CdxFile()
 {
-    if (m_modified && *m_modified) {
+    if (m_changes && m_changes->modified) {
         try {
             flush();
         } catch (...) { // a destructor must not throw; callers that care call flush() first
@@ -521,7 +550,7 @@ CdxFile::~CdxFile()
 CdxFile CdxFile::create(std::filesystem::path path, std::vector<Field> fields)
 {
     CdxFile file(std::move(path), std::move(fields));
-    *file.m_modified = true;
+    file.m_changes->modified = true;
     file.flush();
     return file;
 }
@@ -550,7 +579,7 @@ std::unique_ptr<CdxTag> CdxFile::makeTag(TagDefinition definition) const
             misuse("tag " + definition.name + ": the FOR condition must give a logical value");
     }
     std::unique_ptr<CdxTag> tag(new CdxTag(std::move(definition), std::move(key), std::move(condition)));
-    tag->m_modified = m_modified.get();
+    tag->m_changes = m_changes.get();
     return tag;
 }
 
@@ -582,7 +611,6 @@ CdxTag &CdxFile::createTag(TagDefinition definition, RecordSource &source)
         }
     }
     m_tags.push_back(std::move(fresh));
-    *m_modified = true;
     return *m_tags.back();
 }
 
@@ -606,7 +634,7 @@ void CdxFile::reindex(RecordSource &source)
 
 void CdxFile::flush()
 {
-    if (!*m_modified)
+    if (!m_changes->modified)
         return;
     ++m_changeCounter;
 
@@ -652,30 +680,21 @@ void CdxFile::flush()
     image.replace(0, cdx::kHeaderSize, cdx::encodeHeader(dirHeader));
 
     replaceFile(m_path, image);
-    m_stamp = stampOnDisk();
-    *m_modified = false;
-}
-
-CdxFile::DiskStamp CdxFile::stampOnDisk() const
-{
-    struct stat st{};
-    if (::stat(m_path.c_str(), &st) != 0)
-        return {};
-    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
-            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    m_changes->stamp = m_changes->stampOnDisk();
+    m_changes->modified = false;
 }
 
 bool CdxFile::refresh(RecordSource *records)
 {
-    if (stampOnDisk() == m_stamp)
+    if (m_changes->stampOnDisk() == m_changes->stamp)
         return false;
-    const bool hadChanges = *m_modified;
+    const bool hadChanges = m_changes->modified;
     if (hadChanges && !records)
         misuse("index " + m_path.string() + " was written by another program while this one held unwritten changes");
 
     CdxFile fresh = open(m_path, m_fields, records);
-    const bool repaired = *fresh.m_modified;
-    *fresh.m_modified = false; // its tags move here; it must not write on destruction
+    const bool repaired = fresh.m_changes->modified;
+    fresh.m_changes->modified = false; // its tags move here; it must not write on destruction
     std::vector<std::unique_ptr<CdxTag>> tags;
     for (std::unique_ptr<CdxTag> &t : fresh.m_tags) {
         auto mine = std::find_if(m_tags.begin(), m_tags.end(), [&](const auto &m) {
@@ -689,14 +708,14 @@ bool CdxFile::refresh(RecordSource *records)
             (*mine)->m_entries.swap(t->m_entries);
             tags.push_back(std::move(*mine));
         } else {
-            t->m_modified = m_modified.get();
+            t->m_changes = m_changes.get();
             tags.push_back(std::move(t));
         }
     }
     m_tags = std::move(tags); // tags gone from the file leave, detaching their cursors
     m_changeCounter = fresh.m_changeCounter;
-    m_stamp = fresh.m_stamp;
-    *m_modified = repaired;
+    m_changes->stamp = fresh.m_changes->stamp;
+    m_changes->modified = repaired;
     if (hadChanges)
         reindex(*records);
     return true;
@@ -705,7 +724,7 @@ bool CdxFile::refresh(RecordSource *records)
 void CdxFile::load(RecordSource *repairFrom)
 {
     const std::string name = m_path.string();
-    m_stamp = stampOnDisk();
+    m_changes->stamp = m_changes->stampOnDisk();
     const std::string data = readFile(m_path);
     if (data.size() < cdx::kHeaderSize + cdx::kPageSize || data.size() % cdx::kPageSize != 0)
         throw CorruptFile(name, 0, "file size " + std::to_string(data.size()) + " is not a whole number of pages");
@@ -714,6 +733,10 @@ void CdxFile::load(RecordSource *repairFrom)
     if (!(dir.options & cdx::header::kCompound) || dir.keyLength != cdx::kTagNameLength)
         throw CorruptFile(name, cdx::header::kOptions, "no tag directory");
     m_changeCounter = dir.changeCounter;
+    // A program ended while it held changes it had not written: the tags may lack them.
+    const bool stale = repairFrom
+        && std::string_view(data).substr(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark)
+            == std::string_view(cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
 
     // Tags in the order of their headers, which is the order they were created in.
     const cdx::KeyList names = cdx::decodeTree(data, dir.root, cdx::header::kRoot, dir.keyLength, name);
@@ -749,6 +772,11 @@ void CdxFile::load(RecordSource *repairFrom)
             throw OperationalError(e.kind(), "index " + name + ", tag " + tagName + ": " + e.what());
         }
 
+        if (stale) {
+            fresh->rebuild(*repairFrom);
+            m_tags.push_back(std::move(fresh));
+            continue;
+        }
         try {
             if (h.keyLength != fresh->keyLength())
                 throw CorruptFile(name, tagOffset + cdx::header::kKeyLength,

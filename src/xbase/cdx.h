@@ -46,6 +46,28 @@ enum class SeekMatch { Prefix, Exact };
 
 class TagCursor;
 
+namespace detail {
+// What the tags of one index file share with it: whether they hold changes not yet
+// written, and the file to mark on disk when the first such change happens.
+struct IndexChanges
+{
+    // Identifies one state of the file on disk, to notice another program's writes.
+    struct Stamp
+    {
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modifiedNs = 0;
+        bool operator==(const Stamp &) const = default;
+    };
+
+    std::filesystem::path path;
+    bool modified = false;
+    Stamp stamp; // of the file as this program last read or wrote it
+
+    void note();
+    Stamp stampOnDisk() const;
+};
+} // namespace detail
+
 // One tag (order) of an index file, held in memory in key order.
 class CdxTag
 {
@@ -105,7 +127,7 @@ private:
     std::size_t m_keyLength = 0;
     Set m_entries;
     mutable std::vector<TagCursor *> m_cursors;
-    bool *m_modified = nullptr; // the owning file's flag
+    detail::IndexChanges *m_changes = nullptr; // the owning file's
 };
 
 // A position in a tag's order, with an optional scope. Moves follow the tag's direction;
@@ -184,7 +206,10 @@ private:
 };
 
 // An open compound index file. Tags are kept in memory; flush() writes the whole file anew
-// (to a temporary file that then replaces it), so the file on disk is always complete.
+// (to a temporary file that then replaces it), so the file on disk is always complete. The
+// first change after a write marks the file on disk as holding unwritten changes; a file
+// opened with that mark (left by a program that ended before writing) has its tags rebuilt
+// from the records when they are given.
 class CdxFile
 {
 public:
@@ -211,7 +236,7 @@ public:
     void updateRecord(std::string_view before, std::string_view after, std::uint32_t recno);
     void reindex(RecordSource &source);
 
-    bool modified() const noexcept { return *m_modified; }
+    bool modified() const noexcept { return m_changes->modified; }
     void flush();
 
     // Another program sharing the table may have written the index since this handle read
@@ -222,14 +247,6 @@ public:
     bool refresh(RecordSource *records = nullptr);
 
 private:
-    struct DiskStamp
-    {
-        std::uint64_t device = 0, inode = 0, size = 0;
-        std::int64_t modifiedNs = 0;
-        bool operator==(const DiskStamp &) const = default;
-    };
-    DiskStamp stampOnDisk() const;
-
     CdxFile(std::filesystem::path path, std::vector<Field> fields);
     std::unique_ptr<CdxTag> makeTag(TagDefinition definition) const;
     void load(RecordSource *repairFrom);
@@ -238,8 +255,7 @@ private:
     std::vector<Field> m_fields;
     std::vector<std::unique_ptr<CdxTag>> m_tags;
     std::uint32_t m_changeCounter = 0;
-    DiskStamp m_stamp;                // of the file as last read or written
-    std::unique_ptr<bool> m_modified; // stable address shared with the tags
+    std::unique_ptr<detail::IndexChanges> m_changes; // stable address shared with the tags
 };
 
 } // namespace xbase

@@ -19,7 +19,10 @@
 // | 14     | 1    | options: 0x01 unique, 0x08 has FOR condition, 0x20 compact, 0x40          |
 // |        |      | compound, 0x80 tag directory                                              |
 // | 15     | 1    | signature, 1                                                              |
-// | 16     | 486  | zero                                                                      |
+// | 16     | 464  | zero                                                                      |
+// | 480    | 4    | tag directory only: "OPEN" while a program holds changes it has not       |
+// |        |      | written yet, else zero (this layer's own mark; other tools leave it)      |
+// | 484    | 18   | zero                                                                      |
 // | 502    | 2    | 0 ascending, 1 descending                                                 |
 // | 504    | 2    | offset of the FOR condition in the expression pool                        |
 // | 506    | 2    | length of the FOR condition including its NUL (1 when there is none)      |
@@ -89,6 +92,8 @@ inline constexpr std::size_t kForLength = 506;
 inline constexpr std::size_t kKeyPosition = 508;
 inline constexpr std::size_t kKeyExprLength = 510;
 inline constexpr std::size_t kPool = 512;
+inline constexpr std::size_t kUnwritten = 480;
+inline constexpr char kUnwrittenMark[4] = {'O', 'P', 'E', 'N'};
 inline constexpr std::size_t kPoolSize = 512;
 
 inline constexpr std::uint8_t kUnique = 0x01;

@@ -298,13 +298,12 @@ void WorkAreaOrders::refreshShared()
 {
     if (!m_area.isShared())
         return;
+    const std::string controllingName = order();
     bool changed = false;
     for (const auto &f : m_files)
         changed = f->refresh(m_records.get()) || changed;
-    if (changed && m_order && !m_order->alive()) { // another program redefined the tag
-        const std::string name = m_order->tag().name();
-        control(findTag(name));
-    }
+    if (changed && m_order && !m_order->alive()) // another program redefined the tag
+        control(findTag(controllingName));
 }
 
 void WorkAreaOrders::goTop()

@@ -259,3 +259,27 @@ TEST(CdxRobustness, RandomDamageNeverCrashesOrHangs)
     }
     EXPECT_GT(refused, 0);
 }
+
+TEST_F(CdxFormat, ChangesAProgramDidNotWriteBeforeItEndedAreRebuiltFromTheRecords)
+{
+    {
+        CdxFile index = CdxFile::create(path, table.fields());
+        index.createTag({"NAME", "UPPER(NAME)", "", false, false}, table);
+    }
+    EXPECT_EQ(xbasetest::readBytes(path).substr(480, 4), std::string(4, '\0'));
+    std::string leftBehind;
+    {
+        CdxFile index = CdxFile::open(path, table.fields());
+        const std::uint32_t recno = table.append({"AA"});
+        index.insertRecord(table.record(recno), recno);
+        leftBehind = xbasetest::readBytes(path); // what a program that ends here leaves
+    }
+    EXPECT_EQ(leftBehind.substr(480, 4), "OPEN");
+    EXPECT_EQ(xbasetest::readBytes(path).substr(480, 4), std::string(4, '\0'));
+
+    xbasetest::writeBytes(path, leftBehind);
+    CdxFile asWritten = CdxFile::open(path, table.fields());
+    EXPECT_EQ(order(asWritten, "NAME"), (std::vector<std::uint32_t>{1, 2, 3}));
+    CdxFile rebuilt = CdxFile::open(path, table.fields(), &table);
+    EXPECT_EQ(order(rebuilt, "NAME"), (std::vector<std::uint32_t>{4, 1, 2, 3}));
+}
