@@ -327,3 +327,17 @@ TEST(CdxWorkArea, OrdersStayConsistentWithASortedModel)
         }
     }
 }
+
+TEST_F(ProjectTable, PackRenumbersRecordsAndRebuildsTheTags)
+{
+    WorkArea area(path, {Sharing::Exclusive});
+    WorkAreaOrders orders(area);
+    orders.setOrder("PROJ_NR");
+    ASSERT_TRUE(orders.seek("     999"));
+    area.deleteRecord();
+    area.pack();
+    EXPECT_EQ(area.recordCount(), 3u);
+    EXPECT_EQ(walk(orders, area, "P_NAME"), (std::vector<std::string>{"Hausbau", "Altstadt", "mühlenweg"}));
+    ASSERT_TRUE(orders.seek("    1002"));
+    EXPECT_EQ(area.recNo(), 3u);
+}
