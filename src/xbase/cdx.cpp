@@ -63,6 +63,8 @@ void detail::IndexChanges::note()
     if (modified)
         return;
     modified = true;
+    if (readOnly)
+        return;
     // Best effort: a file that cannot take the mark will not take the flush either, and
     // flush() reports that.
     const bool unchangedSinceRead = stampOnDisk() == stamp;
@@ -555,9 +557,10 @@ CdxFile CdxFile::create(std::filesystem::path path, std::vector<Field> fields)
     return file;
 }
 
-CdxFile CdxFile::open(std::filesystem::path path, std::vector<Field> fields, RecordSource *repairFrom)
+CdxFile CdxFile::open(std::filesystem::path path, std::vector<Field> fields, RecordSource *repairFrom, Access access)
 {
     CdxFile file(std::move(path), std::move(fields));
+    file.m_changes->readOnly = access == Access::ReadOnly;
     file.load(repairFrom);
     return file;
 }
@@ -634,7 +637,7 @@ void CdxFile::reindex(RecordSource &source)
 
 void CdxFile::flush()
 {
-    if (!m_changes->modified)
+    if (!m_changes->modified || m_changes->readOnly)
         return;
     ++m_changeCounter;
 
@@ -692,7 +695,7 @@ bool CdxFile::refresh(RecordSource *records)
     if (hadChanges && !records)
         misuse("index " + m_path.string() + " was written by another program while this one held unwritten changes");
 
-    CdxFile fresh = open(m_path, m_fields, records);
+    CdxFile fresh = open(m_path, m_fields, records, m_changes->readOnly ? Access::ReadOnly : Access::ReadWrite);
     const bool repaired = fresh.m_changes->modified;
     fresh.m_changes->modified = false; // its tags move here; it must not write on destruction
     std::vector<std::unique_ptr<CdxTag>> tags;

@@ -8,6 +8,7 @@
 #include "xbase/cdx_page.h"
 #include "xbase/expr.h"
 #include "xbase/field.h"
+#include "xbase/file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,7 @@ struct IndexChanges
 
     std::filesystem::path path;
     bool modified = false;
+    bool readOnly = false; // never written: changes (repairs) live in memory only
     Stamp stamp; // of the file as this program last read or wrote it
 
     void note();
@@ -217,7 +219,9 @@ public:
     static CdxFile create(std::filesystem::path path, std::vector<Field> fields);
     // Reads every tag and checks every page. A damaged tag is rebuilt from `repairFrom` when
     // one is given, else it is a CorruptFile; a damaged directory is always a CorruptFile.
-    static CdxFile open(std::filesystem::path path, std::vector<Field> fields, RecordSource *repairFrom = nullptr);
+    // A file opened read-only is never written: flush() does nothing.
+    static CdxFile open(std::filesystem::path path, std::vector<Field> fields, RecordSource *repairFrom = nullptr,
+                        Access access = Access::ReadWrite);
 
     CdxFile(CdxFile &&) noexcept;
     CdxFile &operator=(CdxFile &&) noexcept;

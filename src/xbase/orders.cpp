@@ -139,7 +139,8 @@ WorkAreaOrders::WorkAreaOrders(WorkArea &area) : m_area(area), m_records(std::ma
         production.replace_extension(".CDX");
         production = resolveCaseInsensitive(production);
         if (std::filesystem::exists(production))
-            m_files.push_back(std::make_unique<CdxFile>(CdxFile::open(production, area.fields(), m_records.get())));
+            m_files.push_back(std::make_unique<CdxFile>(
+                CdxFile::open(production, area.fields(), m_records.get(), indexAccess())));
     }
     m_area.setIndexMaintainer(this);
 }
@@ -174,11 +175,16 @@ void WorkAreaOrders::openIndex(const std::filesystem::path &file)
         if (f->path() == path)
             return;
     m_area.commit();
-    m_files.push_back(std::make_unique<CdxFile>(CdxFile::open(path, m_area.fields(), m_records.get())));
+    m_files.push_back(std::make_unique<CdxFile>(CdxFile::open(path, m_area.fields(), m_records.get(), indexAccess())));
 }
+
+Access WorkAreaOrders::indexAccess() const { return m_area.isReadOnly() ? Access::ReadOnly : Access::ReadWrite; }
 
 void WorkAreaOrders::createTag(const TagDefinition &definition, const std::filesystem::path &file)
 {
+    if (m_area.isReadOnly())
+        throw OperationalError(OperationalError::Kind::ReadOnly,
+                               "cannot create a tag for " + m_area.path().string() + ", opened read-only");
     std::filesystem::path path = file;
     if (path.empty()) {
         path = m_area.path();
@@ -370,9 +376,19 @@ bool WorkAreaOrders::seekBytes(std::string key, SeekMatch match, bool softSeek)
     return m_found;
 }
 
+bool WorkAreaOrders::reaches(const WorkAreaOrders &other) const
+{
+    return this == &other
+        || std::any_of(m_relations.begin(), m_relations.end(), [&](const Relation &r) { return r.child->reaches(other); });
+}
+
 void WorkAreaOrders::setRelation(WorkAreaOrders &child, std::string_view parentExpression)
 {
     child.controlling("relate to it");
+    if (child.reaches(*this))
+        throw OperationalError(OperationalError::Kind::InvalidArgument,
+                               "a relation from " + m_area.path().string() + " to " + child.m_area.path().string()
+                                   + " would close a circle");
     Expression key = Expression::compile(toTable(parentExpression), m_area.fields());
     if (key.type() != ValueType::Character)
         throw OperationalError(OperationalError::Kind::InvalidArgument,

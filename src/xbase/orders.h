@@ -36,7 +36,8 @@ public:
     void openIndex(const std::filesystem::path &file);
     // Creates a tag in `file` (by default the production index, created when missing) and
     // builds it from the table; a tag of the same name there is replaced. The expressions
-    // are given in UTF-8.
+    // are given in UTF-8. On a table opened read-only an OperationalError (ReadOnly); its
+    // index files are never written.
     void createTag(const TagDefinition &definition, const std::filesystem::path &file = {});
     std::vector<std::string> tagNames() const; // every open tag, file by file, in creation order
     void reindex();
@@ -69,7 +70,8 @@ public:
 
     // After every move of this area, `child` seeks the value of `parentExpression` (an
     // expression over this table's fields) in its controlling order. The child must have
-    // one and must outlive the relation (or clearRelations()).
+    // one and must outlive the relation (or clearRelations()); relations may not form a
+    // circle.
     void setRelation(WorkAreaOrders &child, std::string_view parentExpression);
     void clearRelations();
     // For moves made on the work area directly.
@@ -86,6 +88,8 @@ private:
     struct Relation;
 
     std::filesystem::path indexPath(const std::filesystem::path &file) const;
+    Access indexAccess() const;
+    bool reaches(const WorkAreaOrders &other) const;
     std::string toTable(std::string_view utf8) const;
     CdxTag *findTag(std::string_view name);
     void control(CdxTag *tag);

@@ -231,8 +231,11 @@ TEST(CdxWorkArea, ARelationPositionsTheChildOnEveryMoveOfTheParent)
     EXPECT_TRUE(tables.eof());
     EXPECT_TRUE(fields.eof());
 
-    WorkAreaOrders unordered(tables);
-    EXPECT_THROW(tableOrders.setRelation(unordered, "STR(NR)"), OperationalError);
+    EXPECT_THROW(fieldOrders.setRelation(tableOrders, "STR(NR)"), OperationalError); // a circle
+    EXPECT_THROW(tableOrders.setRelation(tableOrders, "STR(NR)"), OperationalError);
+    tableOrders.clearRelations();
+    tableOrders.setOrder("");
+    EXPECT_THROW(fieldOrders.setRelation(tableOrders, "STR(NR)"), OperationalError); // no order
 }
 
 TEST(CdxWorkArea, OrdersStayConsistentWithASortedModel)
@@ -340,4 +343,22 @@ TEST_F(ProjectTable, PackRenumbersRecordsAndRebuildsTheTags)
     EXPECT_EQ(walk(orders, area, "P_NAME"), (std::vector<std::string>{"Hausbau", "Altstadt", "mühlenweg"}));
     ASSERT_TRUE(orders.seek("    1002"));
     EXPECT_EQ(area.recNo(), 3u);
+}
+
+TEST_F(ProjectTable, AReadOnlyTableNeverWritesItsIndex)
+{
+    const auto cdx = dir / "PROJEKTE.CDX";
+    std::string bytes = xbasetest::readBytes(cdx);
+    bytes[1024 + 12] = 5; // the first tag's key length: repaired in memory on open
+    xbasetest::writeBytes(cdx, bytes);
+    {
+        WorkArea area(path, {Sharing::Shared, Access::ReadOnly});
+        WorkAreaOrders orders(area);
+        ASSERT_TRUE(orders.setOrder("PROJEKTE"));
+        EXPECT_EQ(walk(orders, area, "P_NAME"),
+                  (std::vector<std::string>{"Altstadt", "Hausbau", "mühlenweg", "Müller-Siedlung"}));
+        EXPECT_THROW(orders.createTag({"NEU", "STR(P_NR)", "", false, false}), OperationalError);
+        orders.flush();
+    }
+    EXPECT_EQ(xbasetest::readBytes(cdx), bytes);
 }
