@@ -82,7 +82,6 @@ public:
     const TagDefinition &definition() const noexcept { return m_definition; }
     const Expression &keyExpression() const noexcept { return m_key; }
     std::size_t keyLength() const noexcept { return m_keyLength; }
-    std::size_t size() const noexcept { return m_entries.size(); }
 
     // The record's key in this tag, or nothing when the FOR condition leaves it out.
     std::optional<std::string> keyOf(std::string_view record) const;
@@ -148,8 +147,6 @@ public:
     // Each returns the previous value; nothing means no limit.
     std::optional<std::string> setTopScope(std::optional<std::string> key);
     std::optional<std::string> setBottomScope(std::optional<std::string> key);
-    const std::optional<std::string> &topScope() const noexcept { return m_top; }
-    const std::optional<std::string> &bottomScope() const noexcept { return m_bottom; }
 
     bool goTop();
     bool goBottom();
@@ -187,24 +184,6 @@ private:
     bool m_bof = false;
     std::optional<std::string> m_top, m_bottom;             // as given (file bytes)
     std::optional<std::string> m_topSort, m_bottomSort;     // as sort keys
-};
-
-// A relation from a parent table into a child order: on every move of the parent, the
-// parent's key expression is evaluated on its record and sought in the child order with the
-// xBase default (prefix) match, so the child stands on the first record of that key, or at
-// eof when there is none. The child cursor's scope stays in force.
-class Relation
-{
-public:
-    Relation(Expression parentKey, TagCursor &child) : m_parentKey(std::move(parentKey)), m_child(&child) {}
-
-    const Expression &parentKey() const noexcept { return m_parentKey; }
-    // The parent's current record (raw); answers whether the child found its key.
-    bool follow(std::string_view parentRecord) { return m_child->seek(m_parentKey.evaluateText(parentRecord)); }
-
-private:
-    Expression m_parentKey;
-    TagCursor *m_child;
 };
 
 // An open compound index file. Tags are kept in memory; flush() writes the whole file anew

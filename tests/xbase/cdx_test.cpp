@@ -419,33 +419,3 @@ TEST_F(NameTable, AHandleSeesWhatAnotherProgramWroteAfterRefresh)
     EXPECT_EQ(walk(cursor), (std::vector<std::uint32_t>{anton, 1, caesar, dora}));
     EXPECT_TRUE(reader.modified());
 }
-
-TEST(CdxRelation, APartOfTheDictionaryFollowsItsTableRecord)
-{
-    TempDir dir;
-    MemTable tables{{"NR", 'N', 4, 0}, {"DBF_NAME", 'C', 10, 0}};
-    tables.append({"1", "PROJEKTE"});
-    tables.append({"2", "AUTOINC"});
-    tables.append({"3", "LEER"});
-    MemTable fields{{"NR", 'N', 4, 0}, {"NAME", 'C', 10, 0}};
-    for (const auto &[nr, name] : std::vector<std::pair<int, std::string>>{
-             {2, "SEARCHKEY"}, {1, "P_NR"}, {2, "COUNTER"}, {1, "p_name"}, {12, "A"}, {1, "INFO"}})
-        fields.append({std::to_string(nr), name});
-    CdxFile index = CdxFile::create(dir / "STRUCTURE.CDX", fields.fields());
-    TagCursor child(index.createTag({"NR", "STR(NR)+UPPER(NAME)", "", false, false}, fields));
-    Relation relation(Expression::compile("STR(NR)", tables.fields()), child);
-
-    const auto fieldNamesOf = [&](std::uint32_t table) {
-        std::vector<std::string> names;
-        if (!relation.follow(tables.record(table)))
-            return names;
-        const std::string nr = std::string(tables.record(table).substr(1, 4));
-        for (; !child.eof() && child.key().substr(0, 4) == nr; child.next())
-            names.push_back(child.key().substr(4, 9));
-        return names;
-    };
-    EXPECT_EQ(fieldNamesOf(1), (std::vector<std::string>{"INFO     ", "P_NAME   ", "P_NR     "}));
-    EXPECT_EQ(fieldNamesOf(2), (std::vector<std::string>{"COUNTER  ", "SEARCHKEY"}));
-    EXPECT_TRUE(fieldNamesOf(3).empty()); // no fields: the child is at eof
-    EXPECT_TRUE(child.eof());
-}
