@@ -244,19 +244,22 @@ void BM_TableExactSeeks(benchmark::State &state)
 }
 BENCHMARK(BM_TableExactSeeks)->Unit(benchmark::kMillisecond);
 
+// Arg 0: the code order, whose neighbours lie anywhere in the file; arg 1: the handle
+// order, which here follows the record numbers.
 void BM_TableFullOrderedSkip(benchmark::State &state)
 {
     xbase::WorkArea area(filledTable(), {xbase::Sharing::Exclusive});
     xbase::WorkAreaOrders orders(area);
-    orders.createTag(kCodeTag);
-    orders.setOrder("CODE_NR");
+    const xbase::TagDefinition &tag = state.range(0) == 0 ? kCodeTag : kHandleTag;
+    orders.createTag(tag);
+    orders.setOrder(tag.name);
     std::int64_t steps = 0;
     for (auto _ : state)
         for (orders.goTop(); !area.eof(); orders.skip())
             ++steps;
     state.SetItemsProcessed(steps);
 }
-BENCHMARK(BM_TableFullOrderedSkip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableFullOrderedSkip)->Arg(0)->Arg(1)->ArgName("handles")->Unit(benchmark::kMillisecond);
 
 // Appending with both tags open, against appending without an index.
 void BM_TableAppend(benchmark::State &state)
