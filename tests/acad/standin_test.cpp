@@ -3,6 +3,7 @@
 #include "standinfixture.h"
 
 #include "maker/registry.h"
+#include "platform/automation/client.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -73,4 +74,20 @@ TEST_F(StandinTest, FaultsFromTheCommandLine)
     EXPECT_EQ(globals().gcAcadVersion, "15.06");
     EXPECT_EQ(ACADGETPROP(AcadProperty::CAPTION), Value("AutoCAD Map 2000i - [Drawing1.dwg]"));
     EXPECT_EQ(m_cad->calls("Caption").size(), 3);
+}
+
+TEST_F(StandinTest, RegisteredItIsStartedByTheBusWhenAskedFor)
+{
+    testsupport::CadStandin registered({"--personality", "r14"}, testsupport::CadStandin::Start::OnDemand);
+    EXPECT_FALSE(CHKOLEOPEN());
+    auto application = platform::automation::getOrStartObject("AutoCAD.Application");
+    EXPECT_EQ(application->get("Version"), Value("14.01"));
+    EXPECT_TRUE(CHKOLEOPEN());
+    // It was installed into this test's settings store.
+    EXPECT_EQ(GETACADVERSION(), "AutoCAD R14, Release 14.01");
+    EXPECT_EQ(registered.calls("Version").size(), 1);
+
+    application->invoke("Quit", {});
+    application.reset();
+    EXPECT_TRUE(registered.waitForExit());
 }

@@ -5,9 +5,11 @@
 
 #include "platform/automation/error.h"
 #include "platform/automation/server.h"
+#include "platform/automation/servicefile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 
 #include <cstdio>
@@ -18,7 +20,36 @@ using platform::automation::Server;
 
 namespace {
 
-bool parseOptions(const QCoreApplication &app, Options &options)
+enum class Registration { None, Register, Unregister };
+
+QStringList progIds(Personality personality)
+{
+    return {"AutoCAD.Application",
+            personality == Personality::R14 ? "AutoCAD.Application.14" : "AutoCAD.Application.15"};
+}
+
+// As the CAD program's setup registers its automation server: the session bus then starts
+// the stand-in, with the options given here, when a client asks for AutoCAD and none runs.
+int registerForActivation(Registration registration, const Options &options, const QString &serviceDirectory,
+                          const QStringList &serveOptions)
+{
+    for (const QString &progId : progIds(options.personality)) {
+        const bool done = registration == Registration::Register
+                              ? platform::automation::writeServiceFile(
+                                  progId, QStringList{QCoreApplication::applicationFilePath()} + serveOptions,
+                                  serviceDirectory)
+                              : platform::automation::removeServiceFile(progId, serviceDirectory);
+        if (!done) {
+            std::fprintf(stderr, "cad-standin: cannot change the activation file of %s in %s\n",
+                         qPrintable(progId), qPrintable(serviceDirectory));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool parseOptions(const QCoreApplication &app, Options &options, Registration &registration,
+                  QString &serviceDirectory, QStringList &serveOptions)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -35,8 +66,24 @@ bool parseOptions(const QCoreApplication &app, Options &options)
     const QCommandLineOption sdi("sdi", "Value of the system variable SDI (default 0).", "N", "0");
     const QCommandLineOption mapVersion("map-version", "What (map_version) gives (default 5.0).", "text", "5.0");
     const QCommandLineOption menuGroups("menu-groups", "Loaded menu groups, separated by ',' (default ACAD).", "names", "ACAD");
-    parser.addOptions({personality, journal, busy, slowStart, fail, volatileSupportPath, sdi, mapVersion, menuGroups});
+    const QCommandLineOption doRegister("register", "Register for activation by the session bus with the other options, and end.");
+    const QCommandLineOption doUnregister("unregister", "Remove the activation files, and end.");
+    const QCommandLineOption serviceDir("service-dir", "Folder of the activation files (default: the user's).", "folder",
+                                        platform::automation::serviceDirectory());
+    parser.addOptions({personality, journal, busy, slowStart, fail, volatileSupportPath, sdi, mapVersion, menuGroups,
+                       doRegister, doUnregister, serviceDir});
     parser.process(app);
+
+    registration = parser.isSet(doRegister)     ? Registration::Register
+                   : parser.isSet(doUnregister) ? Registration::Unregister
+                                                : Registration::None;
+    serviceDirectory = parser.value(serviceDir);
+    serveOptions.clear();
+    for (const QCommandLineOption *option : {&personality, &busy, &slowStart, &fail, &sdi, &mapVersion, &menuGroups})
+        for (const QString &value : parser.values(*option))
+            serveOptions << "--" + option->names().front() << value;
+    if (parser.isSet(volatileSupportPath))
+        serveOptions << "--" + volatileSupportPath.names().front();
 
     const QString name = parser.value(personality).toLower();
     if (name != "2000" && name != "r14") {
@@ -66,8 +113,15 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     app.setApplicationName("cad-standin");
     Options options;
-    if (!parseOptions(app, options))
+    Registration registration = Registration::None;
+    QString serviceDirectory;
+    QStringList serveOptions;
+    if (!parseOptions(app, options, registration, serviceDirectory, serveOptions))
         return 2;
+    if (!options.journalFile.isEmpty())
+        serveOptions << "--journal" << QFileInfo(options.journalFile).absoluteFilePath();
+    if (registration != Registration::None)
+        return registerForActivation(registration, options, serviceDirectory, serveOptions);
 
     Session session(options);
     const bool r14 = options.personality == Personality::R14;
@@ -93,11 +147,11 @@ int main(int argc, char *argv[])
                 return 1;
             }
         }
-        const QString versioned = r14 ? "AutoCAD.Application.14" : "AutoCAD.Application.15";
-        if (!server.publish("AutoCAD.Application") || !server.publish(versioned)) {
-            std::fprintf(stderr, "cad-standin: AutoCAD.Application is served by another process\n");
-            return 1;
-        }
+        for (const QString &progId : progIds(options.personality))
+            if (!server.publish(progId)) {
+                std::fprintf(stderr, "cad-standin: %s is served by another process\n", qPrintable(progId));
+                return 1;
+            }
         return app.exec();
     } catch (const AutomationError &error) {
         std::fprintf(stderr, "cad-standin: %s\n", qPrintable(error.message()));
