@@ -5,9 +5,11 @@
 #include "acad/retry.h"
 
 #include "platform/automation/client.h"
+#include "platform/automation/error.h"
 
 namespace acad {
 
+using platform::automation::AutomationError;
 using platform::automation::Object;
 
 bool ACADSENDCOMMAND(const QString &text)
@@ -19,8 +21,8 @@ bool ACADSENDCOMMAND(const QString &text)
     if (state.gcAcadVersion.contains(QLatin1String("15"))) {
         return underRetryRule(point, [&] {
             const std::shared_ptr<Object> document = acadObject()->get(QStringLiteral("ActiveDocument")).object();
-            if (!document)
-                throw NoAcadObject();
+            if (!document)   // no drawing open: repeated like any other failure
+                throw AutomationError(AutomationError::Kind::BadArgument, QStringLiteral("no active document"));
             document->invoke(QStringLiteral("SendCommand"), {text});
         });
     }
