@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+namespace platform {
+
+// Windows-1252, the encoding of the tables, INI files and text files the program shares
+// with the Windows side. Qt offers it only through ICU, which a build may lack, so the
+// 32 bytes 0x80..0x9F that differ from Latin-1 are mapped here by table.
+//
+// The five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the
+// control characters of the same value, as Windows does, so every byte sequence survives
+// a round trip unchanged.
+
+QString fromWindows1252(QByteArrayView bytes);
+
+// Characters that Windows-1252 cannot hold become '?', as with Windows's own conversion.
+QByteArray toWindows1252(QStringView text);
+
+} // namespace platform

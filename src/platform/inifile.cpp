@@ -1,0 +1,235 @@
+#include "platform/inifile.h"
+
+#include "platform/cp1252.h"
+#include "platform/pathresolver.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStringList>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+constexpr int kLockTimeoutMs = 10000;
+
+std::optional<QString> sectionName(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    if (!trimmed.startsWith(QLatin1Char('[')))
+        return std::nullopt;
+    const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
+    return trimmed.mid(1, close < 0 ? -1 : close - 1).trimmed();
+}
+
+// The key of a line inside a section; a line without '=' is a key with an empty value.
+QString keyName(const QString &line)
+{
+    return line.section(QLatin1Char('='), 0, 0).trimmed();
+}
+
+QString valueOf(const QString &line)
+{
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return {};
+    QString value = line.mid(equals + 1).trimmed();
+    if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))
+        && value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Line ranges of the first section with that name: [first, end) are its entry lines.
+struct SectionSpan
+{
+    qsizetype header = -1;
+    qsizetype end = -1;
+};
+
+SectionSpan findSection(const QStringList &lines, const QString &section)
+{
+    SectionSpan span;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto name = sectionName(lines[i]);
+        if (!name)
+            continue;
+        if (span.header >= 0)
+            return {span.header, i};
+        if (sameName(*name, section.trimmed()))
+            span.header = i;
+    }
+    if (span.header >= 0)
+        span.end = lines.size();
+    return span;
+}
+
+qsizetype findKey(const QStringList &lines, const SectionSpan &span, const QString &key)
+{
+    for (qsizetype i = span.header + 1; i < span.end; ++i) {
+        if (!lines[i].trimmed().isEmpty() && sameName(keyName(lines[i]), key.trimmed()))
+            return i;
+    }
+    return -1;
+}
+
+// 0..15 for 0-9, a-f, A-F; 99 for anything else
+unsigned digitValue(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10u;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10u;
+    return 99;
+}
+
+bool holdsLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+} // namespace
+
+IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+
+bool IniFile::readLines(QStringList &lines) const
+{
+    lines.clear();
+    m_lastError.clear();
+    const QString resolved = resolvePath(m_path);
+    const QFileInfo info(resolved);
+    if (!info.exists())
+        return true;
+    QFile file(resolved);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        m_lastError = QStringLiteral("Die INI-Datei %1 kann nicht gelesen werden.").arg(resolved);
+        qWarning("%s", qPrintable(m_lastError));
+        return false;
+    }
+    lines = fromWindows1252(file.readAll()).split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return true;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    QStringList lines;
+    readLines(lines);
+    const SectionSpan span = findSection(lines, section);
+    if (span.header < 0)
+        return defaultValue;
+    const qsizetype line = findKey(lines, span, key);
+    return line < 0 ? defaultValue : valueOf(lines[line]);
+}
+
+qint32 IniFile::readInt(const QString &section, const QString &key, qint32 defaultValue) const
+{
+    QStringList lines;
+    readLines(lines);
+    const SectionSpan span = findSection(lines, section);
+    if (span.header < 0)
+        return defaultValue;
+    const qsizetype line = findKey(lines, span, key);
+    return line < 0 ? defaultValue : parseProfileInt(valueOf(lines[line]), defaultValue);
+}
+
+bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    const auto fail = [this](const QString &why) {
+        m_lastError = QStringLiteral("Die INI-Datei %1 konnte nicht geschrieben werden: %2").arg(m_path, why);
+        qWarning("%s", qPrintable(m_lastError));
+        return false;
+    };
+    if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value))
+        return fail(QStringLiteral("Zeilenumbruch im Abschnitt, Schlüssel oder Wert"));
+    if (section.contains(QLatin1Char(']')) || key.contains(QLatin1Char('=')) || key.trimmed().isEmpty())
+        return fail(QStringLiteral("ungültiger Abschnitt oder Schlüssel"));
+
+    // another program instance may write the same file: read, change and replace it under a lock
+    const QString resolved = resolvePath(m_path);
+    QLockFile lock(resolved + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockTimeoutMs))
+        return fail(QStringLiteral("die Datei ist gesperrt"));
+    QStringList lines;
+    if (!readLines(lines))
+        return fail(QStringLiteral("die Datei kann nicht gelesen werden"));
+
+    const SectionSpan span = findSection(lines, section);
+    if (span.header < 0) {
+        if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
+            lines.append(QString());
+        lines.append(QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
+        lines.append(key.trimmed() + QLatin1Char('=') + value);
+    } else if (const qsizetype line = findKey(lines, span, key); line >= 0) {
+        lines[line] = keyName(lines[line]) + QLatin1Char('=') + value;
+    } else {
+        qsizetype after = span.end - 1;
+        while (after > span.header && lines[after].trimmed().isEmpty())
+            --after;
+        lines.insert(after + 1, key.trimmed() + QLatin1Char('=') + value);
+    }
+
+    QSaveFile file(resolved);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    const QByteArray bytes = toWindows1252(QString(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return fail(file.errorString());
+    m_lastError.clear();
+    return true;
+}
+
+bool IniFile::writeInt(const QString &section, const QString &key, qint32 value)
+{
+    return writeString(section, key, QString::number(value));
+}
+
+qint32 parseProfileInt(QStringView value, qint32 defaultValue)
+{
+    qsizetype i = 0;
+    while (i < value.size() && value[i].unicode() <= ' ')
+        ++i;
+    if (i == value.size())
+        return defaultValue;
+
+    bool negative = false;
+    if (value[i] == QLatin1Char('+') || value[i] == QLatin1Char('-')) {
+        negative = value[i] == QLatin1Char('-');
+        ++i;
+    }
+    unsigned base = 10;
+    if (i + 1 < value.size() && value[i] == QLatin1Char('0')) {
+        const char16_t prefix = value[i + 1].toLower().unicode();
+        base = prefix == u'x' ? 16 : prefix == u'o' ? 8 : prefix == u'b' ? 2 : 10;
+        if (base != 10)
+            i += 2;
+    }
+    quint32 number = 0;
+    for (; i < value.size(); ++i) {
+        const unsigned digit = digitValue(value[i]);
+        if (digit >= base)
+            break;
+        number = number * base + digit;
+    }
+    if (negative)
+        number = 0u - number;
+    return static_cast<qint32>(number);
+}
+
+} // namespace platform

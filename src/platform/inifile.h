@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace platform {
+
+// An INI file read and written with the Windows profile functions' rules:
+// - The file is Windows-1252 text; lines end with CR LF (a bare LF is read as well).
+// - "[name]" opens a section; "key=value" lines follow. Section and key names are matched
+//   ignoring case and surrounding blanks; the first matching section and key win.
+// - A value loses its surrounding blanks and one pair of enclosing '"' or '\'' quotes.
+//   There are no trailing comments: "a=1 ; note" reads "1 ; note".
+// - A missing file, section or key reads as the default; a key with an empty value reads
+//   as the empty text.
+// - Writing replaces the first matching key's line in place (keeping its spelling), or
+//   adds the key after the section's last line, or adds the section at the end of the
+//   file; every other line stays as it was. The file is created when missing and replaced
+//   in one step, so a failed write leaves the old file untouched; writers take turns
+//   through a lock file (<file>.lock).
+//
+// The path is looked up ignoring case at every access (platform::resolvePath), and the
+// file is read afresh at every access, so changes by another program are seen at once.
+class IniFile
+{
+public:
+    explicit IniFile(QString path);
+
+    const QString &path() const { return m_path; }
+
+    QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
+    qint32 readInt(const QString &section, const QString &key, qint32 defaultValue) const;
+
+    // False with the reason in lastError() when the file could not be written, or when the
+    // section, key or value holds a line break (which would forge further lines), the
+    // section a ']' or the key a '=' or nothing.
+    [[nodiscard]] bool writeString(const QString &section, const QString &key, const QString &value);
+    [[nodiscard]] bool writeInt(const QString &section, const QString &key, qint32 value);
+
+    // The reason of the last failed read (a file that exists but cannot be read) or write;
+    // empty after one that succeeded.
+    const QString &lastError() const { return m_lastError; }
+
+private:
+    bool readLines(QStringList &lines) const;
+
+    QString m_path;
+    mutable QString m_lastError;
+};
+
+// A profile value as a whole number, as the Windows profile functions read it: blanks,
+// then an optional sign, then digits up to the first character that is no digit; "0x",
+// "0o" and "0b" switch to hexadecimal, octal and binary. No digits give 0; the number
+// wraps around at 32 bits. An empty value gives the default.
+qint32 parseProfileInt(QStringView value, qint32 defaultValue);
+
+} // namespace platform

@@ -1,0 +1,59 @@
+#include "platform/messageservice.h"
+
+#include <utility>
+
+namespace platform {
+
+QList<MessageResult> buttonResults(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return {MessageResult::Ok};
+    case MessageButtons::OkCancel:
+        return {MessageResult::Ok, MessageResult::Cancel};
+    case MessageButtons::YesNo:
+        return {MessageResult::Yes, MessageResult::No};
+    case MessageButtons::YesNoCancel:
+        return {MessageResult::Yes, MessageResult::No, MessageResult::Cancel};
+    case MessageButtons::RetryCancel:
+        return {MessageResult::Retry, MessageResult::Cancel};
+    case MessageButtons::AbortRetryIgnore:
+        return {MessageResult::Abort, MessageResult::Retry, MessageResult::Ignore};
+    }
+    return {MessageResult::Ok};
+}
+
+namespace {
+
+class WarningOutputService : public MessageService
+{
+public:
+    MessageResult showMessage(const MessageBoxRequest &request) override
+    {
+        qWarning("message box \"%s\": %s", qPrintable(request.caption), qPrintable(request.text));
+        return buttonResult(request.buttons, request.defaultButton);
+    }
+};
+
+WarningOutputService g_warningOutput;
+MessageService *g_installed = nullptr;
+
+} // namespace
+
+MessageResult buttonResult(MessageButtons buttons, int position)
+{
+    const QList<MessageResult> results = buttonResults(buttons);
+    return position >= 1 && position <= results.size() ? results[position - 1] : results.front();
+}
+
+MessageService &messageService()
+{
+    return g_installed ? *g_installed : g_warningOutput;
+}
+
+MessageService *installMessageService(MessageService *service)
+{
+    return std::exchange(g_installed, service);
+}
+
+} // namespace platform

@@ -1,0 +1,79 @@
+#include "platform/ui/qtmessageservice.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+namespace platform {
+
+namespace {
+
+QMessageBox::Icon qtIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::None: return QMessageBox::NoIcon;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonText
+{
+    QString text;
+    QMessageBox::ButtonRole role;
+};
+
+// German captions, as on the Windows boxes the users know.
+ButtonText buttonFor(MessageResult result)
+{
+    switch (result) {
+    case MessageResult::Ok: return {QStringLiteral("OK"), QMessageBox::AcceptRole};
+    case MessageResult::Cancel: return {QStringLiteral("Abbrechen"), QMessageBox::RejectRole};
+    case MessageResult::Yes: return {QStringLiteral("&Ja"), QMessageBox::YesRole};
+    case MessageResult::No: return {QStringLiteral("&Nein"), QMessageBox::NoRole};
+    case MessageResult::Retry: return {QStringLiteral("&Wiederholen"), QMessageBox::AcceptRole};
+    case MessageResult::Abort: return {QStringLiteral("&Abbrechen"), QMessageBox::RejectRole};
+    case MessageResult::Ignore: return {QStringLiteral("&Ignorieren"), QMessageBox::AcceptRole};
+    }
+    return {QStringLiteral("OK"), QMessageBox::AcceptRole};
+}
+
+} // namespace
+
+QString messageBoxText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+MessageResult QtMessageService::showMessage(const MessageBoxRequest &request)
+{
+    QMessageBox box(qobject_cast<QWidget *>(request.owner.data()));
+    box.setWindowTitle(request.caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(messageBoxText(request.text));
+    box.setIcon(qtIcon(request.icon));
+
+    const QList<MessageResult> results = buttonResults(request.buttons);
+    QList<QAbstractButton *> buttons;
+    for (const MessageResult result : results) {
+        const ButtonText button = buttonFor(result);
+        buttons.append(box.addButton(button.text, button.role));
+    }
+    const qsizetype defaultIndex =
+        request.defaultButton >= 1 && request.defaultButton <= buttons.size() ? request.defaultButton - 1 : 0;
+    box.setDefaultButton(qobject_cast<QPushButton *>(buttons[defaultIndex]));
+
+    box.exec();
+    const qsizetype clicked = buttons.indexOf(box.clickedButton());
+    // QMessageBox closes only through a button (Escape and the close box press the
+    // Cancel or No button; a set without one cannot be closed that way).
+    return clicked >= 0 ? results[clicked] : buttonResult(request.buttons, request.defaultButton);
+}
+
+} // namespace platform

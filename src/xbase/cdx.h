@@ -1,0 +1,244 @@
+#pragma once
+
+// Compound index files (.CDX): tags over a table's records, seek, ordered traversal and
+// scopes. The index driver sits above the table driver: it sees records only as raw bytes
+// handed to it (RecordSource, or the record passed with each change) and maps keys to record
+// numbers. Format on disk: cdx_format.h.
+
+#include "xbase/cdx_page.h"
+#include "xbase/expr.h"
+#include "xbase/field.h"
+#include "xbase/file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xbase {
+
+// The table's records as the index sees them: raw DBF records (deletion flag first).
+class RecordSource
+{
+public:
+    virtual ~RecordSource() = default;
+    virtual std::uint32_t recordCount() = 0;
+    // Record `recno` (1-based); the view stays valid until the next call.
+    virtual std::string_view record(std::uint32_t recno) = 0;
+};
+
+struct TagDefinition
+{
+    std::string name;          // 1 to 10 letters, digits and "_", starting with a letter
+    std::string keyExpression; // must give a character value of 1 to 240 bytes
+    std::string forCondition;  // empty: every record has a key
+    bool unique = false;       // only the first record met with a key is kept
+    bool descending = false;
+};
+
+// Prefix: the xBase default, a sought key matches every key it begins.
+// Exact: the sought key, padded with blanks to the key length, must equal the key.
+enum class SeekMatch { Prefix, Exact };
+
+class TagCursor;
+
+namespace detail {
+// What the tags of one index file share with it: whether they hold changes not yet
+// written, and the file to mark on disk when the first such change happens.
+struct IndexChanges
+{
+    // Identifies one state of the file on disk, to notice another program's writes.
+    struct Stamp
+    {
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modifiedNs = 0;
+        bool operator==(const Stamp &) const = default;
+    };
+
+    std::filesystem::path path;
+    bool modified = false;
+    bool readOnly = false; // never written: changes (repairs) live in memory only
+    Stamp stamp; // of the file as this program last read or wrote it
+
+    void note();
+    Stamp stampOnDisk() const;
+};
+} // namespace detail
+
+// One tag (order) of an index file, held in memory in key order.
+class CdxTag
+{
+public:
+    CdxTag(const CdxTag &) = delete;
+    CdxTag &operator=(const CdxTag &) = delete;
+    ~CdxTag();
+
+    const std::string &name() const noexcept { return m_definition.name; }
+    const TagDefinition &definition() const noexcept { return m_definition; }
+    const Expression &keyExpression() const noexcept { return m_key; }
+    std::size_t keyLength() const noexcept { return m_keyLength; }
+
+    // The record's key in this tag, or nothing when the FOR condition leaves it out.
+    std::optional<std::string> keyOf(std::string_view record) const;
+
+    // Keep the tag in step with the table. A unique tag ignores a key it holds already.
+    void insertRecord(std::string_view record, std::uint32_t recno);
+    void updateRecord(std::string_view before, std::string_view after, std::uint32_t recno);
+    void rebuild(RecordSource &source);
+
+    // Entries in tag order as pages store them (keys in file bytes).
+    cdx::KeyList entries() const;
+
+private:
+    friend class CdxFile;
+    friend class TagCursor;
+
+    struct Entry
+    {
+        std::string sortKey; // collation weights of the key bytes
+        std::uint32_t recno;
+    };
+    struct Probe // compares against the first size() bytes of a sort key
+    {
+        std::string_view sortKey;
+    };
+    struct Less
+    {
+        using is_transparent = void;
+        bool operator()(const Entry &a, const Entry &b) const;
+        bool operator()(const Entry &a, const Probe &p) const;
+        bool operator()(const Probe &p, const Entry &a) const;
+    };
+    using Set = std::set<Entry, Less>;
+
+    CdxTag(TagDefinition definition, Expression key, std::optional<Expression> condition);
+    std::string normalizedSortKey(std::string_view key) const;
+    bool insertSortKey(std::string sortKey, std::uint32_t recno);
+    void eraseSortKey(const std::string &sortKey, std::uint32_t recno);
+    void unpositionCursors(const Set::const_iterator *only);
+
+    TagDefinition m_definition;
+    Expression m_key;
+    std::optional<Expression> m_condition;
+    std::size_t m_keyLength = 0;
+    Set m_entries;
+    mutable std::vector<TagCursor *> m_cursors;
+    detail::IndexChanges *m_changes = nullptr; // the owning file's
+};
+
+// A position in a tag's order, with an optional scope. Moves follow the tag's direction;
+// the scope keeps the cursor on keys that, compared over the scope value's length, lie
+// between the top and the bottom scope in the order (an empty text lets every key through).
+// When the cursor's entry leaves the tag (its record's key changed), the cursor is
+// unpositioned and eof() holds.
+class TagCursor
+{
+public:
+    explicit TagCursor(const CdxTag &tag);
+    TagCursor(const TagCursor &other);
+    TagCursor &operator=(const TagCursor &other);
+    ~TagCursor();
+
+    // Each returns the previous value; nothing means no limit.
+    std::optional<std::string> setTopScope(std::optional<std::string> key);
+    std::optional<std::string> setBottomScope(std::optional<std::string> key);
+
+    bool goTop();
+    bool goBottom();
+    bool next();  // false and eof() past the last key in scope
+    bool prev();  // false and bof() before the first; the cursor stays on the first key
+    // Keys longer than the key length are cut to it. Without a match the cursor is at eof,
+    // or, with softSeek, on the next key in the order (eof when there is none in scope).
+    bool seek(std::string_view key, SeekMatch match = SeekMatch::Prefix, bool softSeek = false);
+    // Positions on the entry of `recno` with `key` (as keyOf gives it); false when the tag
+    // has no such entry in scope.
+    bool goTo(std::string_view key, std::uint32_t recno);
+
+    bool found() const noexcept { return m_found; }
+    bool attached() const noexcept { return m_tag != nullptr; } // false once the tag is gone
+    bool eof() const noexcept { return !m_positioned; }
+    bool bof() const noexcept { return m_bof; }
+    std::uint32_t recno() const;
+    std::string key() const;
+
+private:
+    friend class CdxTag;
+    using Iterator = CdxTag::Set::const_iterator;
+
+    const CdxTag &tag() const;
+    bool inScope(const CdxTag::Entry &e) const;
+    bool positionAt(std::optional<Iterator> it);
+    std::optional<Iterator> ascendingLast(std::string_view probe) const; // last entry with prefix <= probe
+    void attach(const CdxTag *tag);
+    void detach();
+
+    const CdxTag *m_tag = nullptr;
+    Iterator m_it{};
+    bool m_positioned = false;
+    bool m_found = false;
+    bool m_bof = false;
+    std::optional<std::string> m_top, m_bottom;             // as given (file bytes)
+    std::optional<std::string> m_topSort, m_bottomSort;     // as sort keys
+};
+
+// An open compound index file. Tags are kept in memory; flush() writes the whole file anew
+// (to a temporary file that then replaces it), so the file on disk is always complete. The
+// first change after a write marks the file on disk as holding unwritten changes; a file
+// opened with that mark (left by a program that ended before writing) has its tags rebuilt
+// from the records when they are given.
+class CdxFile
+{
+public:
+    // A new index file without tags, written at once (an existing file is replaced).
+    static CdxFile create(std::filesystem::path path, std::vector<Field> fields);
+    // Reads every tag and checks every page. A damaged tag is rebuilt from `repairFrom` when
+    // one is given, else it is a CorruptFile; a damaged directory is always a CorruptFile.
+    // A file opened read-only is never written: flush() does nothing.
+    static CdxFile open(std::filesystem::path path, std::vector<Field> fields, RecordSource *repairFrom = nullptr,
+                        Access access = Access::ReadWrite);
+
+    CdxFile(CdxFile &&) noexcept;
+    CdxFile &operator=(CdxFile &&) noexcept;
+    ~CdxFile(); // flushes unwritten changes; failures there are swallowed, so call flush()
+
+    const std::filesystem::path &path() const noexcept { return m_path; }
+    std::size_t tagCount() const noexcept { return m_tags.size(); }
+    CdxTag &tagAt(std::size_t index) { return *m_tags.at(index); }
+    std::vector<std::string> tagNames() const; // in creation order
+    CdxTag *tag(std::string_view name);        // any case; nullptr when absent
+
+    // Creates (or replaces) a tag and builds it from `source`.
+    CdxTag &createTag(TagDefinition definition, RecordSource &source);
+
+    void insertRecord(std::string_view record, std::uint32_t recno);
+    void updateRecord(std::string_view before, std::string_view after, std::uint32_t recno);
+    void reindex(RecordSource &source);
+
+    bool modified() const noexcept { return m_changes->modified; }
+    void flush();
+
+    // Another program sharing the table may have written the index since this handle read
+    // or wrote it. When so, the tags are read again (cursors stay attached, unpositioned)
+    // and true is answered. Unwritten changes of this handle cannot be merged with the
+    // other program's: with `records` the tags are then rebuilt from the table, without
+    // it that is an OperationalError (InvalidArgument).
+    bool refresh(RecordSource *records = nullptr);
+
+private:
+    CdxFile(std::filesystem::path path, std::vector<Field> fields);
+    std::unique_ptr<CdxTag> makeTag(TagDefinition definition) const;
+    void load(RecordSource *repairFrom);
+
+    std::filesystem::path m_path;
+    std::vector<Field> m_fields;
+    std::vector<std::unique_ptr<CdxTag>> m_tags;
+    std::uint32_t m_changeCounter = 0;
+    std::unique_ptr<detail::IndexChanges> m_changes; // stable address shared with the tags
+};
+
+} // namespace xbase

@@ -1,0 +1,361 @@
+// CDX page encoding and decoding.
+//
+// Design notes
+//  1. A tree is always written whole and packed: leaves filled as far as they go, interior
+//     pages above them, the root last. Nothing here updates a page in place.
+//  2. Decoding trusts no number from the file: every offset, count, bit width and key part
+//     length is checked against the page and the file before it is used, and every page is
+//     visited at most once, so a damaged file ends in CorruptFile, never in a crash or a loop.
+//  3. Leaf entries use the smallest whole number of bytes (at least 3) that holds the
+//     duplicate and trailing counts for the key length and the largest record number of the
+//     tree; the record number takes all remaining bits.
+
+#include "xbase/cdx_page.h"
+
+#include "xbase/cdx_format.h"
+#include "xbase/errors.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+namespace xbase::cdx {
+
+namespace {
+
+std::uint32_t getLE(std::string_view b, std::size_t at, std::size_t n)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        v |= std::uint32_t(static_cast<unsigned char>(b[at + i])) << (8 * i);
+    return v;
+}
+
+std::uint32_t getBE32(std::string_view b, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+void putLE(std::string &b, std::size_t at, std::uint64_t v, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void putBE32(std::string &b, std::size_t at, std::uint32_t v)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        b[at + i] = static_cast<char>((v >> (8 * (3 - i))) & 0xFF);
+}
+
+unsigned bitsFor(std::uint64_t value)
+{
+    unsigned bits = 0;
+    while (value >> bits)
+        ++bits;
+    return bits == 0 ? 1 : bits;
+}
+
+std::size_t interiorCapacity(std::size_t keyLength)
+{
+    return (kPageSize - page::kInteriorEntries) / (keyLength + 8);
+}
+
+struct LeafLayout
+{
+    unsigned recordBits, duplicateBits, trailingBits, entryBytes;
+};
+
+LeafLayout leafLayout(std::size_t keyLength, std::uint32_t maxRecno)
+{
+    LeafLayout l{};
+    l.duplicateBits = l.trailingBits = bitsFor(keyLength);
+    const unsigned total = bitsFor(maxRecno) + 2 * l.duplicateBits;
+    l.entryBytes = std::max(3u, (total + 7) / 8);
+    l.recordBits = l.entryBytes * 8 - 2 * l.duplicateBits;
+    return l;
+}
+
+std::uint64_t mask(unsigned bits) { return bits >= 64 ? ~0ull : (1ull << bits) - 1; }
+
+std::string newPage(std::uint16_t attributes, std::size_t count)
+{
+    std::string p(kPageSize, '\0');
+    putLE(p, page::kAttributes, attributes, 2);
+    putLE(p, page::kCount, count, 2);
+    return p;
+}
+
+void linkSiblings(std::string &pages, std::size_t firstIndex, std::size_t count, std::uint32_t firstPage)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = (firstIndex + i) * kPageSize;
+        const std::uint32_t self = firstPage + std::uint32_t((firstIndex + i) * kPageSize);
+        putLE(pages, at + page::kLeft, i == 0 ? kNoPage : self - kPageSize, 4);
+        putLE(pages, at + page::kRight, i + 1 == count ? kNoPage : self + kPageSize, 4);
+    }
+}
+
+[[noreturn]] void corrupt(const std::string &file, std::uint64_t offset, const std::string &what)
+{
+    throw CorruptFile(file, offset, what);
+}
+
+} // namespace
+
+std::string encodeHeader(const TreeHeader &h)
+{
+    const std::size_t keyLen = h.keyExpression.size() + 1;
+    const std::size_t forLen = h.forCondition.size() + 1;
+    if (keyLen + forLen > header::kPoolSize)
+        throw OperationalError(OperationalError::Kind::InvalidArgument,
+                               "key expression and FOR condition together exceed "
+                                   + std::to_string(header::kPoolSize - 2) + " characters");
+    std::string b(kHeaderSize, '\0');
+    putLE(b, header::kRoot, h.root, 4);
+    putLE(b, header::kFreeList, kNoPage, 4);
+    putLE(b, header::kChangeCounter, h.changeCounter, 4);
+    putLE(b, header::kKeyLength, h.keyLength, 2);
+    b[header::kOptions] = static_cast<char>(h.options);
+    b[header::kSignature] = static_cast<char>(header::kSignatureValue);
+    putLE(b, header::kDescending, h.descending ? 1 : 0, 2);
+    putLE(b, header::kForPosition, keyLen, 2);
+    putLE(b, header::kForLength, forLen, 2);
+    putLE(b, header::kKeyPosition, 0, 2);
+    putLE(b, header::kKeyExprLength, keyLen, 2);
+    b.replace(header::kPool, h.keyExpression.size(), h.keyExpression);
+    b.replace(header::kPool + keyLen, h.forCondition.size(), h.forCondition);
+    return b;
+}
+
+TreeHeader decodeHeader(std::string_view file, std::uint32_t offset, const std::string &fileName)
+{
+    if (offset % kPageSize != 0 || std::uint64_t(offset) + kHeaderSize > file.size())
+        corrupt(fileName, offset, "tag header outside the file");
+    const std::string_view b = file.substr(offset, kHeaderSize);
+    TreeHeader h;
+    h.root = getLE(b, header::kRoot, 4);
+    h.changeCounter = getLE(b, header::kChangeCounter, 4);
+    h.keyLength = static_cast<std::uint16_t>(getLE(b, header::kKeyLength, 2));
+    h.options = static_cast<std::uint8_t>(b[header::kOptions]);
+    h.descending = getLE(b, header::kDescending, 2) != 0;
+    if (h.keyLength == 0 || h.keyLength > kMaxKeyLength)
+        corrupt(fileName, offset + header::kKeyLength, "key length " + std::to_string(h.keyLength) + " out of range");
+    if (!(h.options & header::kCompact))
+        corrupt(fileName, offset + header::kOptions, "not a compact index header");
+
+    // The key expression starts the pool; the FOR condition follows its NUL.
+    const std::string_view pool = b.substr(header::kPool, header::kPoolSize);
+    const std::size_t keyEnd = pool.find('\0');
+    if (keyEnd == std::string_view::npos)
+        corrupt(fileName, offset + header::kPool, "key expression not terminated");
+    h.keyExpression = std::string(pool.substr(0, keyEnd));
+    if (h.options & header::kHasFor) {
+        const std::size_t forEnd = pool.find('\0', keyEnd + 1);
+        if (forEnd == std::string_view::npos)
+            corrupt(fileName, offset + header::kPool + keyEnd + 1, "FOR condition not terminated");
+        h.forCondition = std::string(pool.substr(keyEnd + 1, forEnd - keyEnd - 1));
+    }
+    return h;
+}
+
+TreeImage encodeTree(const KeyList &keys, std::uint32_t firstPage)
+{
+    const std::size_t keyLength = keys.keyLength();
+    std::uint32_t maxRecno = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        maxRecno = std::max(maxRecno, keys.recno(i));
+    const LeafLayout layout = leafLayout(keyLength, maxRecno);
+
+    TreeImage image;
+    struct Child
+    {
+        std::size_t last; // index of the last key below the child
+        std::uint32_t offset;
+    };
+    std::vector<Child> level;
+
+    // Leaves.
+    std::size_t i = 0;
+    do {
+        std::string p = newPage(page::kLeaf, 0);
+        putLE(p, page::kRecordMask, mask(layout.recordBits), 4);
+        p[page::kDuplicateMask] = static_cast<char>(mask(layout.duplicateBits));
+        p[page::kTrailingMask] = static_cast<char>(mask(layout.trailingBits));
+        p[page::kRecordBits] = static_cast<char>(layout.recordBits);
+        p[page::kDuplicateBits] = static_cast<char>(layout.duplicateBits);
+        p[page::kTrailingBits] = static_cast<char>(layout.trailingBits);
+        p[page::kEntryBytes] = static_cast<char>(layout.entryBytes);
+
+        std::size_t used = 0, count = 0, keyEnd = kPageSize;
+        for (; i < keys.size(); ++i) {
+            const std::string_view key = keys.key(i);
+            const std::size_t lastNonBlank = key.find_last_not_of(' ');
+            const std::size_t trailing = lastNonBlank == std::string_view::npos ? keyLength : keyLength - lastNonBlank - 1;
+            std::size_t duplicate = 0;
+            if (count > 0) {
+                const std::string_view previous = keys.key(i - 1);
+                while (duplicate < keyLength - trailing && key[duplicate] == previous[duplicate])
+                    ++duplicate;
+            }
+            const std::size_t stored = keyLength - duplicate - trailing;
+            if (count > 0 && used + layout.entryBytes + stored > page::kLeafSpace)
+                break;
+            const std::uint64_t packed = keys.recno(i) | (std::uint64_t(duplicate) << layout.recordBits)
+                | (std::uint64_t(trailing) << (layout.recordBits + layout.duplicateBits));
+            putLE(p, page::kLeafEntries + count * layout.entryBytes, packed, layout.entryBytes);
+            keyEnd -= stored;
+            p.replace(keyEnd, stored, key.substr(duplicate, stored));
+            used += layout.entryBytes + stored;
+            ++count;
+        }
+        putLE(p, page::kCount, count, 2);
+        putLE(p, page::kFreeSpace, page::kLeafSpace - used, 2);
+        level.push_back({i == 0 ? 0 : i - 1, firstPage + std::uint32_t(image.pages.size())});
+        image.pages += p;
+    } while (i < keys.size());
+    linkSiblings(image.pages, 0, level.size(), firstPage);
+
+    // Interior levels until one page is left.
+    const std::size_t capacity = interiorCapacity(keyLength);
+    while (level.size() > 1) {
+        std::vector<Child> above;
+        const std::size_t levelStart = image.pages.size() / kPageSize;
+        for (std::size_t c = 0; c < level.size(); c += capacity) {
+            const std::size_t n = std::min(capacity, level.size() - c);
+            std::string p = newPage(0, n);
+            for (std::size_t k = 0; k < n; ++k) {
+                const Child &child = level[c + k];
+                const std::size_t at = page::kInteriorEntries + k * (keyLength + 8);
+                p.replace(at, keyLength, keys.key(child.last));
+                putBE32(p, at + keyLength, keys.recno(child.last));
+                putBE32(p, at + keyLength + 4, child.offset);
+            }
+            above.push_back({level[c + n - 1].last, firstPage + std::uint32_t(image.pages.size())});
+            image.pages += p;
+        }
+        linkSiblings(image.pages, levelStart, above.size(), firstPage);
+        level = std::move(above);
+    }
+    image.root = level.front().offset;
+    const std::size_t rootAt = image.root - firstPage;
+    putLE(image.pages, rootAt, getLE(image.pages, rootAt, 2) | page::kRoot, 2);
+    return image;
+}
+
+namespace {
+
+struct TreeReader
+{
+    std::string_view file;
+    std::size_t keyLength;
+    const std::string &fileName;
+    KeyList entries;
+    std::unordered_set<std::uint32_t> visited;
+    std::vector<std::uint32_t> leaves;
+    int leafDepth = -1;
+
+    static constexpr int kMaxDepth = 32;
+
+    std::string_view pageAt(std::uint32_t offset, std::uint64_t referencedAt)
+    {
+        if (offset % kPageSize != 0 || offset < kHeaderSize || std::uint64_t(offset) + kPageSize > file.size())
+            corrupt(fileName, referencedAt, "page pointer " + std::to_string(offset) + " outside the file");
+        if (!visited.insert(offset).second)
+            corrupt(fileName, referencedAt, "page " + std::to_string(offset) + " is reached twice");
+        return file.substr(offset, kPageSize);
+    }
+
+    void visit(std::uint32_t offset, std::uint64_t referencedAt, int depth)
+    {
+        if (depth > kMaxDepth)
+            corrupt(fileName, referencedAt, "tree deeper than " + std::to_string(kMaxDepth) + " levels");
+        const std::string_view p = pageAt(offset, referencedAt);
+        const std::uint32_t attributes = getLE(p, page::kAttributes, 2);
+        if (attributes > (page::kRoot | page::kLeaf))
+            corrupt(fileName, offset + page::kAttributes, "unknown page attributes");
+        if (attributes & page::kLeaf) {
+            if (leafDepth >= 0 && leafDepth != depth)
+                corrupt(fileName, offset, "leaf pages on different levels");
+            leafDepth = depth;
+            leaves.push_back(offset);
+            readLeaf(p, offset);
+            return;
+        }
+        const std::size_t count = getLE(p, page::kCount, 2);
+        if (count == 0 || count > interiorCapacity(keyLength))
+            corrupt(fileName, offset + page::kCount, "interior page holds " + std::to_string(count) + " keys");
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t at = page::kInteriorEntries + k * (keyLength + 8);
+            visit(getBE32(p, at + keyLength + 4), offset + at + keyLength + 4, depth + 1);
+        }
+    }
+
+    void readLeaf(std::string_view p, std::uint32_t offset)
+    {
+        const std::size_t count = getLE(p, page::kCount, 2);
+        const unsigned recordBits = static_cast<unsigned char>(p[page::kRecordBits]);
+        const unsigned duplicateBits = static_cast<unsigned char>(p[page::kDuplicateBits]);
+        const unsigned trailingBits = static_cast<unsigned char>(p[page::kTrailingBits]);
+        const unsigned entryBytes = static_cast<unsigned char>(p[page::kEntryBytes]);
+        if (entryBytes == 0 || entryBytes > 8 || recordBits == 0 || recordBits > 32 || duplicateBits > 16
+            || trailingBits > 16 || recordBits + duplicateBits + trailingBits > entryBytes * 8)
+            corrupt(fileName, offset + page::kRecordBits, "leaf bit layout is impossible");
+        if (count * entryBytes > page::kLeafSpace)
+            corrupt(fileName, offset + page::kCount, "leaf holds more entries than fit");
+
+        std::size_t keyEnd = kPageSize;
+        const std::size_t entriesEnd = page::kLeafEntries + count * entryBytes;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t at = page::kLeafEntries + k * entryBytes;
+            std::uint64_t packed = 0;
+            for (unsigned byte = 0; byte < entryBytes; ++byte)
+                packed |= std::uint64_t(static_cast<unsigned char>(p[at + byte])) << (8 * byte);
+            const auto recno = static_cast<std::uint32_t>(packed & mask(recordBits));
+            const std::size_t duplicate = (packed >> recordBits) & mask(duplicateBits);
+            const std::size_t trailing = (packed >> (recordBits + duplicateBits)) & mask(trailingBits);
+            if (recno == 0)
+                corrupt(fileName, offset + at, "record number 0");
+            if (duplicate + trailing > keyLength || (k == 0 && duplicate > 0))
+                corrupt(fileName, offset + at, "key length does not match the tag's key length");
+            const std::size_t stored = keyLength - duplicate - trailing;
+            if (keyEnd < entriesEnd + stored)
+                corrupt(fileName, offset + at, "key bytes overlap the entries");
+            keyEnd -= stored;
+            // The duplicated bytes come from the previous key, which is the list's last.
+            char *key = entries.add(recno);
+            if (duplicate > 0)
+                std::memcpy(key, key - keyLength, duplicate);
+            p.substr(keyEnd, stored).copy(key + duplicate, stored);
+        }
+    }
+
+    void checkSiblings()
+    {
+        for (std::size_t k = 0; k < leaves.size(); ++k) {
+            const std::string_view p = file.substr(leaves[k], kPageSize);
+            const std::uint32_t left = getLE(p, page::kLeft, 4);
+            const std::uint32_t right = getLE(p, page::kRight, 4);
+            if (left != (k == 0 ? kNoPage : leaves[k - 1]))
+                corrupt(fileName, leaves[k] + page::kLeft, "left link does not match the tree");
+            if (right != (k + 1 == leaves.size() ? kNoPage : leaves[k + 1]))
+                corrupt(fileName, leaves[k] + page::kRight, "right link does not match the tree");
+        }
+    }
+};
+
+} // namespace
+
+KeyList decodeTree(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt, std::size_t keyLength,
+                   const std::string &fileName)
+{
+    TreeReader reader{file, keyLength, fileName, KeyList(keyLength), {}, {}, -1};
+    reader.visit(root, rootPointerAt, 0);
+    reader.checkSiblings();
+    return std::move(reader.entries);
+}
+
+} // namespace xbase::cdx

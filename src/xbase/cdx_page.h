@@ -1,0 +1,82 @@
+#pragma once
+
+// Encoding and decoding of CDX trees and headers (layout in cdx_format.h). Pure functions
+// over byte buffers: they know nothing of tags, expressions or collation.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xbase::cdx {
+
+// The keys of one tree in page order, as pages store them: full-length key bytes, held back
+// to back, each with its record number (in the tag directory: the tag header's offset).
+class KeyList
+{
+public:
+    explicit KeyList(std::size_t keyLength) : m_keyLength(keyLength) {}
+
+    std::size_t keyLength() const noexcept { return m_keyLength; }
+    std::size_t size() const noexcept { return m_recnos.size(); }
+    std::string_view key(std::size_t i) const { return std::string_view(m_keys).substr(i * m_keyLength, m_keyLength); }
+    std::uint32_t recno(std::size_t i) const { return m_recnos[i]; }
+
+    void reserve(std::size_t n)
+    {
+        m_keys.reserve(n * m_keyLength);
+        m_recnos.reserve(n);
+    }
+    // Adds an entry and answers its key bytes for the caller to fill.
+    char *add(std::uint32_t recno)
+    {
+        m_recnos.push_back(recno);
+        m_keys.resize(m_keys.size() + m_keyLength, ' ');
+        return m_keys.data() + m_keys.size() - m_keyLength;
+    }
+    void add(std::string_view key, std::uint32_t recno) { key.copy(add(recno), m_keyLength); }
+
+    bool operator==(const KeyList &) const = default;
+
+private:
+    std::size_t m_keyLength;
+    std::string m_keys;
+    std::vector<std::uint32_t> m_recnos;
+};
+
+struct TreeHeader
+{
+    std::uint32_t root = 0;
+    std::uint32_t changeCounter = 0;
+    std::uint16_t keyLength = 0;
+    std::uint8_t options = 0;
+    bool descending = false;
+    std::string keyExpression;
+    std::string forCondition;
+};
+
+// The two header pages of a tree. An expression pool that would overflow is an
+// OperationalError (InvalidArgument).
+std::string encodeHeader(const TreeHeader &header);
+
+// Reads a header at `offset` of `file`; CorruptFile (named `fileName`) when it is not one.
+TreeHeader decodeHeader(std::string_view file, std::uint32_t offset, const std::string &fileName);
+
+// The pages of a tree holding `keys`, to be placed at `firstPage`: leaves first, then each
+// interior level, the root last.
+struct TreeImage
+{
+    std::string pages;
+    std::uint32_t root = 0;
+};
+TreeImage encodeTree(const KeyList &keys, std::uint32_t firstPage);
+
+// All entries of the tree at `root`, in page order. Every page pointer is checked (inside the
+// file, on a page boundary, visited once, leaves on one level, sibling links consistent),
+// and so is every leaf's bit layout; a fault is a CorruptFile at the offending offset.
+// `rootPointerAt` is the file offset of the root pointer, named when the root is bad.
+KeyList decodeTree(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt, std::size_t keyLength,
+                   const std::string &fileName);
+
+} // namespace xbase::cdx

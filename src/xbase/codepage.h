@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace xbase {
+
+// A single-byte code page of the DBF files: bytes below 0x80 are ASCII, the upper half
+// maps through a table. The program works in UTF-8 and converts at the file boundary.
+class CodePage
+{
+public:
+    static const CodePage &windows1252();
+    static const CodePage &dos437();
+    static const CodePage &dos850();
+
+    // The code page a DBF header's language-driver byte names. A byte of 0 (not set)
+    // is taken as Windows-1252, the code page of every table this program writes.
+    // Throws OperationalError(Unsupported) for code pages this layer does not carry.
+    static const CodePage &forLanguageDriver(std::uint8_t driver);
+
+    std::string toUtf8(std::string_view bytes) const;
+
+    // Throws OperationalError(ValueDoesNotFit) naming the first character the code page
+    // cannot hold, OperationalError(InvalidArgument) for malformed UTF-8.
+    std::string fromUtf8(std::string_view utf8) const;
+
+
+private:
+    CodePage(const char *name, const char16_t *upperHalf) : m_name(name), m_upperHalf(upperHalf) {}
+    const char *m_name;
+    const char16_t *m_upperHalf; // 128 code points for the bytes 0x80..0xFF
+};
+
+} // namespace xbase

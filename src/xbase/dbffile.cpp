@@ -1,0 +1,418 @@
+// DBF table storage.
+//
+// Design notes
+// 1. Nothing is trusted before it is checked: the header length, the field descriptors,
+//    the record length (at least the sum of the field lengths) and the record count (the
+//    records must lie inside the file) are validated on open; every later read stays
+//    inside what was validated.
+// 2. The header's record count only ever counts records that are fully written: an
+//    append writes the record and the end-of-file marker first, then the new count.
+// 3. The date of the last change is written with the first change of a session. The
+//    record count is written only by appends, pack and zap, and an open shared table reads
+//    it again before it appends and whenever a move reaches the end, so a count that
+//    another program raised is never written back lower.
+// 4. Records are read ahead only while they are read in sequence; the window is updated
+//    by every write through this object and dropped by truncate(), reloadRecordCount()
+//    and dropReadAhead(). On a shared table only reads in sequence are served from it, so
+//    going to a record or to either end reads the file as it is (the locking layer will
+//    drop the window whenever it takes a lock).
+#include "xbase/dbffile.h"
+
+#include "xbase/errors.h"
+#include "xbase/format.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <set>
+
+namespace xbase {
+namespace {
+
+using namespace format;
+
+constexpr std::size_t kReadAheadBytes = 64 * 1024;
+
+bool isMemoType(char type) { return type == 'M' || type == 'G' || type == 'P' || type == 'W'; }
+
+Date today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+std::string upper(std::string_view text)
+{
+    std::string out(text);
+    for (char &c : out)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return out;
+}
+
+// The memo file beside a table: same stem, the extension in the case of the table's.
+std::filesystem::path memoPathFor(const std::filesystem::path &table, MemoKind kind)
+{
+    const std::string ext = table.extension().string();
+    const bool lower = !ext.empty() && std::islower(static_cast<unsigned char>(ext.back()));
+    std::string memoExt = kind == MemoKind::Fpt ? ".FPT" : ".DBT";
+    if (lower)
+        for (char &c : memoExt)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::filesystem::path memo = table;
+    memo.replace_extension(memoExt);
+    return resolveCaseInsensitive(memo);
+}
+
+MemoKind memoKindOf(Driver driver) { return driver == Driver::Dbfcdx ? MemoKind::Fpt : MemoKind::Dbt; }
+
+void checkFixedLength(const std::string &file, std::uint64_t offset, const Field &field)
+{
+    int expected = 0;
+    switch (field.type) {
+    case 'D': case 'B': case 'T': case 'Y': expected = 8; break;
+    case 'L': expected = 1; break;
+    case 'I': expected = 4; break;
+    case 'M': case 'G': case 'P': case 'W':
+        if (field.length == kMemoPointerTextLength || field.length == kMemoPointerBinaryLength)
+            return;
+        expected = kMemoPointerTextLength;
+        break;
+    default:
+        return;
+    }
+    if (field.length != expected)
+        throw CorruptFile(file, offset + kOffFieldLength,
+                          "field " + field.name + " of type " + field.type + " has length " +
+                              std::to_string(field.length));
+}
+
+void validateForCreate(std::vector<Field> &fields, Driver driver)
+{
+    const auto invalid = [](const std::string &what) {
+        return OperationalError(OperationalError::Kind::InvalidArgument, what);
+    };
+    if (fields.empty() || fields.size() > kMaxFields)
+        throw invalid("a table needs 1 to 255 fields");
+    std::set<std::string> names;
+    std::uint32_t offset = 1;
+    for (Field &f : fields) {
+        f.name = upper(f.name);
+        const bool nameOk = !f.name.empty() && f.name.size() <= kMaxFieldNameLength && f.name[0] >= 'A' &&
+                            f.name[0] <= 'Z' &&
+                            std::all_of(f.name.begin(), f.name.end(), [](char c) {
+                                return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+                            });
+        if (!nameOk)
+            throw invalid("\"" + f.name + "\" is not a field name (a letter, then letters, digits, _; 10 at most)");
+        if (!names.insert(f.name).second)
+            throw invalid("the field name " + f.name + " occurs twice");
+        f.type = char(std::toupper(static_cast<unsigned char>(f.type)));
+        switch (f.type) {
+        case 'C':
+            if (f.length < 1 || f.length > 254)
+                throw invalid("character field " + f.name + " needs a length of 1 to 254");
+            f.decimals = 0;
+            break;
+        case 'N': case 'F':
+            if (f.length < 1 || f.length > kMaxNumericLength)
+                throw invalid("numeric field " + f.name + " needs a length of 1 to 20");
+            if (f.decimals > 0 && (f.decimals > 15 || f.decimals + 2 > f.length))
+                throw invalid("numeric field " + f.name + " has room for neither its decimals nor a point");
+            break;
+        case 'D': f.length = 8; f.decimals = 0; break;
+        case 'L': f.length = 1; f.decimals = 0; break;
+        case 'M':
+            if (driver == Driver::Dbfntx)
+                throw OperationalError(OperationalError::Kind::Unsupported,
+                                       "tables with dBASE III memo files are read only; create memo tables with DBFCDX");
+            f.length = kMemoPointerTextLength;
+            f.decimals = 0;
+            break;
+        default:
+            throw invalid(std::string("field ") + f.name + " has the type " + f.type +
+                          ", but tables are created with the types C N F D L M only");
+        }
+        f.offset = offset;
+        offset += f.length;
+    }
+    if (offset > 0xFFFF)
+        throw invalid("the record is longer than 65535 bytes");
+}
+
+} // namespace
+
+Driver driverFromName(std::string_view name)
+{
+    const std::string u = upper(name);
+    if (u == "DBFCDX")
+        return Driver::Dbfcdx;
+    if (u == "DBFNTX")
+        return Driver::Dbfntx;
+    throw OperationalError(OperationalError::Kind::InvalidArgument, "unknown table driver \"" + std::string(name) + "\"");
+}
+
+bool isBinaryField(const Field &field)
+{
+    switch (field.type) {
+    case 'I': case 'B': case 'Y': case 'T': return true;
+    default: return isMemoType(field.type) && field.length == kMemoPointerBinaryLength;
+    }
+}
+
+DbfFile::DbfFile(const std::filesystem::path &path, Access access, Sharing sharing, Driver driver)
+    : m_file(File::open(path, access, sharing))
+{
+    readHeader(driver);
+}
+
+void DbfFile::readHeader(Driver driver)
+{
+    const std::string name = m_file.path().string();
+    const std::uint64_t size = m_file.size();
+    unsigned char fixed[kHeaderSize];
+    if (size < kHeaderSize || m_file.readAt(0, fixed, kHeaderSize) != kHeaderSize)
+        throw CorruptFile(name, 0, "file is shorter than a DBF header");
+    m_header.version = fixed[kOffVersion];
+    switch (m_header.version) {
+    case kDbase3: case kDbase3Memo: case kFoxPro2Memo: case kVisualFoxPro: case kVisualFoxProAutoinc:
+    case kVisualFoxProVarchar:
+        break;
+    default:
+        throw CorruptFile(name, kOffVersion, "not a dBASE III or FoxPro table (version byte " +
+                                                 std::to_string(m_header.version) + ")");
+    }
+    const int year = fixed[kOffLastChange];
+    m_header.lastChange = Date{year < 80 ? 2000 + year : 1900 + year, fixed[kOffLastChange + 1],
+                               fixed[kOffLastChange + 2]};
+    m_header.recordCount = readLe32(fixed + kOffRecordCount);
+    m_header.headerLength = readLe16(fixed + kOffHeaderLength);
+    m_header.recordLength = readLe16(fixed + kOffRecordLength);
+    m_header.tableFlags = fixed[kOffTableFlags];
+    m_header.languageDriver = fixed[kOffLanguageDriver];
+
+    if (m_header.headerLength < kHeaderSize + kDescriptorSize + 1 || m_header.headerLength > size)
+        throw CorruptFile(name, kOffHeaderLength,
+                          "header length " + std::to_string(m_header.headerLength) + " does not fit the file");
+    std::string header(m_header.headerLength, '\0');
+    m_file.readAt(0, header.data(), header.size());
+    const auto *bytes = reinterpret_cast<const unsigned char *>(header.data());
+
+    std::size_t pos = kHeaderSize;
+    std::uint32_t offset = 1;
+    while (pos < header.size() && bytes[pos] != kHeaderTerminator) {
+        if (pos + kDescriptorSize > header.size())
+            throw CorruptFile(name, pos, "field descriptor runs past the header");
+        if (m_fields.size() == kMaxFields)
+            throw CorruptFile(name, pos, "more than 255 field descriptors");
+        Field field;
+        const char *rawName = header.data() + pos;
+        field.name.assign(rawName, strnlen(rawName, kFieldNameSize));
+        while (!field.name.empty() && field.name.back() == ' ')
+            field.name.pop_back();
+        field.type = char(bytes[pos + kOffFieldType]);
+        field.length = bytes[pos + kOffFieldLength];
+        field.decimals = bytes[pos + kOffFieldDecimals];
+        if (field.name.empty())
+            throw CorruptFile(name, pos, "field descriptor without a name");
+        if (field.length == 0)
+            throw CorruptFile(name, pos + kOffFieldLength, "field " + field.name + " has length 0");
+        checkFixedLength(name, pos, field);
+        field.offset = offset;
+        offset += field.length;
+        m_fields.push_back(std::move(field));
+        pos += kDescriptorSize;
+    }
+    if (pos >= header.size())
+        throw CorruptFile(name, pos, "field descriptors are not ended by 0x0D inside the header");
+    if (m_fields.empty())
+        throw CorruptFile(name, kHeaderSize, "table without fields");
+    if (offset > m_header.recordLength)
+        throw CorruptFile(name, kOffRecordLength,
+                          "record length " + std::to_string(m_header.recordLength) +
+                              " is shorter than its fields (" + std::to_string(offset) + ")");
+    const std::uint64_t needed =
+        m_header.headerLength + std::uint64_t(m_header.recordCount) * m_header.recordLength;
+    if (needed > size)
+        throw CorruptFile(name, kOffRecordCount,
+                          "record count " + std::to_string(m_header.recordCount) + " needs " +
+                              std::to_string(needed) + " bytes, the file has " + std::to_string(size));
+
+    m_codePage = &CodePage::forLanguageDriver(m_header.languageDriver);
+
+    if (std::any_of(m_fields.begin(), m_fields.end(), [](const Field &f) { return isMemoType(f.type); })) {
+        const MemoKind kind = memoKindOf(driver);
+        const std::filesystem::path memoPath = memoPathFor(m_file.path(), kind);
+        if (!std::filesystem::exists(memoPath))
+            throw OperationalError(OperationalError::Kind::NotFound,
+                                   "the memo file " + memoPath.string() + " of " + name + " is missing");
+        m_memo = MemoFile::open(kind, memoPath, m_file.access(), m_file.sharing());
+    }
+}
+
+void DbfFile::create(const std::filesystem::path &path, std::vector<Field> fields, Driver driver)
+{
+    validateForCreate(fields, driver);
+    const bool hasMemo = std::any_of(fields.begin(), fields.end(), [](const Field &f) { return f.type == 'M'; });
+    const std::size_t headerLength = kHeaderSize + fields.size() * kDescriptorSize + 1;
+    const std::uint32_t recordLength = fields.back().offset + fields.back().length;
+
+    std::string bytes(headerLength + 1, '\0');
+    auto *h = reinterpret_cast<unsigned char *>(bytes.data());
+    const Date date = today();
+    h[kOffVersion] = hasMemo ? kFoxPro2Memo : kDbase3;
+    h[kOffLastChange] = std::uint8_t(date.year - 1900);
+    h[kOffLastChange + 1] = std::uint8_t(date.month);
+    h[kOffLastChange + 2] = std::uint8_t(date.day);
+    writeLe16(h + kOffHeaderLength, std::uint16_t(headerLength));
+    writeLe16(h + kOffRecordLength, std::uint16_t(recordLength));
+    h[kOffLanguageDriver] = kLanguageDriverWindows1252;
+    std::size_t pos = kHeaderSize;
+    for (const Field &f : fields) {
+        std::memcpy(bytes.data() + pos, f.name.data(), f.name.size());
+        h[pos + kOffFieldType] = std::uint8_t(f.type);
+        writeLe32(h + pos + kOffFieldOffset, f.offset);
+        h[pos + kOffFieldLength] = f.length;
+        h[pos + kOffFieldDecimals] = f.decimals;
+        pos += kDescriptorSize;
+    }
+    h[pos] = kHeaderTerminator;
+    h[pos + 1] = kEndOfFile;
+
+    File file = File::create(path);
+    file.writeAt(0, bytes.data(), bytes.size());
+    file.close();
+    if (hasMemo)
+        MemoFile::createFpt(memoPathFor(path, MemoKind::Fpt));
+}
+
+std::uint64_t DbfFile::recordOffset(std::uint32_t recno) const
+{
+    return m_header.headerLength + std::uint64_t(recno - 1) * m_header.recordLength;
+}
+
+void DbfFile::readRecord(std::uint32_t recno, char *out) const
+{
+    const std::size_t length = m_header.recordLength;
+    const bool forward = m_lastRead != 0 && recno == m_lastRead + 1;
+    const bool backward = m_lastRead != 0 && recno + 1 == m_lastRead;
+    const bool inWindow = recno >= m_windowFirst && recno < m_windowFirst + m_windowCount;
+    if (!inWindow || (m_file.sharing() == Sharing::Shared && !forward && !backward)) {
+        std::uint32_t first = recno;
+        std::uint32_t count = 1;
+        if (forward || backward) {
+            count = std::uint32_t(std::max<std::size_t>(1, kReadAheadBytes / length));
+            if (forward) {
+                count = std::min(count, m_header.recordCount - recno + 1);
+            } else {
+                count = std::min(count, recno);
+                first = recno - count + 1;
+            }
+        }
+        m_window.resize(std::size_t(count) * length);
+        const std::size_t got = m_file.readAt(recordOffset(first), m_window.data(), m_window.size());
+        if (got != m_window.size()) {
+            m_windowCount = 0;
+            throw CorruptFile(m_file.path().string(), recordOffset(first) + got,
+                              "record " + std::to_string(recno) + " ends past the end of the file");
+        }
+        m_windowFirst = first;
+        m_windowCount = count;
+    }
+    std::memcpy(out, m_window.data() + std::size_t(recno - m_windowFirst) * length, length);
+    m_lastRead = recno;
+}
+
+void DbfFile::writeRecord(std::uint32_t recno, std::string_view record)
+{
+    touchHeader();
+    m_file.writeAt(recordOffset(recno), record.data(), record.size());
+    if (recno >= m_windowFirst && recno < m_windowFirst + m_windowCount)
+        std::memcpy(m_window.data() + std::size_t(recno - m_windowFirst) * record.size(), record.data(),
+                    record.size());
+}
+
+std::uint32_t DbfFile::appendRecord(std::string_view record)
+{
+    reloadRecordCount();
+    if (m_header.recordCount == 0xFFFFFFFFu)
+        throw OperationalError(OperationalError::Kind::ValueDoesNotFit, path().string() + ": table full");
+    const std::uint32_t recno = m_header.recordCount + 1;
+    std::string bytes(record);
+    bytes += char(kEndOfFile);
+    m_file.writeAt(recordOffset(recno), bytes.data(), bytes.size());
+    m_header.recordCount = recno;
+    writeRecordCount();
+    return recno;
+}
+
+void DbfFile::truncate(std::uint32_t count)
+{
+    dropReadAhead();
+    m_file.truncate(recordOffset(count + 1));
+    const char eof = char(kEndOfFile);
+    m_file.writeAt(recordOffset(count + 1), &eof, 1);
+    m_header.recordCount = count;
+    writeRecordCount();
+}
+
+void DbfFile::dropReadAhead() const
+{
+    m_windowCount = 0;
+    m_lastRead = 0;
+}
+
+void DbfFile::touchHeader()
+{
+    if (m_headerTouched)
+        return;
+    m_header.lastChange = today();
+    const unsigned char date[3] = {std::uint8_t(m_header.lastChange.year - 1900),
+                                   std::uint8_t(m_header.lastChange.month), std::uint8_t(m_header.lastChange.day)};
+    m_file.writeAt(kOffLastChange, date, sizeof date);
+    m_headerTouched = true;
+}
+
+void DbfFile::writeRecordCount()
+{
+    unsigned char count[4];
+    writeLe32(count, m_header.recordCount);
+    m_file.writeAt(kOffRecordCount, count, sizeof count);
+    touchHeader();
+}
+
+void DbfFile::reloadRecordCount()
+{
+    if (m_file.sharing() == Sharing::Exclusive)
+        return;
+    unsigned char count[4];
+    if (m_file.readAt(kOffRecordCount, count, sizeof count) != sizeof count)
+        throw CorruptFile(path().string(), kOffRecordCount, "the header is gone");
+    const std::uint32_t stored = readLe32(count);
+    if (recordOffset(stored + 1) > m_file.size())
+        throw CorruptFile(path().string(), kOffRecordCount,
+                          "record count " + std::to_string(stored) + " runs past the end of the file");
+    dropReadAhead();
+    m_header.recordCount = stored;
+}
+
+std::string DbfFile::blankRecord() const
+{
+    std::string record(m_header.recordLength, ' ');
+    for (const Field &f : m_fields)
+        if (isBinaryField(f))
+            std::fill_n(record.begin() + f.offset, f.length, '\0');
+    return record;
+}
+
+void DbfFile::close()
+{
+    if (m_memo)
+        m_memo->close();
+    m_file.close();
+}
+
+} // namespace xbase

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "xbase/codepage.h"
+#include "xbase/field.h"
+#include "xbase/file.h"
+#include "xbase/memofile.h"
+#include "xbase/value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xbase {
+
+// The table drivers by their xBase names: "DBFCDX" keeps memos in FPT files, "DBFNTX" in
+// DBT files. The index half of a driver is not this file's business.
+enum class Driver { Dbfcdx, Dbfntx };
+// Throws OperationalError(InvalidArgument) for any other name (compared ignoring case).
+Driver driverFromName(std::string_view name);
+
+// What a DBF header says, in memory.
+struct TableHeader
+{
+    std::uint8_t version = 0;
+    Date lastChange;
+    std::uint32_t recordCount = 0;
+    std::uint16_t headerLength = 0;
+    std::uint16_t recordLength = 0;
+    std::uint8_t tableFlags = 0;
+    std::uint8_t languageDriver = 0;
+};
+
+// The storage of one DBF table and its memo file: the header, raw records by number, the
+// memo file. Cursor, typed values and pending changes belong to WorkArea.
+class DbfFile
+{
+public:
+    // Opens and validates a table (throws CorruptFile, OperationalError). `path` is used as
+    // given; the memo file is looked up beside it ignoring case.
+    DbfFile(const std::filesystem::path &path, Access access, Sharing sharing, Driver driver);
+
+    // Creates a table with these fields (offsets are computed), replacing an existing file,
+    // and its memo file when a field is a memo: version 0xF5 with an FPT file, else 0x03.
+    static void create(const std::filesystem::path &path, std::vector<Field> fields, Driver driver);
+
+    const std::filesystem::path &path() const { return m_file.path(); }
+    Access access() const { return m_file.access(); }
+    Sharing sharing() const { return m_file.sharing(); }
+    const TableHeader &header() const { return m_header; }
+    const std::vector<Field> &fields() const { return m_fields; }
+    std::uint32_t recordCount() const { return m_header.recordCount; }
+    std::size_t recordLength() const { return m_header.recordLength; }
+    const CodePage &codePage() const { return *m_codePage; }
+    MemoFile *memo() const { return m_memo.get(); }
+
+    // Byte offset of record `recno` (1-based) in the file, for error reports.
+    std::uint64_t recordOffset(std::uint32_t recno) const;
+    // Copies record `recno` (1..recordCount) into `out` (recordLength bytes).
+    void readRecord(std::uint32_t recno, char *out) const;
+    void writeRecord(std::uint32_t recno, std::string_view record);
+    // Appends a record, writes the end-of-file marker and the new count; answers its number.
+    std::uint32_t appendRecord(std::string_view record);
+    // Cuts the table to its first `count` records (pack and zap).
+    void truncate(std::uint32_t count);
+    // On a shared table: takes the record count as the file now says (other programs may
+    // have appended) and forgets the records read ahead.
+    void reloadRecordCount();
+    // Forgets records read ahead, so the next read sees the file as it is.
+    void dropReadAhead() const;
+    void close();
+
+    // A record of blanks as a fresh append holds it: binary fields zero, the others blanks.
+    std::string blankRecord() const;
+
+private:
+    void readHeader(Driver driver);
+    void touchHeader();
+    void writeRecordCount();
+
+    File m_file;
+    TableHeader m_header;
+    std::vector<Field> m_fields;
+    const CodePage *m_codePage = nullptr;
+    std::unique_ptr<MemoFile> m_memo;
+    bool m_headerTouched = false;
+
+    // Records read ahead while the table is read in sequence.
+    mutable std::string m_window;
+    mutable std::uint32_t m_windowFirst = 0;
+    mutable std::uint32_t m_windowCount = 0;
+    mutable std::uint32_t m_lastRead = 0;
+};
+
+// True for field types whose bytes are binary numbers (I B Y T, 4-byte memo pointers).
+bool isBinaryField(const Field &field);
+
+} // namespace xbase

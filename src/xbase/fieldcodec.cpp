@@ -1,0 +1,269 @@
+#include "xbase/fieldcodec.h"
+
+#include "xbase/errors.h"
+#include "xbase/format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace xbase::codec {
+namespace {
+
+using namespace format;
+
+[[noreturn]] void corrupt(const Field &field, const Place &place, const std::string &what)
+{
+    throw CorruptFile(place.file.string(), place.offset, "field " + field.name + ": " + what);
+}
+
+// "field X: "<bytes>" is not <what>", built by appending (operator+ on a literal trips a
+// false -Wrestrict of g++ 12 at -O3).
+[[noreturn]] void notA(const Field &field, const Place &place, std::string_view bytes, const char *what)
+{
+    std::string message = "\"";
+    message.append(bytes);
+    message.append("\" is not ");
+    message.append(what);
+    corrupt(field, place, message);
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+double decodeNumber(const Field &field, std::string_view bytes, const Place &place)
+{
+    std::string_view text = trimmed(bytes);
+    if (text.empty())
+        return 0.0;
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    bool digit = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (!(c == '.' || (c == '-' && i == 0)))
+            notA(field, place, bytes, "a number");
+    }
+    if (!digit)
+        notA(field, place, bytes, "a number");
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+        notA(field, place, bytes, "a number");
+    return value;
+}
+
+Date decodeDate(const Field &field, std::string_view bytes, const Place &place)
+{
+    if (trimmed(bytes).empty() || bytes == "00000000")
+        return {};
+    int parts[3] = {};
+    const int widths[3] = {4, 2, 2};
+    std::size_t pos = 0;
+    for (int p = 0; p < 3; ++p) {
+        for (int i = 0; i < widths[p]; ++i, ++pos) {
+            if (bytes[pos] < '0' || bytes[pos] > '9')
+                notA(field, place, bytes, "a date");
+            parts[p] = parts[p] * 10 + (bytes[pos] - '0');
+        }
+    }
+    const Date date{parts[0], parts[1], parts[2]};
+    if (date.isEmpty() || !date.isValid())
+        notA(field, place, bytes, "a date");
+    return date;
+}
+
+bool decodeLogical(const Field &field, std::string_view bytes, const Place &place)
+{
+    switch (bytes[0]) {
+    case 'T': case 't': case 'Y': case 'y':
+        return true;
+    case 'F': case 'f': case 'N': case 'n': case ' ': case '?': case '\0':
+        return false;
+    default:
+        notA(field, place, bytes, "a logical value");
+    }
+}
+
+DateTime decodeDateTime(const Field &field, std::string_view bytes, const Place &place)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const std::int64_t julian = std::int32_t(readLe32(p));
+    const std::uint32_t ms = readLe32(p + 4);
+    if (julian == 0 && ms == 0)
+        return {};
+    constexpr std::int64_t kFirstOfYear1 = 1721426, kLastOfYear9999 = 5373484;
+    if (julian < kFirstOfYear1 || julian > kLastOfYear9999 || ms >= 86400000u)
+        corrupt(field, place, "not a date and time");
+    // Julian day number to Gregorian date (Fliegel and Van Flandern).
+    std::int64_t l = julian + 68569;
+    const std::int64_t n = 4 * l / 146097;
+    l = l - (146097 * n + 3) / 4;
+    const std::int64_t i = 4000 * (l + 1) / 1461001;
+    l = l - 1461 * i / 4 + 31;
+    const std::int64_t j = 80 * l / 2447;
+    const int day = int(l - 2447 * j / 80);
+    l = j / 11;
+    const int month = int(j + 2 - 12 * l);
+    const int year = int(100 * (n - 49) + i + l);
+    return DateTime{Date{year, month, day}, ms};
+}
+
+const char *kindName(char type)
+{
+    switch (type) {
+    case 'C': return "text";
+    case 'N': case 'F': return "a number";
+    case 'D': return "a date";
+    case 'L': return "a logical value";
+    default: return "nothing";
+    }
+}
+
+[[noreturn]] void wrongKind(const Field &field)
+{
+    throw OperationalError(OperationalError::Kind::InvalidArgument,
+                           "field " + field.name + " (type " + field.type + ") takes " + kindName(field.type));
+}
+
+} // namespace
+
+Value decode(const Field &field, std::string_view bytes, const CodePage &codePage, const Place &place)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    switch (field.type) {
+    case 'N': case 'F': return decodeNumber(field, bytes, place);
+    case 'D': return decodeDate(field, bytes, place);
+    case 'L': return decodeLogical(field, bytes, place);
+    case 'I': return double(std::int32_t(readLe32(p)));
+    case 'B': {
+        const std::uint64_t bits = readLe64(p);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    case 'Y': return double(std::int64_t(readLe64(p))) / 10000.0;
+    case 'T': return decodeDateTime(field, bytes, place);
+    default: return codePage.toUtf8(bytes);
+    }
+}
+
+std::string formatNumber(double value, int length, int decimals)
+{
+    char text[400];
+    int size = 0;
+    if (std::isfinite(value) && std::fabs(value) < 1e300) {
+        // Halves round away from zero, as xBase programs do (printf would round to even).
+        const double scale = std::pow(10.0, decimals);
+        const double scaled = value * scale;
+        if (std::fabs(scaled) < 9007199254740992.0) // 2^53: beyond, there is nothing to round
+            value = std::round(scaled) / scale;
+        size = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        if (text[0] == '-' && std::strspn(text + 1, "0.") == std::size_t(size - 1)) {
+            std::memmove(text, text + 1, std::size_t(size)); // no "-0.00"
+            --size;
+        }
+    }
+    if (size <= 0 || size > length) {
+        char shown[64];
+        std::snprintf(shown, sizeof shown, "%.*g", 17, value);
+        throw OperationalError(OperationalError::Kind::ValueDoesNotFit,
+                               std::string("the number ") + shown + " does not fit a numeric field of width " +
+                                   std::to_string(length) + " with " + std::to_string(decimals) + " decimals");
+    }
+    return std::string(std::size_t(length - size), ' ') + text;
+}
+
+void encode(const Field &field, const Value &value, char *out, const CodePage &codePage)
+{
+    switch (field.type) {
+    case 'C': {
+        const auto *text = std::get_if<std::string>(&value);
+        if (!text)
+            wrongKind(field);
+        std::string bytes = codePage.fromUtf8(*text);
+        bytes.resize(field.length, ' ');
+        std::memcpy(out, bytes.data(), field.length);
+        return;
+    }
+    case 'N': case 'F': {
+        const auto *number = std::get_if<double>(&value);
+        if (!number)
+            wrongKind(field);
+        std::string text;
+        try {
+            text = formatNumber(*number, field.length, field.decimals);
+        } catch (const OperationalError &e) {
+            throw OperationalError(e.kind(), "field " + field.name + ": " + e.what());
+        }
+        std::memcpy(out, text.data(), field.length);
+        return;
+    }
+    case 'D': {
+        const auto *date = std::get_if<Date>(&value);
+        if (!date)
+            wrongKind(field);
+        if (!date->isValid())
+            throw OperationalError(OperationalError::Kind::InvalidArgument,
+                                   "field " + field.name + ": " + date->toGerman() + " is not a date");
+        char text[16];
+        if (date->isEmpty())
+            std::memset(text, ' ', 8);
+        else
+            std::snprintf(text, sizeof text, "%04d%02d%02d", date->year, date->month, date->day);
+        std::memcpy(out, text, 8);
+        return;
+    }
+    case 'L': {
+        const auto *logical = std::get_if<bool>(&value);
+        if (!logical)
+            wrongKind(field);
+        *out = *logical ? 'T' : 'F';
+        return;
+    }
+    default:
+        throw OperationalError(OperationalError::Kind::Unsupported,
+                               "field " + field.name + " of type " + field.type + " is read only here");
+    }
+}
+
+std::uint32_t memoBlock(const Field &field, std::string_view bytes, const Place &place)
+{
+    if (field.length == kMemoPointerBinaryLength)
+        return readLe32(reinterpret_cast<const unsigned char *>(bytes.data()));
+    const std::string_view text = trimmed(bytes);
+    std::uint64_t block = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            notA(field, place, bytes, "a memo block number");
+        block = block * 10 + std::uint64_t(c - '0');
+    }
+    if (block > 0xFFFFFFFFu)
+        corrupt(field, place, "memo block number " + std::string(text) + " is too large");
+    return std::uint32_t(block);
+}
+
+void setMemoBlock(const Field &field, char *out, std::uint32_t block)
+{
+    if (field.length == kMemoPointerBinaryLength) {
+        writeLe32(reinterpret_cast<unsigned char *>(out), block);
+        return;
+    }
+    char text[16];
+    if (block == 0)
+        std::memset(text, ' ', kMemoPointerTextLength);
+    else
+        std::snprintf(text, sizeof text, "%10u", block);
+    std::memcpy(out, text, kMemoPointerTextLength);
+}
+
+} // namespace xbase::codec

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "xbase/codepage.h"
+#include "xbase/field.h"
+#include "xbase/value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace xbase::codec {
+
+// Where a field's bytes lie, for error reports.
+struct Place
+{
+    const std::filesystem::path &file;
+    std::uint64_t offset; // of the field's first byte
+};
+
+// Reads a field that is not a memo. Throws CorruptFile when the bytes are not a value
+// of the field's type.
+Value decode(const Field &field, std::string_view bytes, const CodePage &codePage, const Place &place);
+
+// Writes `value` into the field's bytes at `out` (C N F D L fields). Text longer than a
+// character field is cut, as in every xBase program; a number the field cannot hold
+// throws OperationalError(ValueDoesNotFit), a value of the wrong kind InvalidArgument.
+void encode(const Field &field, const Value &value, char *out, const CodePage &codePage);
+
+// The number right-aligned in `length` characters with `decimals` decimals and '.' as
+// the point; halves are rounded away from zero. Throws OperationalError(ValueDoesNotFit) when it needs more room.
+std::string formatNumber(double value, int length, int decimals);
+
+// The first memo block a memo field points to (0 = no memo).
+std::uint32_t memoBlock(const Field &field, std::string_view bytes, const Place &place);
+void setMemoBlock(const Field &field, char *out, std::uint32_t block);
+
+} // namespace xbase::codec

@@ -1,0 +1,195 @@
+#include "xbase/file.h"
+
+#include "xbase/errors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <utility>
+#include <unistd.h>
+#include <vector>
+
+namespace xbase {
+namespace {
+
+OperationalError::Kind kindOf(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return OperationalError::Kind::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return OperationalError::Kind::ReadOnly;
+    default:
+        return OperationalError::Kind::Io;
+    }
+}
+
+bool equalsIgnoringCase(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+} // namespace
+
+File::File(File &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)), m_access(other.m_access),
+      m_sharing(other.m_sharing)
+{
+}
+
+File &File::operator=(File &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+        m_access = other.m_access;
+        m_sharing = other.m_sharing;
+    }
+    return *this;
+}
+
+File::~File()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+File File::open(const std::filesystem::path &path, Access access, Sharing sharing)
+{
+    File file;
+    file.m_path = path;
+    file.m_access = access;
+    file.m_sharing = sharing;
+    file.m_fd = ::open(path.c_str(), (access == Access::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (file.m_fd < 0)
+        file.fail("open");
+    struct stat info {};
+    if (::fstat(file.m_fd, &info) == 0 && !S_ISREG(info.st_mode))
+        throw OperationalError(OperationalError::Kind::InvalidArgument, path.string() + " is not a file");
+    return file;
+}
+
+File File::create(const std::filesystem::path &path)
+{
+    File file;
+    file.m_path = path;
+    file.m_access = Access::ReadWrite;
+    file.m_sharing = Sharing::Exclusive;
+    file.m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file.m_fd < 0)
+        file.fail("create");
+    return file;
+}
+
+std::size_t File::readAt(std::uint64_t offset, void *buffer, std::size_t size) const
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd, static_cast<char *>(buffer) + done, size - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("read");
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+void File::writeAt(std::uint64_t offset, const void *data, std::size_t size)
+{
+    if (m_access == Access::ReadOnly)
+        throw OperationalError(OperationalError::Kind::ReadOnly, m_path.string() + " is open read-only");
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(m_fd, static_cast<const char *>(data) + done, size - done,
+                                   static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("write");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+std::uint64_t File::size() const
+{
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0)
+        fail("stat");
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+void File::truncate(std::uint64_t size)
+{
+    if (m_access == Access::ReadOnly)
+        throw OperationalError(OperationalError::Kind::ReadOnly, m_path.string() + " is open read-only");
+    if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
+        fail("truncate");
+}
+
+void File::close()
+{
+    if (m_fd >= 0) {
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0 && errno != EINTR)
+            fail("close");
+    }
+}
+
+void File::fail(const char *operation) const
+{
+    const int error = errno;
+    throw OperationalError(kindOf(error), std::string("cannot ") + operation + " " + m_path.string() +
+                                              ": " + std::strerror(error));
+}
+
+std::filesystem::path resolveCaseInsensitive(const std::filesystem::path &path)
+{
+    namespace fs = std::filesystem;
+    fs::path result = path.root_path();
+    bool resolving = true;
+    for (const fs::path &component : path.relative_path()) {
+        const std::string name = component.string();
+        if (!resolving || name == "." || name == ".." || name.empty()) {
+            result /= component;
+            continue;
+        }
+        const fs::path exact = result / component;
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(exact, ec))) {
+            result = exact;
+            continue;
+        }
+        std::vector<std::string> matches;
+        for (fs::directory_iterator it(result.empty() ? fs::path(".") : result, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            const std::string candidate = it->path().filename().string();
+            if (equalsIgnoringCase(candidate, name))
+                matches.push_back(candidate);
+        }
+        if (matches.empty()) {
+            resolving = false;
+            result /= component;
+        } else {
+            result /= *std::min_element(matches.begin(), matches.end());
+        }
+    }
+    return result;
+}
+
+} // namespace xbase

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace xbase {
+
+enum class Access { ReadOnly, ReadWrite };
+enum class Sharing { Shared, Exclusive };
+
+// The one way the table layer touches a file: reads and writes at offsets, size,
+// truncation. Record locks and the exclusion of other processes will live here too; for
+// now the sharing mode is only recorded.
+class File
+{
+public:
+    File() = default;
+    File(const File &) = delete;
+    File &operator=(const File &) = delete;
+    File(File &&other) noexcept;
+    File &operator=(File &&other) noexcept;
+    ~File();
+
+    // Throws OperationalError: NotFound, ReadOnly (no write permission), Io.
+    static File open(const std::filesystem::path &path, Access access, Sharing sharing);
+    // Creates the file, or empties an existing one.
+    static File create(const std::filesystem::path &path);
+
+    bool isOpen() const { return m_fd >= 0; }
+    const std::filesystem::path &path() const { return m_path; }
+    Access access() const { return m_access; }
+    Sharing sharing() const { return m_sharing; }
+
+    // Reads up to `size` bytes; answers how many were read (fewer only at the end).
+    std::size_t readAt(std::uint64_t offset, void *buffer, std::size_t size) const;
+    void writeAt(std::uint64_t offset, const void *data, std::size_t size);
+    std::uint64_t size() const;
+    void truncate(std::uint64_t size);
+    void close();
+
+private:
+    [[noreturn]] void fail(const char *operation) const;
+
+    int m_fd = -1;
+    std::filesystem::path m_path;
+    Access m_access = Access::ReadOnly;
+    Sharing m_sharing = Sharing::Shared;
+};
+
+// Stored data and users assume Windows's case-insensitive file names. Each component of
+// `path` that does not exist with its exact spelling is replaced by the one entry of its
+// folder that equals it ignoring ASCII case (the first in name order when there are
+// several). From the first component that matches nothing on, the path stays as given,
+// so the result also names a file about to be created.
+std::filesystem::path resolveCaseInsensitive(const std::filesystem::path &path);
+
+} // namespace xbase

@@ -1,0 +1,165 @@
+#pragma once
+
+// The on-disk formats of the table layer, written down once. Every multi-byte number in a
+// DBF or DBT file is little-endian; every number in an FPT file is big-endian.
+//
+// DBF table file
+// ==============
+// Header (32 bytes at offset 0)
+// | OFFSET | SIZE | MEANING                                                             |
+// |      0 |    1 | version: 0x03 plain, 0x83 dBASE III with DBT memo, 0xF5 FoxPro 2.x  |
+// |        |      | with FPT memo, 0x30/0x31/0x32 Visual FoxPro                          |
+// |      1 |    3 | date of the last change: year - 1900, month, day (some programs      |
+// |        |      | write the year modulo 100: read below 80 as 20xx)                    |
+// |      4 |    4 | number of records (deleted ones included)                            |
+// |      8 |    2 | header length: offset of the first record                            |
+// |     10 |    2 | record length, deletion flag included                                |
+// |     12 |   16 | reserved (zero)                                                      |
+// |     28 |    1 | table flags (Visual FoxPro: 0x01 structural index, 0x02 memo)        |
+// |     29 |    1 | language driver: code page of the text (0x03 = Windows-1252)         |
+// |     30 |    2 | reserved (zero)                                                      |
+// Field descriptors follow, 32 bytes each, ended by the byte 0x0D:
+// | OFFSET | SIZE | MEANING                                                             |
+// |      0 |   11 | field name, upper case, NUL padded (at most 10 characters)           |
+// |     11 |    1 | type letter: C N F D L M (written), I B T Y G P ... (read)           |
+// |     12 |    4 | offset of the field in the record (FoxPro; dBASE III leaves 0)       |
+// |     16 |    1 | length in bytes                                                      |
+// |     17 |    1 | decimals (N, F)                                                      |
+// |     18 |   14 | flags and reserved (zero when written)                               |
+// Visual FoxPro tables have 263 more header bytes after 0x0D (the database backlink);
+// the header length covers them. Records follow at the header length, each one byte
+// ' ' (0x20, live) or '*' (0x2A, deleted) and then the fields in descriptor order.
+// The byte 0x1A follows the last record.
+//
+// Field contents
+// | TYPE | LENGTH | CONTENT                                                                |
+// | C    | 1..254 | text in the table's code page, padded with blanks                      |
+// | N F  | 1..20  | number as text, right-aligned, '.' as decimal point, blanks = 0        |
+// | D    | 8      | YYYYMMDD; eight blanks or "00000000" = the empty date                  |
+// | L    | 1      | T t Y y = true; F f N n blank '?' = false                              |
+// | M    | 10     | number of the first memo block as text, right-aligned; blanks = none   |
+// | M    | 4      | (Visual FoxPro) number of the first memo block, little-endian; 0 = none |
+// | I    | 4      | signed 32-bit integer                                                  |
+// | B    | 8      | IEEE double                                                            |
+// | Y    | 8      | signed 64-bit integer, units of 1/10000 (currency)                     |
+// | T    | 8      | 32-bit Julian day number, then 32-bit milliseconds since midnight      |
+//
+// FPT memo file (FoxPro)
+// ======================
+// Header (512 bytes at offset 0)
+// | OFFSET | SIZE | MEANING                                                             |
+// |      0 |    4 | number of the next free block (big-endian)                          |
+// |      4 |    2 | reserved                                                            |
+// |      6 |    2 | block size in bytes (big-endian; this layer writes 64)              |
+// |      8 |  504 | reserved (zero)                                                     |
+// Block n begins at n * block size; the blocks that overlap the header are never used.
+// A memo is a run of consecutive blocks:
+// | OFFSET | SIZE | MEANING                                                             |
+// |      0 |    4 | kind: 0 picture, 1 text, 2 object (big-endian)                      |
+// |      4 |    4 | length of the data in bytes (big-endian)                            |
+// |      8 |    n | data, then padding up to the end of the last block                  |
+//
+// DBT memo file (dBASE III)
+// =========================
+// Header (512 bytes at offset 0)
+// | OFFSET | SIZE | MEANING                                                             |
+// |      0 |    4 | number of the next free block (little-endian)                       |
+// |      4 |  508 | reserved                                                            |
+// Blocks are 512 bytes; block n begins at n * 512. A dBASE III memo is text ended by
+// 0x1A (usually 0x1A 0x1A). A memo that begins FF FF 08 00 (dBASE IV) is followed by a
+// 4-byte little-endian length that counts these 8 bytes too.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace xbase::format {
+
+// DBF header
+constexpr std::size_t kHeaderSize = 32;
+constexpr std::size_t kDescriptorSize = 32;
+constexpr std::size_t kOffVersion = 0;
+constexpr std::size_t kOffLastChange = 1;
+constexpr std::size_t kOffRecordCount = 4;
+constexpr std::size_t kOffHeaderLength = 8;
+constexpr std::size_t kOffRecordLength = 10;
+constexpr std::size_t kOffTableFlags = 28;
+constexpr std::size_t kOffLanguageDriver = 29;
+
+// Field descriptor
+constexpr std::size_t kFieldNameSize = 11;
+constexpr std::size_t kMaxFieldNameLength = 10;
+constexpr std::size_t kOffFieldType = 11;
+constexpr std::size_t kOffFieldOffset = 12;
+constexpr std::size_t kOffFieldLength = 16;
+constexpr std::size_t kOffFieldDecimals = 17;
+
+constexpr std::uint8_t kHeaderTerminator = 0x0D;
+constexpr std::uint8_t kEndOfFile = 0x1A;
+constexpr char kLiveFlag = ' ';
+constexpr char kDeletedFlag = '*';
+
+// Version bytes
+constexpr std::uint8_t kDbase3 = 0x03;
+constexpr std::uint8_t kDbase3Memo = 0x83;
+constexpr std::uint8_t kFoxPro2Memo = 0xF5;
+constexpr std::uint8_t kVisualFoxPro = 0x30;
+constexpr std::uint8_t kVisualFoxProAutoinc = 0x31;
+constexpr std::uint8_t kVisualFoxProVarchar = 0x32;
+
+constexpr std::uint8_t kLanguageDriverWindows1252 = 0x03;
+
+constexpr std::size_t kMaxFields = 255;
+constexpr std::size_t kMaxNumericLength = 20;
+
+// Memo files
+constexpr std::size_t kMemoHeaderSize = 512;
+constexpr std::size_t kFptOffNextFree = 0;
+constexpr std::size_t kFptOffBlockSize = 6;
+constexpr std::size_t kFptBlockHeaderSize = 8;
+constexpr std::uint32_t kFptDefaultBlockSize = 64;
+constexpr std::uint32_t kFptKindText = 1;
+constexpr std::uint32_t kDbtBlockSize = 512;
+constexpr std::uint8_t kDbtTerminator = 0x1A;
+constexpr std::uint8_t kDbase4MemoMark[4] = {0xFF, 0xFF, 0x08, 0x00};
+constexpr std::size_t kMemoPointerTextLength = 10;
+constexpr std::size_t kMemoPointerBinaryLength = 4;
+
+// Byte-order helpers over raw bytes; callers have checked the bounds.
+inline std::uint16_t readLe16(const unsigned char *p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+inline std::uint32_t readLe32(const unsigned char *p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+inline std::uint64_t readLe64(const unsigned char *p)
+{
+    return std::uint64_t(readLe32(p)) | (std::uint64_t(readLe32(p + 4)) << 32);
+}
+inline std::uint16_t readBe16(const unsigned char *p) { return std::uint16_t((p[0] << 8) | p[1]); }
+inline std::uint32_t readBe32(const unsigned char *p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           std::uint32_t(p[3]);
+}
+inline void writeLe16(unsigned char *p, std::uint16_t v)
+{
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
+inline void writeLe32(unsigned char *p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = std::uint8_t(v >> (8 * i));
+}
+inline void writeBe16(unsigned char *p, std::uint16_t v)
+{
+    p[0] = std::uint8_t(v >> 8);
+    p[1] = std::uint8_t(v);
+}
+inline void writeBe32(unsigned char *p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = std::uint8_t(v >> (8 * (3 - i)));
+}
+
+} // namespace xbase::format

@@ -1,0 +1,221 @@
+// Memo files: FPT (read and write) and DBT (read).
+//
+// Design notes
+// 1. A memo is addressed only by its first block; a record owns its memo's blocks alone,
+//    since copies between records and tables always copy the text, never the pointer.
+// 2. Nothing is read outside the file: a block number and a stored length are checked
+//    against the file size before anything is allocated or read.
+// 3. A new memo is written at the next free block, taken as the larger of the header's
+//    value and the end of the file, so a header that lags behind never makes one memo
+//    overwrite another.
+// 4. Blocks are reused only where that is safe without a free list: a memo that still
+//    fits into the blocks of the record's old memo is written over it, and a memo that
+//    ends the file is rewritten in place whatever its new length.
+// 5. The header's next-free block is written after the memo data, so an interrupted
+//    write leaves at worst unused blocks, never a header pointing into lost data.
+#include "xbase/memofile.h"
+
+#include "xbase/errors.h"
+#include "xbase/format.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace xbase {
+namespace {
+
+using namespace format;
+
+class FptMemo final : public MemoFile
+{
+public:
+    explicit FptMemo(File file) : MemoFile(std::move(file))
+    {
+        unsigned char header[kMemoHeaderSize];
+        if (m_file.readAt(0, header, sizeof header) != sizeof header)
+            throw CorruptFile(m_file.path().string(), 0, "memo file shorter than its header");
+        m_blockSize = readBe16(header + kFptOffBlockSize);
+        if (m_blockSize == 0)
+            throw CorruptFile(m_file.path().string(), kFptOffBlockSize, "memo block size is 0");
+        m_firstBlock = std::uint32_t((kMemoHeaderSize + m_blockSize - 1) / m_blockSize);
+    }
+
+    MemoKind kind() const override { return MemoKind::Fpt; }
+
+    std::string read(std::uint32_t block) const override
+    {
+        std::uint32_t length = 0;
+        const std::uint64_t start = locate(block, length);
+        std::string data(length, '\0');
+        if (m_file.readAt(start + kFptBlockHeaderSize, data.data(), length) != length)
+            throw CorruptFile(m_file.path().string(), start, "memo ends early");
+        return data;
+    }
+
+    std::uint32_t write(std::uint32_t oldBlock, std::string_view data) override
+    {
+        const std::uint64_t fileSize = m_file.size();
+        const std::uint64_t fileEndBlock = (fileSize + m_blockSize - 1) / m_blockSize;
+        std::uint64_t nextFree = std::max<std::uint64_t>({readNextFree(), fileEndBlock, m_firstBlock});
+
+        std::uint64_t oldBlocks = 0;
+        if (oldBlock != 0) {
+            try {
+                std::uint32_t oldLength = 0;
+                locate(oldBlock, oldLength);
+                oldBlocks = blocksFor(oldLength);
+            } catch (const CorruptFile &) {
+                oldBlocks = 0; // a damaged old pointer is simply not reused
+            }
+        }
+        const bool oldEndsFile = oldBlocks != 0 && oldBlock + oldBlocks >= nextFree;
+        if (data.empty()) {
+            if (oldEndsFile)
+                writeNextFree(oldBlock, fileSize);
+            return 0;
+        }
+        const std::uint64_t newBlocks = blocksFor(data.size());
+        std::uint64_t target = nextFree;
+        if (oldBlocks != 0 && (newBlocks <= oldBlocks || oldEndsFile))
+            target = oldBlock;
+        if (target + newBlocks > 0xFFFFFFFFu || data.size() > 0xFFFFFFFFu)
+            throw OperationalError(OperationalError::Kind::ValueDoesNotFit,
+                                   m_file.path().string() + ": memo file full");
+
+        std::vector<unsigned char> bytes(std::size_t(newBlocks * m_blockSize), 0);
+        writeBe32(bytes.data(), kFptKindText);
+        writeBe32(bytes.data() + 4, std::uint32_t(data.size()));
+        std::copy(data.begin(), data.end(), bytes.begin() + kFptBlockHeaderSize);
+        m_file.writeAt(target * m_blockSize, bytes.data(), bytes.size());
+        if (target + newBlocks > nextFree || (target == oldBlock && oldEndsFile))
+            writeNextFree(target + newBlocks, fileSize);
+        return std::uint32_t(target);
+    }
+
+    void clear() override
+    {
+        m_file.truncate(std::uint64_t(m_firstBlock) * m_blockSize);
+        writeNextFree(m_firstBlock, 0);
+    }
+
+private:
+    std::uint64_t blocksFor(std::uint64_t length) const
+    {
+        return (kFptBlockHeaderSize + length + m_blockSize - 1) / m_blockSize;
+    }
+
+    // Checks block and length against the file; answers the memo's byte offset.
+    std::uint64_t locate(std::uint32_t block, std::uint32_t &length) const
+    {
+        const std::uint64_t start = std::uint64_t(block) * m_blockSize;
+        const std::uint64_t size = m_file.size();
+        if (block < m_firstBlock || start + kFptBlockHeaderSize > size)
+            throw CorruptFile(m_file.path().string(), start, "memo block " + std::to_string(block) +
+                                                                 " lies outside the memo file");
+        unsigned char head[kFptBlockHeaderSize];
+        m_file.readAt(start, head, sizeof head);
+        length = readBe32(head + 4);
+        if (length > size - start - kFptBlockHeaderSize)
+            throw CorruptFile(m_file.path().string(), start + 4,
+                              "memo length " + std::to_string(length) + " runs past the end of the memo file");
+        return start;
+    }
+
+    std::uint64_t readNextFree() const
+    {
+        unsigned char bytes[4];
+        if (m_file.readAt(kFptOffNextFree, bytes, 4) != 4)
+            throw CorruptFile(m_file.path().string(), 0, "memo file shorter than its header");
+        return readBe32(bytes);
+    }
+
+    void writeNextFree(std::uint64_t block, std::uint64_t fileSize)
+    {
+        unsigned char bytes[4];
+        writeBe32(bytes, std::uint32_t(block));
+        m_file.writeAt(kFptOffNextFree, bytes, 4);
+        const std::uint64_t end = block * m_blockSize;
+        if (fileSize > end && end >= kMemoHeaderSize)
+            m_file.truncate(end);
+    }
+
+    std::uint32_t m_blockSize = 0;
+    std::uint32_t m_firstBlock = 0;
+};
+
+class DbtMemo final : public MemoFile
+{
+public:
+    explicit DbtMemo(File file) : MemoFile(std::move(file))
+    {
+        if (m_file.size() < kMemoHeaderSize)
+            throw CorruptFile(m_file.path().string(), 0, "memo file shorter than its header");
+    }
+
+    MemoKind kind() const override { return MemoKind::Dbt; }
+
+    std::string read(std::uint32_t block) const override
+    {
+        const std::uint64_t start = std::uint64_t(block) * kDbtBlockSize;
+        const std::uint64_t size = m_file.size();
+        if (block == 0 || start >= size)
+            throw CorruptFile(m_file.path().string(), start,
+                              "memo block " + std::to_string(block) + " lies outside the memo file");
+        unsigned char mark[8] = {};
+        const std::size_t got = m_file.readAt(start, mark, sizeof mark);
+        if (got == sizeof mark && std::equal(mark, mark + 4, kDbase4MemoMark)) {
+            const std::uint32_t stored = readLe32(mark + 4);
+            if (stored < 8 || stored - 8 > size - start - 8)
+                throw CorruptFile(m_file.path().string(), start + 4, "memo length runs past the end of the memo file");
+            std::string data(stored - 8, '\0');
+            m_file.readAt(start + 8, data.data(), data.size());
+            return data;
+        }
+        std::string data;
+        char chunk[kDbtBlockSize];
+        for (std::uint64_t at = start; at < size; at += sizeof chunk) {
+            const std::size_t n = m_file.readAt(at, chunk, sizeof chunk);
+            const char *end = std::find(chunk, chunk + n, char(kDbtTerminator));
+            data.append(chunk, std::size_t(end - chunk));
+            if (end != chunk + n || n < sizeof chunk)
+                break;
+        }
+        return data;
+    }
+
+    std::uint32_t write(std::uint32_t, std::string_view) override
+    {
+        throw OperationalError(OperationalError::Kind::Unsupported,
+                               m_file.path().string() + ": dBASE III memo files are read only; convert the table");
+    }
+
+    void clear() override
+    {
+        throw OperationalError(OperationalError::Kind::Unsupported,
+                               m_file.path().string() + ": dBASE III memo files are read only; convert the table");
+    }
+};
+
+} // namespace
+
+std::unique_ptr<MemoFile> MemoFile::open(MemoKind kind, const std::filesystem::path &path, Access access,
+                                         Sharing sharing)
+{
+    File file = File::open(path, access, sharing);
+    if (kind == MemoKind::Fpt)
+        return std::make_unique<FptMemo>(std::move(file));
+    return std::make_unique<DbtMemo>(std::move(file));
+}
+
+void MemoFile::createFpt(const std::filesystem::path &path)
+{
+    File file = File::create(path);
+    unsigned char header[kMemoHeaderSize] = {};
+    writeBe32(header + kFptOffNextFree, std::uint32_t(kMemoHeaderSize / kFptDefaultBlockSize));
+    writeBe16(header + kFptOffBlockSize, std::uint16_t(kFptDefaultBlockSize));
+    file.writeAt(0, header, sizeof header);
+    file.close();
+}
+
+} // namespace xbase
+

@@ -1,0 +1,426 @@
+// The index orders of a work area.
+//
+// Design notes
+//  1. The work area tells every committed change, append and renumbering (IndexMaintainer);
+//     every open tag of every open index file follows at once in memory. The files are
+//     written by flush() and when this object ends.
+//  2. The controlling order is a RecordOrder over a tag cursor. The work area asks it for
+//     the neighbour of a record number; when the cursor does not stand on that record (the
+//     area went there by number, or the record's key changed) the cursor finds it again by
+//     the record's key, or, for a record outside the order, by where its key would lie.
+//  3. Records are read through a second, read-only handle on the table; the record the
+//     area stands on is taken from the area itself, so the order sees what was committed.
+//  4. Keys, scopes and expressions come in UTF-8 and go to the indexes in the table's code
+//     page, which is what the key expressions see in the records.
+//  5. Moves made through this object refresh indexes that another program wrote (on shared
+//     tables) and then move the related children, which move theirs in turn.
+
+#include "xbase/orders.h"
+
+#include "xbase/codepage.h"
+#include "xbase/dbffile.h"
+#include "xbase/errors.h"
+#include "xbase/file.h"
+
+#include <algorithm>
+
+namespace xbase {
+
+class WorkAreaOrders::TableRecords : public RecordSource
+{
+public:
+    explicit TableRecords(WorkArea &area)
+        : m_area(area), m_table(area.path(), Access::ReadOnly, Sharing::Shared, area.driver())
+    {
+    }
+
+    // Whole-table reads (rebuilds) start here: the count and contents as the file now is.
+    std::uint32_t recordCount() override
+    {
+        m_table.reloadRecordCount();
+        return m_table.recordCount();
+    }
+
+    std::string_view record(std::uint32_t recno) override
+    {
+        if (recno > m_table.recordCount())
+            m_table.reloadRecordCount();
+        m_buffer.resize(m_table.recordLength());
+        m_table.readRecord(recno, m_buffer.data());
+        return m_buffer;
+    }
+
+    // One record as committed: the area's own when it stands there, else read anew.
+    std::string_view current(std::uint32_t recno)
+    {
+        if (!m_area.eof() && m_area.recNo() == recno)
+            return m_area.recordBytes();
+        m_table.dropReadAhead();
+        return record(recno);
+    }
+
+private:
+    WorkArea &m_area;
+    DbfFile m_table;
+    std::string m_buffer;
+};
+
+class WorkAreaOrders::TagOrder : public RecordOrder
+{
+public:
+    TagOrder(TableRecords &records, CdxTag &tag) : m_records(records), m_tag(tag), m_cursor(tag) {}
+
+    CdxTag &tag() const { return m_tag; }
+    TagCursor &cursor() { return m_cursor; }
+    bool alive() const { return m_cursor.attached(); }
+
+    std::uint32_t first() override { return m_cursor.goTop() ? m_cursor.recno() : 0; }
+    std::uint32_t last() override { return m_cursor.goBottom() ? m_cursor.recno() : 0; }
+
+    std::uint32_t next(std::uint32_t recno) override
+    {
+        if (!sync(recno)) // the cursor stands where the record's key would be
+            return m_cursor.eof() ? 0 : m_cursor.recno();
+        return m_cursor.next() ? m_cursor.recno() : 0;
+    }
+
+    std::uint32_t previous(std::uint32_t recno) override
+    {
+        if (!sync(recno) && m_cursor.eof())
+            return m_cursor.goBottom() ? m_cursor.recno() : 0;
+        return m_cursor.prev() ? m_cursor.recno() : 0;
+    }
+
+private:
+    bool sync(std::uint32_t recno)
+    {
+        if (!m_cursor.eof() && m_cursor.recno() == recno)
+            return true;
+        const std::string_view record = m_records.current(recno);
+        if (const std::optional<std::string> key = m_tag.keyOf(record); key && m_cursor.goTo(*key, recno))
+            return true;
+        m_cursor.seek(m_tag.keyExpression().evaluateKey(record), SeekMatch::Exact, true);
+        return false;
+    }
+
+    TableRecords &m_records;
+    CdxTag &m_tag;
+    TagCursor m_cursor;
+};
+
+struct WorkAreaOrders::Relation
+{
+    Expression parentKey;
+    WorkAreaOrders *child;
+};
+
+namespace {
+
+const CodePage &codePageOf(const WorkArea &area)
+{
+    return CodePage::forLanguageDriver(area.header().languageDriver);
+}
+
+bool keyMatches(std::string_view stored, std::string_view sought, SeekMatch match)
+{
+    if (match == SeekMatch::Prefix)
+        return stored.substr(0, sought.size()) == sought.substr(0, stored.size());
+    std::string padded(sought.substr(0, stored.size()));
+    padded.resize(stored.size(), ' ');
+    return stored == padded;
+}
+
+} // namespace
+
+WorkAreaOrders::WorkAreaOrders(WorkArea &area) : m_area(area), m_records(std::make_unique<TableRecords>(area))
+{
+    if (area.driver() == Driver::Dbfcdx) {
+        std::filesystem::path production = area.path();
+        production.replace_extension(".CDX");
+        production = resolveCaseInsensitive(production);
+        if (std::filesystem::exists(production))
+            m_files.push_back(std::make_unique<CdxFile>(
+                CdxFile::open(production, area.fields(), m_records.get(), indexAccess())));
+    }
+    m_area.setIndexMaintainer(this);
+}
+
+WorkAreaOrders::~WorkAreaOrders()
+{
+    try {
+        m_area.setOrder(nullptr); // commits pending changes while the tags still listen
+    } catch (...) { // the area reports its own commit failures on close()
+    }
+    m_area.setIndexMaintainer(nullptr);
+    try {
+        flush();
+    } catch (...) { // a destructor cannot report; flush() is the way to see this failure
+    }
+}
+
+std::filesystem::path WorkAreaOrders::indexPath(const std::filesystem::path &file) const
+{
+    std::filesystem::path path = file.has_parent_path() ? file : m_area.path().parent_path() / file;
+    if (!path.has_extension())
+        path.replace_extension(".CDX");
+    return resolveCaseInsensitive(path);
+}
+
+std::string WorkAreaOrders::toTable(std::string_view utf8) const { return codePageOf(m_area).fromUtf8(utf8); }
+
+void WorkAreaOrders::openIndex(const std::filesystem::path &file)
+{
+    const std::filesystem::path path = indexPath(file);
+    for (const auto &f : m_files)
+        if (f->path() == path)
+            return;
+    m_area.commit();
+    m_files.push_back(std::make_unique<CdxFile>(CdxFile::open(path, m_area.fields(), m_records.get(), indexAccess())));
+}
+
+Access WorkAreaOrders::indexAccess() const { return m_area.isReadOnly() ? Access::ReadOnly : Access::ReadWrite; }
+
+void WorkAreaOrders::createTag(const TagDefinition &definition, const std::filesystem::path &file)
+{
+    if (m_area.isReadOnly())
+        throw OperationalError(OperationalError::Kind::ReadOnly,
+                               "cannot create a tag for " + m_area.path().string() + ", opened read-only");
+    std::filesystem::path path = file;
+    if (path.empty()) {
+        path = m_area.path();
+        path.replace_extension(".CDX");
+    }
+    path = indexPath(path);
+    m_area.commit();
+
+    CdxFile *target = nullptr;
+    for (const auto &f : m_files)
+        if (f->path() == path)
+            target = f.get();
+    if (!target) {
+        auto opened = std::make_unique<CdxFile>(std::filesystem::exists(path)
+                                                    ? CdxFile::open(path, m_area.fields(), m_records.get())
+                                                    : CdxFile::create(path, m_area.fields()));
+        target = opened.get();
+        m_files.push_back(std::move(opened));
+    }
+    TagDefinition converted = definition;
+    converted.keyExpression = toTable(definition.keyExpression);
+    converted.forCondition = toTable(definition.forCondition);
+
+    const std::string controllingName = order();
+    target->createTag(converted, *m_records);
+    if (m_order && !m_order->alive()) // its tag was the one replaced
+        control(findTag(controllingName));
+}
+
+std::vector<std::string> WorkAreaOrders::tagNames() const
+{
+    std::vector<std::string> names;
+    for (const auto &f : m_files)
+        for (const std::string &name : f->tagNames())
+            names.push_back(name);
+    return names;
+}
+
+void WorkAreaOrders::reindex()
+{
+    m_area.commit();
+    for (const auto &f : m_files)
+        f->reindex(*m_records);
+}
+
+void WorkAreaOrders::flush()
+{
+    for (const auto &f : m_files)
+        f->flush();
+}
+
+CdxTag *WorkAreaOrders::findTag(std::string_view name)
+{
+    for (const auto &f : m_files)
+        if (CdxTag *tag = f->tag(name))
+            return tag;
+    return nullptr;
+}
+
+void WorkAreaOrders::control(CdxTag *tag)
+{
+    auto fresh = tag ? std::make_unique<TagOrder>(*m_records, *tag) : nullptr;
+    m_area.setOrder(fresh.get());
+    m_order = std::move(fresh);
+}
+
+bool WorkAreaOrders::setOrder(std::string_view tagName)
+{
+    if (tagName.empty()) {
+        control(nullptr);
+        return true;
+    }
+    CdxTag *tag = findTag(tagName);
+    if (!tag)
+        return false;
+    control(tag);
+    return true;
+}
+
+bool WorkAreaOrders::setOrder(std::size_t number)
+{
+    if (number == 0) {
+        control(nullptr);
+        return true;
+    }
+    const std::vector<std::string> names = tagNames();
+    if (number > names.size())
+        return false;
+    return setOrder(names[number - 1]);
+}
+
+std::string WorkAreaOrders::order() const { return m_order ? m_order->tag().name() : std::string(); }
+
+WorkAreaOrders::TagOrder &WorkAreaOrders::controlling(const char *operation)
+{
+    if (!m_order)
+        throw OperationalError(OperationalError::Kind::InvalidArgument,
+                               std::string("cannot ") + operation + " on " + m_area.path().string() + " without an order");
+    return *m_order;
+}
+
+std::optional<std::string> WorkAreaOrders::setTopScope(std::optional<std::string> key)
+{
+    TagCursor &cursor = controlling("set a scope").cursor();
+    std::optional<std::string> previous = cursor.setTopScope(key ? std::optional(toTable(*key)) : std::nullopt);
+    return previous ? std::optional(codePageOf(m_area).toUtf8(*previous)) : std::nullopt;
+}
+
+std::optional<std::string> WorkAreaOrders::setBottomScope(std::optional<std::string> key)
+{
+    TagCursor &cursor = controlling("set a scope").cursor();
+    std::optional<std::string> previous = cursor.setBottomScope(key ? std::optional(toTable(*key)) : std::nullopt);
+    return previous ? std::optional(codePageOf(m_area).toUtf8(*previous)) : std::nullopt;
+}
+
+void WorkAreaOrders::refreshShared()
+{
+    if (!m_area.isShared())
+        return;
+    const std::string controllingName = order();
+    bool changed = false;
+    for (const auto &f : m_files)
+        changed = f->refresh(m_records.get()) || changed;
+    if (changed && m_order && !m_order->alive()) // another program redefined the tag
+        control(findTag(controllingName));
+}
+
+void WorkAreaOrders::goTop()
+{
+    refreshShared();
+    m_found = false;
+    m_area.goTop();
+    followRelations();
+}
+
+void WorkAreaOrders::goBottom()
+{
+    refreshShared();
+    m_found = false;
+    m_area.goBottom();
+    followRelations();
+}
+
+void WorkAreaOrders::skip(long count)
+{
+    refreshShared();
+    m_found = false;
+    m_area.skip(count);
+    followRelations();
+}
+
+void WorkAreaOrders::goTo(std::uint32_t recno)
+{
+    refreshShared();
+    m_found = false;
+    m_area.goTo(recno);
+    followRelations();
+}
+
+bool WorkAreaOrders::seek(std::string_view key, SeekMatch match, bool softSeek)
+{
+    controlling("seek");
+    std::string bytes;
+    try {
+        bytes = toTable(key);
+    } catch (const OperationalError &e) {
+        if (e.kind() != OperationalError::Kind::ValueDoesNotFit)
+            throw;
+        // A character the table cannot hold: no key can match.
+        m_found = false;
+        m_area.goTo(0);
+        followRelations();
+        return false;
+    }
+    return seekBytes(std::move(bytes), match, softSeek);
+}
+
+bool WorkAreaOrders::seekBytes(std::string key, SeekMatch match, bool softSeek)
+{
+    m_area.commit(); // a committed change may move keys; do it before the cursor lands
+    refreshShared();
+    TagCursor &cursor = controlling("seek").cursor();
+    cursor.seek(key, match, softSeek);
+    while (!cursor.eof() && deletedHidden() && m_records->current(cursor.recno())[0] == '*')
+        cursor.next();
+    m_found = !cursor.eof() && keyMatches(cursor.key(), key, match);
+    m_area.goTo(!cursor.eof() && (m_found || softSeek) ? cursor.recno() : 0);
+    followRelations();
+    return m_found;
+}
+
+bool WorkAreaOrders::reaches(const WorkAreaOrders &other) const
+{
+    return this == &other
+        || std::any_of(m_relations.begin(), m_relations.end(), [&](const Relation &r) { return r.child->reaches(other); });
+}
+
+void WorkAreaOrders::setRelation(WorkAreaOrders &child, std::string_view parentExpression)
+{
+    child.controlling("relate to it");
+    if (child.reaches(*this))
+        throw OperationalError(OperationalError::Kind::InvalidArgument,
+                               "a relation from " + m_area.path().string() + " to " + child.m_area.path().string()
+                                   + " would close a circle");
+    Expression key = Expression::compile(toTable(parentExpression), m_area.fields());
+    if (key.type() != ValueType::Character)
+        throw OperationalError(OperationalError::Kind::InvalidArgument,
+                               "relation \"" + std::string(parentExpression) + "\" must give a character value");
+    m_relations.push_back({std::move(key), &child});
+    followRelations();
+}
+
+void WorkAreaOrders::clearRelations() { m_relations.clear(); }
+
+void WorkAreaOrders::followRelations()
+{
+    for (Relation &r : m_relations)
+        r.child->seekBytes(r.parentKey.evaluateText(m_area.recordBytes()), SeekMatch::Prefix, false);
+}
+
+void WorkAreaOrders::recordAppended(std::uint32_t recno, std::string_view record)
+{
+    for (const auto &f : m_files)
+        f->insertRecord(record, recno);
+}
+
+void WorkAreaOrders::recordChanged(std::uint32_t recno, std::string_view before, std::string_view after)
+{
+    for (const auto &f : m_files)
+        f->updateRecord(before, after, recno);
+}
+
+void WorkAreaOrders::recordsRenumbered()
+{
+    for (const auto &f : m_files)
+        f->reindex(*m_records);
+}
+
+} // namespace xbase

@@ -1,0 +1,108 @@
+#pragma once
+
+// The index orders of a work area: the index driver laid over the table driver. It opens the
+// table's production index with the table, keeps every open tag in step with appends, field
+// changes, deletes and recalls (as the work area's IndexMaintainer), lets the work area walk
+// a tag (as its RecordOrder), seeks, limits the order with scopes and moves related child
+// work areas whenever this one moves.
+
+#include "xbase/cdx.h"
+#include "xbase/workarea.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xbase {
+
+class WorkAreaOrders final : public IndexMaintainer
+{
+public:
+    // Attaches to `area` and opens its production index (the table's name with ".CDX", found
+    // ignoring case) when there is one; tags found damaged are rebuilt from the table.
+    // Without a controlling order the area keeps the order of record numbers.
+    explicit WorkAreaOrders(WorkArea &area);
+    WorkAreaOrders(const WorkAreaOrders &) = delete;
+    WorkAreaOrders &operator=(const WorkAreaOrders &) = delete;
+    // Detaches from the area and writes the index files; call flush() to see a failure.
+    ~WorkAreaOrders() override;
+
+    // Opens a further index file; a name without folder lies beside the table, ".CDX" is
+    // added when the name has no extension.
+    void openIndex(const std::filesystem::path &file);
+    // Creates a tag in `file` (by default the production index, created when missing) and
+    // builds it from the table; a tag of the same name there is replaced. The expressions
+    // are given in UTF-8. On a table opened read-only an OperationalError (ReadOnly); its
+    // index files are never written.
+    void createTag(const TagDefinition &definition, const std::filesystem::path &file = {});
+    std::vector<std::string> tagNames() const; // every open tag, file by file, in creation order
+    void reindex();
+    // Writes every index file with changes. Changes are kept in memory until then (or until
+    // this object ends); the table server calls it when it commits.
+    void flush();
+
+    // The controlling order, by tag name (any case) or by number (1-based, as tagNames());
+    // "" or 0 give the order of record numbers. An unknown name or number answers false and
+    // changes nothing. Changing the order drops its scopes.
+    bool setOrder(std::string_view tagName);
+    bool setOrder(std::size_t number);
+    std::string order() const;
+
+    // Scopes of the controlling order (UTF-8 keys); each answers the previous value. An
+    // OperationalError (InvalidArgument) without a controlling order.
+    std::optional<std::string> setTopScope(std::optional<std::string> key);
+    std::optional<std::string> setBottomScope(std::optional<std::string> key);
+
+    // Moves of the work area that also move related children.
+    void goTop();
+    void goBottom();
+    void skip(long count = 1);
+    void goTo(std::uint32_t recno);
+    // Seeks a UTF-8 key in the controlling order, passing over hidden deleted records, and
+    // stands on the record found; without a match at eof, or with softSeek on the next
+    // record in the order. OperationalError (InvalidArgument) without a controlling order.
+    bool seek(std::string_view key, SeekMatch match = SeekMatch::Prefix, bool softSeek = false);
+    bool found() const noexcept { return m_found; }
+
+    // After every move of this area, `child` seeks the value of `parentExpression` (an
+    // expression over this table's fields) in its controlling order. The child must have
+    // one and must outlive the relation (or clearRelations()); relations may not form a
+    // circle.
+    void setRelation(WorkAreaOrders &child, std::string_view parentExpression);
+    void clearRelations();
+    // For moves made on the work area directly.
+    void followRelations();
+
+    // IndexMaintainer
+    void recordAppended(std::uint32_t recno, std::string_view record) override;
+    void recordChanged(std::uint32_t recno, std::string_view before, std::string_view after) override;
+    void recordsRenumbered() override;
+
+private:
+    class TableRecords;
+    class TagOrder;
+    struct Relation;
+
+    std::filesystem::path indexPath(const std::filesystem::path &file) const;
+    Access indexAccess() const;
+    bool reaches(const WorkAreaOrders &other) const;
+    std::string toTable(std::string_view utf8) const;
+    CdxTag *findTag(std::string_view name);
+    void control(CdxTag *tag);
+    TagOrder &controlling(const char *operation);
+    void refreshShared();
+    bool seekBytes(std::string key, SeekMatch match, bool softSeek);
+
+    WorkArea &m_area;
+    std::unique_ptr<TableRecords> m_records;
+    std::vector<std::unique_ptr<CdxFile>> m_files;
+    std::unique_ptr<TagOrder> m_order;
+    std::vector<Relation> m_relations;
+    bool m_found = false;
+};
+
+} // namespace xbase

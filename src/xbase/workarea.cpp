@@ -1,0 +1,484 @@
+// The work area: cursor, record buffer and whole-table operations over DbfFile.
+//
+// Design notes
+// 1. The buffer (m_record) is the only place changes are made; m_saved mirrors the
+//    record on disk. A commit writes pending memos first, then the record, then tells
+//    the index maintainer; nothing is written for a buffer without changes.
+// 2. Every move commits first, so no change is lost by navigating.
+// 3. Memo changes stay pending as text until the commit, so refresh() can still drop
+//    them and the memo on disk always belongs to the record on disk.
+// 4. Skipping over hidden (deleted) records is done here once, over a RecordOrder, so
+//    the order by number and index orders behave alike.
+// 5. Copies between tables carry values, never memo block pointers: each record keeps
+//    its own memo blocks.
+#include "xbase/workarea.h"
+
+#include "xbase/errors.h"
+#include "xbase/fieldcodec.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <utility>
+
+namespace xbase {
+namespace {
+
+std::atomic<bool> g_deletedHidden{true};
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
+               return up(x) == up(y);
+           });
+}
+
+bool isMemo(const Field &f) { return f.type == 'M' || f.type == 'G' || f.type == 'P' || f.type == 'W'; }
+bool isText(const Field &f) { return f.type == 'C' || isMemo(f); }
+bool isNumeric(const Field &f)
+{
+    return f.type == 'N' || f.type == 'F' || f.type == 'I' || f.type == 'B' || f.type == 'Y';
+}
+
+std::string_view fieldBytes(std::string_view record, const Field &f) { return record.substr(f.offset, f.length); }
+
+// Reads field `index` of a record of `table` as a value; memos are read from the memo file.
+Value readField(const DbfFile &table, std::string_view record, std::size_t index, std::uint32_t recno)
+{
+    const Field &f = table.fields()[index];
+    const codec::Place place{table.path(), table.recordOffset(recno) + f.offset};
+    if (isMemo(f)) {
+        const std::uint32_t block = codec::memoBlock(f, fieldBytes(record, f), place);
+        if (block == 0)
+            return std::string();
+        return table.codePage().toUtf8(table.memo()->read(block));
+    }
+    return codec::decode(f, fieldBytes(record, f), table.codePage(), place);
+}
+
+} // namespace
+
+void setDeletedHidden(bool hidden) { g_deletedHidden = hidden; }
+bool deletedHidden() { return g_deletedHidden; }
+
+// How one field of a source table reaches a field of this table.
+struct WorkArea::Transfer
+{
+    enum class Mode { Bytes, Convert, Memo };
+    std::size_t source;
+    std::size_t target;
+    Mode mode;
+};
+
+WorkArea::WorkArea(const std::filesystem::path &path, OpenOptions options)
+    : m_table(std::make_unique<DbfFile>(resolveCaseInsensitive(path), options.access, options.sharing,
+                                        options.driver)),
+      m_driver(options.driver), m_naturalOrder(*m_table), m_order(&m_naturalOrder)
+{
+    goTop();
+}
+
+WorkArea::~WorkArea()
+{
+    try {
+        close();
+    } catch (...) {
+        // A destructor cannot report; close() is the way to see this failure.
+    }
+}
+
+void WorkArea::create(const std::filesystem::path &path, const std::vector<Field> &structure, Driver driver)
+{
+    DbfFile::create(resolveCaseInsensitive(path), structure, driver);
+}
+
+std::size_t WorkArea::fieldPos(std::string_view name) const
+{
+    const auto &fs = fields();
+    for (std::size_t i = 0; i < fs.size(); ++i)
+        if (sameName(fs[i].name, name))
+            return i + 1;
+    return 0;
+}
+
+std::size_t WorkArea::indexOf(std::size_t pos) const
+{
+    if (pos < 1 || pos > fieldCount())
+        throw OperationalError(OperationalError::Kind::InvalidArgument,
+                               path().string() + " has no field at position " + std::to_string(pos));
+    return pos - 1;
+}
+
+std::size_t WorkArea::indexOfName(std::string_view name) const
+{
+    const std::size_t pos = fieldPos(name);
+    if (pos == 0)
+        throw OperationalError(OperationalError::Kind::InvalidArgument,
+                               path().string() + " has no field " + std::string(name));
+    return pos - 1;
+}
+
+Value WorkArea::get(std::size_t pos) const
+{
+    const std::size_t index = indexOf(pos);
+    const auto pending = m_pendingMemos.find(index);
+    if (pending != m_pendingMemos.end())
+        return m_table->codePage().toUtf8(pending->second);
+    return readField(*m_table, m_record, index, m_recno);
+}
+
+Value WorkArea::get(std::string_view name) const { return get(indexOfName(name) + 1); }
+
+void WorkArea::put(std::size_t pos, const Value &value)
+{
+    const std::size_t index = indexOf(pos);
+    requireWritable("change a field");
+    requireRecord("change a field");
+    const Field &f = fields()[index];
+    if (isMemo(f)) {
+        const auto *text = std::get_if<std::string>(&value);
+        if (!text || f.type != 'M')
+            throw OperationalError(OperationalError::Kind::InvalidArgument,
+                                   "field " + f.name + " (type " + f.type + ") takes text");
+        if (m_table->memo()->kind() == MemoKind::Dbt)
+            throw OperationalError(OperationalError::Kind::Unsupported,
+                                   "field " + f.name + ": dBASE III memo files are read only; convert the table");
+        m_pendingMemos[index] = m_table->codePage().fromUtf8(*text);
+    } else {
+        std::string bytes(f.length, ' ');
+        codec::encode(f, value, bytes.data(), m_table->codePage());
+        m_record.replace(f.offset, f.length, bytes);
+    }
+    m_dirty = true;
+}
+
+void WorkArea::put(std::string_view name, const Value &value) { put(indexOfName(name) + 1, value); }
+
+void WorkArea::requireRecord(const char *operation) const
+{
+    if (m_eof)
+        throw OperationalError(OperationalError::Kind::InvalidArgument,
+                               std::string("cannot ") + operation + " at the end of " + path().string());
+}
+
+void WorkArea::requireWritable(const char *operation) const
+{
+    if (isReadOnly())
+        throw OperationalError(OperationalError::Kind::ReadOnly,
+                               std::string("cannot ") + operation + ": " + path().string() + " is open read-only");
+}
+
+void WorkArea::requireExclusive(const char *operation) const
+{
+    requireWritable(operation);
+    if (isShared())
+        throw OperationalError(OperationalError::Kind::InvalidArgument,
+                               std::string("cannot ") + operation + ": " + path().string() +
+                                   " must be opened exclusively");
+}
+
+void WorkArea::commit()
+{
+    if (!m_dirty)
+        return;
+    for (const auto &[index, bytes] : m_pendingMemos) {
+        const Field &f = fields()[index];
+        const codec::Place place{path(), m_table->recordOffset(m_recno) + f.offset};
+        const std::uint32_t oldBlock = codec::memoBlock(f, fieldBytes(m_saved, f), place);
+        const std::uint32_t block = m_table->memo()->write(oldBlock, bytes);
+        codec::setMemoBlock(f, m_record.data() + f.offset, block);
+    }
+    m_pendingMemos.clear();
+    m_table->writeRecord(m_recno, m_record);
+    const std::string before = std::exchange(m_saved, m_record);
+    m_dirty = false;
+    if (m_maintainer)
+        m_maintainer->recordChanged(m_recno, before, m_record);
+}
+
+void WorkArea::refresh()
+{
+    m_pendingMemos.clear();
+    m_dirty = false;
+    m_table->dropReadAhead();
+    if (!m_eof)
+        load(m_recno);
+}
+
+void WorkArea::load(std::uint32_t recno)
+{
+    m_record.resize(m_table->recordLength());
+    m_table->readRecord(recno, m_record.data());
+    m_saved = m_record;
+    m_recno = recno;
+}
+
+void WorkArea::standOnPhantom()
+{
+    m_record = m_table->blankRecord();
+    m_saved = m_record;
+    m_recno = recordCount() + 1;
+    m_eof = true;
+}
+
+bool WorkArea::settle(std::uint32_t recno, bool forward)
+{
+    while (recno != 0) {
+        load(recno);
+        if (!hidden())
+            return true;
+        recno = forward ? m_order->next(recno) : m_order->previous(recno);
+    }
+    return false;
+}
+
+void WorkArea::goTop()
+{
+    commit();
+    m_table->reloadRecordCount();
+    m_bof = m_eof = false;
+    if (!settle(m_order->first(), true)) {
+        standOnPhantom();
+        m_bof = true;
+    }
+}
+
+void WorkArea::goBottom()
+{
+    commit();
+    m_table->reloadRecordCount();
+    m_bof = m_eof = false;
+    if (!settle(m_order->last(), false)) {
+        standOnPhantom();
+        m_bof = true;
+    }
+}
+
+void WorkArea::skip(long count)
+{
+    commit();
+    if (count == 0) {
+        refresh();
+        return;
+    }
+    for (long step = 0; step < count; ++step) {
+        if (m_eof)
+            return;
+        m_bof = false;
+        std::uint32_t next = m_order->next(m_recno);
+        if (next == 0) { // another program may have appended since
+            m_table->reloadRecordCount();
+            next = m_order->next(m_recno);
+        }
+        if (!settle(next, true)) {
+            standOnPhantom();
+            return;
+        }
+    }
+    for (long step = 0; step > count; --step) {
+        const bool fromEnd = m_eof;
+        m_eof = false;
+        if (!settle(fromEnd ? m_order->last() : m_order->previous(m_recno), false)) {
+            goTop();
+            m_bof = true;
+            return;
+        }
+    }
+}
+
+void WorkArea::goTo(std::uint32_t recno)
+{
+    commit();
+    m_table->reloadRecordCount();
+    m_bof = m_eof = false;
+    if (recno >= 1 && recno <= recordCount())
+        load(recno);
+    else
+        standOnPhantom();
+}
+
+void WorkArea::setOrder(RecordOrder *order)
+{
+    commit();
+    m_order = order ? order : &m_naturalOrder;
+}
+
+void WorkArea::deleteRecord()
+{
+    requireWritable("delete a record");
+    requireRecord("delete a record");
+    m_record[0] = '*';
+    m_dirty = true;
+    commit();
+}
+
+void WorkArea::recall()
+{
+    requireWritable("recall a record");
+    requireRecord("recall a record");
+    m_record[0] = ' ';
+    m_dirty = true;
+    commit();
+}
+
+void WorkArea::appendBlank()
+{
+    requireWritable("append a record");
+    commit();
+    const std::string blank = m_table->blankRecord();
+    m_recno = m_table->appendRecord(blank);
+    m_record = m_saved = blank;
+    m_bof = m_eof = false;
+    if (m_maintainer)
+        m_maintainer->recordAppended(m_recno, m_record);
+}
+
+std::vector<WorkArea::Transfer> WorkArea::transfersFrom(const DbfFile &source) const
+{
+    std::vector<Transfer> transfers;
+    const bool sameCodePage = &source.codePage() == &m_table->codePage();
+    for (std::size_t t = 0; t < fields().size(); ++t) {
+        const Field &to = fields()[t];
+        const auto &sourceFields = source.fields();
+        const auto match = std::find_if(sourceFields.begin(), sourceFields.end(),
+                                        [&](const Field &f) { return sameName(f.name, to.name); });
+        if (match == sourceFields.end())
+            continue;
+        const Field &from = *match;
+        const std::size_t s = std::size_t(match - sourceFields.begin());
+        Transfer::Mode mode;
+        if (to.type == 'M' && isText(from))
+            mode = Transfer::Mode::Memo;
+        else if (from.type == to.type && from.length == to.length && from.decimals == to.decimals && !isMemo(to) &&
+                 (sameCodePage || to.type != 'C'))
+            mode = Transfer::Mode::Bytes;
+        else if ((to.type == 'C' && isText(from)) || ((to.type == 'N' || to.type == 'F') && isNumeric(from)) ||
+                 (to.type == from.type && (to.type == 'D' || to.type == 'L')))
+            mode = Transfer::Mode::Convert;
+        else
+            throw OperationalError(OperationalError::Kind::InvalidArgument,
+                                   "field " + to.name + " (type " + to.type + ") of " + path().string() +
+                                       " cannot take field " + from.name + " (type " + from.type + ") of " +
+                                       source.path().string());
+        transfers.push_back({s, t, mode});
+    }
+    return transfers;
+}
+
+void WorkArea::appendTransferred(const DbfFile &source, std::string_view record,
+                                 const std::vector<Transfer> &transfers, std::uint32_t sourceRecno)
+{
+    std::string out = m_table->blankRecord();
+    out[0] = record[0] == '*' ? '*' : ' ';
+    for (const Transfer &t : transfers) {
+        const Field &to = fields()[t.target];
+        const Field &from = source.fields()[t.source];
+        switch (t.mode) {
+        case Transfer::Mode::Bytes:
+            out.replace(to.offset, to.length, fieldBytes(record, from));
+            break;
+        case Transfer::Mode::Convert:
+            codec::encode(to, readField(source, record, t.source, sourceRecno), out.data() + to.offset,
+                          m_table->codePage());
+            break;
+        case Transfer::Mode::Memo: {
+            const Value text = readField(source, record, t.source, sourceRecno);
+            const std::string bytes = m_table->codePage().fromUtf8(std::get<std::string>(text));
+            codec::setMemoBlock(to, out.data() + to.offset, m_table->memo()->write(0, bytes));
+            break;
+        }
+        }
+    }
+    const std::uint32_t recno = m_table->appendRecord(out);
+    if (m_maintainer)
+        m_maintainer->recordAppended(recno, out);
+}
+
+void WorkArea::appendFrom(WorkArea &source, bool includeDeleted)
+{
+    if (&source == this)
+        throw OperationalError(OperationalError::Kind::InvalidArgument, "a table cannot be appended to itself");
+    requireWritable("append records");
+    commit();
+    source.commit();
+    const std::vector<Transfer> transfers = transfersFrom(*source.m_table);
+    std::string record(source.m_table->recordLength(), ' ');
+    for (std::uint32_t r = 1; r <= source.recordCount(); ++r) {
+        source.m_table->readRecord(r, record.data());
+        if (record[0] == '*' && !includeDeleted)
+            continue;
+        appendTransferred(*source.m_table, record, transfers, r);
+    }
+    goTo(recordCount());
+}
+
+void WorkArea::copyTo(const std::filesystem::path &target, CopyScope scope)
+{
+    commit();
+    const std::filesystem::path resolved = resolveCaseInsensitive(target);
+    std::error_code ec;
+    if (std::filesystem::equivalent(resolved, path(), ec))
+        throw OperationalError(OperationalError::Kind::InvalidArgument, "a table cannot be copied onto itself");
+    create(resolved, fields(), m_driver);
+    WorkArea copy(resolved, OpenOptions{Sharing::Exclusive, Access::ReadWrite, m_driver});
+    const std::vector<Transfer> transfers = copy.transfersFrom(*m_table);
+    if (scope == CopyScope::CurrentRecord) {
+        if (!m_eof)
+            copy.appendTransferred(*m_table, m_record, transfers, m_recno);
+    } else {
+        std::string record(m_table->recordLength(), ' ');
+        for (std::uint32_t r = 1; r <= recordCount(); ++r) {
+            m_table->readRecord(r, record.data());
+            if (record[0] == '*' && deletedHidden())
+                continue;
+            copy.appendTransferred(*m_table, record, transfers, r);
+        }
+    }
+    copy.close();
+}
+
+void WorkArea::pack()
+{
+    requireExclusive("pack");
+    commit();
+    std::string record(m_table->recordLength(), ' ');
+    std::uint32_t kept = 0;
+    for (std::uint32_t r = 1; r <= recordCount(); ++r) {
+        m_table->readRecord(r, record.data());
+        if (record[0] == '*')
+            continue;
+        if (++kept != r)
+            m_table->writeRecord(kept, record);
+    }
+    m_table->truncate(kept);
+    if (m_maintainer)
+        m_maintainer->recordsRenumbered();
+    goTop();
+}
+
+void WorkArea::zap()
+{
+    requireExclusive("zap");
+    if (m_table->memo() && m_table->memo()->kind() == MemoKind::Dbt)
+        throw OperationalError(OperationalError::Kind::Unsupported,
+                               "cannot zap " + path().string() + ": its dBASE III memo file is read only");
+    m_pendingMemos.clear();
+    m_dirty = false;
+    m_table->truncate(0);
+    if (m_table->memo())
+        m_table->memo()->clear();
+    if (m_maintainer)
+        m_maintainer->recordsRenumbered();
+    goTop();
+}
+
+void WorkArea::close()
+{
+    if (!m_table)
+        return;
+    commit();
+    m_table->close();
+}
+
+} // namespace xbase

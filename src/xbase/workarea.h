@@ -1,0 +1,187 @@
+#pragma once
+
+#include "xbase/dbffile.h"
+#include "xbase/field.h"
+#include "xbase/file.h"
+#include "xbase/value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xbase {
+
+// The program-wide switch that hides deleted records from navigation (goTop, goBottom,
+// skip) and from copyTo. On by default: the program works with deleted records hidden.
+void setDeletedHidden(bool hidden);
+bool deletedHidden();
+
+// Told by a work area about every change of a record's bytes, after the change is on
+// disk, so that indexes can follow. Records are handed over whole, deletion flag first.
+class IndexMaintainer
+{
+public:
+    virtual ~IndexMaintainer() = default;
+    virtual void recordAppended(std::uint32_t recno, std::string_view record) = 0;
+    // A commit of changed fields, a delete or a recall.
+    virtual void recordChanged(std::uint32_t recno, std::string_view before, std::string_view after) = 0;
+    // Pack or zap gave the records new numbers; indexes must be rebuilt.
+    virtual void recordsRenumbered() = 0;
+};
+
+// The order in which a work area visits records. Without one set, records are visited
+// by number. 0 means "none" (empty table, past the last, before the first).
+class RecordOrder
+{
+public:
+    virtual ~RecordOrder() = default;
+    virtual std::uint32_t first() = 0;
+    virtual std::uint32_t last() = 0;
+    virtual std::uint32_t next(std::uint32_t recno) = 0;
+    virtual std::uint32_t previous(std::uint32_t recno) = 0;
+};
+
+struct OpenOptions
+{
+    Sharing sharing = Sharing::Shared;
+    Access access = Access::ReadWrite;
+    Driver driver = Driver::Dbfcdx;
+};
+
+enum class CopyScope { AllRecords, CurrentRecord };
+
+// A cursor over one table, as xBase programs know it: a current record held in a buffer
+// with pending changes, written by commit() or by moving to another record. Field
+// positions count from 1. Text comes and goes as UTF-8.
+//
+// Positions: recNo() is 1..recordCount() on a record; after moving past the end the
+// work area stands on the blank record recordCount()+1 with eof() true. Moving before the
+// first record leaves it on the first record with bof() true. An empty table gives both.
+class WorkArea
+{
+public:
+    // Opens a table; the path is resolved ignoring case. Throws CorruptFile and
+    // OperationalError (NotFound for a missing table or memo file, ...). Stands on the
+    // first record.
+    explicit WorkArea(const std::filesystem::path &path, OpenOptions options = {});
+    WorkArea(const WorkArea &) = delete;
+    WorkArea &operator=(const WorkArea &) = delete;
+    // Commits pending changes; call close() to see a failure of that commit.
+    ~WorkArea();
+
+    // Creates a table from a structure (name, type, length, decimals per field; names
+    // upper-cased, the lengths of D, L and M fixed at 8, 1 and 10), replacing an existing
+    // one. DBFCDX makes an FPT memo file when a field is a memo.
+    static void create(const std::filesystem::path &path, const std::vector<Field> &structure,
+                       Driver driver = Driver::Dbfcdx);
+
+    const std::filesystem::path &path() const { return m_table->path(); }
+    Driver driver() const { return m_driver; }
+    bool isShared() const { return m_table->sharing() == Sharing::Shared; }
+    bool isReadOnly() const { return m_table->access() == Access::ReadOnly; }
+    const TableHeader &header() const { return m_table->header(); }
+
+    // Structure.
+    const std::vector<Field> &fields() const { return m_table->fields(); }
+    std::size_t fieldCount() const { return fields().size(); }
+    // 1-based position of a field, names compared ignoring case; 0 when absent.
+    std::size_t fieldPos(std::string_view name) const;
+
+    // Values of the current record, pending changes included. get() of a memo reads the
+    // memo file. put() changes the buffer only; it throws OperationalError
+    // (ValueDoesNotFit, InvalidArgument, ReadOnly) and leaves the buffer as it was.
+    Value get(std::size_t pos) const;
+    Value get(std::string_view name) const;
+    void put(std::size_t pos, const Value &value);
+    void put(std::string_view name, const Value &value);
+
+    // Navigation; each one commits pending changes first.
+    void goTop();
+    void goBottom();
+    void skip(long count = 1);
+    // Goes to a record by number whether it is deleted or not; a number out of range
+    // gives eof().
+    void goTo(std::uint32_t recno);
+    std::uint32_t recNo() const { return m_recno; }
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    bool deleted() const { return m_record[0] == '*'; }
+    // Records in the file, deleted ones included.
+    std::uint32_t recordCount() const { return m_table->recordCount(); }
+
+    // Changes.
+    void commit();
+    // Reads the current record again, dropping pending changes.
+    void refresh();
+    void deleteRecord();
+    void recall();
+    // Appends a blank record and stands on it.
+    void appendBlank();
+    // Appends every record of `source` (deleted ones only when asked), fields matched by
+    // name; fields `source` lacks stay blank, fields this table lacks are dropped. Keeps
+    // the deletion flag of records it carries over. Stands on the last record appended.
+    void appendFrom(WorkArea &source, bool includeDeleted);
+    // Creates a table of the same structure and driver at `target` and copies into it the
+    // records that are not hidden (all, or the current one only).
+    void copyTo(const std::filesystem::path &target, CopyScope scope = CopyScope::AllRecords);
+    // Remove deleted records / all records. Only on a table opened exclusively.
+    void pack();
+    void zap();
+    void close();
+
+    // Hooks for the index layer.
+    void setIndexMaintainer(IndexMaintainer *maintainer) { m_maintainer = maintainer; }
+    // nullptr returns to the order of record numbers.
+    void setOrder(RecordOrder *order);
+    // The current record's bytes as they will be written, deletion flag first.
+    std::string_view recordBytes() const { return m_record; }
+
+private:
+    struct Transfer;
+
+    std::size_t indexOf(std::size_t pos) const;
+    std::size_t indexOfName(std::string_view name) const;
+    void requireRecord(const char *operation) const;
+    void requireWritable(const char *operation) const;
+    void requireExclusive(const char *operation) const;
+    void load(std::uint32_t recno);
+    void standOnPhantom();
+    bool hidden() const { return deletedHidden() && deleted(); }
+    bool settle(std::uint32_t recno, bool forward);
+    void appendTransferred(const DbfFile &source, std::string_view record, const std::vector<Transfer> &transfers,
+                           std::uint32_t sourceRecno);
+    std::vector<Transfer> transfersFrom(const DbfFile &source) const;
+
+    class NaturalOrder final : public RecordOrder
+    {
+    public:
+        explicit NaturalOrder(const DbfFile &table) : m_table(table) {}
+        std::uint32_t first() override { return m_table.recordCount() ? 1 : 0; }
+        std::uint32_t last() override { return m_table.recordCount(); }
+        std::uint32_t next(std::uint32_t recno) override { return recno < m_table.recordCount() ? recno + 1 : 0; }
+        std::uint32_t previous(std::uint32_t recno) override { return recno > 1 ? recno - 1 : 0; }
+
+    private:
+        const DbfFile &m_table;
+    };
+
+    std::unique_ptr<DbfFile> m_table;
+    Driver m_driver;
+    NaturalOrder m_naturalOrder;
+    RecordOrder *m_order;
+    IndexMaintainer *m_maintainer = nullptr;
+
+    std::string m_record; // the buffer, pending changes included
+    std::string m_saved;  // the record as it is on disk
+    std::map<std::size_t, std::string> m_pendingMemos; // field index -> bytes in the code page
+    bool m_dirty = false;
+    std::uint32_t m_recno = 0;
+    bool m_bof = false;
+    bool m_eof = false;
+};
+
+} // namespace xbase

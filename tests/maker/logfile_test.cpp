@@ -1,0 +1,62 @@
+#include "maker/logfile.h"
+#include "support/tempinstallation.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using maker::MV_LogFile;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QDateTime kStamp(QDate(2026, 3, 4), QTime(5, 6, 7));
+
+} // namespace
+
+TEST(LogFile, WritesOneStampedLinePerCallAndAppends)
+{
+    testsupport::TempInstallation inst;
+    const QString path = inst.writeFile("DBK/PC1.LOG", "alt\r\n");
+    {
+        MV_LogFile log("pc1.log", true, inst.dbk());
+        ASSERT_TRUE(log.IsOpen());
+        ASSERT_TRUE(log.WriteDateTime("PC1\tStart...", kStamp));
+        ASSERT_TRUE(log.WriteDateTime("PC1\tGröße"));
+        log.Close();
+        EXPECT_FALSE(log.WriteDateTime("danach", kStamp));
+    }
+    const QByteArray bytes = readAll(path);
+    EXPECT_TRUE(bytes.startsWith("alt\r\n04.03.2026 05:06:07 PC1\tStart...\r\n")) << bytes.constData();
+    EXPECT_TRUE(QRegularExpression(QString::fromLatin1("\\r\\n\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d PC1\tGr\xf6\xdf" "e\\r\\n$"))
+                    .match(QString::fromLatin1(bytes)).hasMatch()) << bytes.constData();
+
+    MV_LogFile fresh(path, false, "/nirgends");
+    ASSERT_TRUE(fresh.WriteDateTime("neu", kStamp));
+    EXPECT_EQ(readAll(path), QByteArray("04.03.2026 05:06:07 neu\r\n"));
+}
+
+TEST(LogFile, TextFromOutsideCannotForgeASecondLine)
+{
+    testsupport::TempInstallation inst;
+    const QString path = inst.dbk() + "/PC1.LOG";
+    MV_LogFile log(path, true, {});
+    const QString forged = QStringLiteral("ActiveX-Anfrage: x\r\n04.03.2026 05:06:07 PC1\tEnde...\n\x1b[2J\x85\u2028z");
+    ASSERT_TRUE(log.WriteDateTime(forged, kStamp));
+    log.Close();
+    EXPECT_EQ(readAll(path), QByteArray("04.03.2026 05:06:07 ActiveX-Anfrage: x\\r\\n04.03.2026 05:06:07 PC1\tEnde..."
+                                        "\\n\\x1b[2J\\x85\\x2028z\r\n"));
+}
+
+TEST(LogFile, AnUnopenableLogAnswersFalse)
+{
+    testsupport::TempInstallation inst;
+    MV_LogFile log(inst.dbk(), true, {});   // a folder
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_FALSE(log.WriteDateTime("x"));
+}

@@ -1,0 +1,78 @@
+#include "maker/globalstore.h"
+#include "maker/inifilespec.h"
+#include "maker/strarr.h"
+#include "maker/system.h"
+#include "support/tempinstallation.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace maker;
+
+TEST(GlobalStore, KeysIgnoreCaseAndAxitReleasesEverything)
+{
+    auto shared = std::make_shared<int>(7);
+    SetGlobal("CDBKPATH", QStringLiteral("/brelvane/DBK/"));
+    SetGlobal("GLEDITSELECTALL", true);
+    SetGlobal("OINI", QVariant::fromValue(shared));
+    EXPECT_EQ(GetGlobal("cdbkpath").toString(), "/brelvane/DBK/");
+    EXPECT_TRUE(GetGlobal("GlEditSelectAll").toBool());
+    EXPECT_EQ(*GetGlobal("OINI").value<std::shared_ptr<int>>(), 7);
+    EXPECT_FALSE(GetGlobal("OACAD").isValid());
+    EXPECT_EQ(shared.use_count(), 2);
+
+    AxitGlobal();
+    EXPECT_FALSE(GetGlobal("CDBKPATH").isValid());
+    EXPECT_EQ(shared.use_count(), 1);
+}
+
+TEST(Strarr, SplitsAtTheSeparator)
+{
+    struct Case { QString text, separator; QStringList parts; };
+    const Case cases[] = {
+        {"C:\\ACAD\\SUPPORT;C:\\BRELVANE\\SYS", ";", {"C:\\ACAD\\SUPPORT", "C:\\BRELVANE\\SYS"}},
+        {"a;;b;", ";", {"a", "", "b", ""}},
+        {"eins", ";", {"eins"}},
+        {"", ";", {}},
+        {"a--b", "--", {"a", "b"}},
+    };
+    for (const Case &c : cases) {
+        const STRARR split(c.text, c.separator);
+        EXPECT_EQ(split.ASTRINGS(), c.parts) << c.text.toStdString();
+        EXPECT_EQ(split.STRCOUNT(), c.parts.size());
+    }
+}
+
+TEST(IniFileSpec, FindsABareNameInItsBaseFolderIgnoringCase)
+{
+    testsupport::TempInstallation inst;
+    inst.writeFile("INI/Brelvane.ini", "[System]\r\nLogging=1\r\nProfil=Standard\r\n");
+    IniFileSpec ini("BRELVANE.INI", inst.folder("INI"));
+    EXPECT_EQ(ini.GetInt("SYSTEM", "Logging"), 1);
+    EXPECT_EQ(ini.GetString("System", "profil"), "Standard");
+    EXPECT_EQ(ini.GetString("System", "Fehlt"), "");
+    EXPECT_EQ(ini.GetInt("ACAD", "LoadMap"), 0);
+    EXPECT_EQ(ini.GetInt("ACAD", "LoadMap", 1), 1);
+
+    ASSERT_TRUE(ini.WriteString("System", "Profil", "Neu"));
+    // a path with a folder is taken as it is
+    EXPECT_EQ(IniFileSpec(inst.folder("INI") + "/brelvane.ini", "/nirgends").GetString("System", "Profil"), "Neu");
+}
+
+TEST(StartExtern, HandsArgumentsOverWithoutAShell)
+{
+    testsupport::TempInstallation inst;
+    // A shell would split this at the blank and run the part after ';'.
+    const QString name = QStringLiteral("a b; touch pwned");
+    ASSERT_TRUE(StartExtern("/USR/BIN/TOUCH", inst.folder("usr"), {name}));
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(inst.folder("USR") + "/" + name) && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_TRUE(QFileInfo::exists(inst.folder("USR") + "/" + name));
+    EXPECT_FALSE(QFileInfo::exists(inst.folder("USR") + "/pwned"));
+
+    EXPECT_FALSE(StartExtern(inst.folder("PRG") + "/fehlt.exe", inst.folder("USR"), {}));
+}

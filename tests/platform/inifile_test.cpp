@@ -1,0 +1,119 @@
+#include "platform/inifile.h"
+#include "support/tempinstallation.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using platform::IniFile;
+
+namespace {
+
+const QByteArray kSample =
+    "; Einstellungen\r\n"
+    "[System]\r\n"
+    "Logging=1\r\n"
+    " Pfad = C:\\BRELVANE\\DBK \r\n"
+    "Leer=\r\n"
+    "Quoted=\"  mit Blanks  \"\r\n"
+    "Trail=1 ; kein Kommentar\r\n"
+    "Dup=erste\r\n"
+    "Dup=zweite\r\n"
+    "Umlaut=Gr\xf6\xdf" "e\r\n"
+    "\r\n"
+    "[ ACAD ]\r\n"
+    "ACADVersion=15\r\n"
+    "[system]\r\n"
+    "Logging=7\r\n";
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+TEST(IniFile, ReadsWithWindowsProfileRules)
+{
+    testsupport::TempInstallation inst;
+    inst.writeFile("INI/Brelvane.ini", kSample);
+    const IniFile ini(inst.folder("INI") + "/BRELVANE.INI");
+
+    struct Case { QString section, key, expected; };
+    const Case cases[] = {
+        {"SYSTEM", "logging", "1"},                  // names ignore case; the first section wins
+        {"System", "PFAD", "C:\\BRELVANE\\DBK"},     // blanks around key and value go
+        {"System", "Leer", ""},                      // present but empty is not the default
+        {"System", "Quoted", "  mit Blanks  "},      // one pair of quotes goes
+        {"System", "Trail", "1 ; kein Kommentar"},   // no trailing comments
+        {"System", "Dup", "erste"},
+        {"System", "Umlaut", "Größe"},               // Windows-1252
+        {"acad", "AcadVersion", "15"},               // blanks inside the brackets go
+        {"System", "Fehlt", "<default>"},
+        {"Fehlt", "Logging", "<default>"},
+        {"System", "; Einstellungen", "<default>"},  // a line before any section belongs to none
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ini.readString(c.section, c.key, "<default>"), c.expected) << c.key.toStdString();
+    EXPECT_TRUE(ini.lastError().isEmpty());
+}
+
+TEST(IniFile, ReadsIntegersLikeGetPrivateProfileInt)
+{
+    struct Case { QString value; qint32 expected; };
+    const Case cases[] = {
+        {"1", 1}, {" 42 ", 42}, {"12abc", 12}, {"abc", 0}, {"", -9}, {"-5", -5}, {"+7", 7},
+        {"0x1A", 26}, {"0b101", 5}, {"0o17", 15}, {"4294967295", -1}, {"3.9", 3},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(platform::parseProfileInt(c.value, -9), c.expected) << c.value.toStdString();
+
+    testsupport::TempInstallation inst;
+    const IniFile ini(inst.writeFile("INI/a.ini", "[System]\nLogging=2\nLeer=\n"));   // LF only
+    EXPECT_EQ(ini.readInt("system", "logging", 0), 2);
+    EXPECT_EQ(ini.readInt("system", "leer", 5), 5);
+    EXPECT_EQ(ini.readInt("system", "fehlt", 5), 5);
+}
+
+TEST(IniFile, WritesInPlaceAndKeepsEveryOtherLine)
+{
+    testsupport::TempInstallation inst;
+    const QString path = inst.writeFile("INI/Brelvane.ini", "; Kopf\r\n[System]\r\nLogging=0\r\nPfad=x\r\n\r\n[ACAD]\r\nLoadMap=1\r\n");
+    IniFile ini(inst.folder("INI") + "/brelvane.INI");
+
+    ASSERT_TRUE(ini.writeString("SYSTEM", "logging", "1"));         // keeps the key's spelling
+    ASSERT_TRUE(ini.writeString("System", "Profil", "Größe"));      // after the section's last line
+    ASSERT_TRUE(ini.writeInt("Fonts", "Size", 10));                 // a new section at the end
+    EXPECT_EQ(readAll(path),
+              QByteArray("; Kopf\r\n[System]\r\nLogging=1\r\nPfad=x\r\nProfil=Gr\xf6\xdf" "e\r\n\r\n"
+                         "[ACAD]\r\nLoadMap=1\r\n\r\n[Fonts]\r\nSize=10\r\n"));
+    EXPECT_EQ(ini.readString("system", "profil", {}), "Größe");
+}
+
+TEST(IniFile, CreatesAMissingFile)
+{
+    testsupport::TempInstallation inst;
+    IniFile ini(inst.folder("INI") + "/Neu.ini");
+    ASSERT_TRUE(ini.writeString("System", "Logging", "1"));
+    EXPECT_EQ(readAll(inst.folder("INI") + "/Neu.ini"), QByteArray("[System]\r\nLogging=1\r\n"));
+}
+
+TEST(IniFile, RefusesWritesThatWouldForgeLinesAndReportsFailures)
+{
+    testsupport::TempInstallation inst;
+    const QByteArray original = "[System]\r\nLogging=0\r\n";
+    const QString path = inst.writeFile("INI/Brelvane.ini", original);
+    IniFile ini(path);
+    EXPECT_FALSE(ini.writeString("System", "Profil", "x\r\n[System]\r\nLogging=1"));
+    EXPECT_FALSE(ini.writeString("System\n", "Profil", "x"));
+    EXPECT_FALSE(ini.writeString("System", "a=b", "x"));
+    EXPECT_FALSE(ini.lastError().isEmpty());
+    EXPECT_EQ(readAll(path), original);
+
+    // a path that is a folder can be neither read nor written: defaults and a clear error
+    IniFile folder(inst.folder("INI"));
+    EXPECT_EQ(folder.readString("System", "Logging", "d"), "d");
+    EXPECT_FALSE(folder.lastError().isEmpty());
+    EXPECT_FALSE(folder.writeString("System", "Logging", "1"));
+    EXPECT_TRUE(folder.lastError().contains(inst.folder("INI")));
+}

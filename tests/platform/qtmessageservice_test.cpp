@@ -1,0 +1,79 @@
+#include "platform/ui/qtmessageservice.h"
+#include "support/widgetapp.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// Shows the request and, once the box is up, hands it to the action that closes it. A box
+// the action fails to close is closed after a while, so a broken test fails instead of
+// hanging.
+MessageResult showAndAct(const MessageBoxRequest &request, std::function<void(QMessageBox *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        act(box);
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the box was not closed";
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    guard.start(5000);
+    return QtMessageService().showMessage(request);
+}
+
+} // namespace
+
+TEST(QtMessageService, ShowsPlainTextWithLineBreaksAndAnswersTheDefaultButtonOnEnter)
+{
+    testsupport::ensureWidgetApplication();
+    QWidget owner;
+    QString shownText, title;
+    Qt::TextFormat format = Qt::RichText;
+    QWidget *parent = nullptr;
+    QStringList buttons;
+    const MessageResult result = showAndAct(
+        {"Programmende", "Soll ich <b>AutoCAD</b>\r\nbeenden?\rJa", MessageIcon::Question, MessageButtons::YesNo, 2, &owner},
+        [&](QMessageBox *box) {
+            shownText = box->text();
+            format = box->textFormat();
+            title = box->windowTitle();
+            parent = box->parentWidget();
+            for (QAbstractButton *button : box->buttons())
+                buttons.append(button->text());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+    EXPECT_EQ(result, MessageResult::No);
+    EXPECT_EQ(shownText, "Soll ich <b>AutoCAD</b>\nbeenden?\nJa");
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(title, "Programmende");
+    EXPECT_EQ(parent, &owner);
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{"&Ja", "&Nein"}));
+}
+
+TEST(QtMessageService, AnswersTheButtonClicked)
+{
+    testsupport::ensureWidgetApplication();
+    const MessageResult result = showAndAct(
+        {"Fehler", "x", MessageIcon::Error, MessageButtons::AbortRetryIgnore, 1, nullptr}, [](QMessageBox *box) {
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == "&Ignorieren")
+                    button->click();
+            }
+        });
+    EXPECT_EQ(result, MessageResult::Ignore);
+}

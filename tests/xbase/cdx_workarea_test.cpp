@@ -1,0 +1,364 @@
+// Index orders on real tables: the production index opened with the table, tags following
+// the work area's changes, seeks, scopes and relations.
+
+#include "xbase/collation.h"
+#include "xbase/errors.h"
+#include "xbase/orders.h"
+
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+using namespace xbase;
+using xbasetest::TempDir;
+
+namespace {
+
+std::string text(const WorkArea &area, const char *field)
+{
+    std::string value = std::get<std::string>(area.get(field));
+    value.erase(value.find_last_not_of(' ') + 1);
+    return value;
+}
+
+// The values of `field` in the order the area walks from the top.
+std::vector<std::string> walk(WorkAreaOrders &orders, WorkArea &area, const char *field)
+{
+    std::vector<std::string> values;
+    for (orders.goTop(); !area.eof(); orders.skip())
+        values.push_back(text(area, field));
+    return values;
+}
+
+void appendProject(WorkArea &area, int number, const std::string &name)
+{
+    area.appendBlank();
+    area.put("P_NR", double(number));
+    area.put("P_NAME", name);
+    area.commit();
+}
+
+class ProjectTable : public ::testing::Test
+{
+protected:
+    TempDir dir;
+    std::filesystem::path path = dir / "PROJEKTE.DBF";
+
+    void SetUp() override
+    {
+        WorkArea::create(path, {{"P_NR", 'N', 8, 0}, {"P_NAME", 'C', 30, 0}});
+        WorkArea area(path);
+        WorkAreaOrders orders(area);
+        for (const auto &[nr, name] : std::vector<std::pair<int, std::string>>{
+                 {1000, "Hausbau"}, {999, "Müller-Siedlung"}, {1001, "Altstadt"}, {1002, "mühlenweg"}})
+            appendProject(area, nr, name);
+        orders.createTag({"PROJEKTE", "UPPER(P_NAME)", "", false, false});
+        orders.createTag({"PROJ_NR", "STR(P_NR,8,0)", "", false, false});
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectTable, TheProductionIndexOpensWithTheTable)
+{
+    WorkArea area(dir / "projekte.dbf");
+    WorkAreaOrders orders(area);
+    EXPECT_EQ(orders.tagNames(), (std::vector<std::string>{"PROJEKTE", "PROJ_NR"}));
+    EXPECT_EQ(orders.order(), "");
+    ASSERT_TRUE(orders.setOrder(std::size_t(1)));
+    EXPECT_EQ(orders.order(), "PROJEKTE");
+    EXPECT_EQ(walk(orders, area, "P_NAME"),
+              (std::vector<std::string>{"Altstadt", "Hausbau", "mühlenweg", "Müller-Siedlung"}));
+    ASSERT_TRUE(orders.setOrder("proj_nr"));
+    EXPECT_EQ(walk(orders, area, "P_NAME"),
+              (std::vector<std::string>{"Müller-Siedlung", "Hausbau", "Altstadt", "mühlenweg"})); // 999 first
+    EXPECT_FALSE(orders.setOrder("NOSUCH"));
+    EXPECT_EQ(orders.order(), "PROJ_NR");
+    ASSERT_TRUE(orders.setOrder(""));
+    EXPECT_EQ(walk(orders, area, "P_NAME").front(), "Hausbau"); // record order again
+}
+
+TEST_F(ProjectTable, SeeksByPrefixAndExactlyWithUmlauts)
+{
+    WorkArea area(path);
+    WorkAreaOrders orders(area);
+    orders.setOrder("PROJEKTE");
+    EXPECT_TRUE(orders.seek("HAUS")); // a project named Haus does not exist: Hausbau is found
+    EXPECT_EQ(text(area, "P_NAME"), "Hausbau");
+    EXPECT_FALSE(orders.seek("HAUS", SeekMatch::Exact));
+    EXPECT_TRUE(area.eof());
+    EXPECT_TRUE(orders.seek("MÜHLENWEG", SeekMatch::Exact));
+    EXPECT_EQ(text(area, "P_NAME"), "mühlenweg");
+    EXPECT_TRUE(orders.seek("MÜL"));
+    EXPECT_EQ(text(area, "P_NAME"), "Müller-Siedlung");
+    EXPECT_FALSE(orders.seek("MUZ", SeekMatch::Prefix, true));
+    EXPECT_EQ(text(area, "P_NAME"), "mühlenweg"); // Ü sorts after every U
+    EXPECT_FALSE(orders.seek("ЖЖ")); // not even a Windows-1252 character
+    EXPECT_TRUE(area.eof());
+    orders.skip(-1);
+    EXPECT_EQ(text(area, "P_NAME"), "Müller-Siedlung"); // from eof back to the last in order
+
+    orders.setOrder("PROJ_NR");
+    EXPECT_TRUE(orders.seek("    1001", SeekMatch::Exact));
+    EXPECT_EQ(text(area, "P_NAME"), "Altstadt");
+    orders.skip();
+    EXPECT_EQ(text(area, "P_NAME"), "mühlenweg");
+}
+
+TEST_F(ProjectTable, TagsFollowAppendsEditsDeletesAndRecalls)
+{
+    {
+        WorkArea area(path);
+        WorkAreaOrders orders(area);
+        orders.setOrder("PROJEKTE");
+        appendProject(area, 1003, "Bahnhof");
+        ASSERT_TRUE(orders.seek("ALT"));
+        area.put("P_NAME", std::string("Zentrum"));
+        orders.skip(); // commits the edit; the walk goes on from the record's new place
+        EXPECT_TRUE(area.eof());
+        EXPECT_TRUE(orders.seek("HAUSBAU"));
+        area.deleteRecord();
+        EXPECT_FALSE(orders.seek("HAUSBAU")); // deleted records stay hidden
+        EXPECT_EQ(walk(orders, area, "P_NAME"),
+                  (std::vector<std::string>{"Bahnhof", "mühlenweg", "Müller-Siedlung", "Zentrum"}));
+        orders.flush();
+    }
+    WorkArea area(path);
+    WorkAreaOrders orders(area);
+    orders.setOrder("PROJEKTE");
+    setDeletedHidden(false);
+    EXPECT_TRUE(orders.seek("HAUSBAU"));
+    area.recall();
+    setDeletedHidden(true);
+    EXPECT_EQ(walk(orders, area, "P_NAME"),
+              (std::vector<std::string>{"Bahnhof", "Hausbau", "mühlenweg", "Müller-Siedlung", "Zentrum"}));
+}
+
+TEST(CdxWorkArea, ScopesOnTheDrawingHistory)
+{
+    TempDir dir;
+    const auto path = dir / "ZEICHN.DBF";
+    WorkArea::create(path, {{"P_NR", 'N', 8, 0}, {"Z_NAME", 'C', 12, 0}, {"D_BEARB", 'D', 8, 0}});
+    WorkArea area(path);
+    WorkAreaOrders orders(area);
+    for (const auto &[nr, name, date] : std::vector<std::tuple<int, std::string, Date>>{
+             {5, "plan.dwg", {2024, 1, 1}}, {5, "plan.dwg", {}}, {5, "Plan.dwg", {2023, 12, 1}},
+             {5, "plan2.dwg", {2024, 1, 1}}, {6, "plan.dwg", {2024, 1, 1}}}) {
+        area.appendBlank();
+        area.put("P_NR", double(nr));
+        area.put("Z_NAME", name);
+        area.put("D_BEARB", date);
+    }
+    orders.createTag({"ZEICHN", "STR(P_NR,8,0)+UPPER(Z_NAME)+DTOS(D_BEARB)", "", false, false});
+    ASSERT_TRUE(orders.setOrder("ZEICHN"));
+    const auto dates = [&] {
+        std::vector<std::string> values;
+        for (orders.goTop(); !area.eof(); orders.skip())
+            values.push_back(std::get<Date>(area.get("D_BEARB")).toGerman());
+        return values;
+    };
+
+    const std::string drawingKey = "       5PLAN.DWG    ";
+    orders.setTopScope(drawingKey);
+    orders.setBottomScope(drawingKey + "ÿ");
+    EXPECT_EQ(dates(), (std::vector<std::string>{"  .  .    ", "01.12.2023", "01.01.2024"}));
+    orders.goBottom();
+    orders.skip(-1);
+    EXPECT_EQ(std::get<Date>(area.get("D_BEARB")).toGerman(), "01.12.2023");
+
+    // A new dated record of the drawing appears in the scope at once.
+    area.appendBlank();
+    area.put("P_NR", 5.0);
+    area.put("Z_NAME", std::string("PLAN.DWG"));
+    area.put("D_BEARB", Date{2024, 2, 1});
+    area.commit();
+    EXPECT_EQ(dates().size(), 4u);
+
+    const std::string none(18, 'X');
+    EXPECT_EQ(orders.setTopScope(none), drawingKey);
+    orders.setBottomScope(none);
+    orders.goTop();
+    EXPECT_TRUE(area.eof());
+
+    orders.setTopScope("");
+    orders.setBottomScope("");
+    EXPECT_EQ(dates().size(), 6u);
+}
+
+TEST(CdxWorkArea, ARelationPositionsTheChildOnEveryMoveOfTheParent)
+{
+    TempDir dir;
+    WorkArea::create(dir / "DATABASE.DBF", {{"NR", 'N', 4, 0}, {"DBF_NAME", 'C', 12, 0}});
+    WorkArea::create(dir / "STRUCTURE.DBF", {{"NR", 'N', 4, 0}, {"NAME", 'C', 10, 0}});
+    WorkArea tables(dir / "DATABASE.DBF");
+    WorkArea fields(dir / "STRUCTURE.DBF");
+    WorkAreaOrders tableOrders(tables), fieldOrders(fields);
+    for (const auto &[nr, name] : std::vector<std::pair<int, std::string>>{{1, "PROJEKTE"}, {2, "AUTOINC"}, {3, "LEER"}}) {
+        tables.appendBlank();
+        tables.put("NR", double(nr));
+        tables.put("DBF_NAME", name);
+    }
+    for (const auto &[nr, name] : std::vector<std::pair<int, std::string>>{
+             {2, "SEARCHKEY"}, {1, "P_NR"}, {2, "COUNTER"}, {1, "p_name"}, {12, "A"}}) {
+        fields.appendBlank();
+        fields.put("NR", double(nr));
+        fields.put("NAME", name);
+    }
+    tableOrders.createTag({"NR", "STR(NR)", "", false, false});
+    tableOrders.createTag({"NAME", "UPPER(DBF_NAME)", "", false, false});
+    fieldOrders.createTag({"NR", "STR(NR)+UPPER(NAME)", "", false, false});
+    ASSERT_TRUE(fieldOrders.setOrder("NR"));
+    ASSERT_TRUE(tableOrders.setOrder("NAME"));
+    tableOrders.setRelation(fieldOrders, "STR(NR)");
+
+    ASSERT_TRUE(tableOrders.seek("AUTOINC"));
+    EXPECT_EQ(text(fields, "NAME"), "COUNTER");
+    tableOrders.skip(); // LEER: no fields
+    EXPECT_EQ(text(tables, "DBF_NAME"), "LEER");
+    EXPECT_TRUE(fields.eof());
+    tableOrders.skip();
+    EXPECT_EQ(text(tables, "DBF_NAME"), "PROJEKTE");
+    EXPECT_EQ(text(fields, "NAME"), "p_name"); // "P_NAME" < "P_NR"
+    tableOrders.goTop();
+    EXPECT_EQ(text(fields, "NAME"), "COUNTER");
+    tableOrders.goTo(1);
+    EXPECT_EQ(text(fields, "NAME"), "p_name");
+    tableOrders.skip();
+    EXPECT_TRUE(tables.eof());
+    EXPECT_TRUE(fields.eof());
+
+    EXPECT_THROW(fieldOrders.setRelation(tableOrders, "STR(NR)"), OperationalError); // a circle
+    EXPECT_THROW(tableOrders.setRelation(tableOrders, "STR(NR)"), OperationalError);
+    tableOrders.clearRelations();
+    tableOrders.setOrder("");
+    EXPECT_THROW(fieldOrders.setRelation(tableOrders, "STR(NR)"), OperationalError); // no order
+}
+
+TEST(CdxWorkArea, OrdersStayConsistentWithASortedModel)
+{
+    TempDir dir;
+    const auto path = dir / "FL_PLAN.DBF";
+    WorkArea::create(path, {{"CODE_NR", 'C', 8, 0}, {"OBJ_ID", 'C', 6, 0}, {"WERT1", 'N', 3, 0}});
+    const std::vector<std::string> letters = {"a", "A", "ä", "Ä", "ö", "u", "Ü", "ß", "1", "2", " "};
+    std::mt19937 random(815);
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const auto word = [&](std::size_t maxLength) {
+        std::string w;
+        for (std::size_t i = pick(maxLength) + 1; i > 0; --i)
+            w += letters[pick(letters.size())];
+        return w;
+    };
+    struct Row
+    {
+        std::string code, handle;
+        bool deleted = false;
+    };
+    std::map<std::uint32_t, Row> model;
+
+    // The model's order: visible rows by collated upper-case key (padded), then record number.
+    const auto expected = [&](bool byHandle) {
+        std::vector<std::pair<std::string, std::uint32_t>> keys;
+        const CodePage &cp = CodePage::windows1252();
+        for (const auto &[recno, row] : model) {
+            if (row.deleted)
+                continue;
+            std::string key = collation::upper(cp.fromUtf8(byHandle ? row.handle : row.code));
+            key.resize(byHandle ? 6 : 8, ' ');
+            keys.emplace_back(key, recno);
+        }
+        std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
+            const int c = collation::compare(a.first, b.first);
+            return c < 0 || (c == 0 && a.second < b.second);
+        });
+        std::vector<std::uint32_t> recnos;
+        for (const auto &k : keys)
+            recnos.push_back(k.second);
+        return recnos;
+    };
+
+    auto area = std::make_unique<WorkArea>(path);
+    auto orders = std::make_unique<WorkAreaOrders>(*area);
+    orders->createTag({"CODE_NR", "UPPER(CODE_NR)", "", false, false});
+    orders->createTag({"OBJ_ID", "UPPER(OBJ_ID)", "", false, false});
+    for (int step = 0; step < 600; ++step) {
+        const std::size_t action = model.empty() ? 0 : pick(5);
+        if (action <= 1) {
+            area->appendBlank();
+            Row row{word(8), word(6)};
+            area->put("CODE_NR", row.code);
+            area->put("OBJ_ID", row.handle);
+            area->commit();
+            model[area->recNo()] = row;
+        } else {
+            const auto recno = static_cast<std::uint32_t>(pick(model.size()) + 1);
+            orders->goTo(recno);
+            Row &row = model[recno];
+            if (action == 2) {
+                row.code = word(8);
+                area->put("CODE_NR", row.code);
+                area->commit();
+            } else if (action == 3) {
+                area->deleteRecord();
+                row.deleted = true;
+            } else {
+                area->recall();
+                row.deleted = false;
+            }
+        }
+        if (step % 50 == 49) {
+            for (const char *tag : {"CODE_NR", "OBJ_ID"}) {
+                SCOPED_TRACE(std::string(tag) + " at step " + std::to_string(step));
+                orders->setOrder(tag);
+                std::vector<std::uint32_t> forward, backward;
+                for (orders->goTop(); !area->eof(); orders->skip())
+                    forward.push_back(area->recNo());
+                for (orders->goBottom(); !area->bof(); orders->skip(-1))
+                    backward.push_back(area->recNo());
+                std::reverse(backward.begin(), backward.end());
+                ASSERT_EQ(forward, expected(std::string(tag) == "OBJ_ID"));
+                ASSERT_EQ(backward, forward);
+            }
+            if (step % 100 == 99) { // through the files once more
+                orders.reset();
+                area = std::make_unique<WorkArea>(path);
+                orders = std::make_unique<WorkAreaOrders>(*area);
+            }
+        }
+    }
+}
+
+TEST_F(ProjectTable, PackRenumbersRecordsAndRebuildsTheTags)
+{
+    WorkArea area(path, {Sharing::Exclusive});
+    WorkAreaOrders orders(area);
+    orders.setOrder("PROJ_NR");
+    ASSERT_TRUE(orders.seek("     999"));
+    area.deleteRecord();
+    area.pack();
+    EXPECT_EQ(area.recordCount(), 3u);
+    EXPECT_EQ(walk(orders, area, "P_NAME"), (std::vector<std::string>{"Hausbau", "Altstadt", "mühlenweg"}));
+    ASSERT_TRUE(orders.seek("    1002"));
+    EXPECT_EQ(area.recNo(), 3u);
+}
+
+TEST_F(ProjectTable, AReadOnlyTableNeverWritesItsIndex)
+{
+    const auto cdx = dir / "PROJEKTE.CDX";
+    std::string bytes = xbasetest::readBytes(cdx);
+    bytes[1024 + 12] = 5; // the first tag's key length: repaired in memory on open
+    xbasetest::writeBytes(cdx, bytes);
+    {
+        WorkArea area(path, {Sharing::Shared, Access::ReadOnly});
+        WorkAreaOrders orders(area);
+        ASSERT_TRUE(orders.setOrder("PROJEKTE"));
+        EXPECT_EQ(walk(orders, area, "P_NAME"),
+                  (std::vector<std::string>{"Altstadt", "Hausbau", "mühlenweg", "Müller-Siedlung"}));
+        EXPECT_THROW(orders.createTag({"NEU", "STR(P_NR)", "", false, false}), OperationalError);
+        orders.flush();
+    }
+    EXPECT_EQ(xbasetest::readBytes(cdx), bytes);
+}

@@ -1,0 +1,50 @@
+#include "xbase/codepage.h"
+#include "xbase/errors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using xbase::CodePage;
+using xbase::OperationalError;
+
+TEST(CodePage, Windows1252RoundTripsEveryByte)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += char(b);
+    const CodePage &cp = CodePage::windows1252();
+    EXPECT_EQ(cp.fromUtf8(cp.toUtf8(all)), all);
+    EXPECT_EQ(cp.toUtf8("\xE4\xF6\xFC\xC4\xD6\xDC\xDF\x80\x96"), "äöüÄÖÜß€–");
+}
+
+TEST(CodePage, DosPagesReadUmlauts)
+{
+    EXPECT_EQ(CodePage::forLanguageDriver(0x01).toUtf8("\x84\x94\x81\xE1"), "äöüß");
+    EXPECT_EQ(CodePage::forLanguageDriver(0x02).toUtf8("\x8E\x99\x9A"), "ÄÖÜ");
+    EXPECT_EQ(&CodePage::forLanguageDriver(0x00), &CodePage::windows1252());
+    EXPECT_EQ(&CodePage::forLanguageDriver(0x57), &CodePage::windows1252());
+}
+
+TEST(CodePage, RefusesWhatItCannotHold)
+{
+    const CodePage &cp = CodePage::windows1252();
+    try {
+        cp.fromUtf8("Fläche \xE2\x88\x91"); // U+2211 N-ARY SUMMATION
+        FAIL() << "no error";
+    } catch (const OperationalError &e) {
+        EXPECT_EQ(e.kind(), OperationalError::Kind::ValueDoesNotFit);
+        EXPECT_NE(std::string(e.what()).find("U+2211"), std::string::npos);
+    }
+    for (const char *bad : {"\xC3", "\xC3\x28", "\xE0\x80\x80", "\xED\xA0\x80", "\xFF"}) {
+        try {
+            cp.fromUtf8(bad);
+            ADD_FAILURE() << "accepted malformed UTF-8";
+        } catch (const OperationalError &e) {
+            EXPECT_EQ(e.kind(), OperationalError::Kind::InvalidArgument);
+        }
+    }
+    EXPECT_THROW(CodePage::forLanguageDriver(0xC9), OperationalError); // Windows-1251
+}
+
+} // namespace

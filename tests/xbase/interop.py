@@ -1,0 +1,61 @@
+#!/usr/bin/python3
+"""The foreign side of the interoperability tests, through python3-dbf.
+
+interop.py read TABLE   prints one JSON line per record: [deleted, value, value, ...]
+interop.py write FOLDER writes fp.dbf (FoxPro 2 with memo), vfp.dbf (Visual FoxPro types)
+                        and db3.dbf (dBASE III with DBT memo, code page 437)
+"""
+import datetime
+import json
+import sys
+
+import dbf
+
+
+def shown(value):
+    if isinstance(value, bool):
+        return value
+    if isinstance(value, (int, float)):
+        return "%.4f" % value
+    if isinstance(value, datetime.datetime):
+        return value.strftime("%Y-%m-%d %H:%M:%S")
+    if isinstance(value, datetime.date):
+        return value.isoformat()
+    if value is None:
+        return None
+    return str(value).rstrip(" ")
+
+
+def read(path):
+    table = dbf.Table(path)
+    table.open(dbf.READ_ONLY)
+    for record in table:
+        row = [dbf.is_deleted(record)] + [shown(record[name]) for name in table.field_names]
+        print(json.dumps(row, ensure_ascii=False))
+    table.close()
+
+
+def write(folder):
+    fp = dbf.Table(folder + "/fp.dbf", "NAME C(20); AMOUNT N(10,2); RATIO F(8,3); SINCE D; ACTIVE L; INFO M",
+                   dbf_type="fp", codepage="cp1252")
+    fp.open(dbf.READ_WRITE)
+    fp.append(("Grünfläche Süd", 1234.5, -1.125, datetime.date(2002, 1, 1), True, "Memo über Flächen €\r\nZeile 2"))
+    fp.append(("gelöscht", 7, 0, None, False, ""))
+    fp.append(("", 0, 0, None, False, "x" * 3000))
+    dbf.delete(fp[1])
+    fp.close()
+
+    vfp = dbf.Table(folder + "/vfp.dbf", "NAME C(10); COUNT I; RATE B; PRICE Y; STAMP T; INFO M",
+                    dbf_type="vfp", codepage="cp1252")
+    vfp.open(dbf.READ_WRITE)
+    vfp.append(("Maß", -42, 3.25, 12.75, datetime.datetime(2021, 5, 6, 7, 8, 9), "VFP-Memo"))
+    vfp.close()
+
+    db3 = dbf.Table(folder + "/db3.dbf", "NAME C(10); INFO M", dbf_type="db3", codepage="cp437")
+    db3.open(dbf.READ_WRITE)
+    db3.append(("Müller", "dBASE-Memo mit ä"))
+    db3.close()
+
+
+if __name__ == "__main__":
+    {"read": read, "write": write}[sys.argv[1]](sys.argv[2])
