@@ -6,6 +6,8 @@
 #include "acad/acadsendcommand.h"
 #include "acad/mapapplication.h"
 
+#include "maker/registry.h"
+
 #include <QFile>
 
 using namespace acad;
@@ -91,6 +93,24 @@ TEST_F(StandinTest, MapApplicationReadsThroughUsers1AndPutsItsValueBack)
     map.Quit();
     EXPECT_TRUE(map.PROFIL().isEmpty());
     EXPECT_TRUE(m_cad->waitForExit());
+}
+
+TEST_F(StandinTest, MapApplicationRestartsAutoCadOnceToMakeItsProfileActive)
+{
+    ASSERT_TRUE(maker::RegistryWrite(maker::HKEY_CURRENT_USER,
+                                     "Software\\Autodesk\\AutoCAD\\R14.0\\ACAD-1401:407\\Profiles\\Planung\\General",
+                                     "ACAD", "/inst/SYS;"));
+    testsupport::CadStandin registered({"--personality", "r14"}, testsupport::CadStandin::Start::OnDemand);
+    MAPAPPLICATION map("autocad.application", "Planung", "Brelvane Morvellian 5");
+
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, "Brelvane");
+    EXPECT_EQ(m_messages.boxes()[0].text,
+              "Ich habe in AutoCAD das Profil 'Planung'\r\nals aktuelles Benutzerprofil gesetzt!");
+    EXPECT_EQ(registered.calls("Quit").size(), 1);
+    // The AutoCAD started again has the profile active and gets the start-up lines.
+    EXPECT_EQ(registered.commandLines(), (QStringList{"(load \"start\") ", "(s::startup) "}));
+    EXPECT_TRUE(registered.isRunning());
 }
 
 TEST_F(StandinTest, MapApplicationWithAProfileAutoCadRefusesGivesUpWithoutLines)
