@@ -7,13 +7,19 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
 
 #include <cmath>
+#include <system_error>
+#include <unistd.h>
 
 namespace maker {
 namespace {
 
 QString g_workDirectory;
+constexpr int kLockWaitMs = 10000;
 
 ServerError kindOf(xbase::OperationalError::Kind kind)
 {
@@ -578,6 +584,52 @@ bool MYSERVER::CLOSE()
     const bool closed = attempt([&] { m_area->close(); });
     m_area.reset();
     return ok && closed;
+}
+
+QString MYSERVER::createIfMissing(const QString &file, const Structure &structure)
+{
+    const std::filesystem::path path = withTableExtension(file);
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+        return file;
+    const std::filesystem::path temporary =
+        path.parent_path() / (path.stem().string() + "." + std::to_string(::getpid()) + ".TMP");
+    if (CREATE(QString::fromStdString(temporary.string()), structure))
+        std::filesystem::create_hard_link(temporary, path, ec);
+    std::filesystem::remove(temporary, ec);
+    return file; // a failure shows when the server opens it
+}
+
+bool MYSERVER::ensureOrder(const QString &tag, const QString &keyExpression)
+{
+    const auto hasOrder = [&] { return ORDERNAMES().contains(tag, Qt::CaseInsensitive); };
+    const QString indexName = NAME() + QStringLiteral(".CDX");
+    const auto openIndexOfOthers = [&] {
+        if (!hasOrder() && QFileInfo::exists(QFileInfo(FILESPEC()).dir().filePath(indexName)))
+            SETINDEX(indexName);
+    };
+    if (!requireOpen())
+        return false;
+    openIndexOfOthers();
+    if (!hasOrder() && !m_area->isReadOnly() && waitForLock([this] { return FLOCK(); })) {
+        openIndexOfOthers();
+        if (!hasOrder())
+            CREATEORDER(tag, NAME(), keyExpression);
+        UNLOCK();
+    }
+    return SETORDER(tag) && GOTOP();
+}
+
+bool MYSERVER::waitForLock(const std::function<bool()> &lock)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!lock()) {
+        if (m_statusKind != ServerError::Locked || timer.elapsed() > kLockWaitMs)
+            return false;
+        QThread::usleep(500);
+    }
+    return true;
 }
 
 bool MYSERVER::CREATE(const QString &file, const Structure &structure, const QString &driver, QString *error)

@@ -166,6 +166,17 @@ signals:
     void notified(maker::Notification kind, const QString &detail);
 
 protected:
+    // Creates the table when it is missing. It is made under a temporary name and linked
+    // into place, which fails harmlessly when another program was quicker: that table,
+    // perhaps with records already, stays. Answers `file`, for a constructor's open.
+    static QString createIfMissing(const QString &file, const Structure &structure);
+    // Makes `tag` (key `keyExpression`) in the production index when neither this server
+    // nor another program has made it yet (under the file lock, waited for), and makes it
+    // controlling.
+    bool ensureOrder(const QString &tag, const QString &keyExpression);
+    // Repeats a lock that another program holds for up to a few seconds.
+    bool waitForLock(const std::function<bool()> &lock);
+
     void notify(Notification kind, const QString &detail = {});
     // Runs `operation`, turning table-layer failures into STATUS(); false when it failed.
     bool attempt(const std::function<void()> &operation);
