@@ -560,6 +560,33 @@ bool MYSERVER::APPENDFROM(const QString &source, bool includeDeleted)
     return true;
 }
 
+bool MYSERVER::APPENDFROM(MYSERVER &source, bool includeDeleted)
+{
+    if (!requireOpen())
+        return false;
+    if (!source.m_area)
+        return fail(ServerError::NotOpen, QStringLiteral("the source table is not open"));
+    if (!attempt([&] { m_area->appendFrom(*source.m_area, includeDeleted); }))
+        return false;
+    notify(Notification::FileChanged);
+    return true;
+}
+
+bool MYSERVER::SETRELATION(MYSERVER &child, const QString &keyExpression)
+{
+    if (!requireOpen())
+        return false;
+    if (!child.m_orders)
+        return fail(ServerError::NotOpen, QStringLiteral("the related table is not open"));
+    return attempt([&] { m_orders->setRelation(*child.m_orders, keyExpression.toStdString()); });
+}
+
+void MYSERVER::CLEARRELATION()
+{
+    if (m_orders)
+        m_orders->clearRelations();
+}
+
 QString MYSERVER::FILESPEC() const
 {
     return m_area ? QString::fromStdString(std::filesystem::absolute(m_area->path()).lexically_normal().string())

@@ -127,6 +127,10 @@ public:
     // makes it controlling.
     bool CREATEORDER(const QString &tag, const QString &file, const QString &keyExpression,
                      const QString &forCondition = {});
+    // After every move of this server, `child` seeks the value of `keyExpression` (over
+    // this table's fields) in its controlling order. The child must outlive the relation.
+    bool SETRELATION(MYSERVER &child, const QString &keyExpression);
+    void CLEARRELATION();
 
     // Changes.
     bool APPEND(bool releaseLocks = true);
@@ -154,13 +158,39 @@ public:
     // fields matched by name (deleted ones too when asked).
     bool COPYTO(const QString &target, bool currentOnly = false);
     bool APPENDFROM(const QString &source, bool includeDeleted = false);
+    bool APPENDFROM(MYSERVER &source, bool includeDeleted = false);
     QString FILESPEC() const; // the table file's full path
     QString NAME() const;     // the table's bare name: no folder, no extension
-    bool CLOSE();
+    // Writes what is pending and closes; the windows hear Closing first.
+    virtual bool CLOSE();
 
     // Creates a table with this structure (`DBFCDX` makes its FPT memo file when needed).
     static bool CREATE(const QString &file, const Structure &structure,
                        const QString &driver = QStringLiteral("DBFCDX"), QString *error = nullptr);
+
+    // The data dictionary (DATABASE.DBF, STRUCTURE.DBF and INDEX.DBF in the work directory,
+    // read through DBSTRUCTURE). These work on the files named, not on this server's table,
+    // except CHKINDEXFROMDIC.
+    //
+    // Brings the table `file` to its dictionary layout (`dictionaryName`, by default the
+    // file name less ".DBF") when it has fewer or more fields: a new table <name>_New is
+    // made from the dictionary, every record carried over (deleted ones too), new fields
+    // filled with their default values; then the table's files are replaced, after backups
+    // <name>.BAK (and .BA1 for the memo file), and its index file is erased. The table must
+    // not be open elsewhere (then the answer is false and nothing changes). Whatever fails,
+    // the original table and memo file stay usable. `fieldsAdded` tells whether the
+    // dictionary listed fields the table lacked and the records were carried over.
+    bool CHKSTRUCFROMDIC(const QString &file, const QString &driver = QStringLiteral("DBFCDX"),
+                         const QString &dictionaryName = {}, bool *fieldsAdded = nullptr);
+    // Creates a table from its dictionary entry (by default the file name less a trailing
+    // "_NEW"); a name without folder lies in the work directory.
+    bool CREATEFROMDIC(const QString &file, const QString &driver = QStringLiteral("DBFCDX"),
+                       const QString &dictionaryName = {});
+    // Creates every order the dictionary lists for the table on this server's table; false
+    // at the first that fails, or when none is listed.
+    bool CHKINDEXFROMDIC(const QString &dictionaryName);
+    // The rows of `dictionary` whose field name (trimmed, any case) `table` lacks, in order.
+    static Structure GETNEWFIELDS(const Structure &dictionary, const Structure &table);
 
 signals:
     void notified(maker::Notification kind, const QString &detail);
@@ -190,6 +220,8 @@ private:
     QVariant toVariant(int position);
     bool putValue(int position, const QVariant &value);
     void recordMoved();
+    static bool replaceFiles(const QString &table, const QString &newTable, bool oldHasMemo, bool newHasMemo,
+                             const QString &memoExtension);
 
     std::unique_ptr<xbase::WorkArea> m_area;
     std::unique_ptr<xbase::WorkAreaOrders> m_orders;
