@@ -135,9 +135,13 @@ bool isPlainRelativePath(const QString &name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('\\') || c == QLatin1Char(':'))
             return false;
     }
+    // A name too long for the file system would fail only when the files are moved into
+    // place, after others were.
+    constexpr qsizetype kMaxComponentBytes = 255;
     const QStringList components = path.split(QLatin1Char('/'));
     return std::none_of(components.begin(), components.end(), [](const QString &component) {
-        return component.isEmpty() || component == QLatin1String(".") || component == QLatin1String("..");
+        return component.isEmpty() || component == QLatin1String(".") || component == QLatin1String("..")
+               || QFile::encodeName(component).size() > kMaxComponentBytes;
     });
 }
 

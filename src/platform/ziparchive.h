@@ -58,12 +58,15 @@ public:
     // Extracts the named entries (every entry when names is empty) into targetFolder, which
     // must exist, replacing files of the same names; gives the paths of the files written.
     // The whole archive is checked before anything is written, and a refused or failed
-    // extraction leaves the folder as it was. Refused: an entry name that is not a plain
-    // relative path (absolute, a drive letter, "." or "..", a backslash, a control
-    // character, an empty component), a link or device entry, an encrypted entry, names
-    // that are equal ignoring case or where one names a file inside the other, an existing
-    // link or file where the extraction needs a folder, more entries or more bytes than the
-    // limits allow, a name asked for that the archive does not hold.
+    // extraction leaves the folder as it was. Refused:
+    // - an entry name that is not a plain relative path: absolute, a drive letter, "." or
+    //   "..", a backslash, a control character, an empty or overlong component;
+    // - a link or device entry, an encrypted entry;
+    // - names equal ignoring case, or a file name that another entry uses as a folder;
+    // - an existing link or file where the extraction needs a folder, a folder where it
+    //   writes a file;
+    // - more entries or more bytes than the limits allow;
+    // - a name asked for that the archive does not hold.
     QStringList extract(const QString &targetFolder, const QStringList &names = {},
                         const ExtractLimits &limits = {}) const;
 

@@ -205,6 +205,7 @@ TEST_F(ZipArchiveTest, HostileArchiveIsRefusedWithNothingWritten)
         {"backslash root", {"\\evil.txt", "x"}},
         {"empty component", {"sub//evil.txt", "x"}},
         {"control character", {"evil\n.txt", "x"}},
+        {"name too long", {QByteArray(256, 'n'), "x"}},
         {"symbolic link", {"link", QFile::encodeName(outside), true}},
         {"same name ignoring case", {"good.dbf", "x"}},
         {"file that is also a folder", {"GOOD.DBF/inner.txt", "x"}},
