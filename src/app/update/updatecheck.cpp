@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <algorithm>
+#include <climits>
 
 namespace app::update {
 
@@ -178,11 +180,12 @@ bool MYFTP::GETLOWLEVEL(const QString &remoteName, qint64 size, const QString &l
                         const QByteArray &expectedSha256)
 {
     if (m_progress)
-        m_progress->begin(static_cast<int>(size / kBlockSize) + 2, downloadStatusText(remoteName, size));
+        m_progress->begin(static_cast<int>(std::min<qint64>(size / kBlockSize + 2, INT_MAX)),
+                          downloadStatusText(remoteName, size));
     int step = 1;
     const platform::ftp::DownloadResult result =
         download(remoteName, size, localPath, expectedSha256, [&](qint64 received) {
-            const int reached = static_cast<int>(received / kBlockSize) + 1;
+            const int reached = static_cast<int>(std::min<qint64>(received / kBlockSize + 1, INT_MAX));
             if (m_progress && reached != step) {
                 step = reached;
                 m_progress->advance(step, downloadStatusText(remoteName, received, size));

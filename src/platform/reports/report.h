@@ -50,8 +50,9 @@ public:
     // Writes the report as a PDF file; no display needed. A failed write leaves no file.
     bool writePdf(const QString &file, const QString &title);
 
-    // Prints on the printer with the template's page, showing the status text with the
-    // pages' progress. Needs a QApplication.
+    // Prints on the printer as it is set up (print() gives it the template's page before
+    // the print dialog), showing the status text with the pages' progress. Needs a
+    // QApplication.
     bool printTo(QPrinter &printer, const PrintTexts &texts, QWidget *owner = nullptr);
 
     // Asks for the printer with the print dialog, then prints; false when cancelled.

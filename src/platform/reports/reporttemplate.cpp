@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace platform::reports {
@@ -303,6 +304,12 @@ private:
         for (const Section &section : std::as_const(m_result.sections)) {
             if (section.columns.isEmpty())
                 throw TemplateError(section.line, QStringLiteral("Abschnitt ohne Spalten"));
+            const bool hasLabel = section.total || std::any_of(section.groups.begin(), section.groups.end(), [](const Group &g) {
+                return g.footer == FooterKind::Text && !g.footerText.isEmpty();
+            });
+            if (hasLabel && section.columns.front().sum)
+                throw TemplateError(section.line, QStringLiteral("Summentext ohne Platz: die erste Spalte ist eine "
+                                                                 "Summenspalte"));
             if (!section.details && section.groups.isEmpty() && !section.total)
                 throw TemplateError(section.line, QStringLiteral("Abschnitt mit „details no“ ohne Gruppe und Summe "
                                                                  "druckt nichts"));

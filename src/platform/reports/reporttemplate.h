@@ -42,6 +42,8 @@ namespace platform::reports {
 //         use {FIELD} for a field of the group's first row.
 //     details no                    print only the group and total lines (default yes)
 //     total "Gesamt"                a last line with the section's sums
+//   A section with a total or a footer text must not begin with a sum column: the text
+//   goes left of the first one.
 //
 // Column headings are repeated at the top of every page a section continues on.
 

@@ -147,10 +147,10 @@ TEST(ReportLayout, PageBreaksRepeatTheColumnHeadingsAndKeepHeadingsWithTheirRows
 
 TEST(ReportLayout, AnEmptySourceGivesOnePageWithHeadingsAndAZeroTotal)
 {
-    MemoryRowSource rows({"FLAECHE"}, {});
-    const QList<ReportPage> pages =
-        layout(QStringLiteral("column FLAECHE width 20 decimals 2 sum\ntotal Gesamt\n"), rows);
-    EXPECT_EQ(describe(pages), QStringList({"==  / ", "C:  | ", "T: Gesamt | 0.00"}));
+    MemoryRowSource rows({"CODE_NR", "FLAECHE"}, {});
+    const QList<ReportPage> pages = layout(
+        QStringLiteral("column CODE_NR width 20\ncolumn FLAECHE width 20 decimals 2 sum\ntotal Gesamt\n"), rows);
+    EXPECT_EQ(describe(pages), QStringList({"==  / ", "C:  |  | ", "T: Gesamt |  | 0.00"}));
 }
 
 TEST(ReportLayout, ValuesAreWrittenWithPointDecimals)
@@ -186,9 +186,11 @@ TEST(ReportLayout, ValuesAreWrittenWithPointDecimals)
 
 TEST(ReportLayout, SumColumnsAddNumbersAndNumericTextButRefuseOtherText)
 {
-    MemoryRowSource numericText({"FLAECHE"}, {{" 12.50"}, {""}, {QVariant()}, {2}});
-    EXPECT_EQ(describe(layout(QStringLiteral("column FLAECHE width 20 sum\ntotal T\n"), numericText)).last(),
-              "T: T | 14.5");
+    MemoryRowSource numericText({"CODE_NR", "FLAECHE"}, {{"a", " 12.50"}, {"b", ""}, {"c", QVariant()}, {"d", 2}});
+    EXPECT_EQ(describe(layout(QStringLiteral("column CODE_NR width 20\ncolumn FLAECHE width 20 sum\ntotal T\n"),
+                              numericText))
+                  .last(),
+              "T: T |  | 14.5");
 
     MemoryRowSource text({"FLAECHE"}, {{"12"}, {"zwölf"}});
     try {

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QPrinter>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -132,4 +133,23 @@ TEST_F(ReportOutput, PreviewShowsThePagesUnderTheCallersTexts)
             actions << action->text();
     }
     EXPECT_EQ(actions, QStringList({"Drucken", "Vergrößern", "Verkleinern", "Ganze Seite", "Schließen"}));
+}
+
+TEST_F(ReportOutput, PrintingGoesToThePrinterUnderTheCallersTitle)
+{
+    m_inst.writeFile("DBK/Linbil.rpt", "pageheader \"{title}\"\r\ncolumn CODE_NR width 20\r\n"
+                                       "column LAENGE width 30 align right decimals 2 sum\r\ntotal \"Summe\"\r\n");
+    auto rows = std::make_shared<MemoryRowSource>(QStringList{"CODE_NR", "LAENGE"},
+                                                  QList<QVariantList>{{"2100", 1500.0}, {"2200", 2500.0}});
+    Report report(m_inst.dbk(), QStringLiteral("linbil.rpt"), {{"fl_bi", rows}});
+    ASSERT_TRUE(report.isValid()) << report.errorText().toStdString();
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_inst.root() + "/druck.pdf");
+    ASSERT_TRUE(report.printTo(printer, PrintTexts{"Längenbilanz", "Drucken", "Drucke Längenbilanz..."}));
+    EXPECT_EQ(printer.docName(), "Längenbilanz");
+    const QString text = pdfText(m_inst.root() + "/druck.pdf");
+    EXPECT_TRUE(text.contains(QStringLiteral("Längenbilanz"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("2100 +1500.00\\s+2200 +2500.00\\s+Summe +4000.00")))) << text.toStdString();
 }

@@ -112,6 +112,8 @@ TEST(ReportTemplate, MalformedTemplatesNameTheLineAtFault)
         {"column NAME width 10\nsection \"leer\"\n\n", 2, "Abschnitt ohne Spalten"},
         {"column NAME width 10\ndetails no\n", 1, "druckt nichts"},
         {"# nur ein Kommentar\n", 0, "keinen Abschnitt"},
+        {"section a\ncolumn N width 10 sum\ntotal Summe\n", 1, "Summentext ohne Platz"},
+        {"column N width 10 sum\ngroup G footer \"Summe {G}\"\n", 1, "Summentext ohne Platz"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
