@@ -88,8 +88,8 @@ QString withSlash(const QString &folder)
 }
 
 // After the user said yes: fetch the checksum, make the folder, download, tell the user.
-void download(MYFTP &ftp, const QString &workDirectory, const VersionText &remote, const QString &fileName,
-              qint64 size)
+void downloadServicePack(MYFTP &ftp, const QString &workDirectory, const VersionText &remote, const QString &fileName,
+                         qint64 size)
 {
     const QString checksumName = fileName + QStringLiteral(".sha256");
     const std::optional<QByteArray> checksumText = ftp.readHead(checksumName, kChecksumBytes);
@@ -233,7 +233,7 @@ bool CHKFORUPDATE(const QString &workDirectory, const QString &localVersion, con
     if (!size)
         return false;
     if (askForDownload(remote->datePart, *size))
-        download(ftp, workDirectory, *remote, fileName, *size);
+        downloadServicePack(ftp, workDirectory, *remote, fileName, *size);
     return true;
 }
 

@@ -100,7 +100,7 @@ QString fillFields(const QString &text, const BoundSection &bound, const QVarian
         const qsizetype open = text.indexOf(u'{', from);
         result += text.mid(from, open - from);
         const int field = indexOfField(bound.fieldNames, name);
-        result += trimmedEnd(row.value(field).toString()).trimmed();
+        result += formatValue(row.value(field), Column{}).trimmed();
         from = open + name.size() + 2;
     }
     return result + text.mid(from);

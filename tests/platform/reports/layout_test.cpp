@@ -85,25 +85,25 @@ TEST(ReportLayout, GroupsCarryTheirSumsAndTheSectionItsTotal)
 
 TEST(ReportLayout, NestedGroupsCloseInnermostFirstAndCodesDifferingInCaseStayApart)
 {
-    MemoryRowSource rows({"NR", "NAME", "LENGTH"},
-                         {{1, "a", 10}, {1, "A", 5}, {1, "A", 1}, {2, "A", 7}});
+    MemoryRowSource rows({"NR", "NAME", "LENGTH", "DATUM"},
+                         {{1, "a", 10, QDate(2002, 7, 5)}, {1, "A", 5}, {1, "A", 1}, {2, "A", 7, QDate(2002, 8, 15)}});
     const QList<ReportPage> pages = layout(QStringLiteral(
         "column NAME width 20\n"
         "column LENGTH width 20 sum\n"
-        "group NR heading \"Tabelle {NR}\" footer \"Tabelle {NR}\"\n"
+        "group NR heading \"Tabelle {NR} vom {DATUM}\" footer \"Tabelle {NR}\"\n"
         "group NAME footer \"Feld {NAME}\"\n"), rows);
 
     EXPECT_EQ(describe(pages), QStringList({
         "==  / ",
         "C:  |  | ",
-        "G: Tabelle 1",
+        "G: Tabelle 1 vom 05.07.2002",
         "D:  | a | 10",
         "F: Feld a |  | 10",
         "D:  | A | 5",
         "D:  | A | 1",
         "F: Feld A |  | 6",
         "F: Tabelle 1 |  | 16",
-        "G: Tabelle 2",
+        "G: Tabelle 2 vom 15.08.2002",
         "D:  | A | 7",
         "F: Feld A |  | 7",
         "F: Tabelle 2 |  | 7",
