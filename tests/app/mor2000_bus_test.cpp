@@ -1,18 +1,20 @@
 // The application object's automation requests across processes: the test server
-// (mor2000server.cpp) serves the real MOR2000 on a bus of this test's own; this process calls
+// (mor2000server.cpp) serves the real MOR2000 on a session bus of this test process's own; this process calls
 // it through the client library and through tools/automate, and reads the program's log and
 // the boxes the server recorded.
 
 #include "app/mor2000.h"
-#include "privatebus.h"
 
 #include "maker/system.h"
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
 #include "platform/cp1252.h"
+#include "platform/automation/progid.h"
+#include "support/cadstandin.h"
 #include "support/tempinstallation.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
@@ -25,15 +27,6 @@ using namespace platform::automation;
 using Kind = AutomationError::Kind;
 
 namespace {
-
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "app_bus_tests";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);   // lives until the process ends
-}
 
 bool eventually(const std::function<bool()> &condition)
 {
@@ -59,12 +52,12 @@ Kind kindOf(const std::function<void()> &call, QString *message = nullptr)
     return Kind::Transport;
 }
 
-std::shared_ptr<Object> objectWhenServed(const QString &progId, const QDBusConnection &bus)
+std::shared_ptr<Object> objectWhenServed(const QString &progId)
 {
     std::shared_ptr<Object> object;
     eventually([&] {
         try {
-            object = getActiveObject(progId, bus);
+            object = getActiveObject(progId);
             return true;
         } catch (const AutomationError &) {
             return false;
@@ -88,19 +81,19 @@ class AutomationRequests : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ensureApplication();
-        ASSERT_TRUE(m_bus.isUp());
+        testsupport::usePrivateSessionBus();   // the program's real ProgIDs, beside other tests
+        testsupport::ensureCoreApplication();
         m_installation.writeFile("INI/Brelvane.INI", "[System]\r\nLogging=1\r\n");
-        QProcessEnvironment environment = m_bus.environment();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_DATA_HOME", m_installation.root() + "/xdg");
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         m_server.setProcessEnvironment(environment);
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.start(QStringLiteral(TEST_SERVER), {"--root", m_installation.root(), "--probe", probeProgId});
         ASSERT_TRUE(m_server.waitForStarted());
-        m_probe = objectWhenServed(probeProgId, m_bus.connection());
+        m_probe = objectWhenServed(probeProgId);
         ASSERT_TRUE(m_probe);
-        m_app = getActiveObject(appProgId, m_bus.connection());
+        m_app = getActiveObject(appProgId);
     }
 
     void TearDown() override
@@ -109,6 +102,10 @@ protected:
         m_probe.reset();
         m_server.kill();
         m_server.waitForFinished();
+        // The next test's server takes the names over.
+        EXPECT_TRUE(eventually([] {
+            return !QDBusConnection::sessionBus().interface()->isServiceRegistered(busNameForProgId(appProgId));
+        }));
     }
 
     void ready() { m_probe->invoke("STARTUPFINISHED", {}); }
@@ -145,7 +142,6 @@ protected:
     ToolRun automate(const QStringList &args)
     {
         QProcess process;
-        process.setProcessEnvironment(m_bus.environment());
         process.start(QStringLiteral(AUTOMATE), args);
         process.waitForFinished(30000);
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -154,7 +150,6 @@ protected:
     }
 
     testsupport::TempInstallation m_installation;
-    testsupport::PrivateBus m_bus;
     QProcess m_server;
     std::shared_ptr<Object> m_probe;
     std::shared_ptr<Object> m_app;
@@ -171,7 +166,7 @@ TEST_F(AutomationRequests, BusyUntilStartupFinishedThenServedUnderBothProgIds)
 
     ready();
     EXPECT_EQ(m_app->get("Name"), Value("Morvellian2000-ActiveXServer"));
-    EXPECT_EQ(getActiveObject("morvellian2000.application.15", m_bus.connection())->get("FULLNAME"),
+    EXPECT_EQ(getActiveObject("morvellian2000.application.15")->get("FULLNAME"),
               Value(QStringLiteral(TEST_SERVER)));
     EXPECT_EQ(automate({"Morvellian2000.Application.15", ".Application", ".NAME"}).out,
               "s:Morvellian2000-ActiveXServer\n");
@@ -322,9 +317,8 @@ TEST_F(AutomationRequests, ImportPointsFromDbStartsOrFindsThePointImport)
     EXPECT_EQ(probeCount("BOXCOUNT"), 1);
 
     QProcess pointImport;
-    pointImport.setProcessEnvironment(m_bus.environment());
     pointImport.start(QStringLiteral(POINT_IMPORT), {"--progid", "qapoints.application"});
-    ASSERT_TRUE(objectWhenServed("qapoints.application", m_bus.connection()));
+    ASSERT_TRUE(objectWhenServed("qapoints.application"));
     EXPECT_EQ(call("ImportPointsFromDB"), Value(1));
     EXPECT_EQ(log().size(), lines);   // not logged
     pointImport.kill();
@@ -386,7 +380,6 @@ TEST_F(AutomationRequests, ObjectsOfAClientThatLeavesAreDropped)
     withShell();
     m_probe->invoke("OPENPROJECT", {"Plan"});
     QProcess client;
-    client.setProcessEnvironment(m_bus.environment());
     client.start(QStringLiteral(TEST_SERVER), {"--hold", appProgId, "APPLICATIONWINDOW", "ACTIVEDOCUMENT"});
     ASSERT_TRUE(client.waitForReadyRead(15000));
     EXPECT_EQ(client.readLine(), "holding\n");
