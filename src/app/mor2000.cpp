@@ -1,7 +1,10 @@
 #include "app/mor2000.h"
 
 #include "app/logging.h"
+#include "app/mycomdbserver.h"
 #include "app/projectkey.h"
+
+#include "maker/codetables.h"
 
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
@@ -33,7 +36,27 @@ const QString programCaption = QStringLiteral("Brelvane Morvellian 5");
 // An argument compared as the requests' keys are: blanks at both ends removed, upper case.
 QString keyOf(const QString &text)
 {
-    return text.trimmed().toUpper();
+    return collationUpper(text.trimmed());
+}
+
+// A number read as the structure text of CREATEDB gives it: its leading digits, 0 when none.
+int leadingNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype digits = 0;
+    while (digits < trimmed.size() && digits < 9 && trimmed.at(digits).isDigit())
+        ++digits;
+    return trimmed.left(digits).toInt();
+}
+
+// A field value as a text, as the code-table requests answer it.
+QString textOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate: return value.toDate().isNull() ? QString() : value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral(".T.") : QStringLiteral(".F.");
+    default: return value.toString().trimmed();
+    }
 }
 
 // An optional text argument: missing or empty counts as the empty text.
@@ -268,9 +291,96 @@ void MOR2000::declareRequests()
     addMethod("SHOWMESSAGE", 0, 2,
               [this](const Arguments &a) { return SHOWMESSAGE(optionalText(a, 0), optionalText(a, 1)); });
     addMethod("COPY", 1, 1, [this](const Arguments &a) { return COPY(a.at(0).text()); });
+    const auto logged = [](const char *line) { LOGGING(QStringLiteral("ActiveX-Anfrage: ") + QLatin1String(line)); };
+    const auto answer = [](bool done) { return Value(done ? QStringLiteral("1") : QStringLiteral("0")); };
+    addMethod("OPENARCINFODB", 0, 0, [=, this](const Arguments &) {
+        logged("OpenArcInfoDB()");
+        return answer(openCodeTable(m_arcInfoTable));
+    });
+    addMethod("OPENSTADTBAUDB", 0, 0, [=, this](const Arguments &) {
+        logged("OpenStadtbauDB");
+        return answer(openCodeTable(m_stadtbauTable));
+    });
+    addMethod("CLOSEARCINFODB", 0, 0, [=, this](const Arguments &) {
+        logged("CloseArcInfoDB()");
+        return answer(closeCodeTable(m_arcInfoTable));
+    });
+    addMethod("CLOSESTADTBAUDB", 0, 0, [=, this](const Arguments &) {
+        logged("CloseStadtbauDB");
+        return answer(closeCodeTable(m_stadtbauTable));
+    });
+    addMethod("CODEARCINFOTOMOR", 1, 1, [this](const Arguments &a) {
+        LOGGING(QStringLiteral("ActiveX-Anfrage: CodeArcInfoToMor ") + a.at(0).text());
+        return Value(codeTableField(m_arcInfoTable, a.at(0).text(), QLatin1String(maker::CodeTable::CODE_NR)));
+    });
+    addMethod("CODESTADTBAUTOMOR", 1, 1, [this](const Arguments &a) {
+        LOGGING(QStringLiteral("ActiveX-Anfrage: CodeStadtbauToMor ") + a.at(0).text());
+        return Value(codeTableField(m_stadtbauTable, a.at(0).text(), QLatin1String(maker::CodeTable::CODE_NR)));
+    });
     addMethod("IMPORTPOINTSFROMDB", 0, 0, [this](const Arguments &) { return IMPORTPOINTSFROMDB(); });
+    addMethod("CLOSEWSLCDB", 0, 0, [=, this](const Arguments &) {
+        logged("CloseWSLCDB");
+        return answer(closeCodeTable(m_wslcTable));
+    });
+    addMethod("CODEWSLCTOMOR", 1, 1, [this](const Arguments &a) {
+        LOGGING(QStringLiteral("ActiveX-Anfrage: CodeWSLCToMor ") + a.at(0).text());
+        return Value(codeTableField(m_wslcTable, a.at(0).text(), QLatin1String(maker::CodeTable::CODE_NR)));
+    });
+    addMethod("OPENWSLCDB", 0, 0, [=, this](const Arguments &) {
+        logged("OpenWSLCDB");
+        return answer(openCodeTable(m_wslcTable));
+    });
+    addMethod("GETWSLCDESCRIPTION", 1, 1, [this](const Arguments &a) {
+        LOGGING(QStringLiteral("ActiveX-Anfrage: GetWSLCDescription ") + a.at(0).text());
+        return Value(codeTableField(m_wslcTable, a.at(0).text(), QLatin1String(maker::CodeTable::DESCRIPT)));
+    });
+    addMethod("GETWSLCSPECIFY", 1, 1, [this](const Arguments &a) {
+        LOGGING(QStringLiteral("ActiveX-Anfrage: GetWSLCSpecify ") + a.at(0).text());
+        return Value(codeTableField(m_wslcTable, a.at(0).text(), QLatin1String(maker::CodeTable::SPECIFY)));
+    });
+    addMethod("GETWSLCFIELD", 2, 2, [this](const Arguments &a) {
+        LOGGING(QStringLiteral("ActiveX-Anfrage: GetWSLCField ") + a.at(0).text() + u' ' + a.at(1).text());
+        return Value(codeTableField(m_wslcTable, a.at(1).text(), a.at(0).text()));
+    });
     addMethod("STARTOBJVW", 0, 2,
               [this](const Arguments &a) { return STARTOBJVW(optionalText(a, 0), optionalText(a, 1)); });
+    addMethod("CREATEDB", 2, 2, [this](const Arguments &a) { return CREATEDB(a.at(0).text(), a.at(1).text()); });
+    addMethod("OPENDB", 1, 1, [this](const Arguments &a) { return OPENDB(a.at(0).text()); });
+}
+
+template <class Table>
+bool MOR2000::openCodeTable(std::unique_ptr<Table> &table)
+{
+    if (table)
+        return false;
+    auto opened = std::make_unique<Table>();
+    if (!opened->USED())
+        throw AutomationError(AutomationError::Kind::MemberFailed,
+                              QStringLiteral("the code table cannot be opened: ") + opened->STATUS());
+    table = std::move(opened);
+    return true;
+}
+
+template <class Table>
+bool MOR2000::closeCodeTable(std::unique_ptr<Table> &table)
+{
+    if (!table)
+        return false;
+    table->CLOSE();
+    table.reset();
+    return true;
+}
+
+template <class Table>
+QString MOR2000::codeTableField(std::unique_ptr<Table> &table, const QString &code, const QString &field)
+{
+    openCodeTable(table);
+    // The whole code must match: a shorter code must not find a longer one that begins with it.
+    if (!table->SEEK(collationUpper(code.trimmed()), true))
+        return {};
+    if (table->FIELDPOS(field) == 0)
+        return {};
+    return textOf(table->FIELDGET(field));
 }
 
 QString MOR2000::folder(const QString &name) const
@@ -405,6 +515,26 @@ Value MOR2000::STARTOBJVW(const QString &code, const QString &page)
 {
     requireApplicationWindow().EXTRASOBJEKTVERWALTUNG(code, page);
     return Value(std::shared_ptr<Object>(m_self));
+}
+
+Value MOR2000::CREATEDB(const QString &file, const QString &structure)
+{
+    maker::Structure fields;
+    for (const QString &description : structure.split(u';')) {
+        const QStringList parts = description.split(u'-');
+        const auto part = [&parts](qsizetype i) { return i < parts.size() ? parts.at(i).trimmed() : QString(); };
+        fields.append({collationUpper(part(0)), part(1).toUpper(), leadingNumber(part(2)), leadingNumber(part(3))});
+    }
+    return maker::MYSERVER::CREATE(file, fields, QStringLiteral("DBFCDX")) ? 1 : 0;
+}
+
+Value MOR2000::OPENDB(const QString &file)
+{
+    auto table = std::make_shared<MYCOMDBSERVER>(file);
+    if (!table->USED())
+        throw AutomationError(AutomationError::Kind::MemberFailed,
+                              QStringLiteral("the table cannot be opened: ") + table->STATUS());
+    return Value(std::shared_ptr<Object>(table));
 }
 
 } // namespace app

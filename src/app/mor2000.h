@@ -16,6 +16,13 @@ namespace platform::automation {
 class Server;
 }
 
+namespace maker {
+class CodeTable;
+class dbNutzZuOrd;
+class dbStadtbau;
+class dbWSLC;
+} // namespace maker
+
 namespace app {
 
 // The application object: created once at start, it registers the program as the automation
@@ -98,6 +105,16 @@ private:
     platform::automation::Value COPY(const QString &text);
     platform::automation::Value IMPORTPOINTSFROMDB();
     platform::automation::Value STARTOBJVW(const QString &code, const QString &page);
+    platform::automation::Value CREATEDB(const QString &file, const QString &structure);
+    platform::automation::Value OPENDB(const QString &file);
+
+    // The code tables: opened by their open request or the first look-up, until their close
+    // request. openCodeTable answers whether it opened the table now; a table that cannot be
+    // opened is an error and stays closed.
+    template <class Table> bool openCodeTable(std::unique_ptr<Table> &table);
+    template <class Table> bool closeCodeTable(std::unique_ptr<Table> &table);
+    template <class Table>
+    QString codeTableField(std::unique_ptr<Table> &table, const QString &code, const QString &field);
 
     std::shared_ptr<MOR2000> m_self;   // does not own: handed to clients as the object itself
     QStringList m_arguments;
@@ -111,6 +128,10 @@ private:
     bool m_registrationExit = false;
     bool m_balanceWindowOpen = false;
     bool m_abc = false;
+
+    std::unique_ptr<maker::dbNutzZuOrd> m_arcInfoTable;   // OARCINFODB
+    std::unique_ptr<maker::dbStadtbau> m_stadtbauTable;   // OSTADTBAUDB
+    std::unique_ptr<maker::dbWSLC> m_wslcTable;           // OWSLCDB
 
     QPointer<ApplicationWindow> m_applicationWindow;
     std::shared_ptr<ShellWindowFace> m_applicationWindowFace;

@@ -5,6 +5,8 @@
 
 #include "app/mor2000.h"
 
+#include "maker/codetables.h"
+#include "maker/myserver.h"
 #include "maker/system.h"
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
@@ -401,4 +403,153 @@ TEST_F(AutomationRequests, UnknownMembersAndBadArgumentsAreErrorsThatTheLogKeeps
     EXPECT_TRUE(last.at(1).startsWith("ActiveX-Fehler Copy (BadArgumentCount): ")) << last.at(1).toStdString();
     EXPECT_TRUE(last.at(2).startsWith("ActiveX-Fehler GetSystemInfo (BadArgument): ")) << last.at(2).toStdString();
     EXPECT_EQ(call("GetSystemInfo", {"DBK-PFAD"}), Value(m_installation.root() + "/DBK/"));   // goes on
+}
+
+namespace {
+
+void addCode(maker::CodeTable &table, const QString &foreign, const QString &code, const QString &descript = {},
+             const QString &specify = {})
+{
+    ASSERT_TRUE(table.USED()) << table.STATUS().toStdString();
+    ASSERT_TRUE(table.APPEND());
+    table.FIELDPUT(table.foreignCodeField(), foreign);
+    table.FIELDPUT(maker::CodeTable::CODE_NR, code);
+    table.FIELDPUT(maker::CodeTable::DESCRIPT, descript);
+    table.FIELDPUT(maker::CodeTable::SPECIFY, specify);
+    ASSERT_TRUE(table.COMMIT()) << table.STATUS().toStdString();
+}
+
+} // namespace
+
+TEST_F(AutomationRequests, CodeTablesOpenCloseAndConvertCodes)
+{
+    maker::setWorkDirectory(m_installation.dbk());
+    {
+        maker::dbWSLC wslc;
+        addCode(wslc, "ab12", "4711", QString::fromUtf8(" Wohnbaufläche "), "allgemein");
+        addCode(wslc, "AB123", "9999");
+        maker::dbNutzZuOrd arcInfo;
+        addCode(arcInfo, "Arc 1", "1234");
+        maker::dbStadtbau stadtbau;
+        addCode(stadtbau, "ST-1", "5678");
+    }
+    ready();
+
+    // A conversion opens the table, which then stays open.
+    EXPECT_EQ(call("CodeWSLCToMor", {" ab12 "}), Value("4711"));
+    EXPECT_EQ(log().last(), "ActiveX-Anfrage: CodeWSLCToMor  ab12 ");
+    EXPECT_EQ(call("OPENWSLCDB"), Value("0"));
+    EXPECT_EQ(call("CLOSEWSLCDB"), Value("1"));
+    EXPECT_EQ(call("CLOSEWSLCDB"), Value("0"));
+    EXPECT_EQ(call("OPENWSLCDB"), Value("1"));
+    EXPECT_EQ(call("OPENWSLCDB"), Value("0"));
+
+    const struct
+    {
+        const char *member;
+        Arguments args;
+        QString answer;
+        QString logged;
+    } cases[] = {
+        {"CODEWSLCTOMOR", {"AB123"}, "9999", "CodeWSLCToMor AB123"},
+        {"CODEWSLCTOMOR", {"AB1"}, "", "CodeWSLCToMor AB1"},   // only the whole code
+        {"CODEWSLCTOMOR", {""}, "", "CodeWSLCToMor "},
+        {"GETWSLCDESCRIPTION", {"ab12"}, QString::fromUtf8("Wohnbaufläche"), "GetWSLCDescription ab12"},
+        {"GETWSLCSPECIFY", {"AB12"}, "allgemein", "GetWSLCSpecify AB12"},
+        {"GETWSLCSPECIFY", {"ZZ"}, "", "GetWSLCSpecify ZZ"},
+        {"GETWSLCFIELD", {"code_nr", "ab12"}, "4711", "GetWSLCField code_nr ab12"},
+        {"GETWSLCFIELD", {"FARBE", "ab12"}, "", "GetWSLCField FARBE ab12"},
+        {"CODEARCINFOTOMOR", {"arc 1"}, "1234", "CodeArcInfoToMor arc 1"},
+        {"CODESTADTBAUTOMOR", {"st-1"}, "5678", "CodeStadtbauToMor st-1"},
+        {"CODESTADTBAUTOMOR", {"ST-2"}, "", "CodeStadtbauToMor ST-2"},
+        {"OPENARCINFODB", {}, "0", "OpenArcInfoDB()"},
+        {"CLOSEARCINFODB", {}, "1", "CloseArcInfoDB()"},
+        {"CLOSEARCINFODB", {}, "0", "CloseArcInfoDB()"},
+        {"OPENARCINFODB", {}, "1", "OpenArcInfoDB()"},
+        {"CLOSESTADTBAUDB", {}, "1", "CloseStadtbauDB"},
+        {"OPENSTADTBAUDB", {}, "1", "OpenStadtbauDB"},
+        {"OPENSTADTBAUDB", {}, "0", "OpenStadtbauDB"},
+    };
+    for (const auto &c : cases) {
+        const Value answer = call(c.member, c.args);
+        EXPECT_EQ(answer, Value(c.answer)) << c.member << " " << c.logged.toStdString();
+        EXPECT_EQ(answer.type(), ValueType::Text);
+        EXPECT_EQ(log().last(), "ActiveX-Anfrage: " + c.logged);
+    }
+}
+
+TEST_F(AutomationRequests, ACodeTableThatCannotBeOpenedIsAnErrorAndStaysClosed)
+{
+    m_installation.writeFile("DBK/NUTZZORD.DBF", "kein dBASE");
+    ready();
+    EXPECT_EQ(kindOf([&] { call("OPENARCINFODB"); }), Kind::MemberFailed);
+    EXPECT_TRUE(log().last().startsWith("ActiveX-Fehler OPENARCINFODB (MemberFailed): the code table cannot be opened"))
+        << log().last().toStdString();
+    EXPECT_EQ(kindOf([&] { call("CODEARCINFOTOMOR", {"1"}); }), Kind::MemberFailed);
+    EXPECT_EQ(call("CLOSEARCINFODB"), Value("0"));
+}
+
+TEST_F(AutomationRequests, CreateDbAndOpenDbGiveTablesWithDatesAndLogicalsAsTexts)
+{
+    ready();
+    const qsizetype lines = log().size();
+    const Value created = call("CREATEDB", {"Flaechen.dbf", "CODE_NR-C-10-0;FLAECHE-N-12-3;datum-d-8-0;OK-L-1-0"});
+    EXPECT_EQ(created, Value(1));
+    EXPECT_EQ(created.type(), ValueType::Integer);
+    {
+        maker::MYSERVER check(m_installation.dbk() + "/Flaechen.dbf");
+        ASSERT_TRUE(check.USED()) << check.STATUS().toStdString();
+        EXPECT_EQ(check.DBSTRUCT(), (maker::Structure{{"CODE_NR", "C", 10, 0}, {"FLAECHE", "N", 12, 3},
+                                                      {"DATUM", "D", 8, 0}, {"OK", "L", 1, 0}}));
+    }
+    for (const char *structure : {"NAME-Q-10-0", "NAME-C-zehn-0", "", "NAME-C-10-0;NAME-C-10-0"})
+        EXPECT_EQ(call("CREATEDB", {"Falsch.dbf", structure}), Value(0)) << structure;
+
+    const auto table = call("OPENDB", {m_installation.dbk() + "/FLAECHEN"}).object();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->invoke("APPEND", {}), Value(true));
+    const Value self = table->invoke("FIELDPUT", {"CODE_NR", "4711"});
+    EXPECT_EQ(self.object()->get("RECNO"), Value(1));
+    table->invoke("FieldPut", {"DATUM", "24.12.2026"});
+    table->invoke("FieldPut", {"OK", "1"});
+    table->invoke("FieldPut", {"FLAECHE", 12.5});
+    EXPECT_EQ(table->invoke("COMMIT", {}), Value(true));
+    EXPECT_EQ(table->invoke("FIELDGET", {"DATUM"}), Value("24.12.2026"));
+    EXPECT_EQ(table->invoke("FIELDGET", {"OK"}), Value("1"));
+    EXPECT_EQ(table->invoke("FIELDGET", {"FLAECHE"}), Value(12.5));
+    EXPECT_EQ(table->invoke("FIELDGET", {"code_nr"}).text().trimmed(), "4711");
+    table->invoke("FieldPut", {"OK", "T"});
+    EXPECT_EQ(table->invoke("FIELDGET", {"OK"}), Value("0"));
+    table->invoke("FieldPut", {"DATUM", "kein Datum"});
+    EXPECT_EQ(table->invoke("FIELDGET", {"DATUM"}), Value(""));
+    EXPECT_EQ(kindOf([&] { table->invoke("FIELDGET", {"NIX"}); }), Kind::MemberFailed);
+    EXPECT_EQ(table->invoke("GOTOP", {}), Value(true));
+    EXPECT_EQ(table->get("EOF"), Value(false));
+    EXPECT_EQ(table->invoke("SKIP", {}), Value(true));
+    EXPECT_EQ(table->get("EOF"), Value(true));
+
+    EXPECT_EQ(kindOf([&] { call("OPENDB", {"FEHLT"}); }), Kind::MemberFailed);
+    // The two errors are logged; the requests themselves are not.
+    const QStringList logged = log().mid(lines);
+    ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged.at(0).startsWith("ActiveX-Fehler FIELDGET (MemberFailed): no field NIX"));
+    EXPECT_TRUE(logged.at(1).startsWith("ActiveX-Fehler OPENDB (MemberFailed): the table cannot be opened"));
+}
+
+TEST_F(AutomationRequests, ATableOfAClientThatLeavesIsClosed)
+{
+    ready();
+    ASSERT_EQ(call("CREATEDB", {"PUNKTE", "NR-N-5-0"}), Value(1));
+    const QString file = m_installation.dbk() + "/PUNKTE.DBF";
+    QProcess client;
+    client.start(QStringLiteral(TEST_SERVER), {"--hold", appProgId, "OPENDB:" + file});
+    ASSERT_TRUE(client.waitForReadyRead(15000));
+    EXPECT_EQ(client.readLine(), "holding\n");
+    EXPECT_EQ(probeCount("EXPORTEDOBJECTS"), 1);
+    EXPECT_FALSE(maker::MYSERVER(file, false).USED());   // the client's server holds it open
+
+    client.kill();
+    client.waitForFinished();
+    EXPECT_TRUE(eventually([&] { return probeCount("EXPORTEDOBJECTS") == 0; }));
+    EXPECT_TRUE(eventually([&] { return maker::MYSERVER(file, false).USED(); }));
 }

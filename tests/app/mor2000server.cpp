@@ -7,14 +7,16 @@
 // the application object: finish start-up, hand over the shell, open and close project windows.
 // Every other argument goes to MOR2000 as its command line.
 //
-// With --hold PROGID PROPERTY... it is a client instead: it reads the chain of properties from
-// the ProgID's object, prints "holding" and waits to be killed, never releasing the last object.
+// With --hold PROGID STEP... it is a client instead: from the ProgID's object it follows the
+// steps (NAME reads a property, NAME:TEXT calls a method with one text), prints "holding" and
+// waits to be killed, never releasing the last object.
 
 #include "app/logging.h"
 #include "app/mor2000.h"
 #include "testshell.h"
 
 #include "maker/inifilespec.h"
+#include "maker/myserver.h"
 #include "maker/system.h"
 #include "platform/automation/client.h"
 #include "platform/automation/dispatch.h"
@@ -115,8 +117,11 @@ private:
 int hold(const QStringList &chain)
 {
     Value value(getActiveObject(chain.at(0)));
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        value = value.object()->get(chain.at(i));
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        const qsizetype colon = chain.at(i).indexOf(u':');
+        value = colon < 0 ? value.object()->get(chain.at(i))
+                          : value.object()->invoke(chain.at(i).left(colon), {chain.at(i).mid(colon + 1)});
+    }
     if (value.type() != ValueType::Object)
         return 1;
     std::printf("holding\n");
@@ -151,6 +156,7 @@ int main(int argc, char *argv[])
 
     platform::RecordingMessageService messages;
     const QString workDirectory = root + QStringLiteral("/DBK");
+    maker::setWorkDirectory(workDirectory);
     app::openProgramLog(maker::IniFileSpec(QStringLiteral("Brelvane.INI"), root + QStringLiteral("/INI")),
                         workDirectory, maker::ComputerName());
 
