@@ -105,7 +105,6 @@ MOR2000::MOR2000(Setup setup)
     PROCESSCOMMANDLINE();
     if (!m_registrationExit)
         startServer();
-    m_balanceWindowOpen = false;
 }
 
 MOR2000::~MOR2000() = default;
