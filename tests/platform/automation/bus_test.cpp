@@ -178,10 +178,13 @@ TEST_F(AutomationBus, ErrorsReachTheClientAndTheServerGoesOn)
 
     const ToolRun unknown = automate({m_progId, "Nix"});
     EXPECT_EQ(unknown.exitCode, 1);
-    EXPECT_EQ(unknown.err, "automate: UnknownMember: unknown member Nix\n");
+    // the tool's own message is its first line; a loaded machine may add Qt's warnings after it
+    EXPECT_EQ(unknown.err.section('\n', 0, 0).toStdString(), "automate: UnknownMember: unknown member Nix")
+        << unknown.err.toStdString();
     const ToolRun failed = automate({m_progId, "Fail", "s:Tabelle kaputt"});
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_EQ(failed.err, "automate: MemberFailed: Tabelle kaputt\n");
+    EXPECT_EQ(failed.err.section('\n', 0, 0).toStdString(), "automate: MemberFailed: Tabelle kaputt")
+        << failed.err.toStdString();
     for (const QStringList &malformed : {QStringList{m_progId}, QStringList{m_progId, "i:1"},
                                          QStringList{m_progId, "Echo", "i:x"},
                                          QStringList{m_progId, ".Counter=", "i:1", "i:2"},

@@ -1,0 +1,236 @@
+#include "acad/acadaccess.h"
+
+#include "acad/acadglobals.h"
+#include "acad/retry.h"
+
+#include "maker/inifilespec.h"
+#include "maker/registry.h"
+#include "platform/automation/client.h"
+#include "platform/automation/error.h"
+
+namespace acad {
+
+using platform::automation::AutomationError;
+using platform::automation::Object;
+
+namespace {
+
+bool isR14() { return globals().gcAcadVersion.contains(QLatin1String("14")); }
+bool is2000() { return globals().gcAcadVersion.contains(QLatin1String("15")); }
+
+std::shared_ptr<Object> objectOf(const std::shared_ptr<Object> &parent, const char *property)
+{
+    const std::shared_ptr<Object> child = parent->get(QString::fromLatin1(property)).object();
+    if (!child)
+        throw AutomationError(AutomationError::Kind::BadArgument,
+                              QStringLiteral("%1 gave no object").arg(QLatin1String(property)));
+    return child;
+}
+
+std::shared_ptr<Object> activeDocument() { return objectOf(acadObject(), "ActiveDocument"); }
+std::shared_ptr<Object> preferences() { return objectOf(acadObject(), "Preferences"); }
+
+// The file name part of a path, whether written with "/" or "\".
+QString fileNamePart(const QString &path)
+{
+    return path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+}
+
+void openDrawing(const Value &path)
+{
+    if (!is2000()) {
+        activeDocument()->invoke(QStringLiteral("Open"), {path});
+        return;
+    }
+    const QString wanted = fileNamePart(path.text()).toUpper();
+    const std::shared_ptr<Object> documents = objectOf(acadObject(), "Documents");
+    const qint64 count = documents->get(QStringLiteral("Count")).integer();
+    for (qint64 i = 0; i < count; ++i) {
+        const Value document = documents->invoke(QStringLiteral("Item"), {i});
+        if (document.object() && document.object()->get(QStringLiteral("Name")).text().toUpper() == wanted) {
+            acadObject()->set(QStringLiteral("ActiveDocument"), document);
+            return;
+        }
+    }
+    documents->invoke(QStringLiteral("Open"), {path});
+}
+
+QStringList loadedModules()
+{
+    const std::shared_ptr<Object> list = acadObject()->invoke(QStringLiteral("ListARX"), {}).object();
+    QStringList names;
+    if (!list)
+        return names;
+    const qint64 count = list->get(QStringLiteral("Count")).integer();
+    for (qint64 i = 0; i < count; ++i)
+        names.append(list->invoke(QStringLiteral("Item"), {i}).text());
+    return names;
+}
+
+} // namespace
+
+AcadResult ACADCALL(AcadCall call, const Arguments &args)
+{
+    const Value first = args.isEmpty() ? Value() : args.front();
+    AcadResult result;
+    const RetryPoint point;
+    result.done = underRetryRule(point, [&] {
+        switch (call) {
+        case AcadCall::QUIT:
+            acadObject()->invoke(QStringLiteral("Quit"), {});
+            break;
+        case AcadCall::SAVEAS:
+            result.value = activeDocument()->invoke(QStringLiteral("SaveAs"), {first});
+            break;
+        case AcadCall::OPEN:
+            openDrawing(first);
+            break;
+        case AcadCall::LISTARX:
+            result.names = loadedModules();
+            break;
+        case AcadCall::LOADARX:
+            result.value = acadObject()->invoke(QStringLiteral("LoadARX"), {first});
+            break;
+        case AcadCall::UNLOADARX:
+            acadObject()->invoke(QStringLiteral("UnloadARX"), {first});
+            break;
+        }
+    });
+    if (!result.done)
+        return {};
+    return result;
+}
+
+Value ACADGETPROP(AcadProperty property)
+{
+    Value result;
+    const RetryPoint point;
+    underRetryRule(point, [&] {
+        switch (property) {
+        case AcadProperty::VISIBLE:
+            break;
+        case AcadProperty::CAPTION:
+            result = acadObject()->get(QStringLiteral("Caption"));
+            break;
+        case AcadProperty::SUPPORTPATH:
+            if (isR14())
+                result = preferences()->get(QStringLiteral("SupportPath"));
+            else if (is2000())
+                result = objectOf(preferences(), "Files")->get(QStringLiteral("SupportPath"));
+            break;
+        case AcadProperty::ACTIVEPROFILE:
+            if (isR14())
+                result = preferences()->get(QStringLiteral("ActiveProfile"));
+            else if (is2000())
+                result = objectOf(preferences(), "Profiles")->get(QStringLiteral("ActiveProfile"));
+            break;
+        case AcadProperty::PRINTERSTYLESHEETPATH:
+            if (isR14())
+                result = Value("");
+            else if (is2000())
+                result = objectOf(preferences(), "Files")->get(QStringLiteral("PrinterStyleSheetPath"));
+            break;
+        }
+    });
+    return result;
+}
+
+bool ACADSETPROP(AcadProperty property, const Value &value)
+{
+    const RetryPoint point;
+    return underRetryRule(point, [&] {
+        switch (property) {
+        case AcadProperty::VISIBLE:
+            acadObject()->set(QStringLiteral("Visible"), value);
+            break;
+        case AcadProperty::CAPTION:
+            break;
+        case AcadProperty::SUPPORTPATH:
+            if (isR14())
+                preferences()->set(QStringLiteral("SupportPath"), value);
+            else if (is2000())
+                objectOf(preferences(), "Files")->set(QStringLiteral("SupportPath"), value);
+            break;
+        case AcadProperty::ACTIVEPROFILE:
+            if (isR14())
+                preferences()->set(QStringLiteral("ActiveProfile"), value);
+            else if (is2000())
+                objectOf(preferences(), "Profiles")->set(QStringLiteral("ActiveProfile"), value);
+            break;
+        case AcadProperty::PRINTERSTYLESHEETPATH:
+            if (!isR14() && is2000())
+                objectOf(preferences(), "Files")->set(QStringLiteral("PrinterStyleSheetPath"), value);
+            break;
+        }
+    });
+}
+
+Value ACADGETVARIABLE(const QString &name)
+{
+    Value result;
+    const RetryPoint point;
+    underRetryRule(point, [&] {
+        result = activeDocument()->invoke(QStringLiteral("GetVariable"), {name.toUpper()});
+    });
+    return result;
+}
+
+bool CHKOLEOPEN()
+{
+    const QString suffix = globals().ini ? globals().ini->GetString(QStringLiteral("System"), QStringLiteral("ACADVERSION"))
+                                         : QString();
+    const QString progId = suffix.isEmpty() ? QStringLiteral("AutoCAD.Application")
+                                            : QStringLiteral("AutoCAD.Application.") + suffix;
+    try {
+        platform::automation::getActiveObject(progId);
+        return true;
+    } catch (const AutomationError &) {
+        return false;
+    }
+}
+
+QString GETACADVERSION()
+{
+    const maker::Class_HKLM machine;
+    const QString root = QStringLiteral("Software\\Autodesk\\AutoCAD");
+    const QString release = machine.GetString(root, QStringLiteral("CurVer"));
+    const QString product = machine.GetString(root + '\\' + release, QStringLiteral("CurVer"));
+    const QString key = root + '\\' + release + '\\' + product;
+    return machine.GetString(key, QStringLiteral("ProductName")) + QStringLiteral(", Release ")
+           + machine.GetString(key, QStringLiteral("Release"));
+}
+
+TopLevelWindows::Handle ACADHANDLE()
+{
+    Value caption = ACADGETPROP(AcadProperty::CAPTION);
+    if (caption.type() != platform::automation::ValueType::Text)
+        caption = globals().gcAcadCaption;
+    if (caption.type() != platform::automation::ValueType::Text || !globals().windows)
+        return 0;
+    return globals().windows->findWindow(caption.text());
+}
+
+void ACADSHOW()
+{
+    const TopLevelWindows::Handle window = ACADHANDLE();
+    if (!window)
+        return;
+    globals().windows->showMaximized(window);
+    globals().windows->setForeground(window);
+}
+
+void ACADUNLOADARX(const QStringList &names)
+{
+    const QStringList loaded = ACADCALL(AcadCall::LISTARX).names;
+    for (const QString &name : names) {
+        QString module = name.toUpper();
+        if (!module.contains(QLatin1String(".ARX")))
+            module += QLatin1String(".ARX");
+        const bool isLoaded = std::any_of(loaded.begin(), loaded.end(),
+                                          [&](const QString &n) { return n.toUpper() == module; });
+        if (isLoaded)
+            ACADCALL(AcadCall::UNLOADARX, {module});
+    }
+}
+
+} // namespace acad

@@ -1,0 +1,11 @@
+#include "acad/acadglobals.h"
+
+namespace acad {
+
+AcadGlobals &globals()
+{
+    static AcadGlobals state;
+    return state;
+}
+
+} // namespace acad

@@ -1,0 +1,42 @@
+#include "acad/retry.h"
+
+#include "acad/acadglobals.h"
+
+#include "platform/automation/error.h"
+
+namespace acad {
+
+using platform::automation::AutomationError;
+
+std::shared_ptr<platform::automation::Object> acadObject()
+{
+    if (!globals().goAcad)
+        throw NoAcadObject();
+    return globals().goAcad;
+}
+
+RetryPoint::RetryPoint() : m_start(globals().retry.now())
+{
+}
+
+bool RetryPoint::withinLimit() const
+{
+    return globals().retry.now() - m_start <= globals().retry.limit;
+}
+
+bool ACADERROR(std::exception_ptr error, const RetryPoint &point)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const NoAcadObject &) {
+        return false;
+    } catch (const AutomationError &failure) {
+        if (failure.kind() == AutomationError::Kind::ServerGone
+            || failure.kind() == AutomationError::Kind::NotRunning)
+            return false;
+    } catch (...) {
+    }
+    return point.withinLimit();
+}
+
+} // namespace acad
