@@ -38,6 +38,12 @@ public:
         auto *active = new QCheckBox(QStringLiteral("Aktiv"), formView());
         active->setObjectName(QStringLiteral("AKTIV"));
         layout->addRow(active);
+        // Yes/no kept as the text "1"/"0" and as the number 1/0.
+        for (const char *name : {"GESPERRT", "ZAEHLT"}) {
+            auto *box = new QCheckBox(QString::fromLatin1(name), formView());
+            box->setObjectName(QString::fromLatin1(name));
+            layout->addRow(box);
+        }
         auto *info = new QPlainTextEdit(formView());
         info->setObjectName(QStringLiteral("INFO"));
         layout->addRow(QStringLiteral("Info"), info);
@@ -45,6 +51,7 @@ public:
     }
 
     QLineEdit *edit(const char *name) const { return findChild<QLineEdit *>(QString::fromLatin1(name)); }
+    QCheckBox *check(const char *name) const { return findChild<QCheckBox *>(QString::fromLatin1(name)); }
 };
 
 class RecordEditing : public ::testing::Test
@@ -59,7 +66,9 @@ protected:
                                                   {"P_NR", "N", 6, 0},
                                                   {"ANLAGE", "D", 8, 0},
                                                   {"AKTIV", "L", 1, 0},
-                                                  {"INFO", "M", 10, 0}}));
+                                                  {"INFO", "M", 10, 0},
+                                                  {"GESPERRT", "C", 1, 0},
+                                                  {"ZAEHLT", "N", 1, 0}}));
         MYSERVER server("PROJEKTE");
         const QList<std::pair<QString, int>> projects = {{"Nord", 1001}, {"Süd", 1002}, {"West", 1003}};
         for (const auto &[name, number] : projects) {
@@ -69,6 +78,8 @@ protected:
             server.FIELDPUT("ANLAGE", QDate(2026, 1, number - 1000));
             server.FIELDPUT("AKTIV", number != 1002);
             server.FIELDPUT("INFO", "Projekt " + name + "\nzweite Zeile");
+            server.FIELDPUT("GESPERRT", number == 1001 ? "1" : "0");
+            server.FIELDPUT("ZAEHLT", number == 1001 ? 0 : 1);
         }
         ASSERT_TRUE(server.UNLOCK());
     }
@@ -105,6 +116,12 @@ TEST_F(RecordEditing, BoundFormShowsTheRecordAndWritesChangesIntoItAtOnce)
     EXPECT_EQ(server.FIELDGET("AKTIV"), QVariant(false));
     window.findChild<QPlainTextEdit *>("INFO")->setPlainText("neu");
     EXPECT_EQ(server.FIELDGET("INFO").toString(), "neu");
+    EXPECT_TRUE(window.check("GESPERRT")->isChecked());
+    EXPECT_FALSE(window.check("ZAEHLT")->isChecked());
+    window.check("GESPERRT")->click();
+    window.check("ZAEHLT")->click();
+    EXPECT_EQ(server.FIELDGET("GESPERRT").toString(), "0");
+    EXPECT_EQ(server.FIELDGET("ZAEHLT").toDouble(), 1.0);
 
     // Text that is no number is not written; leaving the control shows the record again.
     window.edit("P_NR")->setFocus();
@@ -116,6 +133,8 @@ TEST_F(RecordEditing, BoundFormShowsTheRecordAndWritesChangesIntoItAtOnce)
     window.SKIPNEXT();
     EXPECT_EQ(window.edit("P_NAME")->text(), "Süd");
     EXPECT_FALSE(window.findChild<QCheckBox *>("AKTIV")->isChecked());
+    EXPECT_FALSE(window.check("GESPERRT")->isChecked());
+    EXPECT_TRUE(window.check("ZAEHLT")->isChecked());
     EXPECT_EQ(stored(1, "P_NAME"), "Nordost");   // moving on wrote the record
     EXPECT_EQ(stored(1, "INFO"), "neu");
 }

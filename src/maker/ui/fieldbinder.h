@@ -19,7 +19,8 @@ namespace maker {
 // again when the user leaves it. Whenever the server reports another record, a new one,
 // or many changed ones, the controls show the current record.
 //
-// Controls: QLineEdit, QPlainTextEdit (memos), QCheckBox (logicals), QComboBox (its text).
+// Controls: QLineEdit, QPlainTextEdit (memos), QComboBox (its text), QCheckBox (a logical,
+// or yes/no kept as "1"/"0" in a character field or 1/0 in a number field).
 class FieldBinder : public QObject
 {
     Q_OBJECT
