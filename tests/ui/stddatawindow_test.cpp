@@ -108,12 +108,17 @@ TEST_F(StdDataWindow, ShowsAnyTableWithAFormFromItsFieldsAndTheMenu)
     EXPECT_EQ(reader.FIELDGETTRIM("OBJEKT"), "A1-neu");
 }
 
-TEST_F(StdDataWindow, ReadOnlyTableOnlyShows)
+TEST_F(StdDataWindow, ReadOnlyTableOnlyShowsAndASecondWindowOnTheSameTableOpens)
 {
     QPointer<STDDATAWINDOW> window = STDDATAWINDOW::open(nullptr, m_table, true);
     ASSERT_TRUE(window);
     EXPECT_TRUE(field(*window, "OBJEKT")->isReadOnly());
     EXPECT_FALSE(window->findChild<QCheckBox *>("GEPRUEFT")->isEnabled());
+
+    QPointer<STDDATAWINDOW> second = STDDATAWINDOW::open(nullptr, m_table, false);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(field(*second, "OBJEKT")->text(), "A1");
+    delete second;
     delete window;
 }
 
