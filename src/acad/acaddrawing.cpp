@@ -5,26 +5,15 @@
 #include "acad/acadsendcommand.h"
 #include "acad/retry.h"
 
-#include "platform/automation/error.h"
 #include "platform/pathresolver.h"
 
 #include <QFileInfo>
 
 namespace acad {
 
-using platform::automation::AutomationError;
 using platform::automation::Object;
 
 namespace {
-
-std::shared_ptr<Object> childObject(const std::shared_ptr<Object> &parent, const char *property)
-{
-    const std::shared_ptr<Object> child = parent->get(QString::fromLatin1(property)).object();
-    if (!child)
-        throw AutomationError(AutomationError::Kind::BadArgument,
-                              QStringLiteral("%1 gave no object").arg(QLatin1String(property)));
-    return child;
-}
 
 // A system variable as a number; 0 when it is none.
 qint64 numberOf(const Value &value)

@@ -72,4 +72,7 @@ struct AcadGlobals
 
 AcadGlobals &globals();
 
+// One line to environment.logging; nothing when no log is set.
+void acadLog(const QString &text);
+
 } // namespace acad

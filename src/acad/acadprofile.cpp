@@ -6,7 +6,6 @@
 #include "acad/workfolder.h"
 
 #include "maker/registry.h"
-#include "platform/automation/error.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
 
@@ -17,17 +16,10 @@
 
 namespace acad {
 
-using platform::automation::AutomationError;
 using platform::automation::Object;
 using platform::automation::ValueType;
 
 namespace {
-
-void logging(const QString &text)
-{
-    if (globals().environment.logging)
-        globals().environment.logging(text);
-}
 
 QString cleanFolder(const QString &path)
 {
@@ -37,15 +29,6 @@ QString cleanFolder(const QString &path)
 bool sameFolder(const QString &a, const QString &b)
 {
     return !a.trimmed().isEmpty() && cleanFolder(a) == cleanFolder(b);
-}
-
-std::shared_ptr<Object> childObject(const std::shared_ptr<Object> &parent, const char *property)
-{
-    const std::shared_ptr<Object> child = parent->get(QString::fromLatin1(property)).object();
-    if (!child)
-        throw AutomationError(AutomationError::Kind::BadArgument,
-                              QStringLiteral("%1 gave no object").arg(QLatin1String(property)));
-    return child;
 }
 
 void inform(const QString &caption, const QString &text, platform::MessageIcon icon)
@@ -158,7 +141,7 @@ std::optional<QString> wantedPlotStyleFolder(const ProgramFolders &folders)
 bool CHKACADPROFILE(const QString &name)
 {
     const AcadEnvironment &environment = globals().environment;
-    logging("Prüfe AutoCAD-Profil, Arbeitsverzeichnis: " + environment.programFolder
+    acadLog("Prüfe AutoCAD-Profil, Arbeitsverzeichnis: " + environment.programFolder
             + " Aktuelles Verzeichnis: " + currentWorkFolder());
     const QString &version = globals().gcAcadVersion;
     if (version.contains(QLatin1String("15")))
@@ -173,29 +156,29 @@ bool CHKACADPROFILE(const QString &name)
 bool ChkAcadSupportPath(const QString &sysFolder, const QString &edition)
 {
     const ProgramFolders folders = programFolders(sysFolder, edition);
-    logging("ChkAcadSupportPath SysPath(1): " + sysFolder);
-    logging("ChkAcadSupportPath PrgPath: " + folders.prg);
-    logging("ChkAcadSupportPath GFKPath: " + folders.gfk);
-    logging("ChkAcadSupportPath cUSRPath: " + folders.usr);
-    logging("ChkAcadSupportPath cMNUPath: " + folders.mnu);
+    acadLog("ChkAcadSupportPath SysPath(1): " + sysFolder);
+    acadLog("ChkAcadSupportPath PrgPath: " + folders.prg);
+    acadLog("ChkAcadSupportPath GFKPath: " + folders.gfk);
+    acadLog("ChkAcadSupportPath cUSRPath: " + folders.usr);
+    acadLog("ChkAcadSupportPath cMNUPath: " + folders.mnu);
     if (!folders.dgm.isEmpty())
-        logging("ChkAcadSupportPath cDGMPath: " + folders.dgm);
-    logging("ChkAcadSupportPath SysPath(2): " + folders.sys);
+        acadLog("ChkAcadSupportPath cDGMPath: " + folders.dgm);
+    acadLog("ChkAcadSupportPath SysPath(2): " + folders.sys);
 
     bool complete = true;
     const Value current = ACADGETPROP(AcadProperty::SUPPORTPATH);
     if (current.type() != ValueType::Text) {
-        logging(QStringLiteral("AcadSupportPath: nicht lesbar"));
+        acadLog(QStringLiteral("AcadSupportPath: nicht lesbar"));
         inform(QStringLiteral("AutoCAD Support-Pfad"),
                QStringLiteral("Ich konnte den AutoCAD-Supportpfad nicht lesen und habe ihn nicht geändert.\r\n"
                               "Bitte prüfen Sie, ob er die Ordner von Brelvane Morvellian 5 enthält!"),
                platform::MessageIcon::Warning);
     } else {
-        logging("AcadSupportPath: " + current.text());
+        acadLog("AcadSupportPath: " + current.text());
         const QStringList added = missingSupportFolders(current.text(), folders.supportFolders());
         if (!added.isEmpty()) {
             complete = false;
-            logging("AcadSupportPath wird ergänzt um: " + extendedSupportPath({}, added));
+            acadLog("AcadSupportPath wird ergänzt um: " + extendedSupportPath({}, added));
             QString text = QStringLiteral("Der eingestellte AutoCAD-Supportpfad muß um den Eintrag\r\n");
             for (const QString &folder : added)
                 text += folder + QStringLiteral(";\r\n");
@@ -208,9 +191,9 @@ bool ChkAcadSupportPath(const QString &sysFolder, const QString &edition)
     const Value plotStyles = ACADGETPROP(AcadProperty::PRINTERSTYLESHEETPATH);
     const QString currentPlotStyles = plotStyles.type() == ValueType::Text ? plotStyles.text() : QString();
     const QString wanted = wantedPlotStyleFolder(folders).value_or(currentPlotStyles);
-    logging("PrinterStyleSheetPath: " + wanted);
+    acadLog("PrinterStyleSheetPath: " + wanted);
     if (!sameFolder(wanted, currentPlotStyles) && !wanted.trimmed().isEmpty()) {
-        logging("PrinterStyleSheetPath wird geändert: " + wanted);
+        acadLog("PrinterStyleSheetPath wird geändert: " + wanted);
         ACADSETPROP(AcadProperty::PRINTERSTYLESHEETPATH, wanted);
     }
     return complete;

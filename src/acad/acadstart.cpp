@@ -33,12 +33,6 @@ const QString startCaption = QStringLiteral("AutoCAD - Start");
 // A restart makes a support path AutoCAD keeps take effect; a second one could not help.
 constexpr int maxRestarts = 1;
 
-void logging(const QString &text)
-{
-    if (globals().environment.logging)
-        globals().environment.logging(text);
-}
-
 void showBox(const QString &caption, const QString &text, platform::MessageIcon icon)
 {
     platform::MessageBoxRequest box;
@@ -123,7 +117,7 @@ Attached attachOnce(const QString &progId, const QString &profile, bool restartA
         const bool show =
             maker::RegistryReadInt(maker::HKEY_CURRENT_USER, QString::fromLatin1(programSettingsKey), "ShowAcadOnStartup") == 1;
         ACADSETPROP(AcadProperty::VISIBLE, show);
-        logging("Prüfe Supportpfad mit Ausgangsverzeichnis: " + state.environment.sysFolder);
+        acadLog("Prüfe Supportpfad mit Ausgangsverzeichnis: " + state.environment.sysFolder);
         if (ChkAcadSupportPath(state.environment.sysFolder, QString::fromLatin1(editionText)))
             return Attached::Done;
     } catch (const std::exception &) {
@@ -236,7 +230,7 @@ bool CHKACADCURVER()
 void ACADSTART()
 {
     AcadGlobals &state = globals();
-    logging("Starte AutoCAD... -Arbeitsverzeichnis: " + state.environment.programFolder
+    acadLog("Starte AutoCAD... -Arbeitsverzeichnis: " + state.environment.programFolder
             + " Aktuelles Verzeichnis: " + currentWorkFolder());
     const QString profile = acadStartProfile();
     const bool unloadTopobaseBasis =
@@ -245,11 +239,11 @@ void ACADSTART()
     CHKACADCURVER();
     if (acadProfileExists(profile))
         maker::Class_HKCU().WriteString(acadProfilesKey(), QString(), profile);
-    logging("Aktuelles AutoCAD-Profil (vor AutoCAD-Start): " + profile);
+    acadLog("Aktuelles AutoCAD-Profil (vor AutoCAD-Start): " + profile);
 
     if (iniValue(QStringLiteral("System"), QStringLiteral("LoadMap")) != QLatin1String("0")) {
         const QString progId = acadProgId();
-        logging(progId == QLatin1String("AutoCAD.Application") ? QStringLiteral("Starte AutoCAD.Application (ohne Versionsinfo)")
+        acadLog(progId == QLatin1String("AutoCAD.Application") ? QStringLiteral("Starte AutoCAD.Application (ohne Versionsinfo)")
                                                               : "Starte " + progId);
         attach(progId, profile);
     }

@@ -421,14 +421,14 @@ TEST_F(AcadStartTest, TheSupportPathGetsTheMissingProgramFoldersInFront)
             m_installation.writeFile("DGM/veltrona.arx", "");
         ASSERT_TRUE(ACADSETPROP(AcadProperty::SUPPORTPATH, c.supportPath));
         platform::RecordingMessageService messages;
-        const qsizetype writesBefore = m_cad->calls("SupportPath").size();
+        const qsizetype callsBefore = m_cad->calls("SupportPath").size();
 
         EXPECT_EQ(ChkAcadSupportPath(globals().environment.sysFolder, ownProfile), c.added.isEmpty());
 
         if (c.added.isEmpty()) {
             EXPECT_TRUE(messages.boxes().isEmpty());
+            EXPECT_EQ(m_cad->calls("SupportPath").size(), callsBefore + 1);   // read only
             EXPECT_EQ(ACADGETPROP(AcadProperty::SUPPORTPATH), Value(c.supportPath));
-            EXPECT_EQ(m_cad->calls("SupportPath").size(), writesBefore + 1);   // read only
         } else {
             ASSERT_EQ(messages.boxes().size(), 1);
             EXPECT_EQ(messages.boxes()[0].text, supportPathBox(c.added));
