@@ -43,7 +43,8 @@ struct AcadEnvironment
 struct StartLimits
 {
     // How long the start waits for a freshly started or attached AutoCAD to name its version
-    // (ACADVER) before it goes on without AutoCAD.
+    // (ACADVER) before it goes on without AutoCAD. A read that has begun is finished first,
+    // so the wait may run over by one retry limit.
     std::chrono::milliseconds versionWait{120000};
 };
 

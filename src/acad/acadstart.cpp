@@ -54,8 +54,19 @@ bool isMapProduct(const QString &productName)
            || name.contains(QLatin1String("LAND DESKTOP"));
 }
 
-// The version AutoCAD names once it has come up; empty when it did not within the bound.
-QString awaitVersion()
+bool isServed(const QString &progId)
+{
+    try {
+        platform::automation::getActiveObject(progId);
+        return true;
+    } catch (const AutomationError &) {
+        return false;
+    }
+}
+
+// The version AutoCAD names once it has come up; empty when it did not within the bound, or
+// when its process ended meanwhile.
+QString awaitVersion(const QString &progId)
 {
     AcadGlobals &state = globals();
     const auto start = state.retry.now();
@@ -63,7 +74,8 @@ QString awaitVersion()
         const Value version = ACADGETVARIABLE(QStringLiteral("ACADVER"));
         if (version.type() == ValueType::Text && !version.text().trimmed().isEmpty())
             return version.text();
-        if (state.retry.now() - start > state.start.versionWait)
+        if (state.retry.now() - start > state.start.versionWait
+            || (version.type() != ValueType::Text && !isServed(progId)))
             return {};
         QThread::msleep(50);
     }
@@ -73,14 +85,8 @@ QString awaitVersion()
 void awaitQuit(const QString &progId, std::chrono::milliseconds limit)
 {
     const QDeadlineTimer deadline(limit);
-    while (!deadline.hasExpired()) {
-        try {
-            platform::automation::getActiveObject(progId);
-        } catch (const AutomationError &) {
-            return;
-        }
+    while (isServed(progId) && !deadline.hasExpired())
         QThread::msleep(20);
-    }
 }
 
 enum class Attached { Done, Restart };
@@ -99,7 +105,7 @@ Attached attachOnce(const QString &progId, const QString &profile, bool restartA
         return Attached::Done;
     }
 
-    const QString version = awaitVersion();
+    const QString version = awaitVersion(progId);
     if (version.isEmpty()) {
         state.goAcad.reset();
         showBox(QStringLiteral("Start von AutoCAD"),

@@ -9,7 +9,8 @@ namespace acad {
 // AutoCAD-side modules. In order: the start profile is chosen (acadStartProfile) and, when
 // AutoCAD knows it, written as the profile AutoCAD starts with; CHKACADCURVER runs; unless
 // the INI value System/LoadMap is "0", AutoCAD is got or started under acadProgId(), its
-// version awaited (at most globals().start.versionWait), the profile made active
+// version awaited (at most globals().start.versionWait, and no longer once its process has
+// ended; then a warning, and the start goes on without AutoCAD), the profile made active
 // (CHKACADPROFILE), AutoCAD shown or hidden by the setting ShowAcadOnStartup (1: shown) and
 // its support path checked (ChkAcadSupportPath). When the support path had to be extended,
 // AutoCAD is quit and got again, once: should the path still lack a folder after that
