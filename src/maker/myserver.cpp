@@ -621,9 +621,20 @@ QString MYSERVER::createIfMissing(const QString &file, const Structure &structur
         return file;
     const std::filesystem::path temporary =
         path.parent_path() / (path.stem().string() + "." + std::to_string(::getpid()) + ".TMP");
-    if (CREATE(QString::fromStdString(temporary.string()), structure))
-        std::filesystem::create_hard_link(temporary, path, ec);
+    // A memo field gives the table a memo file: it goes into place first, so that a table
+    // that is in place always has its memo file.
+    std::filesystem::path temporaryMemo = temporary;
+    temporaryMemo.replace_extension(".FPT");
+    std::filesystem::path memo = path;
+    memo.replace_extension(".FPT");
+    if (CREATE(QString::fromStdString(temporary.string()), structure)) {
+        if (std::filesystem::exists(temporaryMemo, ec))
+            std::filesystem::create_hard_link(temporaryMemo, memo, ec);
+        if (!ec)
+            std::filesystem::create_hard_link(temporary, path, ec);
+    }
     std::filesystem::remove(temporary, ec);
+    std::filesystem::remove(temporaryMemo, ec);
     return file; // a failure shows when the server opens it
 }
 

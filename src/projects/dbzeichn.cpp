@@ -6,7 +6,7 @@ namespace projects {
 
 namespace {
 
-const QString tableName = QStringLiteral("DBZEICHN");
+const QString tableName = QStringLiteral("DBZEICHN.DBF");
 const QString orderName = QStringLiteral("ZEICHN");
 
 maker::Structure historyStructure()
