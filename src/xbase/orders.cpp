@@ -15,8 +15,9 @@
 //  5. Moves made through this object refresh indexes that another program wrote (on shared
 //     tables) and then move the related children, which move theirs in turn.
 //  6. On a shared table each change of the area happens under the table's header lock,
-//     between sharedChangeBegins (read the indexes again when another program wrote them,
-//     then mark them on disk as changing) and sharedChangeEnds (write them). So every
+//     between sharedChangeBegins (for each index file whose keys the change moves: read it
+//     again when another program wrote it, then mark it on disk as changing) and
+//     sharedChangeEnds (write what changed). So every
 //     program starts its change from the last program's keys, and a program that dies in
 //     the middle leaves a mark that makes the next one rebuild the index from the table.
 
@@ -316,9 +317,21 @@ void WorkAreaOrders::refreshShared()
         control(findTag(controllingName));
 }
 
-void WorkAreaOrders::sharedChangeBegins()
+void WorkAreaOrders::sharedChangeBegins(std::optional<std::string_view> before, std::string_view after)
 {
+    // A change that moves no key leaves the index files alone: what this program holds of
+    // them may be older than the files, and the next move reads them again.
+    const auto movesKeys = [&](CdxFile &file) {
+        if (!before)
+            return file.tagCount() > 0;
+        for (std::size_t i = 0; i < file.tagCount(); ++i)
+            if (file.tagAt(i).keyOf(*before) != file.tagAt(i).keyOf(after))
+                return true;
+        return false;
+    };
     for (const auto &f : m_files) {
+        if (!movesKeys(*f))
+            continue;
         f->refresh(m_records.get());
         f->beginChange();
     }

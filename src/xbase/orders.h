@@ -85,7 +85,7 @@ public:
     void recordAppended(std::uint32_t recno, std::string_view record) override;
     void recordChanged(std::uint32_t recno, std::string_view before, std::string_view after) override;
     void recordsRenumbered() override;
-    void sharedChangeBegins() override;
+    void sharedChangeBegins(std::optional<std::string_view> before, std::string_view after) override;
     void sharedChangeEnds() override;
 
 private:

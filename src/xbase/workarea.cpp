@@ -72,7 +72,9 @@ void setDeletedHidden(bool hidden) { g_deletedHidden = hidden; }
 class WorkArea::SharedChange
 {
 public:
-    SharedChange(WorkArea &area, std::uint32_t recordToLock) : m_area(area)
+    SharedChange(WorkArea &area, std::uint32_t recordToLock, std::optional<std::string_view> before = std::nullopt,
+                 std::string_view after = {})
+        : m_area(area)
     {
         if (!area.isShared())
             return;
@@ -91,7 +93,7 @@ public:
         }
         m_active = true;
         if (area.m_maintainer)
-            area.m_maintainer->sharedChangeBegins();
+            area.m_maintainer->sharedChangeBegins(before, after);
     }
     SharedChange(const SharedChange &) = delete;
     SharedChange &operator=(const SharedChange &) = delete;
@@ -258,7 +260,7 @@ void WorkArea::commit()
 {
     if (!m_dirty)
         return;
-    SharedChange change(*this, m_recno);
+    SharedChange change(*this, m_recno, m_saved, m_record);
     for (const auto &[index, bytes] : m_pendingMemos) {
         const Field &f = fields()[index];
         const codec::Place place{path(), m_table->recordOffset(m_recno) + f.offset};

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -35,7 +36,8 @@ public:
     // On a table opened shared every append and every commit happens between these two
     // calls, under the table's header lock: the first brings the indexes up to what other
     // programs wrote, the second writes them, so no program's keys overwrite another's.
-    virtual void sharedChangeBegins() {}
+    // `before` is the record as it is on disk (nothing for an append), `after` as it will be.
+    virtual void sharedChangeBegins(std::optional<std::string_view> /*before*/, std::string_view /*after*/) {}
     virtual void sharedChangeEnds() {}
 };
 
