@@ -87,11 +87,12 @@ public:
     QString STATUS() const { return m_status; }
     ServerError STATUSKIND() const { return m_statusKind; }
 
-    // Fields, by name (any case) or position (from 1).
-    QVariant FIELDGET(const QString &name);
+    // Fields, by name (any case) or position (from 1). Subclasses may convert values on
+    // their way (FIELDGETTRIM reads through FIELDGET by name).
+    virtual QVariant FIELDGET(const QString &name);
     QVariant FIELDGET(int position);
     QString FIELDGETTRIM(const QString &name); // as text, trailing blanks removed
-    bool FIELDPUT(const QString &name, const QVariant &value);
+    virtual bool FIELDPUT(const QString &name, const QVariant &value);
     bool FIELDPUT(int position, const QVariant &value);
     int FIELDPOS(const QString &name) const; // 0 when absent
     QString FIELDNAME(int position) const;
@@ -151,7 +152,6 @@ public:
     void SUSPENDNOTIFICATION();
     // Ends one SUSPENDNOTIFICATION; when none is left, the windows hear FileChanged.
     void RESETNOTIFICATION();
-    bool notificationsSuspended() const { return m_suspended > 0; }
 
     // Whole tables. COPYTO creates a table of the same structure (all records that are not
     // hidden, or only the current one). APPENDFROM appends every record of another table,

@@ -66,6 +66,8 @@ Value readField(const DbfFile &table, std::string_view record, std::size_t index
 
 void setDeletedHidden(bool hidden) { g_deletedHidden = hidden; }
 
+bool deletedHidden() { return g_deletedHidden; }
+
 // The header lock and the index hand-over around one change of a shared table; with a
 // record number, also that record's lock for as long as the change lasts when the area
 // does not hold it already. Nothing on a table opened exclusively.
@@ -138,7 +140,6 @@ private:
     std::uint32_t m_transientLock = 0;
     bool m_active = false;
 };
-bool deletedHidden() { return g_deletedHidden; }
 
 // How one field of a source table reaches a field of this table.
 struct WorkArea::Transfer
