@@ -220,7 +220,7 @@ private:
     QVariant toVariant(int position);
     bool putValue(int position, const QVariant &value);
     void recordMoved();
-    static bool replaceFiles(const QString &table, const QString &newTable, bool oldHasMemo, bool newHasMemo,
+    static bool replaceFiles(const QString &folder, const QString &table, const QString &newTable, bool oldHasMemo, bool newHasMemo,
                              const QString &memoExtension);
 
     std::unique_ptr<xbase::WorkArea> m_area;
