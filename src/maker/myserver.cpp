@@ -145,7 +145,7 @@ bool MYSERVER::attempt(const std::function<void()> &operation)
 
 void MYSERVER::notify(Notification kind, const QString &detail)
 {
-    if (m_suspended == 0)
+    if (m_suspended == 0 || kind == Notification::Closing) // windows must let go in any case
         emit notified(kind, detail);
 }
 

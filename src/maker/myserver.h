@@ -33,7 +33,8 @@ enum class Notification {
     Appended,      // a record was appended; the server stands on it
     Deleted,       // the current record was deleted or recalled
     FileChanged,   // many records may have changed (bulk work, order, notifications resumed)
-    Closing,       // the server is about to close; windows let go of it
+    Closing,       // the server is about to close; windows let go of it (sent even while
+                   // notifications are suspended)
 };
 
 // Why the last operation of a server failed.

@@ -187,7 +187,8 @@ TEST_F(MyServerTest, BoundWindowsHearOfChangesUnlessSuspended)
     EXPECT_EQ(heard, (QList<Notification>{Notification::FileChanged}));
     heard.clear();
     server.SKIP();
-    server.CLOSE();
+    server.SUSPENDNOTIFICATION();
+    server.CLOSE(); // Closing is heard even while suspended
     EXPECT_EQ(heard, (QList<Notification>{Notification::RecordChanged, Notification::Closing}));
     EXPECT_FALSE(server.USED());
 }
