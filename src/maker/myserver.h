@@ -115,12 +115,13 @@ public:
     quint32 RECCOUNT();
 
     // Orders. SETINDEX opens a further index file (beside the table when it has no folder).
-    // SETORDER by tag name ("" for the order of record numbers). SEEK looks for the key in
+    // SETORDER by tag name ("" for the order of record numbers) or number. SEEK looks for the key in
     // the controlling order: by default every key it begins matches (the xBase rule),
     // `exact` wants the whole key; true when found. Without a match the server stands at
     // the end, or with `softSeek` on the next key.
     bool SETINDEX(const QString &file);
     bool SETORDER(const QString &tag);
+    bool SETORDER(int number); // 1 = the first order of the open index files, 0 = none
     QString ORDER() const;
     QStringList ORDERNAMES() const;
     bool SEEK(const QString &key, bool exact = false, bool softSeek = false);

@@ -125,6 +125,10 @@ TEST_F(MyServerTest, SeekFindsByPrefixOrExactlyInTheControllingOrder)
     EXPECT_TRUE(server.SEEK("H", false, true) && server.FIELDGET("P_NR").toInt() == 1);
     EXPECT_FALSE(server.SETORDER("NOORDER"));
     EXPECT_EQ(server.STATUSKIND(), ServerError::NotFound);
+    EXPECT_FALSE(server.SETORDER(3));
+    ASSERT_TRUE(server.SETORDER(2));
+    EXPECT_EQ(server.ORDER(), "PROJ_NR");
+    ASSERT_TRUE(server.SETORDER(1));
 
     // A second server opens the production index with the table.
     MYSERVER reader("PROJEKTE", true, true);
