@@ -96,7 +96,10 @@ MYSERVER::MYSERVER(const QString &file, bool shared, bool readOnly, const QStrin
                                          readOnly ? xbase::Access::ReadOnly : xbase::Access::ReadWrite,
                                          xbase::driverFromName(driver.toStdString())};
         auto area = std::make_unique<xbase::WorkArea>(withTableExtension(file), options);
-        m_orders = std::make_unique<xbase::WorkAreaOrders>(*area);
+        auto orders = std::make_unique<xbase::WorkAreaOrders>(*area);
+        if (orders->setOrder(std::size_t(1)))
+            orders->goTop();
+        m_orders = std::move(orders);
         m_area = std::move(area);
     });
 }

@@ -61,8 +61,8 @@ struct StructureRow
 using Structure = QList<StructureRow>;
 
 // The table server: one DBF table with its memo file and its production index (the
-// table's name with ".CDX", opened with it; its first order is not made controlling, see
-// SETORDER). Field values travel as QVariant: QString for character and memo fields
+// table's name with ".CDX", opened with it; its first order is controlling, and the server
+// stands on the first record in that order). Field values travel as QVariant: QString for character and memo fields
 // (UTF-8 inside, Windows-1252 in the file), double for numbers, bool for logicals, QDate
 // for dates (a null QDate is the empty date).
 //

@@ -130,8 +130,11 @@ TEST_F(MyServerTest, SeekFindsByPrefixOrExactlyInTheControllingOrder)
     EXPECT_EQ(server.ORDER(), "PROJ_NR");
     ASSERT_TRUE(server.SETORDER(1));
 
-    // A second server opens the production index with the table.
+    // A second server opens the production index with the table, its first order
+    // controlling, on the first record in that order.
     MYSERVER reader("PROJEKTE", true, true);
+    EXPECT_EQ(reader.ORDER(), "PROJEKTE");
+    EXPECT_EQ(reader.FIELDGETTRIM("P_NAME"), "Gartenweg");
     ASSERT_TRUE(reader.SETORDER("PROJ_NR"));
     EXPECT_TRUE(reader.SEEK("       2"));
     EXPECT_EQ(reader.FIELDGETTRIM("P_NAME"), "Gartenweg");
