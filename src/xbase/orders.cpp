@@ -14,7 +14,8 @@
 //     page, which is what the key expressions see in the records.
 //  5. Moves made through this object refresh indexes that another program wrote (on shared
 //     tables) and then move the related children, which move theirs in turn.
-//  6. On a shared table each change of the area happens under the table's header lock,
+//  6. On a shared table the index files are written only under the table's header lock,
+//     and only on top of what other programs wrote. Each change of the area happens under it,
 //     between sharedChangeBegins (for each index file whose keys the change moves: read it
 //     again when another program wrote it, then mark it on disk as changing) and
 //     sharedChangeEnds (write what changed). So every
@@ -198,7 +199,20 @@ void WorkAreaOrders::createTag(const TagDefinition &definition, const std::files
     }
     path = indexPath(path);
     m_area.commit();
+    if (!m_area.isShared()) {
+        createTagIn(path, definition);
+        return;
+    }
+    m_area.underHeaderLock([&] {
+        for (const auto &f : m_files)
+            f->refresh(m_records.get());
+        createTagIn(path, definition);
+        writeFiles();
+    });
+}
 
+void WorkAreaOrders::createTagIn(const std::filesystem::path &path, const TagDefinition &definition)
+{
     CdxFile *target = nullptr;
     for (const auto &f : m_files)
         if (f->path() == path)
@@ -232,11 +246,39 @@ std::vector<std::string> WorkAreaOrders::tagNames() const
 void WorkAreaOrders::reindex()
 {
     m_area.commit();
-    for (const auto &f : m_files)
-        f->reindex(*m_records);
+    const auto rebuild = [&] {
+        for (const auto &f : m_files)
+            f->reindex(*m_records);
+    };
+    if (!m_area.isShared()) {
+        rebuild();
+        return;
+    }
+    m_area.underHeaderLock([&] {
+        rebuild();
+        writeFiles();
+    });
 }
 
 void WorkAreaOrders::flush()
+{
+    if (std::none_of(m_files.begin(), m_files.end(), [](const auto &f) { return f->modified(); }))
+        return;
+    if (!m_area.isShared() || m_area.isReadOnly()) { // a read-only area's files are never written
+        writeFiles();
+        return;
+    }
+    // Another program may have written an index since these changes were made (a repair
+    // of an index left marked, say): they are written only on top of what it wrote.
+    m_area.underHeaderLock([&] {
+        for (const auto &f : m_files)
+            if (f->modified())
+                f->refresh(m_records.get());
+        writeFiles();
+    });
+}
+
+void WorkAreaOrders::writeFiles()
 {
     for (const auto &f : m_files)
         f->flush();
@@ -340,7 +382,7 @@ void WorkAreaOrders::sharedChangeBegins(std::optional<std::string_view> before, 
 void WorkAreaOrders::sharedChangeEnds()
 {
     if (!(m_deferWrites && m_area.fileLocked()))
-        flush();
+        writeFiles();
 }
 
 void WorkAreaOrders::goTop()

@@ -102,6 +102,8 @@ private:
     TagOrder &controlling(const char *operation);
     void refreshShared();
     bool seekBytes(std::string key, SeekMatch match, bool softSeek);
+    void createTagIn(const std::filesystem::path &path, const TagDefinition &definition);
+    void writeFiles();
 
     WorkArea &m_area;
     std::unique_ptr<TableRecords> m_records;

@@ -637,6 +637,22 @@ bool WorkArea::isLocked(std::uint32_t recno) const
     return !isShared() || m_fileLocked || m_lockedRecords.count(recno) != 0;
 }
 
+void WorkArea::underHeaderLock(const std::function<void()> &work)
+{
+    if (!isShared()) {
+        work();
+        return;
+    }
+    m_table->lockHeader();
+    try {
+        work();
+    } catch (...) {
+        m_table->unlockHeader();
+        throw;
+    }
+    m_table->unlockHeader();
+}
+
 std::vector<std::uint32_t> WorkArea::lockedRecords() const
 {
     return {m_lockedRecords.begin(), m_lockedRecords.end()};

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -157,6 +158,9 @@ public:
     bool lockFile();
     void unlockAll();
     bool isLocked(std::uint32_t recno) const; // by this area, a file lock included
+    // Runs `work` under the table's header lock (format.h) on a shared table, directly on an
+    // exclusive one: for index writes outside an append or commit. `work` must not commit.
+    void underHeaderLock(const std::function<void()> &work);
     bool fileLocked() const { return m_fileLocked; }
     std::vector<std::uint32_t> lockedRecords() const;
 

@@ -166,3 +166,30 @@ TEST(Sharing, AnExclusiveTableReadInAnyOrderSeesItsOwnWrites)
     area.goTo(2);
     EXPECT_EQ(std::get<double>(area.get("N")), 2.0);
 }
+
+TEST(Sharing, ATagMadeOnASharedTableKeepsTheKeysOthersWroteMeanwhile)
+{
+    xbasetest::TempDir dir;
+    const auto path = numbers(dir, 2);
+    {
+        WorkArea area(path, kExclusive);
+        WorkAreaOrders orders(area);
+        orders.createTag({"N", "STR(N,6)", "", false, false});
+    }
+    WorkArea a(path, kShared);
+    WorkAreaOrders aOrders(a);
+    WorkArea b(path, kShared);
+    WorkAreaOrders bOrders(b);
+    b.appendBlank();
+    b.put("N", 3.0);
+    b.commit();
+    aOrders.createTag({"DESC", "STR(N,6)", "", false, true}); // a has not moved since b wrote
+
+    WorkArea c(path, kShared);
+    WorkAreaOrders cOrders(c);
+    ASSERT_TRUE(cOrders.setOrder("N"));
+    EXPECT_TRUE(cOrders.seek("     3"));
+    ASSERT_TRUE(cOrders.setOrder("DESC"));
+    cOrders.goTop();
+    EXPECT_EQ(std::get<double>(c.get("N")), 3.0);
+}
