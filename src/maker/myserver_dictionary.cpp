@@ -20,6 +20,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -60,12 +61,8 @@ QVariant defaultFor(const StructureRow &field, const QString &text)
 {
     if (field.type == QLatin1String("N") || field.type == QLatin1String("F")) {
         // VAL(): the number the text begins with, 0 when it begins with none.
-        const QString trimmed = text.trimmed();
-        qsizetype end = 0;
-        while (end < trimmed.size() && (trimmed.at(end).isDigit() || (end == 0 && (trimmed.at(0) == '-' || trimmed.at(0) == '+'))
-                                         || (trimmed.at(end) == '.' && !trimmed.left(end).contains('.'))))
-            ++end;
-        return trimmed.left(end).toDouble();
+        static const QRegularExpression leadingNumber(QStringLiteral("^[+-]?\\d*\\.?\\d*"));
+        return leadingNumber.match(text.trimmed()).captured().toDouble();
     }
     if (field.type == QLatin1String("D")) {
         try {
