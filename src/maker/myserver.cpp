@@ -323,6 +323,7 @@ quint32 MYSERVER::RECNO() const { return m_area ? m_area->recNo() : 0; }
 bool MYSERVER::ISEOF() const { return !m_area || m_area->eof(); }
 bool MYSERVER::ISBOF() const { return !m_area || m_area->bof(); }
 bool MYSERVER::DELETED() const { return m_area && !m_area->eof() && m_area->deleted(); }
+quint32 MYSERVER::LASTREC() const { return m_area ? m_area->recordCount() : 0; }
 
 quint32 MYSERVER::RECCOUNT()
 {
@@ -502,6 +503,14 @@ bool MYSERVER::DELETERECORD()
     if (done)
         notify(Notification::Deleted);
     return done;
+}
+
+bool MYSERVER::RECALL()
+{
+    if (!requireOpen() || !attempt([&] { m_area->recall(); }))
+        return false;
+    notify(Notification::Deleted);
+    return true;
 }
 
 bool MYSERVER::REFRESH()

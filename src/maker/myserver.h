@@ -31,7 +31,7 @@ enum class Notification {
     RecordChanged, // the server stands on another record, or read the current one again
     FieldChanged,  // FIELDPUT changed a field of the current record (detail: the field name)
     Appended,      // a record was appended; the server stands on it
-    Deleted,       // the current record was deleted
+    Deleted,       // the current record was deleted or recalled
     FileChanged,   // many records may have changed (bulk work, order, notifications resumed)
     Closing,       // the server is about to close; windows let go of it (sent even while
                    // notifications are suspended)
@@ -109,8 +109,9 @@ public:
     bool ISEOF() const;
     bool ISBOF() const;
     bool DELETED() const;
-    // Records in the file, deleted ones included, as the file holds them now (other
-    // programs may have appended).
+    // Records in the file, deleted ones included.
+    quint32 LASTREC() const;
+    // The same count, read as the file holds it now (other programs may have appended).
     quint32 RECCOUNT();
 
     // Orders. SETINDEX opens a further index file (beside the table when it has no folder).
@@ -143,6 +144,7 @@ public:
     bool UNLOCK(); // writes pending changes, then releases every lock of this server
     bool ISLOCKED(quint32 recno = 0) const;
     bool DELETERECORD(); // locks the record first, unless the server holds its lock
+    bool RECALL();
     bool REFRESH(); // reads the current record again, dropping unsaved changes
     // Fast mode around bulk appends: bound windows are not told of each change, and while
     // the server holds the file lock (or the table exclusively) the index files are written
