@@ -19,12 +19,14 @@
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -108,6 +110,9 @@ TEST_F(DrawingsPageTest, ANewUserSeesTheDrawingsInDetailsWithoutPreview)
     EXPECT_EQ(tab->fileList()->names(), QStringList({"PLAN1.DWG", "Plan2.dwg"}));
     EXPECT_FALSE(control<QPushButton>(*tab, "PB_BEARBEITEN")->isEnabled());
     EXPECT_FALSE(control<QPushButton>(*tab, "PBFLAECHE")->isEnabled());
+    auto *menu = tab->fileList()->findChild<QMenu *>("PM_MENU");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->findChild<QAction *>("LOADDWG"), nullptr);
     EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, pageKey + "\\Ansicht", "Zeichnungen"),
               QStringLiteral("RB_DETAIL"));
 }
