@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,10 @@ TEST_F(FolderPageTest, RenamingDeletingAndDroppingChangeTheFolderAndTheList)
     auto tab = page(m_folder);
     tab->show();
 
-    emit tab->fileList()->renameRequested("Anlage.txt", "Anhang.txt");
+    // An edited label renames the file.
+    auto found = tab->fileList()->report()->findItems("Anlage.txt", Qt::MatchExactly, 0);
+    ASSERT_EQ(found.size(), 1);
+    found[0]->setText(0, "Anhang.txt");
     EXPECT_EQ(tab->fileList()->names(), QStringList({"Anhang.txt", "Brief.DOC"}));
     emit tab->fileList()->renameRequested("Anhang.txt", "Brief.DOC");   // refused: exists
     EXPECT_EQ(m_messages.boxes().size(), 1);
