@@ -304,7 +304,9 @@ void WDTAPROJEKTNEU::PB_FERTIG()
                                  FULLFOLDERPATH(storedFolder(4)), FULLFOLDERPATH(storedFolder(3)),
                                  FULLFOLDERPATH(storedFolder(6)), FULLFOLDERPATH(storedFolder(7))};
     const QStringList folderFields = {Z_PFAD, T_PFAD, S_PFAD, R_PFAD, K_PFAD, M_PFAD};
-    bool written = number >= 0 && m_table->APPEND() && m_table->FIELDPUT(P_NAME, m_name)
+    // Stored trimmed: a name with leading blanks would never be found by its trimmed form,
+    // which is how every part of the program seeks a project.
+    bool written = number >= 0 && m_table->APPEND() && m_table->FIELDPUT(P_NAME, m_name.trimmed())
                    && m_table->FIELDPUT(P_NR, double(number));
     for (int i = 0; written && i < folders.size(); ++i)
         written = m_table->FIELDPUT(folderFields.at(i), folders.at(i));

@@ -55,7 +55,7 @@ QString FULLFOLDERPATH(const QString &folder)
     if (!path.startsWith(u'/') && !hasDrive(path))
         path.prepend(u'/');
     if (!endsWithSeparator(path))
-        path.append(u'/');
+        path.append(hasDrive(path) ? u'\\' : u'/');
     return path;
 }
 
