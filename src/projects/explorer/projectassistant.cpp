@@ -6,6 +6,7 @@
 #include "maker/system.h"
 #include "maker/ui/windowsupport.h"
 #include "platform/messageservice.h"
+#include "platform/pathresolver.h"
 #include "projects/explorer/projectshell.h"
 #include "projects/explorer/projecttable.h"
 
@@ -149,7 +150,8 @@ WDTAPROJEKTNEU::WDTAPROJEKTNEU(QWidget *owner, ProjectShell &shell, const QStrin
     groupLayout->addWidget(m_explanation);
     groupLayout->addWidget(m_infoEdit);
     auto *middle = new QHBoxLayout;
-    middle->addWidget(new ProjectPicture(QDir(workDirectory).filePath(QStringLiteral("ProjNeu.BMP")), this));
+    middle->addWidget(
+        new ProjectPicture(platform::resolvePath(QDir(workDirectory).filePath(QStringLiteral("ProjNeu.BMP"))), this));
     auto *right = new QVBoxLayout;
     right->addWidget(m_group, 1);
     right->addWidget(m_input);
