@@ -149,6 +149,37 @@ TEST_F(ExchangeTest, NothingChosenOrAFailedWriteNeverReportsSuccess)
     }
 }
 
+TEST_F(ExchangeTest, AnExistingFileIsReplacedOnlyOnYes)
+{
+    addProject(QStringLiteral("Alpha"), QStringLiteral("alpha"));
+    const QString file = folder(QStringLiteral("export")) + QStringLiteral("BR_PROJEKTE.PED");
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("alt");
+    old.close();
+    platform::RecordingMessageService boxes;
+    PROJEKTEXPLORER explorer(nullptr, m_shell);
+    for (int filter : {1, 2}) {
+        SCOPED_TRACE(filter);
+        m_requests.clear();
+        answerDialogWith(explorer, file, filter);
+        boxes.script({platform::MessageResult::No, platform::MessageResult::Cancel});
+        explorer.EXPORTALLPROJECTS();
+        EXPECT_EQ(m_requests.size(), 2) << "No shows the dialog again, Cancel ends";
+        EXPECT_EQ(m_requests.last().filterIndex, filter) << "with the same choices";
+        EXPECT_EQ(QFileInfo(file).size(), 3);
+
+        boxes.script({platform::MessageResult::Yes, platform::MessageResult::Ok});
+        explorer.EXPORTALLPROJECTS();
+        EXPECT_EQ(boxes.answersLeft(), 0);
+        EXPECT_EQ(boxes.unscripted(), 0);
+        EXPECT_GT(QFileInfo(file).size(), 3) << "replaced";
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("alt");
+        old.close();
+    }
+}
+
 TEST_F(ExchangeTest, AFileWithoutMemoIsRefusedByItsOwnBaseName)
 {
     const QString dotted = folder(QStringLiteral("ein.ordner"));
