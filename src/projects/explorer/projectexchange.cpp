@@ -89,7 +89,7 @@ QString uniqueImportName(maker::MYSERVER &table, const QString &name, const QDat
 }
 
 ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const DuplicateQuestion &askDuplicate,
-                             const std::function<void()> &progress)
+                             const std::function<void(const QString &name)> &progress)
 {
     ImportOutcome outcome;
     QTemporaryDir unpacked;
@@ -142,6 +142,8 @@ ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const 
         if (source.DELETED())
             continue;
         const QString name = source.FIELDGETTRIM(nameField).trimmed();
+        if (progress)
+            progress(name);
         QString storedName = name;
         if (seekProjectName(table, name)) {
             if (!askDuplicate(name, table.FIELDGETTRIM(projecttable::Z_PFAD),
@@ -171,8 +173,6 @@ ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const 
         }
         table.UNLOCK();
         ++outcome.imported;
-        if (progress)
-            progress();
     }
     table.COMMIT();
     outcome.status = ImportOutcome::Status::Done;

@@ -48,9 +48,9 @@ using DuplicateQuestion = std::function<bool(const QString &name, const QString 
 // Appends the projects of an export file (either form) or of an older project table to the
 // project table: new numbers from the counter, fields copied by name, the name trimmed. A
 // ZIP form is unpacked into a private temporary folder that is removed afterwards.
-// `progress` runs after each record.
+// `progress` hears the name of each record before it is imported.
 ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const DuplicateQuestion &askDuplicate,
-                             const std::function<void()> &progress = {});
+                             const std::function<void(const QString &name)> &progress = {});
 
 // The name an imported duplicate gets: the name and today's date in brackets, and a running
 // number behind the date when a project of that name exists already.

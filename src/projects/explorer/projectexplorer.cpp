@@ -548,7 +548,10 @@ void PROJEKTEXPLORER::IMPORTPROJECTS()
                                                                platform::MessageButtons::YesNo, 1, this})
                        == platform::MessageResult::Yes;
             };
-            const ImportOutcome outcome = importProjects(*m_table, file, askDuplicate, [&progress] { progress.STEP(); });
+            const ImportOutcome outcome = importProjects(*m_table, file, askDuplicate, [&progress](const QString &name) {
+                progress.setINFO(QStringLiteral("Projektinformationen ") + name);
+                progress.STEP();
+            });
             progress.ENDDIALOG();
             if (outcome.status == ImportOutcome::Status::MissingMemo) {
                 showBox(IMPORT_CAPTION,

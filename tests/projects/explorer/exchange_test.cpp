@@ -2,6 +2,7 @@
 
 #include "platform/recordingmessageservice.h"
 #include "platform/ziparchive.h"
+#include "projects/explorer/projectexchange.h"
 #include "projects/explorer/projectexplorer.h"
 #include "ui/wdlganimation.h"
 
@@ -230,6 +231,16 @@ TEST_F(ExchangeTest, OlderProjectTableFillsTheNameFromNAME)
     EXPECT_EQ(table->FIELDGETTRIM("Z_PFAD"), QStringLiteral("/alt/CAD/"));
     EXPECT_TRUE(table->FIELDGETTRIM("T_PFAD").isEmpty()) << "fields the older table lacks stay empty";
     EXPECT_EQ(table->FIELDGET("P_NR").toDouble(), 1000.0);
+
+    // Again: the progress hears each name, and a duplicate answered No is left out.
+    QStringList heard;
+    const projects::ImportOutcome again = projects::importProjects(
+        *table, old + "PROJEKTE.DBF", [](const QString &, const QString &, const QString &) { return false; },
+        [&heard](const QString &name) { heard.append(name); });
+    EXPECT_EQ(again.status, projects::ImportOutcome::Status::Done);
+    EXPECT_EQ(again.imported, 0);
+    EXPECT_EQ(heard, QStringList{"Altbau"});
+    EXPECT_EQ(projectRecords().size(), 1);
 }
 
 // An archive written straight with libzip, names byte for byte.
