@@ -126,6 +126,20 @@ TEST_F(AssistantTest, ProposalsFollowTheStoredFolderAndBackKeepsIt)
     input(*assistant)->setText(QStringLiteral("Q"));
     assistant->PB_WEITER();
     EXPECT_EQ(input(*assistant)->text(), m_install.root() + QStringLiteral("/P/CAD"));
+
+    // "Suchen...": a chosen folder replaces the input, a cancelled choice leaves it.
+    QString answer;
+    QStringList titles;
+    assistant->setFolderChooser([&](QWidget *, const QString &title) {
+        titles.append(title);
+        return answer;
+    });
+    assistant->PB_SUCHEN();
+    EXPECT_EQ(input(*assistant)->text(), m_install.root() + QStringLiteral("/P/CAD"));
+    answer = QStringLiteral("/gewählt");
+    assistant->PB_SUCHEN();
+    EXPECT_EQ(input(*assistant)->text(), answer);
+    EXPECT_EQ(titles, (QStringList{"Bitte Verzeichnis wählen", "Bitte Verzeichnis wählen"}));
 }
 
 TEST(FullFolderPath, MakesFoldersAbsoluteWithOneTrailingSeparator)
