@@ -1,0 +1,140 @@
+#include "app/startup.h"
+
+#include "app/logging.h"
+#include "app/myshellwindow.h"
+#include "app/programglobals.h"
+#include "app/settingskeys.h"
+#include "app/shellmenu.h"
+
+#include "acad/acadaccess.h"
+#include "acad/acadglobals.h"
+#include "acad/x11windows.h"
+#include "maker/globalstore.h"
+#include "maker/registry.h"
+#include "platform/numberedtexts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QStatusBar>
+#include <QStyle>
+
+namespace app {
+
+namespace {
+
+const QString caption = QStringLiteral("Brelvane Morvellian 5 Manager");
+
+QString extrasValue(const QString &name)
+{
+    return maker::RegistryReadString(maker::HKEY_CURRENT_USER, settingsKey(QStringLiteral("Extras")), name);
+}
+
+} // namespace
+
+QString maintenanceAccessCode()
+{
+    const QString code = extrasValue(QStringLiteral("Wartungszugang"));
+    return code.isEmpty() ? QStringLiteral("KVRM58") : code;
+}
+
+StartUp::StartUp(Setup setup) : m_setup(std::move(setup)) {}
+
+StartUp::~StartUp() = default;
+
+bool StartUp::run()
+{
+    ProgramGlobals &g = program();
+    g.gcLanguage = extrasValue(QStringLiteral("Language")).toUpper();
+    platform::setProgramTexts(
+        platform::loadLanguageCatalogue(siblingFolder(m_setup.workDirectory, QStringLiteral("SYS")), g.gcLanguage));
+
+    m_shell = std::make_unique<MYSHELLWINDOW>();
+    m_shell->setWindowTitle(caption);
+    m_shell->setQuitHandler(m_setup.quit);
+    maker::SetGlobal(QStringLiteral("OSTATUSBAR"), QVariant::fromValue(static_cast<QObject *>(m_shell->statusBar())));
+    if (m_setup.shellCreated)
+        m_setup.shellCreated(*m_shell);
+
+    INITGLOBALS(m_setup.workDirectory);
+    INITREGISTRY(m_setup.programFolder);
+
+    acad::globals().ini = g.goIni.get();
+    static acad::X11TopLevelWindows desktopWindows;
+    acad::globals().windows = &desktopWindows;
+
+    LOGGING(QStringLiteral("Start..."));
+    LOGGING(QStringLiteral("Arbeitsverzeichnis: ") + g.gcDBKPath + QStringLiteral(" Aktuelles Verzeichnis: ") +
+            QDir::currentPath());
+
+    restoreGeometry();
+    m_shell->setWindowIcon(m_shell->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    setUpStatusBar();
+    m_shell->setWindowTitle(caption);
+    addMaintenanceItem();
+    addRecentProjects();
+    m_shell->menuItem(menuid::autocadAnzeigen)->setEnabled(false);
+    m_shell->setAKTIVESPROJEKT({});
+
+    m_shell->showMaximized();
+    m_shell->MENUCOMMAND(QStringLiteral("DATEIPROJEKTEXPLORER"));
+    return true;
+}
+
+void StartUp::restoreGeometry()
+{
+    const QString fenster = settingsKey(QStringLiteral("Fenster"));
+    const auto value = [&](const char *name) {
+        return maker::RegistryReadInt(maker::HKEY_CURRENT_USER, fenster, QString::fromLatin1(name));
+    };
+    m_shell->setGeometry(qMax(value("X"), 0), qMax(value("Y"), 0), qMax(value("Breite"), 640),
+                         qMax(value("Hoehe"), 480));
+}
+
+void StartUp::setUpStatusBar()
+{
+    m_shell->setPermanentText(platform::LoadProgramString(61002, QStringLiteral("Brelvane Morvellian 5 Manager")));
+    m_shell->setStatusItem(QStringLiteral("MAPVERSION"), 380, QStringLiteral("CAD: ") + acad::GETACADVERSION());
+    m_shell->setStatusItem(QStringLiteral("BRVERSION"), 125, GETVER());
+}
+
+void StartUp::addMaintenanceItem()
+{
+    if (qEnvironmentVariable("Brelvane") != maintenanceAccessCode())
+        return;
+    m_shell->insertMenuItem(menuid::aktuellesProfilBearbeiten, menuid::festsetzungenUeberarbeiten,
+                            QStringLiteral("Festsetzungen überarbeiten"), {}, QStringLiteral("EXTRASFESTSETZUNGEN"));
+}
+
+void StartUp::addRecentProjects()
+{
+    const QString projekte = settingsKey(QStringLiteral("Projekte"));
+    bool any = false;
+    for (int i = 1; i <= 5; ++i) {
+        const QString digit = QString::number(i);
+        const QString name = maker::RegistryReadString(maker::HKEY_CURRENT_USER, projekte, digit);
+        if (name.isEmpty())
+            continue;
+        const QString help = platform::LoadProgramString(5005, QStringLiteral("Projekt")) + u' ' + name + u' ' +
+                             platform::LoadProgramString(5007, QStringLiteral("öffnen"));
+        m_shell->insertMenuItem(menuid::beenden, i + 1, u'&' + digit + u' ' + name, help,
+                                QStringLiteral("OPENPROJECT") + digit);
+        any = true;
+    }
+    if (any)
+        m_shell->insertMenuSeparator(menuid::beenden);
+}
+
+void StartUp::finish()
+{
+    // Child windows use the program-wide objects until they are gone.
+    if (m_shell)
+        m_shell->close();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        window->close();
+    m_shell.reset();
+    acad::globals().ini = nullptr;
+    DESTROYGLOBALS();
+}
+
+} // namespace app
