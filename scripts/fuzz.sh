@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target of the table layer with clang in build-fuzz/ and runs it
-# for a few seconds (FUZZ_SECONDS, default 10) from the seed corpus in fuzz/corpus.
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for a few seconds:
+# the table layer's (FUZZ_SECONDS, default 10) from the seed corpus in fuzz/corpus, the
+# drawing-preview reader's (DWG_FUZZ_SECONDS, default 5) from fuzz/corpus-dwg.
 # A crash, a sanitizer report or a hang fails the script; the input that caused it is
 # kept in build-fuzz/artifacts/.
 set -euo pipefail
@@ -8,7 +9,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top/fuzz" -B "$top/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$top/build-fuzz" --parallel "$(nproc)"
 corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
+dwg_corpus=$(mktemp -d)
+trap 'rm -rf "$corpus" "$dwg_corpus"' EXIT
 mkdir -p "$top/build-fuzz/artifacts"
 "$top/build-fuzz/xbase_fuzz" -max_total_time="${FUZZ_SECONDS:-10}" -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$top/build-fuzz/artifacts/" "$corpus" "$top/fuzz/corpus"
+"$top/build-fuzz/dwgpreview_fuzz" -max_total_time="${DWG_FUZZ_SECONDS:-5}" -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix="$top/build-fuzz/artifacts/" "$dwg_corpus" "$top/fuzz/corpus-dwg"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, runs the table layer's fuzz
-# target for a few seconds (its output goes to build-fuzz/fuzz.log, shown when it fails),
+# Installs what is missing, builds with warnings as errors, runs the fuzz targets for a
+# few seconds each (their output goes to build-fuzz/fuzz.log, shown when it fails),
 # then runs every test on a private session bus without a display.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -220,6 +220,9 @@ public:
     void reindex(RecordSource &source);
 
     bool modified() const noexcept { return m_changes->modified; }
+    // Marks the file on disk as holding unwritten changes now, ahead of a change to the
+    // table that the tags will follow (see the class comment).
+    void beginChange() { m_changes->note(); }
     void flush();
 
     // Another program sharing the table may have written the index since this handle read

@@ -16,6 +16,12 @@
 //    and dropReadAhead(). On a shared table only reads in sequence are served from it, so
 //    going to a record or to either end reads the file as it is (the locking layer will
 //    drop the window whenever it takes a lock).
+// 5. While no other program can change the records (exclusive open, or this handle holds
+//    the file lock), records are kept in pages of about 64 KB, so any order of reads costs
+//    one read per page. Writes through this object update the pages; releasing the file
+//    lock forgets them.
+// 6. The open lock (format.h) is taken before the header is read, so a table is never read
+//    while another program holds it exclusively, and kept until close().
 #include "xbase/dbffile.h"
 
 #include "xbase/errors.h"
@@ -33,6 +39,8 @@ namespace {
 using namespace format;
 
 constexpr std::size_t kReadAheadBytes = 64 * 1024;
+constexpr std::size_t kPageBytes = 64 * 1024;
+constexpr std::size_t kMaxCachedBytes = 256 * 1024 * 1024;
 
 bool isMemoType(char type) { return type == 'M' || type == 'G' || type == 'P' || type == 'W'; }
 
@@ -163,10 +171,73 @@ bool isBinaryField(const Field &field)
     }
 }
 
-DbfFile::DbfFile(const std::filesystem::path &path, Access access, Sharing sharing, Driver driver)
+DbfFile::DbfFile(const std::filesystem::path &path, Access access, Sharing sharing, Driver driver, Handle handle)
     : m_file(File::open(path, access, sharing))
 {
+    if (handle == Handle::Owner)
+        claimOpen();
     readHeader(driver);
+}
+
+void DbfFile::claimOpen()
+{
+    const bool exclusive = m_file.sharing() == Sharing::Exclusive;
+    const LockType type = exclusive && m_file.access() == Access::ReadWrite ? LockType::Write : LockType::Read;
+    if (!m_file.tryLock(kLockOpen, 1, type))
+        throw OperationalError(OperationalError::Kind::Locked,
+                               path().string() + (exclusive ? " is open elsewhere; it cannot be opened exclusively"
+                                                            : " is open exclusively elsewhere"));
+}
+
+bool DbfFile::lockRecord(std::uint32_t recno)
+{
+    if (m_file.sharing() == Sharing::Exclusive)
+        return true;
+    if (!m_file.tryLock(kLockRecordBase + recno, 1, LockType::Write))
+        return false;
+    dropReadAhead();
+    return true;
+}
+
+void DbfFile::unlockRecord(std::uint32_t recno)
+{
+    if (m_file.sharing() == Sharing::Shared)
+        m_file.unlock(kLockRecordBase + recno, 1);
+}
+
+bool DbfFile::lockFile()
+{
+    if (m_file.sharing() == Sharing::Exclusive)
+        return true;
+    if (!m_file.tryLock(kLockFileStart, kLockFileLength, LockType::Write))
+        return false;
+    dropReadAhead();
+    m_fileLocked = true;
+    return true;
+}
+
+void DbfFile::unlockFile()
+{
+    if (m_file.sharing() == Sharing::Exclusive)
+        return;
+    m_file.unlock(kLockFileStart, kLockFileLength);
+    m_fileLocked = false;
+    dropCache();
+}
+
+void DbfFile::lockHeader()
+{
+    if (m_file.sharing() == Sharing::Exclusive)
+        return;
+    m_file.waitLock(kLockHeader, 1);
+    if (!m_fileLocked)
+        dropReadAhead();
+}
+
+void DbfFile::unlockHeader()
+{
+    if (m_file.sharing() == Sharing::Shared)
+        m_file.unlock(kLockHeader, 1);
 }
 
 void DbfFile::readHeader(Driver driver)
@@ -282,7 +353,7 @@ void DbfFile::create(const std::filesystem::path &path, std::vector<Field> field
     h[pos] = kHeaderTerminator;
     h[pos + 1] = kEndOfFile;
 
-    File file = File::create(path);
+    File file = File::createLocked(path, kLockOpen);
     file.writeAt(0, bytes.data(), bytes.size());
     file.close();
     if (hasMemo)
@@ -295,6 +366,42 @@ std::uint64_t DbfFile::recordOffset(std::uint32_t recno) const
 }
 
 void DbfFile::readRecord(std::uint32_t recno, char *out) const
+{
+    if (cacheable())
+        readCached(recno, out);
+    else
+        readAhead(recno, out);
+}
+
+void DbfFile::readCached(std::uint32_t recno, char *out) const
+{
+    const std::size_t length = m_header.recordLength;
+    const std::uint32_t perPage = std::uint32_t(std::max<std::size_t>(1, kPageBytes / length));
+    const std::uint32_t number = (recno - 1) / perPage;
+    const std::uint32_t first = number * perPage + 1;
+    Page &page = m_pages[number];
+    if (recno - first >= page.records) {
+        const std::uint32_t count = std::min(perPage, m_header.recordCount - first + 1);
+        if (m_cachedBytes + std::size_t(count) * length > kMaxCachedBytes) {
+            dropCache();
+            return readCached(recno, out);
+        }
+        m_cachedBytes -= page.bytes.size();
+        page.bytes.resize(std::size_t(count) * length);
+        page.records = 0;
+        const std::size_t got = m_file.readAt(recordOffset(first), page.bytes.data(), page.bytes.size());
+        if (got != page.bytes.size()) {
+            page.bytes.clear();
+            throw CorruptFile(m_file.path().string(), recordOffset(first) + got,
+                              "record " + std::to_string(recno) + " ends past the end of the file");
+        }
+        page.records = count;
+        m_cachedBytes += page.bytes.size();
+    }
+    std::memcpy(out, page.bytes.data() + std::size_t(recno - first) * length, length);
+}
+
+void DbfFile::readAhead(std::uint32_t recno, char *out) const
 {
     const std::size_t length = m_header.recordLength;
     const bool forward = m_lastRead != 0 && recno == m_lastRead + 1;
@@ -333,6 +440,14 @@ void DbfFile::writeRecord(std::uint32_t recno, std::string_view record)
     if (recno >= m_windowFirst && recno < m_windowFirst + m_windowCount)
         std::memcpy(m_window.data() + std::size_t(recno - m_windowFirst) * record.size(), record.data(),
                     record.size());
+    if (!m_pages.empty()) {
+        const std::uint32_t perPage = std::uint32_t(std::max<std::size_t>(1, kPageBytes / record.size()));
+        const auto page = m_pages.find((recno - 1) / perPage);
+        const std::uint32_t index = (recno - 1) % perPage;
+        if (page != m_pages.end() && index < page->second.records)
+            std::memcpy(page->second.bytes.data() + std::size_t(index) * record.size(), record.data(),
+                        record.size());
+    }
 }
 
 std::uint32_t DbfFile::appendRecord(std::string_view record)
@@ -352,6 +467,7 @@ std::uint32_t DbfFile::appendRecord(std::string_view record)
 void DbfFile::truncate(std::uint32_t count)
 {
     dropReadAhead();
+    dropCache();
     m_file.truncate(recordOffset(count + 1));
     const char eof = char(kEndOfFile);
     m_file.writeAt(recordOffset(count + 1), &eof, 1);
@@ -363,6 +479,12 @@ void DbfFile::dropReadAhead() const
 {
     m_windowCount = 0;
     m_lastRead = 0;
+}
+
+void DbfFile::dropCache() const
+{
+    m_pages.clear();
+    m_cachedBytes = 0;
 }
 
 void DbfFile::touchHeader()

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace xbase {
@@ -20,6 +21,12 @@ namespace xbase {
 enum class Driver { Dbfcdx, Dbfntx };
 // Throws OperationalError(InvalidArgument) for any other name (compared ignoring case).
 Driver driverFromName(std::string_view name);
+
+// Owner: the handle a work area opens; it holds the open lock of its sharing mode for as
+// long as it is open, so shared and exclusive opens exclude each other (format.h).
+// Reader: a further, read-only handle of a table the program has open through an owner;
+// it takes no locks of its own.
+enum class Handle { Owner, Reader };
 
 // What a DBF header says, in memory.
 struct TableHeader
@@ -38,12 +45,15 @@ struct TableHeader
 class DbfFile
 {
 public:
-    // Opens and validates a table (throws CorruptFile, OperationalError). `path` is used as
-    // given; the memo file is looked up beside it ignoring case.
-    DbfFile(const std::filesystem::path &path, Access access, Sharing sharing, Driver driver);
+    // Opens and validates a table (throws CorruptFile, OperationalError: Locked when another
+    // handle's open excludes this one). `path` is used as given; the memo file is looked up
+    // beside it ignoring case.
+    DbfFile(const std::filesystem::path &path, Access access, Sharing sharing, Driver driver,
+            Handle handle = Handle::Owner);
 
-    // Creates a table with these fields (offsets are computed), replacing an existing file,
-    // and its memo file when a field is a memo: version 0xF5 with an FPT file, else 0x03.
+    // Creates a table with these fields (offsets are computed), replacing an existing file
+    // (Locked while another handle has it open), and its memo file when a field is a memo:
+    // version 0xF5 with an FPT file, else 0x03.
     static void create(const std::filesystem::path &path, std::vector<Field> fields, Driver driver);
 
     const std::filesystem::path &path() const { return m_file.path(); }
@@ -75,8 +85,24 @@ public:
     // A record of blanks as a fresh append holds it: binary fields zero, the others blanks.
     std::string blankRecord() const;
 
+    // Locks of programs sharing the table (format.h). On a table opened exclusively every
+    // lock is granted at once. Record and file locks answer false when another handle holds
+    // a conflicting one; the header lock waits. Taking a lock forgets the records read
+    // ahead, so what is read under it is what the file holds.
+    bool lockRecord(std::uint32_t recno);
+    void unlockRecord(std::uint32_t recno);
+    bool lockFile();
+    void unlockFile();
+    void lockHeader();
+    void unlockHeader();
+
 private:
     void readHeader(Driver driver);
+    void claimOpen();
+    bool cacheable() const { return m_file.sharing() == Sharing::Exclusive || m_fileLocked; }
+    void readCached(std::uint32_t recno, char *out) const;
+    void readAhead(std::uint32_t recno, char *out) const;
+    void dropCache() const;
     void touchHeader();
     void writeRecordCount();
 
@@ -86,6 +112,17 @@ private:
     const CodePage *m_codePage = nullptr;
     std::unique_ptr<MemoFile> m_memo;
     bool m_headerTouched = false;
+    bool m_fileLocked = false;
+
+    // Records cached in pages while no other program can change them (exclusive open or
+    // file lock), so reads in any order cost one read per page.
+    struct Page
+    {
+        std::string bytes;
+        std::uint32_t records = 0;
+    };
+    mutable std::unordered_map<std::uint32_t, Page> m_pages;
+    mutable std::size_t m_cachedBytes = 0;
 
     // Records read ahead while the table is read in sequence.
     mutable std::string m_window;

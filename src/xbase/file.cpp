@@ -91,6 +91,21 @@ File File::create(const std::filesystem::path &path)
     return file;
 }
 
+File File::createLocked(const std::filesystem::path &path, std::uint64_t lockOffset)
+{
+    File file;
+    file.m_path = path;
+    file.m_access = Access::ReadWrite;
+    file.m_sharing = Sharing::Exclusive;
+    file.m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (file.m_fd < 0)
+        file.fail("create");
+    if (!file.tryLock(lockOffset, 1, LockType::Write))
+        throw OperationalError(OperationalError::Kind::Locked, path.string() + " is in use");
+    file.truncate(0);
+    return file;
+}
+
 std::size_t File::readAt(std::uint64_t offset, void *buffer, std::size_t size) const
 {
     std::size_t done = 0;
@@ -150,6 +165,40 @@ void File::close()
             fail("close");
     }
 }
+
+bool File::setLock(short type, std::uint64_t offset, std::uint64_t length, bool wait)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(offset);
+    lock.l_len = static_cast<off_t>(length);
+    for (;;) {
+        if (::fcntl(m_fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (!wait && (errno == EAGAIN || errno == EACCES))
+            return false;
+        fail("lock");
+    }
+}
+
+bool File::tryLock(std::uint64_t offset, std::uint64_t length, LockType type)
+{
+    if (type == LockType::Write && m_access == Access::ReadOnly)
+        throw OperationalError(OperationalError::Kind::ReadOnly, m_path.string() + " is open read-only");
+    return setLock(type == LockType::Write ? F_WRLCK : F_RDLCK, offset, length, false);
+}
+
+void File::waitLock(std::uint64_t offset, std::uint64_t length)
+{
+    if (m_access == Access::ReadOnly)
+        throw OperationalError(OperationalError::Kind::ReadOnly, m_path.string() + " is open read-only");
+    setLock(F_WRLCK, offset, length, true);
+}
+
+void File::unlock(std::uint64_t offset, std::uint64_t length) { setLock(F_UNLCK, offset, length, false); }
 
 void File::fail(const char *operation) const
 {

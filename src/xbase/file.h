@@ -9,10 +9,12 @@ namespace xbase {
 
 enum class Access { ReadOnly, ReadWrite };
 enum class Sharing { Shared, Exclusive };
+enum class LockType { Read, Write };
 
 // The one way the table layer touches a file: reads and writes at offsets, size,
-// truncation. Record locks and the exclusion of other processes will live here too; for
-// now the sharing mode is only recorded.
+// truncation, byte-range locks. The locks are open-file-description locks: they belong to
+// this handle (other handles of the same file, in this process or another, are kept out
+// alike) and end with it. What the ranges mean is the callers' business (format.h).
 class File
 {
 public:
@@ -27,6 +29,10 @@ public:
     static File open(const std::filesystem::path &path, Access access, Sharing sharing);
     // Creates the file, or empties an existing one.
     static File create(const std::filesystem::path &path);
+    // The same, but an existing file is emptied only once this handle holds the one-byte
+    // write lock at `lockOffset` (kept); when another handle holds a conflicting lock it is
+    // left untouched and the answer is an OperationalError (Locked).
+    static File createLocked(const std::filesystem::path &path, std::uint64_t lockOffset);
 
     bool isOpen() const { return m_fd >= 0; }
     const std::filesystem::path &path() const { return m_path; }
@@ -40,8 +46,16 @@ public:
     void truncate(std::uint64_t size);
     void close();
 
+    // Answers false at once when another handle holds a conflicting lock. A write lock on
+    // a handle opened read-only is an OperationalError (ReadOnly).
+    bool tryLock(std::uint64_t offset, std::uint64_t length, LockType type);
+    // Waits until the write lock can be had.
+    void waitLock(std::uint64_t offset, std::uint64_t length);
+    void unlock(std::uint64_t offset, std::uint64_t length);
+
 private:
     [[noreturn]] void fail(const char *operation) const;
+    bool setLock(short type, std::uint64_t offset, std::uint64_t length, bool wait);
 
     int m_fd = -1;
     std::filesystem::path m_path;

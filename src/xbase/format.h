@@ -68,6 +68,26 @@
 // Blocks are 512 bytes; block n begins at n * 512. A dBASE III memo is text ended by
 // 0x1A (usually 0x1A 0x1A). A memo that begins FF FF 08 00 (dBASE IV) is followed by a
 // 4-byte little-endian length that counts these 8 bytes too.
+//
+// Locks
+// =====
+// Programs sharing a table coordinate through byte-range locks on the table file (POSIX
+// open-file-description locks: they belong to one open handle, so two handles of one
+// process exclude each other just as two processes do, and closing another handle of the
+// same file drops none of them). The ranges lie far beyond the data, which they never
+// touch; the memo and index files are governed by the table's locks.
+// | OFFSET               | SIZE        | MEANING                                              |
+// | 0x7FFFFFFD           | 1           | open: a read lock held by every shared open, a write |
+// |                      |             | lock by an exclusive open, for as long as it is open |
+// | 0x7FFFFFFE           | 1           | header: a write lock held while a record is appended |
+// |                      |             | or written together with its memos and index keys;  |
+// |                      |             | held briefly, so others wait for it                  |
+// | 0x80000000 + recno   | 1           | record lock (write lock) of record recno             |
+// | 0x80000001           | 0xFFFFFFFF  | file lock: every record's byte at once               |
+// Record and file locks are refused at once when another handle holds a conflicting one.
+// A handle opened read-only cannot hold write locks: its exclusive open takes a read lock,
+// which keeps out other exclusive opens but not shared ones, and it takes no record or
+// file locks.
 
 #include <cstddef>
 #include <cstdint>
@@ -123,6 +143,13 @@ constexpr std::uint8_t kDbtTerminator = 0x1A;
 constexpr std::uint8_t kDbase4MemoMark[4] = {0xFF, 0xFF, 0x08, 0x00};
 constexpr std::size_t kMemoPointerTextLength = 10;
 constexpr std::size_t kMemoPointerBinaryLength = 4;
+
+// Lock ranges on the table file
+constexpr std::uint64_t kLockOpen = 0x7FFFFFFDull;
+constexpr std::uint64_t kLockHeader = 0x7FFFFFFEull;
+constexpr std::uint64_t kLockRecordBase = 0x80000000ull;
+constexpr std::uint64_t kLockFileStart = kLockRecordBase + 1;
+constexpr std::uint64_t kLockFileLength = 0xFFFFFFFFull;
 
 // Byte-order helpers over raw bytes; callers have checked the bounds.
 inline std::uint16_t readLe16(const unsigned char *p) { return std::uint16_t(p[0] | (p[1] << 8)); }

@@ -14,6 +14,11 @@
 //     page, which is what the key expressions see in the records.
 //  5. Moves made through this object refresh indexes that another program wrote (on shared
 //     tables) and then move the related children, which move theirs in turn.
+//  6. On a shared table each change of the area happens under the table's header lock,
+//     between sharedChangeBegins (read the indexes again when another program wrote them,
+//     then mark them on disk as changing) and sharedChangeEnds (write them). So every
+//     program starts its change from the last program's keys, and a program that dies in
+//     the middle leaves a mark that makes the next one rebuild the index from the table.
 
 #include "xbase/orders.h"
 
@@ -30,7 +35,7 @@ class WorkAreaOrders::TableRecords : public RecordSource
 {
 public:
     explicit TableRecords(WorkArea &area)
-        : m_area(area), m_table(area.path(), Access::ReadOnly, Sharing::Shared, area.driver())
+        : m_area(area), m_table(area.path(), Access::ReadOnly, Sharing::Shared, area.driver(), Handle::Reader)
     {
     }
 
@@ -305,11 +310,24 @@ void WorkAreaOrders::refreshShared()
     if (!m_area.isShared())
         return;
     const std::string controllingName = order();
-    bool changed = false;
     for (const auto &f : m_files)
-        changed = f->refresh(m_records.get()) || changed;
-    if (changed && m_order && !m_order->alive()) // another program redefined the tag
+        f->refresh(m_records.get());
+    if (m_order && !m_order->alive()) // another program redefined the tag
         control(findTag(controllingName));
+}
+
+void WorkAreaOrders::sharedChangeBegins()
+{
+    for (const auto &f : m_files) {
+        f->refresh(m_records.get());
+        f->beginChange();
+    }
+}
+
+void WorkAreaOrders::sharedChangeEnds()
+{
+    if (!(m_deferWrites && m_area.fileLocked()))
+        flush();
 }
 
 void WorkAreaOrders::goTop()

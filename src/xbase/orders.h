@@ -44,6 +44,10 @@ public:
     // Writes every index file with changes. Changes are kept in memory until then (or until
     // this object ends); the table server calls it when it commits.
     void flush();
+    // While on, changes made when the area holds the file lock are not written to the index
+    // files until flush(): no other program can change the table meanwhile. The file lock
+    // must not end before that flush().
+    void setDeferredWrites(bool on) { m_deferWrites = on; }
 
     // The controlling order, by tag name (any case) or by number (1-based, as tagNames());
     // "" or 0 give the order of record numbers. An unknown name or number answers false and
@@ -81,6 +85,8 @@ public:
     void recordAppended(std::uint32_t recno, std::string_view record) override;
     void recordChanged(std::uint32_t recno, std::string_view before, std::string_view after) override;
     void recordsRenumbered() override;
+    void sharedChangeBegins() override;
+    void sharedChangeEnds() override;
 
 private:
     class TableRecords;
@@ -103,6 +109,7 @@ private:
     std::unique_ptr<TagOrder> m_order;
     std::vector<Relation> m_relations;
     bool m_found = false;
+    bool m_deferWrites = false;
 };
 
 } // namespace xbase

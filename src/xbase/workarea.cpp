@@ -11,6 +11,11 @@
 //    the order by number and index orders behave alike.
 // 5. Copies between tables carry values, never memo block pointers: each record keeps
 //    its own memo blocks.
+// 6. On a shared table every write (record, memos, index keys) happens under the header
+//    lock (SharedChange), and a changed record only under its record lock or the file lock;
+//    so memo blocks and the record count are handed out once, and indexes see every
+//    program's changes. Moves read the file anew (no read-ahead kept between moves), so
+//    other programs' commits show after any move or refresh.
 #include "xbase/workarea.h"
 
 #include "xbase/errors.h"
@@ -60,6 +65,77 @@ Value readField(const DbfFile &table, std::string_view record, std::size_t index
 } // namespace
 
 void setDeletedHidden(bool hidden) { g_deletedHidden = hidden; }
+
+// The header lock and the index hand-over around one change of a shared table; with a
+// record number, also that record's lock for as long as the change lasts when the area
+// does not hold it already. Nothing on a table opened exclusively.
+class WorkArea::SharedChange
+{
+public:
+    SharedChange(WorkArea &area, std::uint32_t recordToLock) : m_area(area)
+    {
+        if (!area.isShared())
+            return;
+        if (recordToLock != 0 && !area.isLocked(recordToLock)) {
+            if (!area.m_table->lockRecord(recordToLock))
+                throw OperationalError(OperationalError::Kind::Locked,
+                                       "record " + std::to_string(recordToLock) + " of " + area.path().string() +
+                                           " is locked by another program");
+            m_transientLock = recordToLock;
+        }
+        try {
+            area.m_table->lockHeader();
+        } catch (...) {
+            releaseRecord();
+            throw;
+        }
+        m_active = true;
+        if (area.m_maintainer)
+            area.m_maintainer->sharedChangeBegins();
+    }
+    SharedChange(const SharedChange &) = delete;
+    SharedChange &operator=(const SharedChange &) = delete;
+
+    ~SharedChange()
+    {
+        try {
+            finish();
+        } catch (...) { // the change failed already; its own error is on its way
+        }
+    }
+
+    // Writes the indexes and releases the locks; failures are thrown.
+    void finish()
+    {
+        if (!m_active)
+            return;
+        m_active = false;
+        try {
+            if (m_area.m_maintainer)
+                m_area.m_maintainer->sharedChangeEnds();
+        } catch (...) {
+            release();
+            throw;
+        }
+        release();
+    }
+
+private:
+    void release()
+    {
+        m_area.m_table->unlockHeader();
+        releaseRecord();
+    }
+    void releaseRecord()
+    {
+        if (m_transientLock)
+            m_area.m_table->unlockRecord(std::exchange(m_transientLock, 0));
+    }
+
+    WorkArea &m_area;
+    std::uint32_t m_transientLock = 0;
+    bool m_active = false;
+};
 bool deletedHidden() { return g_deletedHidden; }
 
 // How one field of a source table reaches a field of this table.
@@ -182,6 +258,7 @@ void WorkArea::commit()
 {
     if (!m_dirty)
         return;
+    SharedChange change(*this, m_recno);
     for (const auto &[index, bytes] : m_pendingMemos) {
         const Field &f = fields()[index];
         const codec::Place place{path(), m_table->recordOffset(m_recno) + f.offset};
@@ -195,6 +272,7 @@ void WorkArea::commit()
     m_dirty = false;
     if (m_maintainer)
         m_maintainer->recordChanged(m_recno, before, m_record);
+    change.finish();
 }
 
 void WorkArea::refresh()
@@ -258,6 +336,8 @@ void WorkArea::goBottom()
 void WorkArea::skip(long count)
 {
     commit();
+    if (isShared() && !m_fileLocked)
+        m_table->dropReadAhead();
     if (count == 0) {
         refresh();
         return;
@@ -322,16 +402,38 @@ void WorkArea::recall()
     commit();
 }
 
-void WorkArea::appendBlank()
+void WorkArea::appendBlank(bool keepLocks)
 {
     requireWritable("append a record");
     commit();
+    SharedChange change(*this, 0);
+    std::uint32_t recno = 0;
+    if (isShared()) {
+        m_table->reloadRecordCount();
+        recno = recordCount() + 1;
+        if (!m_fileLocked && !m_table->lockRecord(recno))
+            throw OperationalError(OperationalError::Kind::Locked,
+                                   "cannot append to " + path().string() + ": it is locked by another program");
+    }
     const std::string blank = m_table->blankRecord();
-    m_recno = m_table->appendRecord(blank);
+    try {
+        m_recno = m_table->appendRecord(blank);
+    } catch (...) {
+        if (recno && !m_fileLocked)
+            m_table->unlockRecord(recno);
+        throw;
+    }
+    if (isShared() && !m_fileLocked) {
+        if (!keepLocks)
+            for (const std::uint32_t locked : std::exchange(m_lockedRecords, {}))
+                m_table->unlockRecord(locked);
+        m_lockedRecords.insert(m_recno);
+    }
     m_record = m_saved = blank;
     m_bof = m_eof = false;
     if (m_maintainer)
         m_maintainer->recordAppended(m_recno, m_record);
+    change.finish();
 }
 
 std::vector<WorkArea::Transfer> WorkArea::transfersFrom(const DbfFile &source) const
@@ -369,6 +471,7 @@ std::vector<WorkArea::Transfer> WorkArea::transfersFrom(const DbfFile &source) c
 void WorkArea::appendTransferred(const DbfFile &source, std::string_view record,
                                  const std::vector<Transfer> &transfers, std::uint32_t sourceRecno)
 {
+    SharedChange change(*this, 0);
     std::string out = m_table->blankRecord();
     out[0] = record[0] == '*' ? '*' : ' ';
     for (const Transfer &t : transfers) {
@@ -393,6 +496,7 @@ void WorkArea::appendTransferred(const DbfFile &source, std::string_view record,
     const std::uint32_t recno = m_table->appendRecord(out);
     if (m_maintainer)
         m_maintainer->recordAppended(recno, out);
+    change.finish();
 }
 
 void WorkArea::appendFrom(WorkArea &source, bool includeDeleted)
@@ -478,7 +582,61 @@ void WorkArea::close()
     if (!m_table)
         return;
     commit();
+    m_lockedRecords.clear();
+    m_fileLocked = false;
     m_table->close();
+}
+
+bool WorkArea::lockRecord(std::uint32_t recno)
+{
+    if (m_fileLocked || m_lockedRecords.count(recno))
+        return true;
+    if (isReadOnly() || !m_table->lockRecord(recno))
+        return false;
+    if (isShared())
+        m_lockedRecords.insert(recno);
+    if (recno == m_recno && !m_dirty && !m_eof)
+        load(recno); // what is locked is what the file holds now
+    return true;
+}
+
+void WorkArea::unlockRecord(std::uint32_t recno)
+{
+    if (m_lockedRecords.erase(recno))
+        m_table->unlockRecord(recno);
+}
+
+bool WorkArea::lockFile()
+{
+    if (m_fileLocked)
+        return true;
+    if (isReadOnly() || !m_table->lockFile())
+        return false;
+    m_fileLocked = isShared();
+    if (!m_dirty && !m_eof)
+        load(m_recno);
+    return true;
+}
+
+void WorkArea::unlockAll()
+{
+    commit();
+    for (const std::uint32_t recno : std::exchange(m_lockedRecords, {}))
+        m_table->unlockRecord(recno);
+    if (m_fileLocked) {
+        m_fileLocked = false;
+        m_table->unlockFile();
+    }
+}
+
+bool WorkArea::isLocked(std::uint32_t recno) const
+{
+    return !isShared() || m_fileLocked || m_lockedRecords.count(recno) != 0;
+}
+
+std::vector<std::uint32_t> WorkArea::lockedRecords() const
+{
+    return {m_lockedRecords.begin(), m_lockedRecords.end()};
 }
 
 } // namespace xbase

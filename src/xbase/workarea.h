@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,11 @@ public:
     virtual void recordChanged(std::uint32_t recno, std::string_view before, std::string_view after) = 0;
     // Pack or zap gave the records new numbers; indexes must be rebuilt.
     virtual void recordsRenumbered() = 0;
+    // On a table opened shared every append and every commit happens between these two
+    // calls, under the table's header lock: the first brings the indexes up to what other
+    // programs wrote, the second writes them, so no program's keys overwrite another's.
+    virtual void sharedChangeBegins() {}
+    virtual void sharedChangeEnds() {}
 };
 
 // The order in which a work area visits records. Without one set, records are visited
@@ -57,6 +63,12 @@ enum class CopyScope { AllRecords, CurrentRecord };
 // A cursor over one table, as xBase programs know it: a current record held in a buffer
 // with pending changes, written by commit() or by moving to another record. Field
 // positions count from 1. Text comes and goes as UTF-8.
+//
+// Sharing: a table opened shared can be open in other programs (and other work areas) at
+// the same time; one opened exclusively cannot (opening is refused with an
+// OperationalError, Locked). On a shared table a changed record is written only under a
+// lock of that record: commit() takes one for the write when the area holds none, and an
+// append locks the new record.
 //
 // Positions: recNo() is 1..recordCount() on a record; after moving past the end the
 // work area stands on the blank record recordCount()+1 with eof() true. Moving before the
@@ -119,8 +131,10 @@ public:
     void refresh();
     void deleteRecord();
     void recall();
-    // Appends a blank record and stands on it.
-    void appendBlank();
+    // Appends a blank record and stands on it. On a shared table the new record is locked;
+    // the other record locks of this area are released unless `keepLocks`. An
+    // OperationalError (Locked) when another program holds the file lock.
+    void appendBlank(bool keepLocks = false);
     // Appends every record of `source` (deleted ones only when asked), fields matched by
     // name; fields `source` lacks stay blank, fields this table lacks are dropped. Keeps
     // the deletion flag of records it carries over. Stands on the last record appended.
@@ -133,6 +147,17 @@ public:
     void zap();
     void close();
 
+    // Locks for programs sharing the table (format.h). A lock another handle holds is
+    // refused at once (false); on a table opened exclusively every lock is granted. Locks
+    // end with close().
+    bool lockRecord(std::uint32_t recno); // other record locks stay
+    void unlockRecord(std::uint32_t recno);
+    bool lockFile();
+    void unlockAll();
+    bool isLocked(std::uint32_t recno) const; // by this area, a file lock included
+    bool fileLocked() const { return m_fileLocked; }
+    std::vector<std::uint32_t> lockedRecords() const;
+
     // Hooks for the index layer.
     void setIndexMaintainer(IndexMaintainer *maintainer) { m_maintainer = maintainer; }
     // nullptr returns to the order of record numbers.
@@ -142,6 +167,7 @@ public:
 
 private:
     struct Transfer;
+    class SharedChange;
 
     std::size_t indexOf(std::size_t pos) const;
     std::size_t indexOfName(std::string_view name) const;
@@ -179,6 +205,8 @@ private:
     std::string m_saved;  // the record as it is on disk
     std::map<std::size_t, std::string> m_pendingMemos; // field index -> bytes in the code page
     bool m_dirty = false;
+    std::set<std::uint32_t> m_lockedRecords;
+    bool m_fileLocked = false;
     std::uint32_t m_recno = 0;
     bool m_bof = false;
     bool m_eof = false;

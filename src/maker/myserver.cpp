@@ -1,0 +1,686 @@
+#include "maker/myserver.h"
+
+#include "platform/pathresolver.h"
+#include "xbase/errors.h"
+#include "xbase/orders.h"
+#include "xbase/workarea.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cmath>
+#include <system_error>
+#include <unistd.h>
+
+namespace maker {
+namespace {
+
+QString g_workDirectory;
+constexpr int kLockWaitMs = 10000;
+
+ServerError kindOf(xbase::OperationalError::Kind kind)
+{
+    using K = xbase::OperationalError::Kind;
+    switch (kind) {
+    case K::NotFound: return ServerError::NotFound;
+    case K::Locked: return ServerError::Locked;
+    case K::ReadOnly: return ServerError::ReadOnly;
+    default: return ServerError::Failed;
+    }
+}
+
+std::filesystem::path withTableExtension(const QString &file)
+{
+    std::filesystem::path path = resolveTableFile(file);
+    if (!path.has_extension())
+        path = resolveTableFile(file + QStringLiteral(".DBF"));
+    return path;
+}
+
+// An index file name: a bare name lies beside the table (the index layer's rule), a name
+// with a folder is taken like a table name.
+std::filesystem::path indexFile(const QString &file)
+{
+    const QString name = file.trimmed();
+    if (!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')))
+        return std::filesystem::path(name.toStdString());
+    return resolveTableFile(name);
+}
+
+xbase::Value fromDate(const QDate &date)
+{
+    if (!date.isValid())
+        return xbase::Date{};
+    return xbase::Date{date.year(), date.month(), date.day()};
+}
+
+QVariant toVariantValue(const xbase::Value &value)
+{
+    if (const auto *text = std::get_if<std::string>(&value))
+        return QString::fromStdString(*text);
+    if (const auto *number = std::get_if<double>(&value))
+        return *number;
+    if (const auto *logical = std::get_if<bool>(&value))
+        return *logical;
+    if (const auto *date = std::get_if<xbase::Date>(&value))
+        return date->isEmpty() ? QDate() : QDate(date->year, date->month, date->day);
+    const auto &stamp = std::get<xbase::DateTime>(value);
+    if (stamp.date.isEmpty())
+        return QDateTime();
+    return QDateTime(QDate(stamp.date.year, stamp.date.month, stamp.date.day),
+                     QTime::fromMSecsSinceStartOfDay(int(stamp.millisecondsOfDay)));
+}
+
+} // namespace
+
+void setWorkDirectory(const QString &folder) { g_workDirectory = folder; }
+
+QString workDirectory() { return g_workDirectory; }
+
+std::filesystem::path resolveTableFile(const QString &name)
+{
+    QString path = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isRelativePath(path) && !g_workDirectory.isEmpty())
+        path = QDir(g_workDirectory).filePath(path);
+    return std::filesystem::path(platform::resolvePath(path).toStdString());
+}
+
+MYSERVER::MYSERVER(const QString &file, bool shared, bool readOnly, const QString &driver, QObject *parent)
+    : QObject(parent)
+{
+    attempt([&] {
+        const xbase::OpenOptions options{shared ? xbase::Sharing::Shared : xbase::Sharing::Exclusive,
+                                         readOnly ? xbase::Access::ReadOnly : xbase::Access::ReadWrite,
+                                         xbase::driverFromName(driver.toStdString())};
+        auto area = std::make_unique<xbase::WorkArea>(withTableExtension(file), options);
+        m_orders = std::make_unique<xbase::WorkAreaOrders>(*area);
+        m_area = std::move(area);
+    });
+}
+
+MYSERVER::~MYSERVER()
+{
+    CLOSE();
+}
+
+bool MYSERVER::USED() const { return m_area != nullptr; }
+
+bool MYSERVER::fail(ServerError kind, const QString &text)
+{
+    m_statusKind = kind;
+    m_status = text;
+    return false;
+}
+
+bool MYSERVER::requireOpen()
+{
+    if (m_area)
+        return true;
+    return fail(ServerError::NotOpen, m_status.isEmpty() || m_statusKind != ServerError::NotOpen
+                                          ? QStringLiteral("the table server is not open")
+                                          : m_status);
+}
+
+bool MYSERVER::attempt(const std::function<void()> &operation)
+{
+    m_status.clear();
+    m_statusKind = ServerError::None;
+    try {
+        operation();
+        return true;
+    } catch (const xbase::CorruptFile &e) {
+        return fail(ServerError::Corrupt, QString::fromStdString(e.what()));
+    } catch (const xbase::OperationalError &e) {
+        return fail(m_area ? kindOf(e.kind()) : (e.kind() == xbase::OperationalError::Kind::Locked
+                                                     ? ServerError::Locked
+                                                     : ServerError::NotOpen),
+                    QString::fromStdString(e.what()));
+    } catch (const std::exception &e) {
+        return fail(ServerError::Failed, QString::fromStdString(e.what()));
+    }
+}
+
+void MYSERVER::notify(Notification kind, const QString &detail)
+{
+    if (m_suspended == 0)
+        emit notified(kind, detail);
+}
+
+void MYSERVER::recordMoved()
+{
+    notify(Notification::RecordChanged);
+}
+
+// ---- fields
+
+QVariant MYSERVER::toVariant(int position)
+{
+    QVariant result;
+    if (!requireOpen())
+        return result;
+    attempt([&] { result = toVariantValue(m_area->get(std::size_t(position))); });
+    return result;
+}
+
+QVariant MYSERVER::FIELDGET(const QString &name)
+{
+    const int position = FIELDPOS(name);
+    if (position == 0) {
+        if (requireOpen())
+            fail(ServerError::NotFound, QStringLiteral("no field %1 in %2").arg(name, FILESPEC()));
+        return {};
+    }
+    return toVariant(position);
+}
+
+QVariant MYSERVER::FIELDGET(int position) { return toVariant(position); }
+
+QString MYSERVER::FIELDGETTRIM(const QString &name)
+{
+    const QVariant value = FIELDGET(name);
+    QString text;
+    switch (value.typeId()) {
+    case QMetaType::QDate: text = value.toDate().isValid() ? value.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString(); break;
+    case QMetaType::Bool: text = value.toBool() ? QStringLiteral("T") : QStringLiteral("F"); break;
+    default: text = value.toString(); break;
+    }
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.left(end);
+}
+
+bool MYSERVER::putValue(int position, const QVariant &value)
+{
+    if (!requireOpen())
+        return false;
+    return attempt([&] {
+        if (position < 1 || position > FCOUNT())
+            throw xbase::OperationalError(xbase::OperationalError::Kind::NotFound,
+                                          "no field at position " + std::to_string(position));
+        const char type = m_area->fields()[std::size_t(position - 1)].type;
+        xbase::Value converted;
+        switch (type) {
+        case 'N': case 'F': case 'I': case 'B': case 'Y': {
+            bool ok = false;
+            const double number = value.toDouble(&ok);
+            if (!ok || !std::isfinite(number))
+                throw xbase::OperationalError(xbase::OperationalError::Kind::InvalidArgument,
+                                              "not a number: " + value.toString().toStdString());
+            converted = number;
+            break;
+        }
+        case 'L':
+            if (value.typeId() != QMetaType::Bool)
+                throw xbase::OperationalError(xbase::OperationalError::Kind::InvalidArgument,
+                                              "a logical field takes true or false");
+            converted = value.toBool();
+            break;
+        case 'D':
+            if (value.typeId() == QMetaType::QDateTime)
+                converted = fromDate(value.toDateTime().date());
+            else if (value.typeId() == QMetaType::QDate || value.isNull())
+                converted = fromDate(value.toDate());
+            else
+                throw xbase::OperationalError(xbase::OperationalError::Kind::InvalidArgument,
+                                              "a date field takes a date");
+            break;
+        default:
+            converted = value.toString().toStdString();
+            break;
+        }
+        m_area->put(std::size_t(position), converted);
+    });
+}
+
+bool MYSERVER::FIELDPUT(const QString &name, const QVariant &value)
+{
+    const int position = FIELDPOS(name);
+    if (position == 0) {
+        if (requireOpen())
+            fail(ServerError::NotFound, QStringLiteral("no field %1 in %2").arg(name, FILESPEC()));
+        return false;
+    }
+    if (!putValue(position, value))
+        return false;
+    notify(Notification::FieldChanged, FIELDNAME(position));
+    return true;
+}
+
+bool MYSERVER::FIELDPUT(int position, const QVariant &value)
+{
+    if (!putValue(position, value))
+        return false;
+    notify(Notification::FieldChanged, FIELDNAME(position));
+    return true;
+}
+
+int MYSERVER::FIELDPOS(const QString &name) const
+{
+    return m_area ? int(m_area->fieldPos(name.trimmed().toStdString())) : 0;
+}
+
+QString MYSERVER::FIELDNAME(int position) const
+{
+    if (!m_area || position < 1 || position > FCOUNT())
+        return {};
+    return QString::fromStdString(m_area->fields()[std::size_t(position - 1)].name);
+}
+
+int MYSERVER::FCOUNT() const { return m_area ? int(m_area->fieldCount()) : 0; }
+
+Structure MYSERVER::DBSTRUCT() const
+{
+    Structure rows;
+    if (!m_area)
+        return rows;
+    for (const xbase::Field &f : m_area->fields())
+        rows.append({QString::fromStdString(f.name), QString(QLatin1Char(f.type)), f.length, f.decimals});
+    return rows;
+}
+
+// ---- position
+
+bool MYSERVER::GOTOP()
+{
+    if (!requireOpen() || !attempt([&] { m_orders->goTop(); }))
+        return false;
+    recordMoved();
+    return true;
+}
+
+bool MYSERVER::GOBOTTOM()
+{
+    if (!requireOpen() || !attempt([&] { m_orders->goBottom(); }))
+        return false;
+    recordMoved();
+    return true;
+}
+
+bool MYSERVER::SKIP(int count)
+{
+    if (!requireOpen() || !attempt([&] { m_orders->skip(count); }))
+        return false;
+    recordMoved();
+    return true;
+}
+
+bool MYSERVER::GOTO(quint32 recno)
+{
+    if (!requireOpen() || !attempt([&] { m_orders->goTo(recno); }))
+        return false;
+    recordMoved();
+    return true;
+}
+
+quint32 MYSERVER::RECNO() const { return m_area ? m_area->recNo() : 0; }
+bool MYSERVER::ISEOF() const { return !m_area || m_area->eof(); }
+bool MYSERVER::ISBOF() const { return !m_area || m_area->bof(); }
+bool MYSERVER::DELETED() const { return m_area && !m_area->eof() && m_area->deleted(); }
+quint32 MYSERVER::LASTREC() const { return m_area ? m_area->recordCount() : 0; }
+
+quint32 MYSERVER::RECCOUNT()
+{
+    if (!requireOpen())
+        return 0;
+    quint32 count = 0;
+    attempt([&] {
+        const std::uint32_t recno = m_area->recNo();
+        m_area->goTo(recno); // reads the count as the file holds it now
+        count = m_area->recordCount();
+    });
+    return count;
+}
+
+// ---- orders
+
+bool MYSERVER::SETINDEX(const QString &file)
+{
+    if (!requireOpen())
+        return false;
+    return attempt([&] {
+        m_orders->openIndex(indexFile(file));
+    });
+}
+
+bool MYSERVER::SETORDER(const QString &tag)
+{
+    if (!requireOpen())
+        return false;
+    bool known = false;
+    if (!attempt([&] { known = m_orders->setOrder(tag.trimmed().toStdString()); }))
+        return false;
+    if (!known)
+        return fail(ServerError::NotFound, QStringLiteral("no order %1 for %2").arg(tag, FILESPEC()));
+    notify(Notification::FileChanged);
+    return true;
+}
+
+QString MYSERVER::ORDER() const { return m_orders ? QString::fromStdString(m_orders->order()) : QString(); }
+
+QStringList MYSERVER::ORDERNAMES() const
+{
+    QStringList names;
+    if (m_orders)
+        for (const std::string &name : m_orders->tagNames())
+            names.append(QString::fromStdString(name));
+    return names;
+}
+
+bool MYSERVER::SEEK(const QString &key, bool exact, bool softSeek)
+{
+    m_found = false;
+    if (!requireOpen())
+        return false;
+    if (!attempt([&] {
+            m_found = m_orders->seek(key.toStdString(), exact ? xbase::SeekMatch::Exact : xbase::SeekMatch::Prefix,
+                                     softSeek);
+        }))
+        return false;
+    recordMoved();
+    return m_found;
+}
+
+bool MYSERVER::CREATEORDER(const QString &tag, const QString &file, const QString &keyExpression,
+                           const QString &forCondition)
+{
+    if (!requireOpen())
+        return false;
+    if (!attempt([&] {
+            xbase::TagDefinition definition;
+            definition.name = tag.trimmed().toStdString();
+            definition.keyExpression = keyExpression.toStdString();
+            definition.forCondition = forCondition.toStdString();
+            m_orders->createTag(definition, file.trimmed().isEmpty() ? std::filesystem::path() : indexFile(file));
+            m_orders->setOrder(definition.name);
+            m_orders->flush();
+            m_orders->goTop();
+        }))
+        return false;
+    notify(Notification::FileChanged);
+    return true;
+}
+
+// ---- changes
+
+bool MYSERVER::APPEND(bool releaseLocks)
+{
+    if (!requireOpen() || !attempt([&] { m_area->appendBlank(!releaseLocks); }))
+        return false;
+    notify(Notification::Appended);
+    return true;
+}
+
+bool MYSERVER::SAVERECORD()
+{
+    return requireOpen() && attempt([&] { m_area->commit(); });
+}
+
+bool MYSERVER::COMMIT()
+{
+    return requireOpen() && attempt([&] {
+        m_area->commit();
+        if (!m_turbo || !(m_area->fileLocked() || !m_area->isShared()))
+            m_orders->flush();
+    });
+}
+
+bool MYSERVER::RLOCK(quint32 recno)
+{
+    if (!requireOpen())
+        return false;
+    bool locked = false;
+    if (!attempt([&] { locked = m_area->lockRecord(recno ? recno : m_area->recNo()); }))
+        return false;
+    if (!locked)
+        return fail(m_area->isReadOnly() ? ServerError::ReadOnly : ServerError::Locked,
+                    QStringLiteral("record %1 of %2 is locked").arg(recno ? recno : RECNO()).arg(FILESPEC()));
+    return true;
+}
+
+bool MYSERVER::FLOCK()
+{
+    if (!requireOpen())
+        return false;
+    bool locked = false;
+    if (!attempt([&] { locked = m_area->lockFile(); }))
+        return false;
+    if (!locked)
+        return fail(m_area->isReadOnly() ? ServerError::ReadOnly : ServerError::Locked,
+                    QStringLiteral("%1 is locked").arg(FILESPEC()));
+    return true;
+}
+
+bool MYSERVER::UNLOCK()
+{
+    if (!requireOpen())
+        return false;
+    return attempt([&] {
+        m_area->commit();
+        m_orders->flush(); // while the locks still keep the others out
+        m_area->unlockAll();
+    });
+}
+
+bool MYSERVER::ISLOCKED(quint32 recno) const
+{
+    return m_area && m_area->isLocked(recno ? recno : m_area->recNo());
+}
+
+bool MYSERVER::DELETERECORD()
+{
+    if (!requireOpen())
+        return false;
+    const quint32 recno = RECNO();
+    const bool hadLock = m_area->isLocked(recno);
+    if (!hadLock && !RLOCK())
+        return false;
+    const bool done = attempt([&] { m_area->deleteRecord(); });
+    if (!hadLock)
+        m_area->unlockRecord(recno);
+    if (done)
+        notify(Notification::Deleted);
+    return done;
+}
+
+bool MYSERVER::RECALL()
+{
+    if (!requireOpen() || !attempt([&] { m_area->recall(); }))
+        return false;
+    notify(Notification::Deleted);
+    return true;
+}
+
+bool MYSERVER::REFRESH()
+{
+    if (!requireOpen() || !attempt([&] { m_area->refresh(); }))
+        return false;
+    recordMoved();
+    return true;
+}
+
+void MYSERVER::TURBOEIN()
+{
+    if (m_turbo)
+        return;
+    m_turbo = true;
+    SUSPENDNOTIFICATION();
+    if (m_orders)
+        m_orders->setDeferredWrites(true);
+}
+
+void MYSERVER::TURBOAUS()
+{
+    if (!m_turbo)
+        return;
+    m_turbo = false;
+    if (m_orders) {
+        attempt([&] {
+            m_area->commit();
+            m_orders->flush();
+        });
+        m_orders->setDeferredWrites(false);
+    }
+    RESETNOTIFICATION();
+}
+
+void MYSERVER::SUSPENDNOTIFICATION() { ++m_suspended; }
+
+void MYSERVER::RESETNOTIFICATION()
+{
+    if (m_suspended > 0 && --m_suspended == 0)
+        notify(Notification::FileChanged);
+}
+
+// ---- whole tables
+
+bool MYSERVER::COPYTO(const QString &target, bool currentOnly)
+{
+    return requireOpen() && attempt([&] {
+        m_area->copyTo(withTableExtension(target),
+                       currentOnly ? xbase::CopyScope::CurrentRecord : xbase::CopyScope::AllRecords);
+    });
+}
+
+bool MYSERVER::APPENDFROM(const QString &source, bool includeDeleted)
+{
+    if (!requireOpen())
+        return false;
+    if (!attempt([&] {
+            xbase::WorkArea from(withTableExtension(source), {xbase::Sharing::Shared, xbase::Access::ReadOnly,
+                                                               m_area->driver()});
+            m_area->appendFrom(from, includeDeleted);
+            from.close();
+        }))
+        return false;
+    notify(Notification::FileChanged);
+    return true;
+}
+
+bool MYSERVER::APPENDFROM(MYSERVER &source, bool includeDeleted)
+{
+    if (!requireOpen())
+        return false;
+    if (!source.m_area)
+        return fail(ServerError::NotOpen, QStringLiteral("the source table is not open"));
+    if (!attempt([&] { m_area->appendFrom(*source.m_area, includeDeleted); }))
+        return false;
+    notify(Notification::FileChanged);
+    return true;
+}
+
+bool MYSERVER::SETRELATION(MYSERVER &child, const QString &keyExpression)
+{
+    if (!requireOpen())
+        return false;
+    if (!child.m_orders)
+        return fail(ServerError::NotOpen, QStringLiteral("the related table is not open"));
+    return attempt([&] { m_orders->setRelation(*child.m_orders, keyExpression.toStdString()); });
+}
+
+void MYSERVER::CLEARRELATION()
+{
+    if (m_orders)
+        m_orders->clearRelations();
+}
+
+QString MYSERVER::FILESPEC() const
+{
+    return m_area ? QString::fromStdString(std::filesystem::absolute(m_area->path()).lexically_normal().string())
+                  : QString();
+}
+
+QString MYSERVER::NAME() const
+{
+    return m_area ? QString::fromStdString(m_area->path().stem().string()) : QString();
+}
+
+bool MYSERVER::CLOSE()
+{
+    if (!m_area)
+        return true;
+    notify(Notification::Closing);
+    const bool ok = attempt([&] {
+        m_area->commit();
+        m_orders->flush();
+    });
+    m_orders.reset();
+    const bool closed = attempt([&] { m_area->close(); });
+    m_area.reset();
+    return ok && closed;
+}
+
+QString MYSERVER::createIfMissing(const QString &file, const Structure &structure)
+{
+    const std::filesystem::path path = withTableExtension(file);
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+        return file;
+    const std::filesystem::path temporary =
+        path.parent_path() / (path.stem().string() + "." + std::to_string(::getpid()) + ".TMP");
+    if (CREATE(QString::fromStdString(temporary.string()), structure))
+        std::filesystem::create_hard_link(temporary, path, ec);
+    std::filesystem::remove(temporary, ec);
+    return file; // a failure shows when the server opens it
+}
+
+bool MYSERVER::ensureOrder(const QString &tag, const QString &keyExpression)
+{
+    const auto hasOrder = [&] { return ORDERNAMES().contains(tag, Qt::CaseInsensitive); };
+    const QString indexName = NAME() + QStringLiteral(".CDX");
+    const auto openIndexOfOthers = [&] {
+        if (!hasOrder() && QFileInfo::exists(QFileInfo(FILESPEC()).dir().filePath(indexName)))
+            SETINDEX(indexName);
+    };
+    if (!requireOpen())
+        return false;
+    openIndexOfOthers();
+    if (!hasOrder() && !m_area->isReadOnly() && waitForLock([this] { return FLOCK(); })) {
+        openIndexOfOthers();
+        if (!hasOrder())
+            CREATEORDER(tag, NAME(), keyExpression);
+        UNLOCK();
+    }
+    return SETORDER(tag) && GOTOP();
+}
+
+bool MYSERVER::waitForLock(const std::function<bool()> &lock)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!lock()) {
+        if (m_statusKind != ServerError::Locked || timer.elapsed() > kLockWaitMs)
+            return false;
+        QThread::usleep(500);
+    }
+    return true;
+}
+
+bool MYSERVER::CREATE(const QString &file, const Structure &structure, const QString &driver, QString *error)
+{
+    try {
+        std::vector<xbase::Field> fields;
+        for (const StructureRow &row : structure) {
+            xbase::Field f;
+            f.name = row.name.trimmed().toStdString();
+            f.type = row.type.isEmpty() ? 'C' : row.type.at(0).toUpper().toLatin1();
+            if (row.length < 0 || row.length > 255 || row.decimals < 0 || row.decimals > 255)
+                throw xbase::OperationalError(xbase::OperationalError::Kind::InvalidArgument,
+                                              "field " + f.name + ": length or decimals out of range");
+            f.length = std::uint8_t(row.length);
+            f.decimals = std::uint8_t(row.decimals);
+            fields.push_back(f);
+        }
+        xbase::WorkArea::create(withTableExtension(file), fields, xbase::driverFromName(driver.toStdString()));
+        return true;
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QString::fromStdString(e.what());
+        return false;
+    }
+}
+
+} // namespace maker

@@ -1,0 +1,235 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace xbase {
+class WorkArea;
+class WorkAreaOrders;
+} // namespace xbase
+
+namespace maker {
+
+// The folder in which bare and relative table names are found. The program never changes
+// its current folder; start-up sets the work directory here once. Empty until then, which
+// leaves relative names relative to the current folder.
+void setWorkDirectory(const QString &folder);
+QString workDirectory();
+// A table or index file name as the table layer opens it: relative names are taken
+// relative to the work directory, "\" separates folders as "/" does, and every component
+// is found ignoring case.
+std::filesystem::path resolveTableFile(const QString &name);
+
+// What a server tells the windows bound to it (signal MYSERVER::notified).
+enum class Notification {
+    RecordChanged, // the server stands on another record, or read the current one again
+    FieldChanged,  // FIELDPUT changed a field of the current record (detail: the field name)
+    Appended,      // a record was appended; the server stands on it
+    Deleted,       // the current record was deleted or recalled
+    FileChanged,   // many records may have changed (bulk work, order, notifications resumed)
+    Closing,       // the server is about to close; windows let go of it
+};
+
+// Why the last operation of a server failed.
+enum class ServerError {
+    None,
+    NotOpen,   // the table could not be opened, or the server is closed
+    NotFound,  // a table, index, field or order that does not exist
+    Locked,    // a lock another program (or another server) holds; refused at once
+    ReadOnly,
+    Corrupt,   // a damaged table, memo or index file
+    Failed,    // any other failure (a value that does not fit, disk full, ...)
+};
+
+// One row of a table's structure: name, type letter, length, decimals.
+struct StructureRow
+{
+    QString name;
+    QString type;
+    int length = 0;
+    int decimals = 0;
+
+    friend bool operator==(const StructureRow &, const StructureRow &) = default;
+};
+using Structure = QList<StructureRow>;
+
+// The table server: one DBF table with its memo file and its production index (the
+// table's name with ".CDX", opened with it; its first order is not made controlling, see
+// SETORDER). Field values travel as QVariant: QString for character and memo fields
+// (UTF-8 inside, Windows-1252 in the file), double for numbers, bool for logicals, QDate
+// for dates (a null QDate is the empty date).
+//
+// Operations answer false (or an empty value) when they fail; STATUS() and STATUSKIND()
+// then say why, until the next operation. A lock that cannot be had is refused at once.
+// On a table opened shared a changed record is written under its lock: SAVERECORD takes
+// one for the write when the server holds none, and APPEND locks the new record.
+//
+// Window thread only, like the windows bound to it.
+class MYSERVER : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Opens `file` (a bare name or a path; ".DBF" is added when it has no extension) shared
+    // or exclusively, read-write or read-only, with the driver "DBFCDX" or "DBFNTX". A
+    // failed open leaves the server unusable: USED() is false and STATUS() says why.
+    explicit MYSERVER(const QString &file, bool shared = true, bool readOnly = false,
+                      const QString &driver = QStringLiteral("DBFCDX"), QObject *parent = nullptr);
+    ~MYSERVER() override;
+
+    bool USED() const;
+    QString STATUS() const { return m_status; }
+    ServerError STATUSKIND() const { return m_statusKind; }
+
+    // Fields, by name (any case) or position (from 1).
+    QVariant FIELDGET(const QString &name);
+    QVariant FIELDGET(int position);
+    QString FIELDGETTRIM(const QString &name); // as text, trailing blanks removed
+    bool FIELDPUT(const QString &name, const QVariant &value);
+    bool FIELDPUT(int position, const QVariant &value);
+    int FIELDPOS(const QString &name) const; // 0 when absent
+    QString FIELDNAME(int position) const;
+    int FCOUNT() const;
+    Structure DBSTRUCT() const;
+
+    // Position. Moves write pending changes of the current record first.
+    bool GOTOP();
+    bool GOBOTTOM();
+    bool SKIP(int count = 1);
+    bool GOTO(quint32 recno);
+    quint32 RECNO() const;
+    bool ISEOF() const;
+    bool ISBOF() const;
+    bool DELETED() const;
+    // Records in the file, deleted ones included.
+    quint32 LASTREC() const;
+    // The same count, read as the file holds it now (other programs may have appended).
+    quint32 RECCOUNT();
+
+    // Orders. SETINDEX opens a further index file (beside the table when it has no folder).
+    // SETORDER by tag name ("" for the order of record numbers). SEEK looks for the key in
+    // the controlling order: by default every key it begins matches (the xBase rule),
+    // `exact` wants the whole key; true when found. Without a match the server stands at
+    // the end, or with `softSeek` on the next key.
+    bool SETINDEX(const QString &file);
+    bool SETORDER(const QString &tag);
+    QString ORDER() const;
+    QStringList ORDERNAMES() const;
+    bool SEEK(const QString &key, bool exact = false, bool softSeek = false);
+    bool FOUND() const { return m_found; }
+    // Creates (or replaces) an order in an index file (empty: the production index) and
+    // makes it controlling.
+    bool CREATEORDER(const QString &tag, const QString &file, const QString &keyExpression,
+                     const QString &forCondition = {});
+    // After every move of this server, `child` seeks the value of `keyExpression` (over
+    // this table's fields) in its controlling order. The child must outlive the relation.
+    bool SETRELATION(MYSERVER &child, const QString &keyExpression);
+    void CLEARRELATION();
+
+    // Changes.
+    bool APPEND(bool releaseLocks = true);
+    bool SAVERECORD(); // writes the current record
+    bool COMMIT();     // writes the current record and the index files
+    bool RLOCK(quint32 recno = 0); // 0: the current record; other record locks stay
+    bool FLOCK();
+    bool UNLOCK(); // writes pending changes, then releases every lock of this server
+    bool ISLOCKED(quint32 recno = 0) const;
+    bool DELETERECORD(); // locks the record first, unless the server holds its lock
+    bool RECALL();
+    bool REFRESH(); // reads the current record again, dropping unsaved changes
+    // Fast mode around bulk appends: bound windows are not told of each change, and while
+    // the server holds the file lock (or the table exclusively) the index files are written
+    // once at TURBOAUS instead of after every change.
+    void TURBOEIN();
+    void TURBOAUS();
+    void SUSPENDNOTIFICATION();
+    // Ends one SUSPENDNOTIFICATION; when none is left, the windows hear FileChanged.
+    void RESETNOTIFICATION();
+    bool notificationsSuspended() const { return m_suspended > 0; }
+
+    // Whole tables. COPYTO creates a table of the same structure (all records that are not
+    // hidden, or only the current one). APPENDFROM appends every record of another table,
+    // fields matched by name (deleted ones too when asked).
+    bool COPYTO(const QString &target, bool currentOnly = false);
+    bool APPENDFROM(const QString &source, bool includeDeleted = false);
+    bool APPENDFROM(MYSERVER &source, bool includeDeleted = false);
+    QString FILESPEC() const; // the table file's full path
+    QString NAME() const;     // the table's bare name: no folder, no extension
+    // Writes what is pending and closes; the windows hear Closing first.
+    virtual bool CLOSE();
+
+    // Creates a table with this structure (`DBFCDX` makes its FPT memo file when needed).
+    static bool CREATE(const QString &file, const Structure &structure,
+                       const QString &driver = QStringLiteral("DBFCDX"), QString *error = nullptr);
+
+    // The data dictionary (DATABASE.DBF, STRUCTURE.DBF and INDEX.DBF in the work directory,
+    // read through DBSTRUCTURE). These work on the files named, not on this server's table,
+    // except CHKINDEXFROMDIC.
+    //
+    // Brings the table `file` to its dictionary layout (`dictionaryName`, by default the
+    // file name less ".DBF") when it has fewer or more fields: a new table <name>_New is
+    // made from the dictionary, every record carried over (deleted ones too), new fields
+    // filled with their default values; then the table's files are replaced, after backups
+    // <name>.BAK (and .BA1 for the memo file), and its index file is erased. The table must
+    // not be open elsewhere (then the answer is false and nothing changes). Whatever fails,
+    // the original table and memo file stay usable. `fieldsAdded` tells whether the
+    // dictionary listed fields the table lacked and the records were carried over.
+    bool CHKSTRUCFROMDIC(const QString &file, const QString &driver = QStringLiteral("DBFCDX"),
+                         const QString &dictionaryName = {}, bool *fieldsAdded = nullptr);
+    // Creates a table from its dictionary entry (by default the file name less a trailing
+    // "_NEW"); a name without folder lies in the work directory.
+    bool CREATEFROMDIC(const QString &file, const QString &driver = QStringLiteral("DBFCDX"),
+                       const QString &dictionaryName = {});
+    // Creates every order the dictionary lists for the table on this server's table; false
+    // at the first that fails, or when none is listed.
+    bool CHKINDEXFROMDIC(const QString &dictionaryName);
+    // The rows of `dictionary` whose field name (trimmed, any case) `table` lacks, in order.
+    static Structure GETNEWFIELDS(const Structure &dictionary, const Structure &table);
+
+signals:
+    void notified(maker::Notification kind, const QString &detail);
+
+protected:
+    // Creates the table when it is missing. It is made under a temporary name and linked
+    // into place, which fails harmlessly when another program was quicker: that table,
+    // perhaps with records already, stays. Answers `file`, for a constructor's open.
+    static QString createIfMissing(const QString &file, const Structure &structure);
+    // Makes `tag` (key `keyExpression`) in the production index when neither this server
+    // nor another program has made it yet (under the file lock, waited for), and makes it
+    // controlling.
+    bool ensureOrder(const QString &tag, const QString &keyExpression);
+    // Repeats a lock that another program holds for up to a few seconds.
+    bool waitForLock(const std::function<bool()> &lock);
+
+    void notify(Notification kind, const QString &detail = {});
+    // Runs `operation`, turning table-layer failures into STATUS(); false when it failed.
+    bool attempt(const std::function<void()> &operation);
+    bool fail(ServerError kind, const QString &text);
+    bool requireOpen();
+
+    xbase::WorkArea *area() const { return m_area.get(); }
+    xbase::WorkAreaOrders *orders() const { return m_orders.get(); }
+
+private:
+    QVariant toVariant(int position);
+    bool putValue(int position, const QVariant &value);
+    void recordMoved();
+    static bool replaceFiles(const QString &table, const QString &newTable, bool oldHasMemo, bool newHasMemo,
+                             const QString &memoExtension);
+
+    std::unique_ptr<xbase::WorkArea> m_area;
+    std::unique_ptr<xbase::WorkAreaOrders> m_orders;
+    QString m_status;
+    ServerError m_statusKind = ServerError::None;
+    int m_suspended = 0;
+    bool m_turbo = false;
+    bool m_found = false;
+};
+
+} // namespace maker

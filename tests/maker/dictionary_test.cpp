@@ -1,0 +1,227 @@
+#include "maker/dbstructure.h"
+#include "platform/recordingmessageservice.h"
+#include "support/tempinstallation.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace maker;
+
+namespace {
+
+struct FieldEntry
+{
+    const char *name, *type;
+    int length, decimals;
+    const char *defaultValue;
+};
+
+class RecordingProgress : public UpgradeProgress
+{
+public:
+    void begin(int fields, quint32 records) override { log << QStringLiteral("begin %1 %2").arg(fields).arg(records); }
+    void fieldStarted(int number, const QString &name) override { log << QStringLiteral("field %1 %2").arg(number).arg(name); }
+    void recordStarted(quint32, const QString &statusLine) override { lastLine = statusLine; }
+    void end() override { log << "end"; }
+    QStringList log;
+    QString lastLine;
+};
+
+// A dictionary for the table KUNDEN (number 7): its fields in an order that is not the
+// name order, and two orders.
+class DictionaryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setWorkDirectory(m_install.dbk());
+        ASSERT_TRUE(MYSERVER::CREATE("DATABASE", {{"NR", "N", 4, 0}, {"DBF_NAME", "C", 20, 0}}));
+        ASSERT_TRUE(MYSERVER::CREATE("STRUCTURE", {{"NR", "N", 4, 0}, {"NAME", "C", 10, 0}, {"TYPE", "C", 1, 0},
+                                                   {"LENGTH", "N", 3, 0}, {"DECS", "N", 2, 0},
+                                                   {"DEFAULT", "C", 30, 0}}));
+        ASSERT_TRUE(MYSERVER::CREATE("INDEX", {{"NR", "N", 4, 0}, {"FILENAME", "C", 12, 0},
+                                               {"INDEXNAME", "C", 10, 0}, {"INDEXKEY", "C", 60, 0}}));
+        ASSERT_TRUE(MYSERVER::CREATE("HELFER", {{"X", "C", 1, 0}}));
+        MYSERVER database("DATABASE");
+        add(database, {{"NR", 3}, {"DBF_NAME", "ANDERE"}});
+        add(database, {{"NR", 7}, {"DBF_NAME", "Kunden"}});
+        MYSERVER structure("STRUCTURE");
+        const FieldEntry fields[] = {{"ORT", "C", 20, 0, ""},       {"NAME", "C", 20, 0, ""},
+                                     {"MENGE", "N", 8, 2, "0"},     {"DATUM", "D", 8, 0, "01.01.2002"},
+                                     {"NOTIZ", "M", 10, 0, ""},     {"NAMEZUSATZ", "C", 10, 0, "  z  "}};
+        for (const FieldEntry &f : fields)
+            add(structure, {{"NR", 7}, {"NAME", f.name}, {"TYPE", f.type}, {"LENGTH", f.length},
+                            {"DECS", f.decimals}, {"DEFAULT", f.defaultValue}});
+        add(structure, {{"NR", 3}, {"NAME", "ZAHL"}, {"TYPE", "N"}, {"LENGTH", 3}, {"DECS", 0}, {"DEFAULT", ""}});
+        add(structure, {{"NR", 3}, {"NAME", "NAME"}, {"TYPE", "C"}, {"LENGTH", 5}, {"DECS", 0}, {"DEFAULT", "x"}});
+        MYSERVER index("INDEX");
+        add(index, {{"NR", 7}, {"FILENAME", "KUNDEN"}, {"INDEXNAME", "NAME"}, {"INDEXKEY", "UPPER(NAME)"}});
+        add(index, {{"NR", 7}, {"FILENAME", "KUNDEN"}, {"INDEXNAME", "ORT"}, {"INDEXKEY", "UPPER(ORT)+NAME"}});
+    }
+    void TearDown() override { setWorkDirectory({}); }
+
+    static void add(MYSERVER &server, const QList<QPair<QString, QVariant>> &values)
+    {
+        ASSERT_TRUE(server.APPEND());
+        for (const auto &[field, value] : values)
+            ASSERT_TRUE(server.FIELDPUT(field, value)) << field.toStdString() << server.STATUS().toStdString();
+        ASSERT_TRUE(server.COMMIT());
+    }
+    bool exists(const QString &name) const { return QFile::exists(m_install.dbk() + "/" + name); }
+
+    // KUNDEN with two of the dictionary's fields, a memo, three records (one deleted) and an index.
+    void makeOldTable()
+    {
+        ASSERT_TRUE(MYSERVER::CREATE("KUNDEN", {{"NAME", "C", 20, 0}, {"NOTIZ", "M", 10, 0}}));
+        MYSERVER table("KUNDEN");
+        for (const char *name : {"Meier", "Schulz", "Krause"})
+            add(table, {{"NAME", name}, {"NOTIZ", QStringLiteral("über ") + name}});
+        ASSERT_TRUE(table.GOTO(2));
+        ASSERT_TRUE(table.DELETERECORD());
+        ASSERT_TRUE(table.CREATEORDER("NAME", "KUNDEN", "UPPER(NAME)"));
+    }
+
+    testsupport::TempInstallation m_install;
+    platform::RecordingMessageService m_messages;
+};
+
+} // namespace
+
+TEST_F(DictionaryTest, LookupsGiveFieldsInNameOrderOrdersAndDefaults)
+{
+    DBSTRUCTURE dictionary;
+    ASSERT_TRUE(dictionary.USED()) << dictionary.STATUS().toStdString();
+    EXPECT_TRUE(exists("DATABASE.CDX") && exists("STRUCTURE.CDX") && exists("INDEX.CDX"));
+    EXPECT_EQ(dictionary.GETSTRUCTURE("kunden"), (Structure{{"DATUM", "D", 8, 0},
+                                                            {"MENGE", "N", 8, 2},
+                                                            {"NAME", "C", 20, 0},
+                                                            {"NAMEZUSATZ", "C", 10, 0},
+                                                            {"NOTIZ", "M", 10, 0},
+                                                            {"ORT", "C", 20, 0}}));
+    EXPECT_EQ(dictionary.GETSTRUCTURE("ANDERE"), (Structure{{"NAME", "C", 5, 0}, {"ZAHL", "N", 3, 0}}));
+    EXPECT_TRUE(dictionary.GETSTRUCTURE("KUND").isEmpty());
+    EXPECT_EQ(dictionary.GETINDEX("KUNDEN"), (QList<IndexRow>{{"KUNDEN", "NAME", "UPPER(NAME)"},
+                                                            {"KUNDEN", "ORT", "UPPER(ORT)+NAME"}}));
+    EXPECT_TRUE(dictionary.GETINDEX("ANDERE").isEmpty());
+    EXPECT_EQ(dictionary.GETDEFAULTVALUE("KUNDEN", "menge"), "0");
+    EXPECT_EQ(dictionary.GETDEFAULTVALUE("KUNDEN", "NAMEZUSATZ"), "  z");
+    EXPECT_EQ(dictionary.GETDEFAULTVALUE("KUNDEN", "NAME"), ""); // not NAMEZUSATZ's
+    EXPECT_EQ(dictionary.GETDEFAULTVALUE("KEINE", "NAME"), "");
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+}
+
+TEST_F(DictionaryTest, AMissingDictionaryIsToldAndAnswersEmpty)
+{
+    QFile::remove(m_install.dbk() + "/DATABASE.DBF");
+    DBSTRUCTURE dictionary;
+    EXPECT_FALSE(dictionary.USED());
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, "Dateninkonsistenz");
+    EXPECT_EQ(m_messages.boxes()[0].text,
+              "Ich konnte die Datenbanken nicht initialisieren!\r\nBitte installieren Sie das Programm neu!");
+    EXPECT_TRUE(dictionary.GETSTRUCTURE("KUNDEN").isEmpty());
+    EXPECT_EQ(dictionary.GETDEFAULTVALUE("KUNDEN", "MENGE"), "");
+}
+
+TEST_F(DictionaryTest, TablesAndOrdersAreCreatedFromTheDictionary)
+{
+    MYSERVER any("HELFER"); // any server: these work on the files named
+    EXPECT_TRUE(any.CREATEFROMDIC("Kunden_New"));
+    MYSERVER created("KUNDEN_NEW");
+    ASSERT_TRUE(created.USED());
+    EXPECT_EQ(created.FCOUNT(), 6);
+    EXPECT_EQ(created.FIELDNAME(1), "DATUM");
+    EXPECT_TRUE(exists("Kunden_New.FPT"));
+    EXPECT_FALSE(any.CREATEFROMDIC("FREMD"));
+    EXPECT_FALSE(exists("FREMD.DBF"));
+
+    EXPECT_TRUE(created.CHKINDEXFROMDIC("KUNDEN"));
+    EXPECT_EQ(created.ORDERNAMES(), (QStringList{"NAME", "ORT"}));
+    EXPECT_FALSE(created.CHKINDEXFROMDIC("ANDERE"));
+    EXPECT_EQ(MYSERVER::GETNEWFIELDS({{"A", "C", 1, 0}, {" b ", "N", 2, 0}, {"C", "L", 1, 0}},
+                                     {{"c", "L", 1, 0}, {"A", "C", 5, 0}}),
+              (Structure{{" b ", "N", 2, 0}}));
+}
+
+TEST_F(DictionaryTest, AnUpgradeCarriesEveryRecordOverAndFillsNewFields)
+{
+    makeOldTable();
+    RecordingProgress progress;
+    setUpgradeProgress(&progress);
+    bool added = false;
+    MYSERVER any("HELFER"); // any server: these work on the files named
+    EXPECT_TRUE(any.CHKSTRUCFROMDIC("KUNDEN.DBF", "DBFCDX", {}, &added));
+    setUpgradeProgress(nullptr);
+    EXPECT_TRUE(added);
+    EXPECT_TRUE(exists("KUNDEN.BAK") && exists("KUNDEN.BA1") && exists("KUNDEN_New.DBF"));
+    EXPECT_FALSE(exists("KUNDEN.CDX"));
+    EXPECT_EQ(progress.log, (QStringList{"begin 4 3", "field 1 DATUM", "field 2 MENGE", "field 3 NAMEZUSATZ",
+                                         "field 4 ORT", "end"}));
+    EXPECT_EQ(progress.lastLine, "Ich aktualisiere Feld   3 von   4, Satz      3 von      3");
+
+    MYSERVER table("KUNDEN");
+    ASSERT_TRUE(table.USED());
+    EXPECT_EQ(table.FIELDNAME(1), "DATUM");
+    EXPECT_EQ(table.RECCOUNT(), 3u);
+    ASSERT_TRUE(table.GOTO(2));
+    EXPECT_TRUE(table.DELETED());
+    for (quint32 r = 1; r <= 3; ++r) {
+        ASSERT_TRUE(table.GOTO(r));
+        EXPECT_EQ(table.FIELDGET("DATUM").toDate(), QDate(2002, 1, 1));
+        EXPECT_EQ(table.FIELDGET("MENGE").toDouble(), 0.0);
+        EXPECT_EQ(table.FIELDGET("NAMEZUSATZ").toString(), "  z       ");
+        EXPECT_EQ(table.FIELDGETTRIM("ORT"), "");
+    }
+    EXPECT_EQ(table.FIELDGET("NOTIZ").toString(), QStringLiteral("über Krause"));
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+}
+
+TEST_F(DictionaryTest, ATableThatNeedsNoUpgradeOrIsUnknownStaysAsItIs)
+{
+    makeOldTable();
+    MYSERVER any("HELFER"); // any server: these work on the files named
+    bool added = true;
+    // ANDERE lists two fields, as many as KUNDEN has, though other ones: only counts count.
+    EXPECT_TRUE(any.CHKSTRUCFROMDIC("KUNDEN", "DBFCDX", "ANDERE", &added));
+    EXPECT_FALSE(added);
+    EXPECT_TRUE(exists("KUNDEN.CDX"));
+    EXPECT_FALSE(any.CHKSTRUCFROMDIC("KUNDEN", "DBFCDX", "NIRGENDS"));
+    EXPECT_TRUE(exists("KUNDEN.CDX"));
+    EXPECT_FALSE(exists("KUNDEN.BAK"));
+    MYSERVER table("KUNDEN");
+    EXPECT_EQ(table.FCOUNT(), 2);
+}
+
+TEST_F(DictionaryTest, AnUpgradeIsRefusedWhileTheTableIsOpenElsewhere)
+{
+    makeOldTable();
+    MYSERVER user("KUNDEN");
+    MYSERVER any("HELFER"); // any server: these work on the files named
+    EXPECT_FALSE(any.CHKSTRUCFROMDIC("KUNDEN"));
+    EXPECT_EQ(any.STATUSKIND(), ServerError::Locked);
+    EXPECT_FALSE(exists("KUNDEN_New.DBF"));
+    EXPECT_TRUE(exists("KUNDEN.CDX"));
+    EXPECT_EQ(user.FCOUNT(), 2);
+}
+
+TEST_F(DictionaryTest, AFailedReplacementLeavesTheOriginalTableAndMemoUsable)
+{
+    makeOldTable();
+    // The table's file cannot be replaced: its temporary name is taken by a folder.
+    ASSERT_TRUE(QDir(m_install.dbk()).mkpath("KUNDEN.DBF.TMP/blocked"));
+    MYSERVER any("HELFER"); // any server: these work on the files named
+    EXPECT_FALSE(any.CHKSTRUCFROMDIC("KUNDEN"));
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, QStringLiteral("Datenprüfung"));
+    EXPECT_EQ(m_messages.boxes()[0].text, "Ich konnte die Datei KUNDEN nicht aktualisieren!");
+
+    MYSERVER table("KUNDEN");
+    ASSERT_TRUE(table.USED()) << table.STATUS().toStdString();
+    EXPECT_EQ(table.FCOUNT(), 2);
+    for (quint32 r = 1; r <= 3; ++r) {
+        ASSERT_TRUE(table.GOTO(r));
+        EXPECT_TRUE(table.FIELDGET("NOTIZ").toString().startsWith(QStringLiteral("über "))) << r;
+    }
+}

@@ -1,0 +1,234 @@
+#include "maker/myserver.h"
+#include "support/tempinstallation.h"
+
+#include <QDate>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace maker;
+
+namespace {
+
+class MyServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setWorkDirectory(m_install.dbk());
+        ASSERT_TRUE(MYSERVER::CREATE("PROJEKTE", {{"P_NR", "N", 8, 0},
+                                                  {"P_NAME", "C", 20, 0},
+                                                  {"INFO", "M", 10, 0},
+                                                  {"FIRSTWRITE", "D", 8, 0},
+                                                  {"AKTIV", "L", 1, 0}}));
+    }
+    void TearDown() override { setWorkDirectory({}); }
+
+    static void addProject(MYSERVER &server, int number, const QString &name)
+    {
+        ASSERT_TRUE(server.APPEND()) << server.STATUS().toStdString();
+        ASSERT_TRUE(server.FIELDPUT("P_NR", number));
+        ASSERT_TRUE(server.FIELDPUT("p_name", name));
+        ASSERT_TRUE(server.COMMIT()) << server.STATUS().toStdString();
+    }
+
+    testsupport::TempInstallation m_install;
+};
+
+} // namespace
+
+TEST_F(MyServerTest, AFailedOpenShowsInUsedAndStatus)
+{
+    MYSERVER missing("NICHTDA");
+    EXPECT_FALSE(missing.USED());
+    EXPECT_EQ(missing.STATUSKIND(), ServerError::NotOpen);
+    EXPECT_FALSE(missing.STATUS().isEmpty());
+    EXPECT_FALSE(missing.GOTOP());
+    EXPECT_FALSE(missing.FIELDGET("P_NR").isValid());
+
+    MYSERVER badDriver("PROJEKTE", true, false, "DBFXYZ");
+    EXPECT_FALSE(badDriver.USED());
+}
+
+TEST_F(MyServerTest, FieldsByNameAndPositionWithTheirTypes)
+{
+    MYSERVER server("projekte"); // bare name, any case, in the work directory
+    ASSERT_TRUE(server.USED()) << server.STATUS().toStdString();
+    EXPECT_EQ(server.FCOUNT(), 5);
+    EXPECT_EQ(server.FIELDPOS("p_name"), 2);
+    EXPECT_EQ(server.FIELDPOS("NOFIELD"), 0);
+    EXPECT_EQ(server.DBSTRUCT().at(0), (StructureRow{"P_NR", "N", 8, 0}));
+    EXPECT_EQ(server.FILESPEC(), m_install.dbk() + "/PROJEKTE.DBF");
+
+    ASSERT_TRUE(server.APPEND());
+    EXPECT_TRUE(server.FIELDPUT("P_NR", 1000));
+    EXPECT_TRUE(server.FIELDPUT("P_NAME", QStringLiteral("Hausbau Süd")));
+    EXPECT_TRUE(server.FIELDPUT("INFO", QStringLiteral("Zeile 1\r\nZeile 2")));
+    EXPECT_TRUE(server.FIELDPUT("FIRSTWRITE", QDate(2002, 1, 1)));
+    EXPECT_TRUE(server.FIELDPUT(5, true));
+    EXPECT_FALSE(server.FIELDPUT("P_NR", QStringLiteral("tausend")));
+    EXPECT_EQ(server.STATUSKIND(), ServerError::Failed);
+    EXPECT_FALSE(server.FIELDPUT("NOFIELD", 1));
+    EXPECT_EQ(server.STATUSKIND(), ServerError::NotFound);
+    ASSERT_TRUE(server.SAVERECORD());
+
+    MYSERVER other("PROJEKTE");
+    ASSERT_TRUE(other.GOTOP());
+    EXPECT_EQ(other.FIELDGET("P_NR").toDouble(), 1000.0);
+    EXPECT_EQ(other.FIELDGET("P_NAME").toString(), QStringLiteral("Hausbau Süd         "));
+    EXPECT_EQ(other.FIELDGETTRIM("P_NAME"), QStringLiteral("Hausbau Süd"));
+    EXPECT_EQ(other.FIELDGET("INFO").toString(), QStringLiteral("Zeile 1\r\nZeile 2"));
+    EXPECT_EQ(other.FIELDGET("FIRSTWRITE").toDate(), QDate(2002, 1, 1));
+    EXPECT_TRUE(other.FIELDGET(5).toBool());
+    EXPECT_EQ(other.RECCOUNT(), 1u);
+}
+
+TEST_F(MyServerTest, NavigationHidesDeletedRecordsAndRecCountCountsThem)
+{
+    MYSERVER server("PROJEKTE");
+    for (int i = 1; i <= 4; ++i)
+        addProject(server, i, QStringLiteral("P%1").arg(i));
+    ASSERT_TRUE(server.GOTO(2));
+    ASSERT_TRUE(server.DELETERECORD());
+    EXPECT_FALSE(server.ISLOCKED()); // the lock it took for the delete is gone again
+
+    QList<int> seen;
+    for (server.GOTOP(); !server.ISEOF(); server.SKIP())
+        seen.append(server.FIELDGET("P_NR").toInt());
+    EXPECT_EQ(seen, (QList<int>{1, 3, 4}));
+    EXPECT_EQ(server.RECCOUNT(), 4u);
+    ASSERT_TRUE(server.GOBOTTOM());
+    EXPECT_EQ(server.RECNO(), 4u);
+    ASSERT_TRUE(server.SKIP(-1));
+    EXPECT_EQ(server.RECNO(), 3u);
+    ASSERT_TRUE(server.GOTO(2));
+    EXPECT_TRUE(server.DELETED());
+}
+
+TEST_F(MyServerTest, SeekFindsByPrefixOrExactlyInTheControllingOrder)
+{
+    MYSERVER server("PROJEKTE");
+    addProject(server, 1, "Hausbau");
+    addProject(server, 2, "Gartenweg");
+    ASSERT_TRUE(server.CREATEORDER("PROJEKTE", "PROJEKTE", "UPPER(P_NAME)"));
+    ASSERT_TRUE(server.CREATEORDER("PROJ_NR", "PROJEKTE", "STR(P_NR,8,0)"));
+    EXPECT_EQ(server.ORDERNAMES(), (QStringList{"PROJEKTE", "PROJ_NR"}));
+    EXPECT_TRUE(QFile::exists(m_install.dbk() + "/PROJEKTE.CDX"));
+
+    ASSERT_TRUE(server.SETORDER("projekte"));
+    EXPECT_TRUE(server.SEEK("HAUS"));
+    EXPECT_TRUE(server.FOUND());
+    EXPECT_EQ(server.FIELDGETTRIM("P_NAME"), "Hausbau");
+    EXPECT_FALSE(server.SEEK("HAUS", true));
+    EXPECT_TRUE(server.ISEOF());
+    EXPECT_TRUE(server.SEEK("HAUSBAU", true));
+    EXPECT_FALSE(server.SEEK("ZZZ"));
+    EXPECT_TRUE(server.SEEK("H", false, true) && server.FIELDGET("P_NR").toInt() == 1);
+    EXPECT_FALSE(server.SETORDER("NOORDER"));
+    EXPECT_EQ(server.STATUSKIND(), ServerError::NotFound);
+
+    // A second server opens the production index with the table.
+    MYSERVER reader("PROJEKTE", true, true);
+    ASSERT_TRUE(reader.SETORDER("PROJ_NR"));
+    EXPECT_TRUE(reader.SEEK("       2"));
+    EXPECT_EQ(reader.FIELDGETTRIM("P_NAME"), "Gartenweg");
+}
+
+TEST_F(MyServerTest, LocksExcludeOtherServersAndAreRefusedAtOnce)
+{
+    MYSERVER first("PROJEKTE");
+    MYSERVER second("PROJEKTE");
+    addProject(first, 1, "Eins"); // the appended record stays locked by `first`
+    ASSERT_TRUE(second.GOTOP());
+    EXPECT_FALSE(second.RLOCK());
+    EXPECT_EQ(second.STATUSKIND(), ServerError::Locked);
+    EXPECT_FALSE(second.DELETERECORD());
+    EXPECT_FALSE(second.FLOCK());
+    ASSERT_TRUE(second.FIELDPUT("P_NAME", "Zwei"));
+    EXPECT_FALSE(second.SAVERECORD()); // its write needs the record's lock
+    EXPECT_EQ(second.STATUSKIND(), ServerError::Locked);
+    ASSERT_TRUE(second.REFRESH());
+
+    ASSERT_TRUE(first.UNLOCK());
+    EXPECT_TRUE(second.RLOCK());
+    EXPECT_FALSE(first.RLOCK(1));
+    ASSERT_TRUE(second.UNLOCK());
+    ASSERT_TRUE(second.FLOCK());
+    EXPECT_FALSE(first.APPEND()); // the file lock keeps appends out
+    EXPECT_EQ(first.STATUSKIND(), ServerError::Locked);
+    ASSERT_TRUE(second.UNLOCK());
+
+    MYSERVER exclusive("PROJEKTE", false);
+    EXPECT_FALSE(exclusive.USED());
+    EXPECT_EQ(exclusive.STATUSKIND(), ServerError::Locked);
+    first.CLOSE();
+    second.CLOSE();
+    MYSERVER nowExclusive("PROJEKTE", false);
+    EXPECT_TRUE(nowExclusive.USED());
+    MYSERVER shared("PROJEKTE");
+    EXPECT_FALSE(shared.USED());
+}
+
+TEST_F(MyServerTest, BoundWindowsHearOfChangesUnlessSuspended)
+{
+    MYSERVER server("PROJEKTE");
+    QList<Notification> heard;
+    QObject::connect(&server, &MYSERVER::notified, [&](Notification kind, const QString &) { heard.append(kind); });
+    addProject(server, 1, "Eins");
+    EXPECT_EQ(heard, (QList<Notification>{Notification::Appended, Notification::FieldChanged,
+                                          Notification::FieldChanged}));
+    heard.clear();
+    server.SUSPENDNOTIFICATION();
+    server.SUSPENDNOTIFICATION();
+    addProject(server, 2, "Zwei");
+    server.GOTOP();
+    server.RESETNOTIFICATION();
+    EXPECT_TRUE(heard.isEmpty());
+    server.RESETNOTIFICATION();
+    EXPECT_EQ(heard, (QList<Notification>{Notification::FileChanged}));
+    heard.clear();
+    server.SKIP();
+    server.CLOSE();
+    EXPECT_EQ(heard, (QList<Notification>{Notification::RecordChanged, Notification::Closing}));
+    EXPECT_FALSE(server.USED());
+}
+
+TEST_F(MyServerTest, TurboAppendsUnderTheFileLockWriteTheIndexOnceAtTheEnd)
+{
+    MYSERVER server("PROJEKTE");
+    ASSERT_TRUE(server.CREATEORDER("PROJ_NR", "", "STR(P_NR,8,0)"));
+    ASSERT_TRUE(server.FLOCK());
+    server.TURBOEIN();
+    for (int i = 1; i <= 50; ++i)
+        addProject(server, i, QStringLiteral("P%1").arg(i));
+    server.TURBOAUS();
+    ASSERT_TRUE(server.UNLOCK());
+
+    MYSERVER reader("PROJEKTE", true, true);
+    ASSERT_TRUE(reader.SETORDER("PROJ_NR"));
+    for (int i = 1; i <= 50; ++i)
+        EXPECT_TRUE(reader.SEEK(QStringLiteral("%1").arg(i, 8))) << i;
+}
+
+TEST_F(MyServerTest, CopyToAndAppendFromMatchFieldsByName)
+{
+    MYSERVER server("PROJEKTE");
+    addProject(server, 1, "Eins");
+    addProject(server, 2, "Zwei");
+    ASSERT_TRUE(server.COPYTO("KOPIE"));
+    ASSERT_TRUE(server.GOTO(2));
+    ASSERT_TRUE(server.COPYTO("EINER", true));
+    ASSERT_TRUE(MYSERVER::CREATE("ANDERS", {{"P_NAME", "C", 10, 0}, {"EXTRA", "N", 3, 0}}));
+
+    MYSERVER other("ANDERS");
+    ASSERT_TRUE(other.APPENDFROM("KOPIE"));
+    EXPECT_EQ(other.RECCOUNT(), 2u);
+    ASSERT_TRUE(other.GOTOP());
+    EXPECT_EQ(other.FIELDGETTRIM("P_NAME"), "Eins");
+    EXPECT_EQ(other.FIELDGET("EXTRA").toDouble(), 0.0);
+    EXPECT_FALSE(other.APPENDFROM("NICHTDA"));
+    EXPECT_EQ(other.STATUSKIND(), ServerError::NotFound);
+
+    MYSERVER single("EINER");
+    EXPECT_EQ(single.RECCOUNT(), 1u);
+    EXPECT_EQ(single.FIELDGETTRIM("P_NAME"), "Zwei");
+}

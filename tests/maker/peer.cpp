@@ -1,0 +1,100 @@
+// A second program for the sharing tests: works on the tables of a work directory as
+// another instance of the program would, and reports on stdout.
+//
+//   peer DIR append TABLE PREFIX COUNT   append COUNT records (KEY = PREFIX + number)
+//   peer DIR appendforever TABLE PREFIX  append until killed; "committed N" after each
+//   peer DIR hold TABLE shared|exclusive open, print "open", wait for a line on stdin
+//   peer DIR newid KEY COUNT             COUNT numbers of the counter KEY, one a line
+//
+// Commands that work in a loop print "ready" and wait for a line on stdin first, so the
+// test can start two of them at the same moment. Exit 0 on success, 1 with a message.
+#include "maker/dbautoinc.h"
+#include "maker/myserver.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace maker;
+
+namespace {
+
+int failed(const QString &what)
+{
+    std::cerr << what.toStdString() << std::endl;
+    return 1;
+}
+
+void waitForGo()
+{
+    std::cout << "ready" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+bool appendOne(MYSERVER &server, const QString &prefix, long n)
+{
+    return server.APPEND() && server.FIELDPUT("KEY", QStringLiteral("%1%2").arg(prefix).arg(n, 6, 10, QLatin1Char('0')))
+        && server.FIELDPUT("N", double(n)) && server.COMMIT();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 4)
+        return failed("usage: peer DIR COMMAND ARGS...");
+    setWorkDirectory(QString::fromLocal8Bit(argv[1]));
+    const std::string command = argv[2];
+    const QString table = QString::fromLocal8Bit(argv[3]);
+
+    if (command == "append" && argc == 6) {
+        MYSERVER server(table);
+        if (!server.USED())
+            return failed(server.STATUS());
+        const QString prefix = QString::fromLocal8Bit(argv[4]);
+        const long count = std::stol(argv[5]);
+        waitForGo();
+        for (long n = 1; n <= count; ++n)
+            if (!appendOne(server, prefix, n))
+                return failed(server.STATUS());
+        return server.CLOSE() ? 0 : failed(server.STATUS());
+    }
+    if (command == "appendforever" && argc == 5) {
+        MYSERVER server(table);
+        if (!server.USED())
+            return failed(server.STATUS());
+        const QString prefix = QString::fromLocal8Bit(argv[4]);
+        waitForGo();
+        for (long n = 1;; ++n) {
+            if (!appendOne(server, prefix, n))
+                return failed(server.STATUS());
+            std::cout << "committed " << n << std::endl;
+        }
+    }
+    if (command == "hold" && argc == 5) {
+        MYSERVER server(table, std::string(argv[4]) == "shared");
+        if (!server.USED())
+            return failed(server.STATUS());
+        std::cout << "open" << std::endl;
+        std::string line;
+        std::getline(std::cin, line);
+        return 0;
+    }
+    if (command == "newid" && argc == 5) {
+        dbAutoInc counter;
+        if (!counter.USED())
+            return failed(counter.STATUS());
+        const long count = std::stol(argv[4]);
+        waitForGo();
+        for (long n = 0; n < count; ++n) {
+            const qint64 id = counter.NEWID(table);
+            if (id < 0)
+                return failed(counter.STATUS());
+            std::cout << id << '\n';
+        }
+        std::cout.flush();
+        return counter.CLOSE() ? 0 : failed(counter.STATUS());
+    }
+    return failed("unknown command");
+}

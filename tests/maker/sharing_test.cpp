@@ -1,0 +1,199 @@
+// Two program instances on one work directory: each test runs the helper program `peer`
+// as the other instance.
+#include "maker/dbautoinc.h"
+#include "maker/myserver.h"
+#include "support/tempinstallation.h"
+
+#include <QProcess>
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace maker;
+
+namespace {
+
+class Peer
+{
+public:
+    Peer(const QString &workDirectory, const QStringList &arguments)
+    {
+        m_process.setProgram(QStringLiteral(BMV_PEER));
+        m_process.setArguments(QStringList{workDirectory} + arguments);
+        m_process.start();
+    }
+    ~Peer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // The next line of its output; empty when it ended or took too long.
+    QString readLine(int timeoutMs = 30000)
+    {
+        while (!m_process.canReadLine()) {
+            if (m_process.state() == QProcess::NotRunning || !m_process.waitForReadyRead(timeoutMs))
+                return m_process.canReadLine() ? readLine(0) : QString();
+        }
+        return QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+    void say(const QByteArray &line) { m_process.write(line + '\n'); }
+    bool finished(int timeoutMs)
+    {
+        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
+    }
+    bool finishedOk(int timeoutMs)
+    {
+        if (!finished(timeoutMs))
+            return false;
+        if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
+            ADD_FAILURE() << "peer: " << m_process.readAllStandardError().toStdString();
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+    int exitCode(int timeoutMs)
+    {
+        if (!finished(timeoutMs) || m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return m_process.exitCode();
+    }
+    QStringList remainingLines()
+    {
+        m_process.waitForFinished();
+        QStringList lines;
+        for (const QByteArray &line : m_process.readAllStandardOutput().split('\n'))
+            if (!line.trimmed().isEmpty())
+                lines.append(QString::fromLocal8Bit(line).trimmed());
+        return lines;
+    }
+    void kill() { m_process.kill(); } // SIGKILL
+
+private:
+    QProcess m_process;
+};
+
+class SharingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setWorkDirectory(m_install.dbk());
+        ASSERT_TRUE(MYSERVER::CREATE("GETEILT", {{"KEY", "C", 10, 0}, {"N", "N", 6, 0}}));
+        MYSERVER table("GETEILT", false);
+        ASSERT_TRUE(table.CREATEORDER("KEY", "", "KEY"));
+    }
+    void TearDown() override { setWorkDirectory({}); }
+
+    // Every key PREFIX000001 .. PREFIX<count> once in the table and findable in its order.
+    static void expectKeys(MYSERVER &table, const QString &prefix, long count)
+    {
+        for (long n = 1; n <= count; ++n) {
+            const QString key = QStringLiteral("%1%2").arg(prefix).arg(n, 6, 10, QLatin1Char('0'));
+            ASSERT_TRUE(table.SEEK(key, true)) << key.toStdString();
+            EXPECT_EQ(table.FIELDGET("N").toInt(), n);
+            table.SKIP();
+            EXPECT_TRUE(table.ISEOF() || table.FIELDGETTRIM("KEY") != key) << key.toStdString() << " twice";
+        }
+    }
+
+    testsupport::TempInstallation m_install;
+};
+
+} // namespace
+
+TEST_F(SharingTest, TwoProgramsAppendingToOneIndexedTableLoseNothing)
+{
+    constexpr long kEach = 5000;
+    Peer a(m_install.dbk(), {"append", "GETEILT", "A", QString::number(kEach)});
+    Peer b(m_install.dbk(), {"append", "GETEILT", "B", QString::number(kEach)});
+    ASSERT_EQ(a.readLine(), "ready");
+    ASSERT_EQ(b.readLine(), "ready");
+    a.say("go");
+    b.say("go");
+    ASSERT_TRUE(a.finishedOk(600000));
+    ASSERT_TRUE(b.finishedOk(600000));
+
+    MYSERVER table("GETEILT", true, true);
+    ASSERT_TRUE(table.USED()) << table.STATUS().toStdString();
+    EXPECT_EQ(table.RECCOUNT(), quint32(2 * kEach));
+    ASSERT_TRUE(table.SETORDER("KEY"));
+    expectKeys(table, "A", kEach);
+    expectKeys(table, "B", kEach);
+}
+
+TEST_F(SharingTest, ExclusiveAndSharedOpensExcludeEachOtherAcrossPrograms)
+{
+    {
+        Peer holder(m_install.dbk(), {"hold", "GETEILT", "shared"});
+        ASSERT_EQ(holder.readLine(), "open");
+        MYSERVER exclusive("GETEILT", false);
+        EXPECT_FALSE(exclusive.USED());
+        EXPECT_EQ(exclusive.STATUSKIND(), ServerError::Locked);
+        MYSERVER shared("GETEILT");
+        EXPECT_TRUE(shared.USED());
+        holder.say("done");
+        ASSERT_TRUE(holder.finishedOk(30000));
+    }
+    MYSERVER exclusive("GETEILT", false);
+    ASSERT_TRUE(exclusive.USED());
+    Peer refused(m_install.dbk(), {"hold", "GETEILT", "shared"});
+    EXPECT_TRUE(refused.readLine().isEmpty());
+    EXPECT_EQ(refused.exitCode(30000), 1);
+}
+
+TEST_F(SharingTest, AProgramKilledWhileAppendingLeavesEveryCommittedRecord)
+{
+    Peer writer(m_install.dbk(), {"appendforever", "GETEILT", "K"});
+    ASSERT_EQ(writer.readLine(), "ready");
+    writer.say("go");
+    QString line;
+    do
+        line = writer.readLine();
+    while (!line.isEmpty() && line != "committed 500");
+    ASSERT_EQ(line, "committed 500");
+    writer.kill();
+    long committed = 500;
+    for (const QString &more : writer.remainingLines())
+        if (more.startsWith("committed "))
+            committed = more.mid(10).toLong();
+
+    MYSERVER table("GETEILT");
+    ASSERT_TRUE(table.USED()) << table.STATUS().toStdString();
+    EXPECT_GE(table.RECCOUNT(), quint32(committed));
+    ASSERT_TRUE(table.SETORDER("KEY"));
+    expectKeys(table, "K", committed);
+    // The table takes further records after the crash.
+    ASSERT_TRUE(table.APPEND());
+    ASSERT_TRUE(table.FIELDPUT("KEY", "DANACH"));
+    ASSERT_TRUE(table.COMMIT());
+    EXPECT_TRUE(table.SEEK("DANACH", true));
+}
+
+TEST_F(SharingTest, TwoProgramsDrawingIdsAtOnceNeverGetTheSameNumber)
+{
+    {
+        dbAutoInc counter;
+        ASSERT_TRUE(counter.USED()) << counter.STATUS().toStdString();
+        ASSERT_TRUE(counter.SEEDCOUNTER("P_NR", 1000));
+    }
+    constexpr int kEach = 1000;
+    Peer a(m_install.dbk(), {"newid", "P_NR", QString::number(kEach)});
+    Peer b(m_install.dbk(), {"newid", "P_NR", QString::number(kEach)});
+    ASSERT_EQ(a.readLine(), "ready");
+    ASSERT_EQ(b.readLine(), "ready");
+    a.say("go");
+    b.say("go");
+    ASSERT_TRUE(a.finishedOk(600000));
+    ASSERT_TRUE(b.finishedOk(600000));
+    QSet<qint64> ids;
+    for (const QString &id : a.remainingLines() + b.remainingLines())
+        ids.insert(id.toLongLong());
+    EXPECT_EQ(ids.size(), 2 * kEach);
+    EXPECT_EQ(*std::min_element(ids.begin(), ids.end()), 1000);
+    EXPECT_EQ(*std::max_element(ids.begin(), ids.end()), 1000 + 2 * kEach - 1);
+
+    dbAutoInc counter;
+    EXPECT_EQ(counter.NEWID("p_nr"), 1000 + 2 * kEach);
+}
