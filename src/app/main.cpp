@@ -1,11 +1,43 @@
-#include <QApplication>
-#include <QMessageBox>
+#include "app/applicationwindow.h"
+#include "app/mor2000.h"
+#include "app/myshellwindow.h"
+#include "app/startup.h"
 
-// Until the shell window exists the program only says so.
+#include "platform/ui/qtmessageservice.h"
+
+#include <QApplication>
+#include <QDir>
+
+// The program's entry: the application object registers the automation server and handles
+// the registration switches; unless one ended the run, the start-up shows the shell window,
+// the event loop runs until the shell closes, and the program-wide objects are released
+// after every window is gone.
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QMessageBox::information(nullptr, QStringLiteral("Brelvane Morvellian 5"),
-                             QStringLiteral("Das Programmfenster ist noch nicht gebaut."));
-    return 0;
+    QApplication application(argc, argv);
+    platform::QtMessageService messages;
+    platform::installMessageService(&messages);
+
+    app::MOR2000::Setup setup;
+    setup.arguments = application.arguments().mid(1);
+    setup.programPath = QCoreApplication::applicationFilePath();
+    setup.workDirectory = QDir::currentPath();   // the work directory is the folder the program starts in
+    app::MOR2000 mor2000(std::move(setup));
+    if (mor2000.REGISTRATIONEXIT())
+        return 0;
+
+    app::StartUp::Setup start;
+    start.workDirectory = QDir::currentPath();
+    start.programFolder = QCoreApplication::applicationDirPath();
+    start.quit = app::QUIT;
+    start.shellCreated = [&mor2000](app::MYSHELLWINDOW &shell) { mor2000.setApplicationWindow(shell.applicationWindow()); };
+    app::StartUp startUp(start);
+    int result = 1;
+    if (startUp.run()) {
+        mor2000.startupFinished();
+        result = QApplication::exec();
+    }
+    mor2000.setApplicationWindow(nullptr);
+    startUp.finish();
+    return result;
 }

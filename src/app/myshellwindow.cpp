@@ -1,9 +1,12 @@
 #include "app/myshellwindow.h"
 
 #include "app/acadshutdown.h"
+#include "app/applicationwindow.h"
 #include "app/errorhandler.h"
 #include "app/settingskeys.h"
+#include "app/programglobals.h"
 #include "app/shellmenu.h"
+#include "app/update/updatecheck.h"
 
 #include "maker/registry.h"
 #include "maker/system.h"
@@ -51,9 +54,29 @@ QStyle::StandardPixmap pixmapOf(ToolPicture picture)
     return QStyle::SP_FileIcon;
 }
 
+// What the application object and its automation clients reach of the shell.
+class ShellApplicationWindow : public ApplicationWindow
+{
+public:
+    explicit ShellApplicationWindow(MYSHELLWINDOW &shell) : ApplicationWindow(&shell), m_shell(shell) {}
+
+    void showWindow(bool visible) override { m_shell.setVisible(visible); }
+    QString AKTIVESPROJEKT() const override { return m_shell.AKTIVESPROJEKT(); }
+    void EXTRASOBJEKTVERWALTUNG(const QString &, const QString &) override
+    {
+        throw std::runtime_error("Die Objektverwaltung ist in dieser Version nicht vorhanden.");
+    }
+    OpenProjects &openProjects() override { return m_openProjects; }
+
+private:
+    MYSHELLWINDOW &m_shell;
+    OpenProjects m_openProjects;
+};
+
 } // namespace
 
-MYSHELLWINDOW::MYSHELLWINDOW(QWidget *parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this))
+MYSHELLWINDOW::MYSHELLWINDOW(QWidget *parent)
+    : QMainWindow(parent), m_mdiArea(new QMdiArea(this)), m_applicationWindow(new ShellApplicationWindow(*this))
 {
     setObjectName(QStringLiteral("MYSHELLWINDOW"));
     setCentralWidget(m_mdiArea);
@@ -187,7 +210,8 @@ void MYSHELLWINDOW::setStatusItem(const QString &name, int width, const QString 
     if (!item) {
         item = new QLabel(statusBar());
         item->setObjectName(name);
-        statusBar()->insertPermanentWidget(static_cast<int>(m_statusItems.size()), item);
+        // After the two normal widgets (progress bar, permanent text), before the clock.
+        statusBar()->insertPermanentWidget(2 + static_cast<int>(m_statusItems.size()), item);
         m_statusItems.insert(name, item);
     }
     item->setFixedWidth(width);
@@ -197,6 +221,11 @@ void MYSHELLWINDOW::setStatusItem(const QString &name, int width, const QString 
 QLabel *MYSHELLWINDOW::statusItem(const QString &name) const
 {
     return m_statusItems.value(name);
+}
+
+OpenProjects &MYSHELLWINDOW::OPENPROJECTS() const
+{
+    return m_applicationWindow->openProjects();
 }
 
 QAction *MYSHELLWINDOW::menuItem(int id) const
@@ -305,6 +334,11 @@ void MYSHELLWINDOW::ENDWINDOW()
 void MYSHELLWINDOW::FILEEXIT()
 {
     close();
+}
+
+void MYSHELLWINDOW::ONLINEUPDATE()
+{
+    update::ONLINEUPDATE(program().gcDBKPath, GETVER(), this);
 }
 
 void MYSHELLWINDOW::WINDOWCASCADE()

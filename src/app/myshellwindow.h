@@ -16,6 +16,9 @@ class QToolBar;
 
 namespace app {
 
+class ApplicationWindow;
+class OpenProjects;
+
 // The program's one top-level window: an MDI frame with the main menu, toolbar, accelerators
 // and a status bar holding the progress bar SHELLPROGBAR, and the hub that other windows reach
 // as their owner (PROJEKTCHANGED, LNOEXITQUERY, NPROJEKTLADEN, AKTIVESPROJEKT).
@@ -33,7 +36,7 @@ public:
 
     // Menu items by id: the action of a command or of a popup; nullptr for an unknown id.
     QAction *menuItem(int id) const;
-    // The id of the item bound to that handler (first one in menu order); 0 when none.
+    // The id of the menu item bound to that handler; 0 when none.
     int MENUGETID(const QString &handler) const;
     // Inserts a command before the item `beforeId` (in that item's menu) and registers it.
     QAction *insertMenuItem(int beforeId, int id, const QString &caption, const QString &status,
@@ -63,6 +66,11 @@ public:
     QString AKTIVESPROJEKT() const { return m_activeProject; }
     void setAKTIVESPROJEKT(const QString &name) { m_activeProject = name; }
 
+    // The shell as the application object sees it (automation clients reach it through it).
+    ApplicationWindow *applicationWindow() const { return m_applicationWindow; }
+    // The registry of open project windows for automation clients.
+    OpenProjects &OPENPROJECTS() const;
+
     QMdiArea *mdiArea() const { return m_mdiArea; }
     QToolBar *toolBar() const { return m_toolBar; }
 
@@ -76,6 +84,8 @@ public:
     Q_INVOKABLE void AUSIS();
     Q_INVOKABLE void ENDWINDOW();
     Q_INVOKABLE void FILEEXIT();
+    // "Online - Update": the update check; says so when it finds nothing newer.
+    Q_INVOKABLE void ONLINEUPDATE();
     Q_INVOKABLE void WINDOWCASCADE();
     Q_INVOKABLE void WINDOWTILE();
     Q_INVOKABLE void WINDOWICON();
@@ -91,6 +101,7 @@ private:
     void listChildWindows();
 
     QMdiArea *m_mdiArea;
+    ApplicationWindow *m_applicationWindow;
     QToolBar *m_toolBar = nullptr;
     QProgressBar *m_progressBar = nullptr;
     QLabel *m_permanentText = nullptr;

@@ -3,6 +3,7 @@
 #include "app/logging.h"
 #include "app/settingskeys.h"
 
+#include "maker/dbautoinc.h"
 #include "maker/globalstore.h"
 #include "maker/inifilespec.h"
 #include "maker/registry.h"
@@ -105,6 +106,11 @@ void INITGLOBALS(const QString &workDirectory)
 
     g.gcStartDir = dbk;
 
+    maker::setWorkDirectory(dbk);
+    g.goAutoInc = std::make_unique<maker::dbAutoInc>(dbk + QStringLiteral("AUTOINC.DBF"));
+    g.goAutoInc->SEEDCOUNTER(QStringLiteral("P_NR"), 1000);
+    maker::SetGlobal(QStringLiteral("DBZAEHLER"), QVariant::fromValue(static_cast<QObject *>(g.goAutoInc.get())));
+
     maker::SetGlobal(QStringLiteral("GOBRUSHFOCUS"), QBrush(QColor(255, 255, 225)));
     maker::SetGlobal(QStringLiteral("GOBRUSHNOTFOCUS"), QBrush(Qt::white));
     maker::SetGlobal(QStringLiteral("GLEDITSELECTALL"), true);
@@ -139,6 +145,9 @@ void DESTROYGLOBALS()
     ProgramGlobals &g = program();
     g.gcDBKPath.clear();
     g.goIni.reset();
+    if (g.goAutoInc)
+        g.goAutoInc->CLOSE();
+    g.goAutoInc.reset();
     g.gcLanguage.clear();
     if (isLogging()) {
         LOGGING(QStringLiteral("Ende..."));

@@ -6,6 +6,7 @@
 
 namespace maker {
 class IniFileSpec;
+class dbAutoInc;
 } // namespace maker
 
 namespace app {
@@ -27,6 +28,7 @@ struct ProgramGlobals
     QString gcComputerName;
     QString gcLanguage;   // the language setting, upper-cased; empty: German
     std::unique_ptr<maker::IniFileSpec> goIni;
+    std::unique_ptr<maker::dbAutoInc> goAutoInc;   // the id counter table AUTOINC.DBF
 
     ProgramGlobals();
     ~ProgramGlobals();

@@ -5,12 +5,17 @@
 #include "app/programglobals.h"
 #include "app/settingskeys.h"
 #include "app/shellmenu.h"
+#include "app/tablechecks.h"
+#include "app/update/updatecheck.h"
 
 #include "acad/acadaccess.h"
 #include "acad/acadglobals.h"
 #include "acad/x11windows.h"
 #include "maker/globalstore.h"
+#include "platform/automation/client.h"
+#include "platform/automation/error.h"
 #include "maker/registry.h"
+#include "platform/messageservice.h"
 #include "platform/numberedtexts.h"
 
 #include <QAction>
@@ -31,6 +36,16 @@ QString extrasValue(const QString &name)
 }
 
 } // namespace
+
+void QUIT()
+{
+    try {
+        platform::automation::getActiveObject(QStringLiteral("ZAZOZavi.Application"))->invoke(QStringLiteral("Quit"), {});
+    } catch (const platform::automation::AutomationError &) {
+        // Not running, or gone meanwhile: there is nothing to ask.
+    }
+    QCoreApplication::quit();
+}
 
 QString maintenanceAccessCode()
 {
@@ -76,8 +91,26 @@ bool StartUp::run()
     m_shell->menuItem(menuid::autocadAnzeigen)->setEnabled(false);
     m_shell->setAKTIVESPROJEKT({});
 
+    const ProjectTableCheck projects = CHKPROJEKTDB(g.gcDBKPath, *g.goAutoInc);
+    if (!projects.exists) {
+        QApplication::beep();
+        platform::MessageBoxRequest box;
+        box.caption = QStringLiteral("Brelvane Morvellian 5");
+        box.text = QStringLiteral("Ich kann die Projekttabelle PROJEKTE.DBF im Verzeichnis\r\n") + g.gcDBKPath +
+                   QStringLiteral("\r\nweder finden noch anlegen!");
+        if (!projects.failure.isEmpty())
+            box.text += QStringLiteral("\r\n(") + projects.failure + u')';
+        box.icon = platform::MessageIcon::Error;
+        platform::messageService().showMessage(box);
+        if (m_setup.quit)
+            m_setup.quit();
+        return false;
+    }
+
     m_shell->showMaximized();
     m_shell->MENUCOMMAND(QStringLiteral("DATEIPROJEKTEXPLORER"));
+    if (extrasValue(QStringLiteral("OnlineUpdate")) == u"1")
+        update::CHKFORUPDATE(g.gcDBKPath, GETVER());
     return true;
 }
 
@@ -127,12 +160,12 @@ void StartUp::addRecentProjects()
 
 void StartUp::finish()
 {
-    // Child windows use the program-wide objects until they are gone.
-    if (m_shell)
-        m_shell->close();
-    for (QWidget *window : QApplication::topLevelWidgets())
-        window->close();
+    // Windows use the program-wide objects until they are gone: the shell takes its child and
+    // owned windows with it; windows of their own are closed.
     m_shell.reset();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->close();
     acad::globals().ini = nullptr;
     DESTROYGLOBALS();
 }

@@ -54,6 +54,10 @@ private:
     std::unique_ptr<MYSHELLWINDOW> m_shell;
 };
 
+// The application object's quit: asks the maker's companion server "ZAZOZavi.Application" to
+// quit when one runs (it is never started here), then ends the event loop.
+void QUIT();
+
 // The catalogue maintenance access code: the setting "Wartungszugang" under Extras, default
 // "KVRM58". The maintenance item appears when the environment variable "Brelvane" holds
 // exactly this text.
