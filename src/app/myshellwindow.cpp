@@ -11,15 +11,19 @@
 #include "maker/registry.h"
 #include "maker/system.h"
 #include "platform/messageservice.h"
+#include "ui/droppedfiles.h"
+#include "ui/stddatawindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -80,6 +84,7 @@ MYSHELLWINDOW::MYSHELLWINDOW(QWidget *parent)
 {
     setObjectName(QStringLiteral("MYSHELLWINDOW"));
     setCentralWidget(m_mdiArea);
+    setAcceptDrops(true);
     buildMenu();
     buildToolBar();
     buildStatusBar();
@@ -317,6 +322,50 @@ void MYSHELLWINDOW::closeEvent(QCloseEvent *event)
     event->accept();
     if (m_quit)
         m_quit();
+}
+
+void MYSHELLWINDOW::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MYSHELLWINDOW::dropEvent(QDropEvent *event)
+{
+    QStringList files;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    event->acceptProposedAction();
+    runGuarded([&] { DROP(files); });
+}
+
+void MYSHELLWINDOW::DROP(const QStringList &fileNames)
+{
+    ui::DROP(fileNames, this, [this](const QString &file) { NEWDATAWINDOW(file); });
+}
+
+void MYSHELLWINDOW::NEWDATAWINDOW(const QString &fileName, bool readOnly)
+{
+    ui::STDDATAWINDOW *window = ui::STDDATAWINDOW::open(nullptr, fileName, readOnly);
+    if (!window)
+        return;
+    window->VIEWFORM();
+    QMdiSubWindow *frame = m_mdiArea->addSubWindow(window);
+    // The table window ends itself (its menu's "&Schliessen"); its frame goes with it.
+    connect(window, &QObject::destroyed, frame, &QMdiSubWindow::close);
+    frame->show();
+    m_childWindows.removeAll(nullptr);
+    m_childWindows.append(window);
+}
+
+QList<ui::STDDATAWINDOW *> MYSHELLWINDOW::aChildWindows() const
+{
+    QList<ui::STDDATAWINDOW *> open;
+    for (const QPointer<ui::STDDATAWINDOW> &window : m_childWindows)
+        if (window)
+            open.append(window);
+    return open;
 }
 
 void MYSHELLWINDOW::AUSIS()

@@ -7,6 +7,10 @@
 
 #include <functional>
 
+namespace ui {
+class STDDATAWINDOW;
+}
+
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -74,6 +78,14 @@ public:
     QMdiArea *mdiArea() const { return m_mdiArea; }
     QToolBar *toolBar() const { return m_toolBar; }
 
+    // Files dropped on the shell: each existing DBF file opens in a standard table window
+    // (other names are refused with a box, missing files passed over).
+    void DROP(const QStringList &fileNames);
+    // Opens the table in a standard table window, a child window of the shell in form view.
+    void NEWDATAWINDOW(const QString &fileName, bool readOnly = false);
+    // The open standard table windows, in the order of opening.
+    QList<ui::STDDATAWINDOW *> aChildWindows() const;
+
     // The close check: exit confirmation, window geometry, whether AutoCAD is to be quit too.
     // True lets the window close.
     bool QUERYCLOSE();
@@ -92,6 +104,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildMenu();
@@ -109,6 +123,7 @@ private:
     QHash<int, QAction *> m_items;
     QHash<QString, QLabel *> m_statusItems;
     QList<QAction *> m_windowListActions;
+    QList<QPointer<ui::STDDATAWINDOW>> m_childWindows;
 
     QPointer<QWidget> m_projectChooser;
     QString m_activeProject;
