@@ -125,12 +125,6 @@ void INITREGISTRY(const QString &programFolder)
                          QStringLiteral("Brelvane_Morvellian_5"));
 }
 
-bool RESTOREWORKPATH()
-{
-    const QString &start = program().gcStartDir;
-    return !start.isEmpty() && QFileInfo(start).isDir();
-}
-
 QString GETVER()
 {
     QFile file(platform::resolvePath(siblingFolder(program().gcDBKPath, QStringLiteral("SYS")) +

@@ -51,12 +51,6 @@ void INITGLOBALS(const QString &workDirectory);
 // Writes "WorkDir" (the program's folder, with a trailing "/") and "StandardProfile".
 void INITREGISTRY(const QString &programFolder);
 
-// Operations that hand a folder to another program used to change the current folder and
-// come back here afterwards. The program never changes its current folder (every path is
-// built from the work directory), so there is nothing to restore: the answer says whether
-// the folder of the start is still there.
-bool RESTOREWORKPATH();
-
 // The version text: the first 50 bytes of SYS/VERSION.DAT, trimmed; empty when unreadable.
 QString GETVER();
 

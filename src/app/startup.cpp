@@ -10,6 +10,7 @@
 
 #include "acad/acadaccess.h"
 #include "acad/acadglobals.h"
+#include "acad/acadstart.h"
 #include "acad/x11windows.h"
 #include "maker/globalstore.h"
 #include "platform/automation/client.h"
@@ -74,9 +75,15 @@ bool StartUp::run()
     INITGLOBALS(m_setup.workDirectory);
     INITREGISTRY(m_setup.programFolder);
 
-    acad::globals().ini = g.goIni.get();
+    acad::AcadGlobals &cad = acad::globals();
+    cad.ini = g.goIni.get();
     static acad::X11TopLevelWindows desktopWindows;
-    acad::globals().windows = &desktopWindows;
+    cad.windows = &desktopWindows;
+    cad.environment.sysFolder = g.gcSYSPath;
+    cad.environment.programFolder = m_setup.programFolder;
+    cad.environment.startFolder = g.gcStartDir;
+    cad.environment.logging = LOGGING;
+    acad::ACADSTART();
 
     LOGGING(QStringLiteral("Start..."));
     LOGGING(QStringLiteral("Arbeitsverzeichnis: ") + g.gcDBKPath + QStringLiteral(" Aktuelles Verzeichnis: ") +
@@ -167,6 +174,7 @@ void StartUp::finish()
         if (window->isVisible())
             window->close();
     acad::globals().ini = nullptr;
+    acad::globals().environment = {};
     DESTROYGLOBALS();
 }
 

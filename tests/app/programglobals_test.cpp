@@ -55,7 +55,6 @@ TEST(ProgramGlobals, InitglobalsSetsTheFoldersAndPublishesTheSharedValues)
     EXPECT_EQ(maker::GetGlobal("EDITFONT").value<QFont>().family(), "Monospace");
     EXPECT_TRUE(maker::GetGlobal("GLEDITSELECTALL").toBool());
     EXPECT_EQ(app::GETVER(), "");   // no VERSION.DAT
-    EXPECT_TRUE(app::RESTOREWORKPATH());
     app::DESTROYGLOBALS();
     EXPECT_EQ(g.goIni, nullptr);
     EXPECT_EQ(g.goAutoInc, nullptr);

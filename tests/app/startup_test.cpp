@@ -134,25 +134,40 @@ TEST_F(StartUpTest, FirstStartWithoutCad)
     m_startUp.reset();
     const QString name = maker::ComputerName() + "\t";
     const QString root = m_installation.root();
-    EXPECT_EQ(logLines(), QStringList({
-                              name + "Setze Verzeichnisvariable gcDBKPath: " + dbk,
-                              name + "Setze Verzeichnisvariable gcSYSPath: " + root + "/SYS/",
-                              name + "Setze Verzeichnisvariable gcPRGPath: " + root + "/PRG/",
-                              name + "Setze Verzeichnisvariable gcGFKPath: " + root + "/GFK/",
-                              name + "Setze Verzeichnisvariable gcMNUPath: " + root + "/MNU/",
-                              name + "Setze Verzeichnisvariable gcDGMPath: " + root + "/DGM/",
-                              name + "Start...",
-                              name + "Arbeitsverzeichnis: " + dbk + " Aktuelles Verzeichnis: " + QDir::currentPath(),
-                              name + "Ende...",
-                              name + QString(50, '*'),
-                          }));
+    QStringList lines = logLines();
+    // The AutoCAD start logs its own lines between the folders and "Start...".
+    const qsizetype cadLines = lines.indexOf(name + "Start...") - 6;
+    ASSERT_GT(cadLines, 0) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[6].startsWith(name + "Starte AutoCAD... -Arbeitsverzeichnis: ")) << lines[6].toStdString();
+    lines.remove(6, cadLines);
+    EXPECT_EQ(lines.join('\n').toStdString(),
+              QStringList({
+                  name + "Setze Verzeichnisvariable gcDBKPath: " + dbk,
+                  name + "Setze Verzeichnisvariable gcSYSPath: " + root + "/SYS/",
+                  name + "Setze Verzeichnisvariable gcPRGPath: " + root + "/PRG/",
+                  name + "Setze Verzeichnisvariable gcGFKPath: " + root + "/GFK/",
+                  name + "Setze Verzeichnisvariable gcMNUPath: " + root + "/MNU/",
+                  name + "Setze Verzeichnisvariable gcDGMPath: " + root + "/DGM/",
+                  name + "Start...",
+                  name + "Arbeitsverzeichnis: " + dbk + " Aktuelles Verzeichnis: " + QDir::currentPath(),
+                  name + "Ende...",
+                  name + QString(50, '*'),
+              }).join('\n').toStdString());
     EXPECT_FALSE(maker::GetGlobal("CDBKPATH").isValid());
-    EXPECT_TRUE(m_messages.boxes().isEmpty());
+    // Without an installed CAD program only the AutoCAD start has something to say.
+    for (const auto &box : m_messages.boxes())
+        EXPECT_TRUE(box.text.contains("AutoCAD")) << box.text.toStdString();
 }
 
 TEST_F(StartUpTest, WithCadStoredGeometryAndRecentProjects)
 {
-    testsupport::CadStandin cad;
+    // The CAD program installed (its setup's keys) and registered; the start-up starts it.
+    const QString autodesk = "Software\\Autodesk\\AutoCAD";
+    maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, autodesk, "CurVer", "R15.0");
+    maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, autodesk + "\\R15.0", "CurVer", "ACAD-5001:407");
+    maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, autodesk + "\\R15.0\\ACAD-5001:407", "ProductName",
+                         "AutoCAD Map 2000i");
+    testsupport::CadStandin cad({}, testsupport::CadStandin::Start::OnDemand);
     maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "Breite", 300);
     maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "Hoehe", 200);
     maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "X", -20);
@@ -169,6 +184,15 @@ TEST_F(StartUpTest, WithCadStoredGeometryAndRecentProjects)
                                            "7721|&Beenden\tALT+F4|Brelvane Morvellian beenden|AUSIS"}));
     EXPECT_EQ(shell().MENUGETID("OPENPROJECT4"), 5);
     EXPECT_EQ(shell().statusItem("MAPVERSION")->text(), "CAD: AutoCAD Map 2000i, Release 15.06");
+    ASSERT_TRUE(acad::globals().goAcad != nullptr);   // started, and restarted once for its support path
+    EXPECT_EQ(cad.calls("Quit").size(), 1);
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, "AutoCAD Support-Pfad");
+
+    // No exit settings: no question, and AutoCAD is quit with the program.
+    EXPECT_TRUE(shell().close());
+    EXPECT_EQ(cad.calls("Quit").size(), 2);
+    EXPECT_EQ(m_messages.boxes().size(), 1);
 }
 
 TEST_F(StartUpTest, MaintenanceItemOnlyForTheExactAccessCode)
@@ -217,8 +241,8 @@ TEST_F(StartUpTest, AProjectTableThatCannotBeMadeEndsTheProgram)
     EXPECT_FALSE(start());
     EXPECT_FALSE(shell().isVisible());
     EXPECT_EQ(m_quits, 1);
-    ASSERT_EQ(m_messages.boxes().size(), 1);
-    const auto &box = m_messages.boxes()[0];
+    ASSERT_FALSE(m_messages.boxes().isEmpty());
+    const auto &box = m_messages.boxes().back();
     EXPECT_EQ(box.icon, platform::MessageIcon::Error);
     EXPECT_TRUE(box.text.startsWith("Ich kann die Projekttabelle PROJEKTE.DBF im Verzeichnis\r\n" +
                                     m_installation.dbk() + "/\r\nweder finden noch anlegen!"))
