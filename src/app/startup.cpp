@@ -36,6 +36,19 @@ QString extrasValue(const QString &name)
     return maker::RegistryReadString(maker::HKEY_CURRENT_USER, settingsKey(QStringLiteral("Extras")), name);
 }
 
+void reportMissingProjectTable(const QString &folder, const QString &failure)
+{
+    QApplication::beep();
+    platform::MessageBoxRequest box;
+    box.caption = QStringLiteral("Brelvane Morvellian 5");
+    box.text = QStringLiteral("Ich kann die Projekttabelle PROJEKTE.DBF im Verzeichnis\r\n") + folder +
+               QStringLiteral("\r\nweder finden noch anlegen!");
+    if (!failure.isEmpty())
+        box.text += QStringLiteral("\r\n(") + failure + u')';
+    box.icon = platform::MessageIcon::Error;
+    platform::messageService().showMessage(box);
+}
+
 } // namespace
 
 void QUIT()
@@ -100,15 +113,7 @@ bool StartUp::run()
 
     const ProjectTableCheck projects = CHKPROJEKTDB(g.gcDBKPath, *g.goAutoInc);
     if (!projects.exists) {
-        QApplication::beep();
-        platform::MessageBoxRequest box;
-        box.caption = QStringLiteral("Brelvane Morvellian 5");
-        box.text = QStringLiteral("Ich kann die Projekttabelle PROJEKTE.DBF im Verzeichnis\r\n") + g.gcDBKPath +
-                   QStringLiteral("\r\nweder finden noch anlegen!");
-        if (!projects.failure.isEmpty())
-            box.text += QStringLiteral("\r\n(") + projects.failure + u')';
-        box.icon = platform::MessageIcon::Error;
-        platform::messageService().showMessage(box);
+        reportMissingProjectTable(g.gcDBKPath, projects.failure);
         if (m_setup.quit)
             m_setup.quit();
         return false;
