@@ -5,23 +5,28 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
+installation="${XDG_DATA_HOME:-$HOME/.local/share}/brelvane-morvellian5"
+standin="$build/tools/cad-standin/cad-standin"
 
-if [ -z "${BRELVANE_DEMO_BUILT:-}" ]; then
+if [ -z "${BRELVANE_DEMO_PREPARED:-}" ]; then
   "$top/scripts/install-deps.sh"
   "$top/scripts/build.sh"
+  "$build/tools/demo-installation/brelvane-demo-installation" "$installation"
+  # As the CAD program's setup registers its automation server: the session bus starts it
+  # when the program asks for it (also again after the program restarted it).
+  "$standin" --register
+  if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    # A bus that was running already reads the new activation files now.
+    dbus-send --session --type=method_call --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.ReloadConfig 2>/dev/null || true
+  fi
 fi
 
 # Automation (the program's own server and the CAD program's) needs a session bus.
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  BRELVANE_DEMO_BUILT=1 exec dbus-run-session -- bash "$0" "$@"
+  BRELVANE_DEMO_PREPARED=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
-installation="${XDG_DATA_HOME:-$HOME/.local/share}/brelvane-morvellian5"
-"$build/tools/demo-installation/brelvane-demo-installation" "$installation"
-
-standin="$build/tools/cad-standin/cad-standin"
-"$standin" --register
 "$standin" >/dev/null 2>&1 &
-
 cd "$installation/DBK"
 exec "$build/src/app/brelvane" "$@"
