@@ -27,6 +27,8 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   BRELVANE_DEMO_PREPARED=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
-"$standin" >/dev/null 2>&1 &
+# Start the CAD program through the bus, as the program would, and wait until it answers.
+dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+  org.freedesktop.DBus.StartServiceByName string:autocad.application uint32:0 >/dev/null
 cd "$installation/DBK"
 exec "$build/src/app/brelvane" "$@"
