@@ -5,7 +5,10 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
-installation="${XDG_DATA_HOME:-$HOME/.local/share}/brelvane-morvellian5"
+# Said out loud, so that a session bus started below looks for activation files in the same
+# folder as the registration writes them.
+export XDG_DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share}"
+installation="$XDG_DATA_HOME/brelvane-morvellian5"
 standin="$build/tools/cad-standin/cad-standin"
 
 if [ -z "${BRELVANE_DEMO_PREPARED:-}" ]; then
