@@ -385,7 +385,8 @@ TEST_F(AutomationRequests, ObjectsOfAClientThatLeavesAreDropped)
     client.start(QStringLiteral(TEST_SERVER), {"--hold", appProgId, "APPLICATIONWINDOW", "ACTIVEDOCUMENT"});
     ASSERT_TRUE(client.waitForReadyRead(15000));
     EXPECT_EQ(client.readLine(), "holding\n");
-    EXPECT_EQ(probeCount("EXPORTEDOBJECTS"), 1);   // the project window it holds
+    // the project window it holds; the shell it passed through is released asynchronously
+    EXPECT_TRUE(eventually([&] { return probeCount("EXPORTEDOBJECTS") == 1; }));
     client.kill();
     client.waitForFinished();
     EXPECT_TRUE(eventually([&] { return probeCount("EXPORTEDOBJECTS") == 0; }));
@@ -412,7 +413,7 @@ void addCode(maker::CodeTable &table, const QString &foreign, const QString &cod
 {
     ASSERT_TRUE(table.USED()) << table.STATUS().toStdString();
     ASSERT_TRUE(table.APPEND());
-    table.FIELDPUT(table.foreignCodeField(), foreign);
+    table.FIELDPUT(table.FIELDNAME(1), foreign);   // each code table begins with its foreign code
     table.FIELDPUT(maker::CodeTable::CODE_NR, code);
     table.FIELDPUT(maker::CodeTable::DESCRIPT, descript);
     table.FIELDPUT(maker::CodeTable::SPECIFY, specify);
