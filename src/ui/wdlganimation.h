@@ -35,7 +35,6 @@ public:
     void RUN(const std::function<void()> &work);
     // Ends the dialog once; later calls do nothing.
     void ENDDIALOG();
-    bool isEnded() const { return m_ended; }
 
 private:
     QLabel *m_info;

@@ -52,6 +52,17 @@ QString unpackArchive(const QString &file, const QString &folder)
     return tables.size() == 1 ? QDir(folder).filePath(tables.first()) : QString();
 }
 
+// The name an imported duplicate gets: the name and today's date in brackets, and a running
+// number behind the date when a project of that name exists already.
+QString uniqueImportName(maker::MYSERVER &table, const QString &name, const QDate &today)
+{
+    const QString date = germanDate(today);
+    QString candidate = name + QStringLiteral(" (") + date + u')';
+    for (int number = 2; seekProjectName(table, candidate); ++number)
+        candidate = name + QStringLiteral(" (") + date + u' ' + QString::number(number) + u')';
+    return candidate;
+}
+
 } // namespace
 
 void exportZip(const QString &tableFile, const QString &file)
@@ -77,15 +88,6 @@ QString tableFormMemoFile(const QString &file)
 {
     QString memo = file;
     return memo.replace(QStringLiteral("PED"), QStringLiteral("FPT"));
-}
-
-QString uniqueImportName(maker::MYSERVER &table, const QString &name, const QDate &today)
-{
-    const QString date = germanDate(today);
-    QString candidate = name + QStringLiteral(" (") + date + u')';
-    for (int number = 2; seekProjectName(table, candidate); ++number)
-        candidate = name + QStringLiteral(" (") + date + u' ' + QString::number(number) + u')';
-    return candidate;
 }
 
 ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const DuplicateQuestion &askDuplicate,

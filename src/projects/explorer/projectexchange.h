@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDate>
 #include <QString>
 
 #include <functional>
@@ -51,9 +50,5 @@ using DuplicateQuestion = std::function<bool(const QString &name, const QString 
 // `progress` hears the name of each record before it is imported.
 ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const DuplicateQuestion &askDuplicate,
                              const std::function<void(const QString &name)> &progress = {});
-
-// The name an imported duplicate gets: the name and today's date in brackets, and a running
-// number behind the date when a project of that name exists already.
-QString uniqueImportName(maker::MYSERVER &table, const QString &name, const QDate &today);
 
 } // namespace projects

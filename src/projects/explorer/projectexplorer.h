@@ -52,14 +52,11 @@ public:
     Q_INVOKABLE void IMPORTPROJECTS();
     Q_INVOKABLE void DATEIPROJEKTNEU();
 
-    QString currentProjectName() const { return m_currentProject; }
     QString SYMLVCLICKED() const { return m_clickedColumn; }
-    QMenu *contextMenu() const { return m_menu; }
     // The context-menu item that runs that handler, or nullptr.
     QAction *menuItem(const QString &handler) const;
     // The tree item of that name (P_<number>, Zeichnungen<record>, ...), or nullptr.
     QTreeWidgetItem *treeItem(const QString &name) const;
-    maker::MYSERVER *server() const { return m_table.get(); }
 
     // The shell's PROJEKTCHANGED, looked at once a second.
     void DISPATCH();
