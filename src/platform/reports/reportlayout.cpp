@@ -1,0 +1,381 @@
+#include "platform/reports/reportlayout.h"
+
+#include <QMetaType>
+
+namespace platform::reports {
+
+namespace {
+
+int indexOfField(const QStringList &names, const QString &field)
+{
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i].compare(field, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int requireField(const QStringList &names, const QString &field, const QString &alias, int line)
+{
+    const int index = indexOfField(names, field);
+    if (index < 0)
+        throw TemplateError(line, QStringLiteral("Feld %1 fehlt in der Datenquelle %2").arg(field, alias));
+    return index;
+}
+
+RowSource *findSource(const Section &section, const QList<NamedSource> &sources, QString &alias)
+{
+    if (section.source.isEmpty()) {
+        if (sources.size() != 1)
+            throw TemplateError(section.line, QStringLiteral("Abschnitt ohne Datenquelle (source), "
+                                                             "der Bericht hat %1 Datenquellen")
+                                                  .arg(sources.size()));
+        alias = sources.front().alias;
+        return sources.front().rows;
+    }
+    for (const NamedSource &source : sources) {
+        if (source.alias.compare(section.source, Qt::CaseInsensitive) == 0) {
+            alias = source.alias;
+            return source.rows;
+        }
+    }
+    throw TemplateError(section.line, QStringLiteral("Datenquelle %1 nicht vorhanden").arg(section.source));
+}
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString formatNumber(double number, int decimals)
+{
+    // 15 significant digits hide the binary noise of sums like 0.1 + 0.2.
+    QString text = decimals >= 0 ? QString::number(number, 'f', decimals) : QString::number(number, 'g', 15);
+    if (text.startsWith(u'-') && text.toDouble() == 0)
+        text.remove(0, 1);   // "-0.00" after rounding a small negative number
+    return text;
+}
+
+QString trimmedEnd(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    return text.left(end);
+}
+
+// The value of a sum column as a number: numbers, and texts that read as one (blank: 0).
+double summand(const QVariant &value, const Column &column)
+{
+    if (value.isNull())
+        return 0;
+    if (isNumber(value))
+        return value.toDouble() / column.divisor;
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (!ok)
+        throw ReportDataError(QStringLiteral("Feld %1: „%2“ ist keine Zahl und kann nicht summiert werden")
+                                  .arg(column.field, text));
+    return number / column.divisor;
+}
+
+QString fillFields(const QString &text, const BoundSection &bound, const QVariantList &row)
+{
+    QString result;
+    qsizetype from = 0;
+    for (const QString &name : placeholders(text, 0)) {
+        const qsizetype open = text.indexOf(u'{', from);
+        result += text.mid(from, open - from);
+        const int field = indexOfField(bound.fieldNames, name);
+        result += formatValue(row.value(field), Column{}).trimmed();
+        from = open + name.size() + 2;
+    }
+    return result + text.mid(from);
+}
+
+QString fillPageText(QString text, const PageTexts &texts, int page, int pages)
+{
+    text.replace(QStringLiteral("{title}"), texts.title);
+    text.replace(QStringLiteral("{pages}"), QString::number(pages));
+    text.replace(QStringLiteral("{page}"), QString::number(page));
+    text.replace(QStringLiteral("{date}"), texts.date.toString(QStringLiteral("dd.MM.yyyy")));
+    return text;
+}
+
+bool keepsWithNext(LineKind kind)
+{
+    return kind == LineKind::SectionHeading || kind == LineKind::ColumnHeadings || kind == LineKind::GroupHeading;
+}
+
+// The lines of one section, before they are cut into pages.
+class SectionWriter
+{
+public:
+    SectionWriter(const Section &section, const BoundSection &bound, int index, QList<ReportLine> &out)
+        : m_section(section), m_bound(bound), m_index(index), m_out(out),
+          m_levels(section.groups.size()), m_totals(section.columns.size(), 0.0)
+    {
+    }
+
+    void write()
+    {
+        if (!m_section.heading.isEmpty())
+            add(LineKind::SectionHeading, {}, m_section.heading);
+        add(LineKind::ColumnHeadings, columnHeadings(), {});
+
+        const QStringList names = m_bound.fieldNames;
+        m_bound.rows->rewind();
+        bool first = true;
+        while (m_bound.rows->next()) {
+            QVariantList row;
+            for (int i = 0; i < names.size(); ++i)
+                row << m_bound.rows->value(i);
+            const int changed = first ? 0 : firstChangedLevel(row);
+            if (changed >= 0) {
+                if (!first)
+                    closeLevels(changed);
+                openLevels(changed, row);
+            }
+            first = false;
+            addRow(row);
+        }
+        if (!first)
+            closeLevels(0);
+        if (m_section.total)
+            add(LineKind::Total, sumCells(m_totals), *m_section.total);
+    }
+
+private:
+    struct Level
+    {
+        QString key;
+        QVariantList firstRow;
+        QList<double> sums;
+    };
+
+    QStringList columnHeadings() const
+    {
+        QStringList headings;
+        for (const Column &column : m_section.columns)
+            headings << column.heading;
+        return headings;
+    }
+
+    QString groupKey(const QVariantList &row, int level) const
+    {
+        const QVariant value = row.value(m_bound.groupFields[level]);
+        return isNumber(value) ? value.toString() : value.toString().trimmed();
+    }
+
+    int firstChangedLevel(const QVariantList &row) const
+    {
+        for (qsizetype level = 0; level < m_levels.size(); ++level) {
+            if (groupKey(row, static_cast<int>(level)) != m_levels[level].key)
+                return static_cast<int>(level);
+        }
+        return -1;
+    }
+
+    void openLevels(int from, const QVariantList &row)
+    {
+        for (int level = from; level < m_levels.size(); ++level) {
+            m_levels[level] = Level{groupKey(row, level), row, QList<double>(m_section.columns.size(), 0.0)};
+            const Group &group = m_section.groups[level];
+            if (!group.heading.isEmpty())
+                add(LineKind::GroupHeading, {}, fillFields(group.heading, m_bound, row), level);
+        }
+    }
+
+    void closeLevels(int downTo)
+    {
+        for (int level = static_cast<int>(m_levels.size()) - 1; level >= downTo; --level) {
+            const Group &group = m_section.groups[level];
+            const Level &open = m_levels[level];
+            if (group.footer == FooterKind::Text) {
+                add(LineKind::GroupFooter, sumCells(open.sums), fillFields(group.footerText, m_bound, open.firstRow),
+                    level);
+            } else if (group.footer == FooterKind::Values) {
+                QStringList cells = sumCells(open.sums);
+                for (qsizetype c = 0; c < cells.size(); ++c) {
+                    const Column &column = m_section.columns[c];
+                    if (!column.sum)
+                        cells[c] = formatValue(open.firstRow.value(m_bound.columnFields[c]), column);
+                }
+                add(LineKind::GroupFooter, cells, {}, level);
+            }
+        }
+    }
+
+    void addRow(const QVariantList &row)
+    {
+        QStringList cells;
+        for (qsizetype c = 0; c < m_section.columns.size(); ++c) {
+            const Column &column = m_section.columns[c];
+            const QVariant value = row.value(m_bound.columnFields[c]);
+            if (column.sum) {
+                const double number = summand(value, column);
+                m_totals[c] += number;
+                for (Level &level : m_levels)
+                    level.sums[c] += number;
+            }
+            cells << formatValue(value, column);
+        }
+        if (m_section.details)
+            add(LineKind::Detail, cells, {});
+    }
+
+    QStringList sumCells(const QList<double> &sums) const
+    {
+        QStringList cells;
+        for (qsizetype c = 0; c < m_section.columns.size(); ++c) {
+            const Column &column = m_section.columns[c];
+            cells << (column.sum ? formatNumber(sums[c], column.decimals) : QString());
+        }
+        return cells;
+    }
+
+    void add(LineKind kind, QStringList cells, QString text, int level = 0)
+    {
+        m_out << ReportLine{kind, m_index, std::move(cells), std::move(text), level};
+    }
+
+    const Section &m_section;
+    const BoundSection &m_bound;
+    int m_index;
+    QList<ReportLine> &m_out;
+    QList<Level> m_levels;
+    QList<double> m_totals;
+};
+
+class Paginator
+{
+public:
+    Paginator(const BoundReport &report, int bodyLines) : m_report(report), m_capacity(bodyLines) {}
+
+    QList<ReportPage> run(const QList<ReportLine> &lines)
+    {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const ReportLine &line = lines[i];
+            const bool mustBreak = m_pages.isEmpty() || m_remaining <= 0
+                                   || (m_remaining < chainLength(lines, i) && m_pageHasContent);
+            if (mustBreak)
+                startPage(line);
+            if (line.kind == LineKind::Blank && !m_pageHasContent)
+                continue;
+            m_pages.last().lines << line;
+            --m_remaining;
+            m_pageHasContent = true;
+        }
+        if (m_pages.isEmpty())
+            m_pages << ReportPage{};
+        return m_pages;
+    }
+
+private:
+    // The line and the lines that must stay on its page with it.
+    static int chainLength(const QList<ReportLine> &lines, qsizetype from)
+    {
+        int length = 1;
+        for (qsizetype i = from; i + 1 < lines.size() && keepsWithNext(lines[i].kind); ++i)
+            ++length;
+        return length;
+    }
+
+    void startPage(const ReportLine &next)
+    {
+        m_pages << ReportPage{};
+        m_remaining = m_capacity;
+        m_pageHasContent = false;
+        const bool continuesSection = next.kind != LineKind::SectionHeading && next.kind != LineKind::ColumnHeadings
+                                      && next.kind != LineKind::Blank;
+        if (continuesSection) {
+            const Section &section = m_report.layout.sections[next.section];
+            QStringList headings;
+            for (const Column &column : section.columns)
+                headings << column.heading;
+            m_pages.last().lines << ReportLine{LineKind::ColumnHeadings, next.section, headings, {}, 0};
+            --m_remaining;
+        }
+    }
+
+    const BoundReport &m_report;
+    int m_capacity;
+    QList<ReportPage> m_pages;
+    int m_remaining = 0;
+    bool m_pageHasContent = false;
+};
+
+} // namespace
+
+ReportDataError::ReportDataError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+BoundReport bindReport(ReportTemplate layout, const QList<NamedSource> &sources)
+{
+    BoundReport report;
+    for (const Section &section : std::as_const(layout.sections)) {
+        BoundSection bound;
+        QString alias;
+        bound.rows = findSource(section, sources, alias);
+        bound.fieldNames = bound.rows->fieldNames();
+        for (const Column &column : section.columns)
+            bound.columnFields << requireField(bound.fieldNames, column.field, alias, section.line);
+        for (const Group &group : section.groups) {
+            bound.groupFields << requireField(bound.fieldNames, group.field, alias, section.line);
+            for (const QString &text : {group.heading, group.footerText}) {
+                for (const QString &name : placeholders(text, section.line))
+                    requireField(bound.fieldNames, name, alias, section.line);
+            }
+        }
+        report.sections << bound;
+    }
+    report.layout = std::move(layout);
+    return report;
+}
+
+QList<ReportPage> layoutPages(const BoundReport &report, int bodyLines, const PageTexts &texts)
+{
+    QList<ReportLine> lines;
+    for (qsizetype s = 0; s < report.sections.size(); ++s) {
+        if (s > 0)
+            lines << ReportLine{LineKind::Blank, static_cast<int>(s), {}, {}, 0};
+        SectionWriter(report.layout.sections[s], report.sections[s], static_cast<int>(s), lines).write();
+    }
+    QList<ReportPage> pages = Paginator(report, std::max(bodyLines, 2)).run(lines);
+    const int count = static_cast<int>(pages.size());
+    for (int i = 0; i < count; ++i) {
+        pages[i].header = fillPageText(report.layout.pageHeader, texts, i + 1, count);
+        pages[i].footer = fillPageText(report.layout.pageFooter, texts, i + 1, count);
+    }
+    return pages;
+}
+
+QString formatValue(const QVariant &value, const Column &column)
+{
+    if (value.isNull())
+        return {};
+    if (isNumber(value))
+        return formatNumber(value.toDouble() / column.divisor, column.decimals);
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("Ja") : QStringLiteral("Nein");
+    return trimmedEnd(value.toString());
+}
+
+} // namespace platform::reports
