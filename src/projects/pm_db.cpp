@@ -1,7 +1,6 @@
 #include "projects/pm_db.h"
 
-#include "platform/cp1252.h"
-#include "xbase/collation.h"
+#include "app/projectkey.h"
 
 namespace projects {
 
@@ -70,15 +69,7 @@ PM_DB::PM_DB(const QString &file, QObject *parent)
 
 QString projectSeekKey(const QString &name)
 {
-    QString result;
-    const QString trimmed = name.trimmed();
-    result.reserve(trimmed.size());
-    for (const QChar c : trimmed) {
-        const QByteArray byte = platform::toWindows1252(QStringView(&c, 1));
-        const bool representable = byte.size() == 1 && (byte.at(0) != '?' || c == u'?');
-        result += representable ? platform::fromWindows1252(QByteArray(1, xbase::collation::toUpper(byte.at(0)))) : c;
-    }
-    return result;
+    return app::collationUpper(name.trimmed());
 }
 
 bool seekProject(maker::MYSERVER &table, const QString &name)

@@ -39,7 +39,7 @@ QString optionalText(const Arguments &args, int index)
 
 } // namespace
 
-ProjectFace::ProjectFace(QObject *window, ProjectDocument *document) : m_window(window), m_document(document)
+ProjectFace::ProjectFace(QObject *window, ProjectDocument *document) : WindowFace(window), m_document(document)
 {
     declareRequests();
     declareProperties();
@@ -47,7 +47,8 @@ ProjectFace::ProjectFace(QObject *window, ProjectDocument *document) : m_window(
 
 ProjectDocument &ProjectFace::document() const
 {
-    if (!isAlive())
+    target();
+    if (m_document.isNull())
         throw AutomationError(AutomationError::Kind::MemberFailed, QStringLiteral("the window has been closed"));
     return *m_document;
 }
@@ -112,7 +113,7 @@ void ProjectFace::declareProperties()
         addProperty(QString::fromLatin1(field), [this, field] { return Value(document().folder(field)); });
     addProperty("TESTSTRING", [this] {
         document();
-        return Value(QStringLiteral("Ich bin das Projekt ") + m_window->property("windowTitle").toString());
+        return Value(QStringLiteral("Ich bin das Projekt ") + target().property("windowTitle").toString());
     });
     addProperty(
         "CZEICHNUNG", [this] { return Value(document().CZEICHNUNG); },

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/automation/dispatch.h"
+#include "app/windowface.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,14 +18,11 @@ class ProjectDocument;
 //
 // Arguments are checked here: texts must be texts; numbers may come as integers, floats or
 // texts holding a number; an empty value counts as an argument left out.
-class ProjectFace : public platform::automation::Dispatch, public std::enable_shared_from_this<ProjectFace>
+class ProjectFace : public app::WindowFace, public std::enable_shared_from_this<ProjectFace>
 {
 public:
     // `window` is the project window (its windowTitle is the caption), `document` its document.
     ProjectFace(QObject *window, ProjectDocument *document);
-
-    QObject *window() const { return m_window.data(); }
-    bool isAlive() const { return !m_window.isNull() && !m_document.isNull(); }
 
 private:
     ProjectDocument &document() const;
@@ -33,7 +30,6 @@ private:
     void declareRequests();
     void declareProperties();
 
-    QPointer<QObject> m_window;
     QPointer<ProjectDocument> m_document;
 };
 

@@ -89,10 +89,13 @@ TEST_F(ProjectFaceTest, ArgumentsOfTheWrongTypeAreRefusedBeforeTheRequestRuns)
 
 TEST_F(ProjectFaceTest, AClosedWindowAnswersAnError)
 {
-    delete m_document;
-    EXPECT_THROW(m_face->get("Z_PFAD"), AutomationError);
-    EXPECT_THROW(m_face->invoke("HideFlBil", {}), AutomationError);
-    EXPECT_FALSE(m_face->isAlive());
+    auto *window = new QObject;
+    auto face = std::make_shared<ProjectFace>(window, new ProjectDocument("Neubaugebiet Süd", {}, window));
+    EXPECT_EQ(face->get("Z_PFAD"), Value(projectFolder(1000, "Z")));
+    delete window;
+    EXPECT_FALSE(face->isAlive());
+    EXPECT_THROW(face->get("Z_PFAD"), AutomationError);
+    EXPECT_THROW(face->invoke("HideFlBil", {}), AutomationError);
 }
 
 TEST_F(ProjectFaceTest, AProjectNotInTheTableStandsOnNoRecord)
