@@ -1,5 +1,7 @@
+#include "maker/myserver.h"
 #include "maker/ui/wdlgauswahl.h"
 #include "maker/ui/wdlgeingabe.h"
+#include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
 #include <QApplication>
@@ -7,6 +9,7 @@
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -111,4 +114,36 @@ TEST_F(Dialogs, ChoiceIsEmptyWhenCancelled)
     EXPECT_EQ(dialog.SHOW(), 2);
     EXPECT_EQ(dialog.AUSWAHL(), "");
     EXPECT_EQ(dialog.RESULT(), 2);
+}
+
+TEST_F(Dialogs, ChoiceOfRecordsGivesTheRecordNumber)
+{
+    testsupport::TempInstallation inst;
+    const QString table = inst.dbk() + "/SCHEMA.DBF";
+    ASSERT_TRUE(MYSERVER::CREATE(table, {{"NAME", "C", 10, 0}}));
+    MYSERVER server(table);
+    for (const char *name : {"Wohnen", "Gewerbe", "Verkehr"}) {
+        ASSERT_TRUE(server.APPEND());
+        server.FIELDPUT("NAME", QString::fromLatin1(name));
+    }
+    ASSERT_TRUE(server.UNLOCK());
+    ASSERT_TRUE(server.CREATEORDER("NAME", {}, "UPPER(NAME)"));   // Gewerbe, Verkehr, Wohnen
+    ASSERT_TRUE(server.GOTO(1));
+
+    WDLGAUSWAHL dialog(nullptr, "Bilanzschema wählen", server);
+    auto *grid = dialog.findChild<QTableView *>("AUSWAHL");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "Gewerbe");
+    whenShown(dialog, [&dialog, grid] {
+        grid->setCurrentIndex(grid->model()->index(1, 0));
+        button(dialog, "OK")->click();
+    });
+    EXPECT_EQ(dialog.SHOW(), 1);
+    EXPECT_EQ(dialog.RECORD(), 3u);
+    EXPECT_EQ(dialog.AUSWAHL(), "");
+    EXPECT_EQ(server.RECNO(), 1u);
+
+    whenShown(dialog, [&dialog] { button(dialog, "Abbrechen")->click(); });
+    EXPECT_EQ(dialog.SHOW(), 2);
+    EXPECT_EQ(dialog.RECORD(), 0u);
 }

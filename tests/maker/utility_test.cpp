@@ -2,6 +2,7 @@
 #include "maker/inifilespec.h"
 #include "maker/strarr.h"
 #include "maker/system.h"
+#include "maker/windowlogic.h"
 #include "support/tempinstallation.h"
 
 #include <QElapsedTimer>
@@ -75,4 +76,17 @@ TEST(StartExtern, HandsArgumentsOverWithoutAShell)
     EXPECT_FALSE(QFileInfo::exists(inst.folder("USR") + "/pwned"));
 
     EXPECT_FALSE(StartExtern(inst.folder("PRG") + "/fehlt.exe", inst.folder("USR"), {}));
+}
+
+TEST(WindowLogic, CentredOriginHalvesTheRoomLeftRoundingDown)
+{
+    struct Case { QRect desktop; QSize size; QPoint origin; };
+    const Case cases[] = {
+        {{0, 0, 1024, 768}, {301, 200}, {361, 284}},
+        {{0, 0, 1024, 768}, {300, 201}, {362, 283}},
+        {{0, 0, 1920, 1080}, {1920, 1080}, {0, 0}},
+        {{0, 0, 800, 600}, {1001, 700}, {-101, -50}},   // larger than the desktop: shift rounds down
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(centeredOrigin(c.desktop, c.size), c.origin) << c.size.width() << "x" << c.size.height();
 }

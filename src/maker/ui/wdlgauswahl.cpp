@@ -1,8 +1,13 @@
 #include "maker/ui/wdlgauswahl.h"
 
+#include "maker/servertablemodel.h"
+
 #include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace maker {
@@ -16,7 +21,27 @@ WDLGAUSWAHL::WDLGAUSWAHL(QWidget *owner, const QString &title, const QStringList
     if (m_list->count() > 0)
         m_list->setCurrentRow(0);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    addButtons(m_list);
+}
 
+WDLGAUSWAHL::WDLGAUSWAHL(QWidget *owner, const QString &title, MYSERVER &server)
+    : QDialog(owner), m_table(new QTableView(this)), m_model(new ServerTableModel(&server, this))
+{
+    setWindowTitle(title);
+    m_table->setObjectName(QStringLiteral("AUSWAHL"));
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    if (m_model->rowCount() > 0)
+        m_table->setCurrentIndex(m_model->index(0, 0));
+    connect(m_table, &QTableView::doubleClicked, this, &QDialog::accept);
+    addButtons(m_table);
+}
+
+void WDLGAUSWAHL::addButtons(QWidget *choices)
+{
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
@@ -24,7 +49,7 @@ WDLGAUSWAHL::WDLGAUSWAHL(QWidget *owner, const QString &title, const QStringList
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_list);
+    layout->addWidget(choices);
     layout->addWidget(buttons);
 }
 
@@ -32,8 +57,14 @@ int WDLGAUSWAHL::SHOW()
 {
     const bool confirmed = exec() == QDialog::Accepted;
     m_result = confirmed ? 1 : 2;
-    const QListWidgetItem *chosen = confirmed ? m_list->currentItem() : nullptr;
-    m_auswahl = chosen ? chosen->text() : QString();
+    m_auswahl.clear();
+    m_record = 0;
+    if (confirmed && m_list) {
+        const QListWidgetItem *chosen = m_list->currentItem();
+        m_auswahl = chosen ? chosen->text() : QString();
+    }
+    if (confirmed && m_table)
+        m_record = m_model->recordOfRow(m_table->selectionModel()->currentIndex().row());
     return m_result;
 }
 

@@ -1,0 +1,116 @@
+#include "ui/mydatawindow.h"
+
+#include "maker/myserver.h"
+#include "platform/messageservice.h"
+
+#include <QVariantList>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+
+void warnNotSaved(QObject *owner, const QString &text)
+{
+    platform::MessageBoxRequest box;
+    box.caption = QStringLiteral("Änderungen speichern");
+    box.text = text;
+    box.icon = platform::MessageIcon::Warning;
+    box.owner = owner;
+    platform::messageService().showMessage(box);
+}
+
+} // namespace
+
+MYDATAWINDOW::MYDATAWINDOW(QWidget *owner, maker::MYSERVER *server) : maker::MYDATAWINDOW(owner, server) {}
+
+void MYDATAWINDOW::VIEWAS(View view)
+{
+    SAVERECORD();
+    maker::MYDATAWINDOW::VIEWAS(view);
+}
+
+bool MYDATAWINDOW::SAVERECORD()
+{
+    maker::MYSERVER *server = SERVER();
+    if (!server || !server->USED() || server->ISEOF())
+        return true;
+    if (!server->RLOCK()) {
+        warnNotSaved(this, QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+        return false;
+    }
+    const bool written = server->COMMIT();
+    const QString failure = server->STATUS();
+    server->UNLOCK();
+    if (!written)
+        warnNotSaved(this, QStringLiteral("Daten nicht gespeichert!\r\n") + failure);
+    return written;
+}
+
+bool MYDATAWINDOW::DS_NEU()
+{
+    maker::MYSERVER *server = SERVER();
+    return server && server->APPEND();
+}
+
+bool MYDATAWINDOW::DS_DELETE()
+{
+    maker::MYSERVER *server = SERVER();
+    if (!server)
+        return false;
+    platform::MessageBoxRequest box;
+    box.caption = QStringLiteral("Datensatz löschen");
+    box.text = QStringLiteral("Sind Sie sicher, daß Sie den markierten Datensatz löschen wollen?");
+    box.icon = platform::MessageIcon::Question;
+    box.buttons = platform::MessageButtons::YesNo;
+    box.owner = this;
+    if (platform::messageService().showMessage(box) != platform::MessageResult::Yes)
+        return false;
+    return server->DELETERECORD();
+}
+
+bool MYDATAWINDOW::DS_COPY()
+{
+    maker::MYSERVER *server = SERVER();
+    if (!server || !server->USED() || server->ISEOF())
+        return false;
+    QVariantList values;
+    const int count = server->FCOUNT();
+    for (int position = 1; position <= count; ++position)
+        values.append(server->FIELDGET(position));
+
+    server->SUSPENDNOTIFICATION();
+    bool copied = server->APPEND();
+    for (int position = 1; copied && position <= count; ++position)
+        copied = server->FIELDPUT(position, values.at(position - 1));
+    // Bound controls and the grid hear of the new record when notifications resume.
+    server->RESETNOTIFICATION();
+    return copied;
+}
+
+void MYDATAWINDOW::ENABLECONTROLS()
+{
+    for (QWidget *control : childControls()) {
+        if (!control->isEnabled())
+            control->setEnabled(true);
+    }
+}
+
+void MYDATAWINDOW::DISABLECONTROLS()
+{
+    for (QWidget *control : childControls()) {
+        if (control->isEnabled())
+            control->setEnabled(false);
+    }
+}
+
+bool MYDATAWINDOW::ALLCONTROLSDISABLED() const
+{
+    for (const QWidget *control : childControls()) {
+        if (control->isEnabled())
+            return false;
+    }
+    return true;
+}
+
+} // namespace ui

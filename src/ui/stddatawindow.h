@@ -1,0 +1,42 @@
+#pragma once
+
+#include "maker/ui/mydatawindow.h"
+
+#include <QString>
+#include <memory>
+
+namespace ui {
+
+class STANDARDSHELLMENU;
+
+// The shell's window for any DBF table dropped on it: a child data window over a plain
+// table server, with a form laid out from the table's fields, a grid, and the menu and
+// toolbar STANDARDSHELLMENU (close, first/previous/next/last record, table and form view;
+// the record and drawing commands of that menu have no method here and do nothing). Its
+// caption is "Datenbank anzeigen: " and the file name as given.
+class STDDATAWINDOW : public maker::MYDATAWINDOW
+{
+    Q_OBJECT
+
+public:
+    // Opens the window on the given server, or on a new shared server over the file (read
+    // only when asked), which then closes with the window. A table that cannot be opened
+    // shows "Ich konnte die Datei <file> nicht öffnen!" (error box "Fehler") and answers
+    // nullptr: no window is made.
+    static STDDATAWINDOW *open(QWidget *owner, const QString &fileName, bool readOnly,
+                               maker::MYSERVER *server = nullptr);
+    ~STDDATAWINDOW() override;
+
+    STANDARDSHELLMENU *menu() const { return m_menu; }
+
+    Q_INVOKABLE void FILECLOSE() { ENDWINDOW(); }
+
+private:
+    STDDATAWINDOW(QWidget *owner, const QString &fileName, bool readOnly, maker::MYSERVER *server,
+                  std::unique_ptr<maker::MYSERVER> ownServer);
+
+    std::unique_ptr<maker::MYSERVER> m_ownServer;
+    STANDARDSHELLMENU *m_menu;
+};
+
+} // namespace ui

@@ -1,0 +1,57 @@
+#include "support/widgetapp.h"
+#include "ui/dialogcenter.h"
+#include "ui/mytabcontrol.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+class Windows : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { testsupport::ensureWidgetApplication(); }
+};
+
+} // namespace
+
+TEST_F(Windows, TabControlRemembersEveryAppendedPageAndName)
+{
+    MYTABCONTROL tabs;
+    EXPECT_TRUE(tabs.ATABS().isEmpty());
+    EXPECT_TRUE(tabs.ANAMESYM().isEmpty());
+    tabs.SETIMAGELIST({QIcon(), QIcon()});
+
+    auto *info = new QLabel("Info");
+    auto *drawings = new QLabel("Zeichnungen");
+    EXPECT_TRUE(tabs.APPENDTAB("TAB_INFO", "Information", info, 1));
+    EXPECT_FALSE(tabs.APPENDTAB("Raster", "Rasterdaten", nullptr, 2));   // refused by the control
+    EXPECT_TRUE(tabs.APPENDTAB("Zeichnungen", "Zeichnungen", drawings));
+
+    EXPECT_EQ(tabs.count(), 2);
+    EXPECT_EQ(tabs.ANAMESYM(), QStringList({"TAB_INFO", "Raster", "Zeichnungen"}));
+    ASSERT_EQ(tabs.ATABS().size(), 3);
+    EXPECT_EQ(tabs.ATABS()[0], info);
+    EXPECT_EQ(tabs.ATABS()[1], nullptr);
+    EXPECT_EQ(tabs.ATABS()[2], drawings);
+
+    EXPECT_TRUE(tabs.SELECTTAB("zeichnungen"));
+    EXPECT_EQ(tabs.CURRENTPAGE(), drawings);
+    EXPECT_FALSE(tabs.SELECTTAB("Raster"));
+    EXPECT_EQ(tabs.CURRENTPAGE(), drawings);
+}
+
+TEST_F(Windows, CenterPlacesTheDialogInTheMiddleOfTheDesktopKeepingItsSize)
+{
+    QDialog dialog;
+    dialog.resize(301, 200);
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_TRUE(CENTER(dialog));
+    EXPECT_EQ(dialog.size(), QSize(301, 200));
+    EXPECT_EQ(dialog.pos(), QPoint((desktop.width() - 301) >> 1, (desktop.height() - 200) >> 1));
+}
