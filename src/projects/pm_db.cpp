@@ -85,4 +85,17 @@ bool seekProject(maker::MYSERVER &table, const QString &name)
     return found;
 }
 
+bool isProjectNameTaken(const QString &name, quint32 ownRecord)
+{
+    PM_DB table;
+    if (!seekProject(table, name))
+        return false;
+    for (; !table.ISEOF() && projectSeekKey(table.FIELDGETTRIM(QString::fromLatin1(fields::P_NAME))) == projectSeekKey(name);
+         table.SKIP()) {
+        if (table.RECNO() != ownRecord)
+            return true;
+    }
+    return false;
+}
+
 } // namespace projects

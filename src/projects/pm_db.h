@@ -88,4 +88,8 @@ QString projectSeekKey(const QString &name);
 // project's name finds nothing. True when found; an empty name finds nothing.
 bool seekProject(maker::MYSERVER &table, const QString &name);
 
+// Whether another record than `ownRecord` (0: none) holds a project of that whole name (any
+// case, blanks around it ignored), read from the project table in the work directory.
+bool isProjectNameTaken(const QString &name, quint32 ownRecord);
+
 } // namespace projects
