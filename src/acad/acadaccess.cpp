@@ -7,6 +7,10 @@
 #include "maker/registry.h"
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
+#include "platform/pathresolver.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace acad {
 
@@ -18,22 +22,16 @@ namespace {
 bool isR14() { return globals().gcAcadVersion.contains(QLatin1String("14")); }
 bool is2000() { return globals().gcAcadVersion.contains(QLatin1String("15")); }
 
-std::shared_ptr<Object> objectOf(const std::shared_ptr<Object> &parent, const char *property)
-{
-    const std::shared_ptr<Object> child = parent->get(QString::fromLatin1(property)).object();
-    if (!child)
-        throw AutomationError(AutomationError::Kind::BadArgument,
-                              QStringLiteral("%1 gave no object").arg(QLatin1String(property)));
-    return child;
-}
+std::shared_ptr<Object> activeDocument() { return childObject(acadObject(), "ActiveDocument"); }
+std::shared_ptr<Object> preferences() { return childObject(acadObject(), "Preferences"); }
 
-std::shared_ptr<Object> activeDocument() { return objectOf(acadObject(), "ActiveDocument"); }
-std::shared_ptr<Object> preferences() { return objectOf(acadObject(), "Preferences"); }
-
-// The file name part of a path, whether written with "/" or "\".
-QString fileNamePart(const QString &path)
+// A drawing's path as it is compared with the documents AutoCAD has open: each component
+// found ignoring case, then the file's canonical path when it exists.
+QString comparablePath(const QString &path)
 {
-    return path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+    const QString resolved = QDir::cleanPath(platform::resolvePath(path));
+    const QString canonical = QFileInfo(resolved).canonicalFilePath();
+    return canonical.isEmpty() ? resolved : canonical;
 }
 
 void openDrawing(const Value &path)
@@ -42,12 +40,17 @@ void openDrawing(const Value &path)
         activeDocument()->invoke(QStringLiteral("Open"), {path});
         return;
     }
-    const QString wanted = fileNamePart(path.text()).toUpper();
-    const std::shared_ptr<Object> documents = objectOf(acadObject(), "Documents");
+    const QString wanted = comparablePath(path.text());
+    const std::shared_ptr<Object> documents = childObject(acadObject(), "Documents");
     const qint64 count = documents->get(QStringLiteral("Count")).integer();
     for (qint64 i = 0; i < count; ++i) {
         const Value document = documents->invoke(QStringLiteral("Item"), {i});
-        if (document.object() && document.object()->get(QStringLiteral("Name")).text().toUpper() == wanted) {
+        if (!document.object())
+            continue;
+        const Value fullName = document.object()->get(QStringLiteral("FullName"));
+        // A drawing never saved has no file, and so no full name.
+        if (fullName.type() == platform::automation::ValueType::Text && !fullName.text().isEmpty()
+            && comparablePath(fullName.text()) == wanted) {
             acadObject()->set(QStringLiteral("ActiveDocument"), document);
             return;
         }
@@ -116,19 +119,19 @@ Value ACADGETPROP(AcadProperty property)
             if (isR14())
                 result = preferences()->get(QStringLiteral("SupportPath"));
             else if (is2000())
-                result = objectOf(preferences(), "Files")->get(QStringLiteral("SupportPath"));
+                result = childObject(preferences(), "Files")->get(QStringLiteral("SupportPath"));
             break;
         case AcadProperty::ACTIVEPROFILE:
             if (isR14())
                 result = preferences()->get(QStringLiteral("ActiveProfile"));
             else if (is2000())
-                result = objectOf(preferences(), "Profiles")->get(QStringLiteral("ActiveProfile"));
+                result = childObject(preferences(), "Profiles")->get(QStringLiteral("ActiveProfile"));
             break;
         case AcadProperty::PRINTERSTYLESHEETPATH:
             if (isR14())
                 result = Value("");
             else if (is2000())
-                result = objectOf(preferences(), "Files")->get(QStringLiteral("PrinterStyleSheetPath"));
+                result = childObject(preferences(), "Files")->get(QStringLiteral("PrinterStyleSheetPath"));
             break;
         }
     });
@@ -149,17 +152,17 @@ bool ACADSETPROP(AcadProperty property, const Value &value)
             if (isR14())
                 preferences()->set(QStringLiteral("SupportPath"), value);
             else if (is2000())
-                objectOf(preferences(), "Files")->set(QStringLiteral("SupportPath"), value);
+                childObject(preferences(), "Files")->set(QStringLiteral("SupportPath"), value);
             break;
         case AcadProperty::ACTIVEPROFILE:
             if (isR14())
                 preferences()->set(QStringLiteral("ActiveProfile"), value);
             else if (is2000())
-                objectOf(preferences(), "Profiles")->set(QStringLiteral("ActiveProfile"), value);
+                childObject(preferences(), "Profiles")->set(QStringLiteral("ActiveProfile"), value);
             break;
         case AcadProperty::PRINTERSTYLESHEETPATH:
             if (!isR14() && is2000())
-                objectOf(preferences(), "Files")->set(QStringLiteral("PrinterStyleSheetPath"), value);
+                childObject(preferences(), "Files")->set(QStringLiteral("PrinterStyleSheetPath"), value);
             break;
         }
     });
@@ -175,14 +178,17 @@ Value ACADGETVARIABLE(const QString &name)
     return result;
 }
 
-bool CHKOLEOPEN()
+QString acadProgId()
 {
     const QString suffix = globals().ini ? globals().ini->GetString(QStringLiteral("System"), QStringLiteral("ACADVERSION"))
                                          : QString();
-    const QString progId = suffix.isEmpty() ? QStringLiteral("AutoCAD.Application")
-                                            : QStringLiteral("AutoCAD.Application.") + suffix;
+    return suffix.isEmpty() ? QStringLiteral("AutoCAD.Application") : QStringLiteral("AutoCAD.Application.") + suffix;
+}
+
+bool CHKOLEOPEN()
+{
     try {
-        platform::automation::getActiveObject(progId);
+        platform::automation::getActiveObject(acadProgId());
         return true;
     } catch (const AutomationError &) {
         return false;

@@ -31,8 +31,10 @@ struct AcadResult
 };
 
 // Calls the method; of the arguments only the first is used (the path or module name).
-// OPEN with the 2000 family activates an open document of the same file name (ignoring
-// case) instead of opening the file again; with any other version the active document opens it.
+// OPEN with the 2000 family activates a document open under the same full path (components
+// found ignoring case, links followed) instead of opening the file again; a drawing of the
+// same name in another folder is opened beside it. With any other version the active
+// document opens the file.
 AcadResult ACADCALL(AcadCall call, const Arguments &args = {});
 
 // The property's value; empty after a failure, for VISIBLE, and for the preference
@@ -48,8 +50,11 @@ bool ACADSETPROP(AcadProperty property, const Value &value);
 // The system variable (name put in upper case) of the active document, or empty.
 Value ACADGETVARIABLE(const QString &name);
 
-// True when a running AutoCAD answers to "AutoCAD.Application", followed by "." and the INI
-// value ACADVERSION of section System when that is not empty. The AutoCAD object stays as it is.
+// AutoCAD's program identifier: "AutoCAD.Application", followed by "." and the INI value
+// ACADVERSION of section System when that is not empty.
+QString acadProgId();
+
+// True when a running AutoCAD answers to acadProgId(). The AutoCAD object stays as it is.
 bool CHKOLEOPEN();
 
 // The product name and release of the current AutoCAD from its installation keys:

@@ -8,4 +8,10 @@ AcadGlobals &globals()
     return state;
 }
 
+void acadLog(const QString &text)
+{
+    if (globals().environment.logging)
+        globals().environment.logging(text);
+}
+
 } // namespace acad

@@ -26,6 +26,28 @@ struct RetrySettings
     std::chrono::milliseconds limit{60000};
 };
 
+// What the start of AutoCAD and the drawing functions take from the program-wide settings.
+// The application frame fills it at start-up; until then every folder is empty and nothing
+// is logged.
+struct AcadEnvironment
+{
+    QString sysFolder;       // the installation's SYS folder (gcSYSPath); its siblings PRG,
+                             // GFK, USR, MNU and DGM are the program's AutoCAD folders
+    QString programFolder;   // the folder of the program file (for log lines)
+    QString startFolder;     // the folder the program started in (gcStartDir): the working
+                             // folder RESTOREWORKPATH returns to
+    std::function<void(const QString &)> logging;   // one log line (LOGGING); none: no log
+};
+
+// Bounds of the waits while AutoCAD starts.
+struct StartLimits
+{
+    // How long the start waits for a freshly started or attached AutoCAD to name its version
+    // (ACADVER) before it goes on without AutoCAD. A read that has begun is finished first,
+    // so the wait may run over by one retry limit.
+    std::chrono::milliseconds versionWait{120000};
+};
+
 // The program-wide state of the AutoCAD connection. Window thread only.
 struct AcadGlobals
 {
@@ -39,6 +61,10 @@ struct AcadGlobals
     platform::automation::Value gcAcadCaption;
 
     RetrySettings retry;
+    StartLimits start;
+    AcadEnvironment environment;
+    // The working folder (see workfolder.h); empty: the start folder.
+    QString workFolder;
     // The INI file whose section System names the ProgID suffix (key ACADVERSION); none: no suffix.
     const maker::IniFileSpec *ini = nullptr;
     // The desktop's top-level windows; none: no window is ever found.
@@ -46,5 +72,8 @@ struct AcadGlobals
 };
 
 AcadGlobals &globals();
+
+// One line to environment.logging; nothing when no log is set.
+void acadLog(const QString &text);
 
 } // namespace acad

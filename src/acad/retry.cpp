@@ -15,6 +15,16 @@ std::shared_ptr<platform::automation::Object> acadObject()
     return globals().goAcad;
 }
 
+std::shared_ptr<platform::automation::Object> childObject(const std::shared_ptr<platform::automation::Object> &parent,
+                                                          const char *property)
+{
+    const std::shared_ptr<platform::automation::Object> child = parent->get(QString::fromLatin1(property)).object();
+    if (!child)
+        throw AutomationError(AutomationError::Kind::BadArgument,
+                              QStringLiteral("%1 gave no object").arg(QLatin1String(property)));
+    return child;
+}
+
 RetryPoint::RetryPoint() : m_start(globals().retry.now())
 {
 }

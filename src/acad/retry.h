@@ -19,6 +19,12 @@ public:
 // The AutoCAD object; throws NoAcadObject when it is empty.
 std::shared_ptr<platform::automation::Object> acadObject();
 
+// The object the property of the parent holds (a sub-object of AutoCAD's, such as
+// "ActiveDocument" or "Preferences"); throws platform::automation::AutomationError when the
+// property gives none.
+std::shared_ptr<platform::automation::Object> childObject(const std::shared_ptr<platform::automation::Object> &parent,
+                                                          const char *property);
+
 // The start of one access function's repetitions: the time is taken once, when it is made.
 class RetryPoint
 {

@@ -86,7 +86,7 @@ TEST_F(StandinTest, SystemVariablesAreAskedForInUpperCase)
     EXPECT_TRUE(ACADGETVARIABLE("NOSUCHVAR").isEmpty());
 }
 
-TEST_F(StandinTest, OpenActivatesADocumentOfTheSameNameInsteadOfOpeningItAgain)
+TEST_F(StandinTest, OpenActivatesADocumentOfTheSamePathInsteadOfOpeningItAgain)
 {
     attach();
     QTemporaryDir dir;
@@ -101,8 +101,8 @@ TEST_F(StandinTest, OpenActivatesADocumentOfTheSameNameInsteadOfOpeningItAgain)
     EXPECT_EQ(ACADGETPROP(AcadProperty::CAPTION), Value("AutoCAD Map 2000i - [Other.dwg]"));
     EXPECT_EQ(m_cad->calls("Open").size(), 1);
 
-    // Names are compared in upper case; the folder does not matter.
-    EXPECT_TRUE(ACADCALL(AcadCall::OPEN, {"/elsewhere/Plan1.dwg"}).done);
+    // The path is found ignoring case.
+    EXPECT_TRUE(ACADCALL(AcadCall::OPEN, {dir.filePath("Plan1.dwg")}).done);
     EXPECT_EQ(ACADGETPROP(AcadProperty::CAPTION), Value("AutoCAD Map 2000i - [PLAN1.DWG]"));
     EXPECT_EQ(m_cad->calls("Open").size(), 1);
     EXPECT_EQ(m_cad->application()->get("Documents").object()->get("Count"), Value(2));

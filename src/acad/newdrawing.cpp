@@ -1,0 +1,44 @@
+#include "acad/newdrawing.h"
+
+#include "acad/acadglobals.h"
+#include "acad/acadprofile.h"
+
+#include "maker/inifilespec.h"
+#include "maker/registry.h"
+#include "platform/pathresolver.h"
+
+#include <QFileInfo>
+
+namespace acad {
+
+QString configuredDrawingTemplate()
+{
+    const QString setting =
+        maker::Class_HKCU().GetString(QString::fromLatin1(extrasSettingsKey), QStringLiteral("ACAD-Prototyp"));
+    if (!setting.isEmpty() || !globals().ini)
+        return setting;
+    return globals().ini->GetString(QStringLiteral("ACAD"), QStringLiteral("Prototyp"));
+}
+
+bool newDrawingCanBeAccepted(const QString &name)
+{
+    return !name.isEmpty();
+}
+
+bool templateCanBeIgnored(const QString &templateFile)
+{
+    return !templateFile.isEmpty();
+}
+
+std::optional<QString> missingTemplateWarning(const QString &templateFile, bool ignored)
+{
+    QString file = templateFile;
+    while (file.endsWith(u' '))
+        file.chop(1);
+    if (ignored || file.isEmpty() || QFileInfo(platform::resolvePath(file)).isFile())
+        return std::nullopt;
+    return "Die eingestellte Zeichnungsvorlagendatei\r\n" + templateFile + "\r\nexistiert nicht!\r\n"
+           + "Ich starte die neue Zeichnung ohne Zeichnungsvorlagendatei!";
+}
+
+} // namespace acad
