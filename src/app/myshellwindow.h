@@ -6,6 +6,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+namespace projects {
+class ProjectWindows;
+}
 
 namespace ui {
 class STDDATAWINDOW;
@@ -67,8 +72,24 @@ public:
     // The open project explorer or project load dialog; none when neither is open.
     QWidget *NPROJEKTLADEN() const { return m_projectChooser.data(); }
     void setNPROJEKTLADEN(QWidget *window) { m_projectChooser = window; }
-    QString AKTIVESPROJEKT() const { return m_activeProject; }
-    void setAKTIVESPROJEKT(const QString &name) { m_activeProject = name; }
+    // The active project, stored with its umlauts spelled out and "_" for every blank.
+    QString AKTIVESPROJEKT() const;
+    void setAKTIVESPROJEKT(const QString &name);
+
+    // The project operations: the open projects, the recent projects, the active project.
+    projects::ProjectWindows &projectWindows() const { return *m_projects; }
+    // Opens the project in its project window at the start page (or brings its open window
+    // to the front); the project explorer, the new-project assistant and the load dialog call it.
+    void DATEIPROJEKTBEARBEITEN(const QString &name, const QString &startPage = QStringLiteral("TAB_INFO"),
+                                const QString &file = {});
+    // "Projekt &schließen": closes the window of the active project.
+    Q_INVOKABLE void CLOSEPROJEKT();
+    // The recent-project items: open the project at that place of the recent list now.
+    Q_INVOKABLE void OPENPROJECT1();
+    Q_INVOKABLE void OPENPROJECT2();
+    Q_INVOKABLE void OPENPROJECT3();
+    Q_INVOKABLE void OPENPROJECT4();
+    Q_INVOKABLE void OPENPROJECT5();
 
     // The shell as the application object sees it (automation clients reach it through it).
     ApplicationWindow *applicationWindow() const { return m_applicationWindow; }
@@ -126,7 +147,7 @@ private:
     QList<QPointer<ui::STDDATAWINDOW>> m_childWindows;
 
     QPointer<QWidget> m_projectChooser;
-    QString m_activeProject;
+    std::unique_ptr<projects::ProjectWindows> m_projects;
     bool m_noExitQuery = false;
     bool m_projectChanged = false;
     std::function<void()> m_quit;
