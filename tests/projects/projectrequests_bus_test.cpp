@@ -1,5 +1,6 @@
 // The CAD side's conversation with an open project, across processes: the test server
-// (projectserver.cpp) serves the real application object with a project open on a temporary
+// (projectserver.cpp) serves the real application object and shell window, with a project opened
+// through the shell, on a temporary
 // installation; this process plays the CAD-side add-on through tools/automate and reads the
 // program's log, the balance tables and the boxes the server recorded.
 
@@ -110,7 +111,7 @@ protected:
 
 TEST_F(CadConversation, CreateFillNumberReadAndShowTheBalanceOfADrawing)
 {
-    ASSERT_EQ(m_probe->invoke("OPENPROJECT", {"neubaugebiet süd"}), Value(true));
+    m_probe->invoke("OPENPROJECT", {"neubaugebiet süd"});
     EXPECT_EQ(document({".TESTSTRING"}), "s:Ich bin das Projekt Neubaugebiet Süd");
     EXPECT_EQ(document({".S_PFAD"}), "s:" + projectFolder(1000, "S"));
 
@@ -161,14 +162,14 @@ TEST_F(CadConversation, CreateFillNumberReadAndShowTheBalanceOfADrawing)
                            "ActiveX-Anfrage: GetHandle()", "ActiveX-Anfrage: CreateDB ..\\Plan FL"}));
     EXPECT_EQ(m_probe->get("BOXES"), Value("Bilanz|Kein Dateiname für Bilanz angegeben!\n"
                                            "Achtung|Datei LI_Plan 1 nicht gefunden!"));
-    EXPECT_EQ(m_probe->get("STATUSTEXTS"), Value("Ich erzeuge die Datenbank " + projectFolder(1000, "S") + "FL_Plan 1"));
+    EXPECT_EQ(m_probe->get("STATUSTEXT"), Value("Ich erzeuge die Datenbank " + projectFolder(1000, "S") + "FL_Plan 1"));
 }
 
 TEST_F(CadConversation, AClosedProjectWindowIsNoLongerReached)
 {
-    ASSERT_EQ(m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"}), Value(true));
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
     EXPECT_EQ(document({"CreateDB", "s:Plan", "s:0", "s:ME"}), "s:1");
-    m_probe->invoke("CLOSEPROJECT", {"Neubaugebiet Süd"});
+    m_probe->invoke("CLOSEPROJECT", {});
     EXPECT_EQ(automate({".ApplicationWindow", ".ActiveDocument"}), "empty");
     EXPECT_EQ(automate({".ApplicationWindow", ".OpenProjects", ".Count"}), "i:0");
 }

@@ -1,16 +1,14 @@
-// Serves the real application object MOR2000 for the cross-process tests of the project
-// requests, over the installation folder given with --root, on the session bus the environment
-// names. Message boxes are recorded; the shell is the test stand-in of the application object's
-// tests, and project windows are plain objects holding the real project document and face.
+// Serves the real application object MOR2000 with the real shell window for the cross-process
+// tests of the project requests, over the installation folder given with --root, on the session
+// bus the environment names. Message boxes are recorded.
 //
 // Beside it, on a bus connection of its own, a probe served under the ProgID given with
-// --probe lets the test open and close projects and read the recorded boxes and status texts.
+// --probe lets the test open and close projects through the shell and read the recorded boxes
+// and the status bar.
 
 #include "app/logging.h"
 #include "app/mor2000.h"
-#include "app/testshell.h"
-#include "projects/projectdocument.h"
-#include "projects/projectface.h"
+#include "app/myshellwindow.h"
 
 #include "maker/inifilespec.h"
 #include "maker/myserver.h"
@@ -18,7 +16,8 @@
 #include "platform/automation/server.h"
 #include "platform/recordingmessageservice.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QStatusBar>
 
 #include <cstdio>
 
@@ -31,22 +30,16 @@ class Probe : public Dispatch
 public:
     Probe(app::MOR2000 &mor2000, platform::RecordingMessageService &messages) : m_messages(messages)
     {
-        mor2000.setApplicationWindow(&m_shell);
+        mor2000.setApplicationWindow(m_shell.applicationWindow());
         mor2000.startupFinished();
-        // OPENPROJECT(name): a project window on the project of that name, made the active document.
+        m_shell.show();
         addMethod("OPENPROJECT", 1, 1, [this](const Arguments &a) {
-            auto *window = new QObject(&m_shell);
-            auto *document = new projects::ProjectDocument(
-                a.at(0).text(), {app::LOGGING, [this](const QString &text) { m_statusTexts << text; }, {}}, window);
-            const QString caption = document->projectName();
-            window->setObjectName(caption);
-            window->setProperty("windowTitle", caption);
-            m_shell.openProjects().setActiveDocumentName(caption);
-            m_shell.openProjects().REGISTERPROJECT(caption, std::make_shared<projects::ProjectFace>(window, document));
-            return Value(document->found());
+            m_shell.DATEIPROJEKTBEARBEITEN(a.at(0).text());
+            return Value();
         });
-        addMethod("CLOSEPROJECT", 1, 1, [this](const Arguments &a) {
-            delete m_shell.findChild<QObject *>(a.at(0).text(), Qt::FindDirectChildrenOnly);
+        addMethod("CLOSEPROJECT", 0, 0, [this](const Arguments &) {
+            m_shell.MENUCOMMAND(QStringLiteral("CLOSEPROJEKT"));
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return Value();
         });
         // BOXES: every recorded box as "caption|text", one per line.
@@ -56,20 +49,20 @@ public:
                 boxes << box.caption + u'|' + box.text;
             return Value(boxes.join(u'\n'));
         });
-        addProperty("STATUSTEXTS", [this] { return Value(m_statusTexts.join(u'\n')); });
+        addProperty("STATUSTEXT", [this] { return Value(m_shell.statusBar()->currentMessage()); });
     }
 
 private:
     platform::RecordingMessageService &m_messages;
-    testsupport::TestShell m_shell;
-    QStringList m_statusTexts;
+    app::MYSHELLWINDOW m_shell;
 };
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     const qsizetype rootAt = arguments.indexOf(QStringLiteral("--root"));
     const qsizetype probeAt = arguments.indexOf(QStringLiteral("--probe"));
@@ -86,7 +79,7 @@ int main(int argc, char *argv[])
                         workDirectory, maker::ComputerName());
 
     app::MOR2000::Setup setup;
-    setup.programPath = QCoreApplication::applicationFilePath();
+    setup.programPath = QApplication::applicationFilePath();
     setup.workDirectory = workDirectory;
     app::MOR2000 mor2000(std::move(setup));
 
