@@ -1,8 +1,8 @@
 // The CAD side's conversation with an open project, across processes: the test server
-// (projectserver.cpp) serves the real application object and shell window, with a project opened
-// through the shell, on a temporary
-// installation; this process plays the CAD-side add-on through tools/automate and reads the
-// program's log, the balance tables and the boxes the server recorded.
+// (projectserver.cpp) serves the real application object and shell window on a temporary
+// installation, with a project opened through the shell; this process plays the CAD-side add-on
+// through tools/automate and reads the program's log, the balance tables and the boxes the
+// server recorded.
 
 #include "projectfixture.h"
 
