@@ -1,5 +1,7 @@
 #include "app/myshellwindow.h"
 
+#include "projects/explorer/projectassistant.h"
+#include "projects/explorer/projectexplorer.h"
 #include "projects/ui/projectwindows.h"
 
 #include "app/acadshutdown.h"
@@ -111,6 +113,30 @@ void MYSHELLWINDOW::setAKTIVESPROJEKT(const QString &name) { m_projects->setAKTI
 void MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString &name, const QString &startPage, const QString &file)
 {
     m_projects->DATEIPROJEKTBEARBEITEN(name, startPage, file);
+}
+
+bool MYSHELLWINDOW::ISOPENPROJEKT(const QString &name) const { return m_projects->ISOPENPROJEKT(name); }
+
+void MYSHELLWINDOW::DATEIPROJEKTEXPLORER()
+{
+    if (QWidget *chooser = NPROJEKTLADEN()) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(chooser->parentWidget()))
+            m_mdiArea->setActiveSubWindow(sub);
+        chooser->setFocus();
+        return;
+    }
+    auto *explorer = new projects::PROJEKTEXPLORER(this, *this);
+    explorer->setAttribute(Qt::WA_DeleteOnClose);
+    setNPROJEKTLADEN(explorer);
+    m_mdiArea->addSubWindow(explorer);
+    explorer->show();
+}
+
+void MYSHELLWINDOW::DATEIPROJEKTNEU()
+{
+    auto *assistant = new projects::WDTAPROJEKTNEU(this, *this, program().gcDBKPath);
+    assistant->setAttribute(Qt::WA_DeleteOnClose);
+    assistant->SHOW();
 }
 
 void MYSHELLWINDOW::CLOSEPROJEKT() { m_projects->CLOSEPROJEKT(); }

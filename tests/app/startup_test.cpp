@@ -7,6 +7,7 @@
 
 #include "app/openprojects.h"
 #include "maker/dbautoinc.h"
+#include "projects/explorer/projectexplorer.h"
 #include "projects/pm_db.h"
 
 #include "acad/acadglobals.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QStatusBar>
+#include <QTreeWidget>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -293,6 +295,7 @@ TEST_F(StartUpTest, ReorganisesFirstThenRecentItemsOpenAndCloseProjects)
         ASSERT_TRUE(table.FIELDPUT("P_NR", 1234));
         ASSERT_TRUE(table.FIELDPUT("P_NAME", "Grünfläche Ost"));
         ASSERT_TRUE(table.FIELDPUT("S_PFAD", m_installation.root() + "/SD/"));
+        ASSERT_TRUE(table.FIELDPUT("Z_PFAD", m_installation.folder("GFK") + "/"));   // the explorer lists it
         ASSERT_TRUE(table.CLOSE());
         maker::setWorkDirectory({});
     }
@@ -301,6 +304,8 @@ TEST_F(StartUpTest, ReorganisesFirstThenRecentItemsOpenAndCloseProjects)
 
     ASSERT_TRUE(start());
     const qsizetype boxesOfTheStart = m_messages.boxes().size();   // no CAD program here
+    ASSERT_EQ(shell().mdiArea()->subWindowList().size(), 1);      // the project explorer
+    EXPECT_EQ(shell().NPROJEKTLADEN(), shell().mdiArea()->subWindowList().first()->widget());
     EXPECT_FALSE(QFile::exists(m_installation.dbk() + "/REORG.TXT"));
     EXPECT_EQ(app::program().goAutoInc->NEWID("P_NR"), 1235);   // past the highest project number
 
@@ -308,8 +313,8 @@ TEST_F(StartUpTest, ReorganisesFirstThenRecentItemsOpenAndCloseProjects)
     ASSERT_NE(recent, nullptr);
     EXPECT_TRUE(recent->isEnabled());
     recent->trigger();
-    ASSERT_EQ(shell().mdiArea()->subWindowList().size(), 1);
-    EXPECT_EQ(shell().mdiArea()->subWindowList().first()->widget()->windowTitle(), "Grünfläche Ost");
+    ASSERT_EQ(shell().mdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(shell().mdiArea()->activeSubWindow()->widget()->windowTitle(), "Grünfläche Ost");
     EXPECT_EQ(shell().AKTIVESPROJEKT(), "Gruenflaeche_Ost");
     EXPECT_EQ(shell().OPENPROJECTS().activeDocumentName(), "GRÜNFLÄCHE OST");
     EXPECT_EQ(shell().statusBar()->currentMessage(), "1 Projekt geöffnet");
@@ -317,8 +322,20 @@ TEST_F(StartUpTest, ReorganisesFirstThenRecentItemsOpenAndCloseProjects)
 
     shell().menuItem(7719)->trigger();   // "Projekt &schließen"
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(shell().mdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(shell().mdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(shell().OPENPROJECTS().count(), 0);
     EXPECT_EQ(m_messages.boxes().size(), boxesOfTheStart);   // no "Projekt laden" warning
     EXPECT_TRUE(logLines().contains(maker::ComputerName() + "\tGrünfläche Ost geschlossen!"));
+
+    // The explorer opens it again through the shell; the explorer item gives it the focus.
+    auto *explorer = qobject_cast<projects::PROJEKTEXPLORER *>(shell().NPROJEKTLADEN());
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_NE(explorer->treeItem("P_1234"), nullptr);
+    explorer->treeView()->setCurrentItem(explorer->treeItem("P_1234"));
+    explorer->menuItem("PROJEKTOEFFNEN")->trigger();
+    EXPECT_TRUE(shell().ISOPENPROJEKT("GRÜNFLÄCHE OST"));
+    EXPECT_EQ(shell().OPENPROJECTS().count(), 1);
+    shell().menuItem(7716)->trigger();
+    EXPECT_EQ(shell().mdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(shell().mdiArea()->activeSubWindow()->widget(), explorer);
 }
