@@ -7,6 +7,7 @@
 #include "app/shellmenu.h"
 #include "app/tablechecks.h"
 #include "app/update/updatecheck.h"
+#include "projects/reorg.h"
 
 #include "acad/acadaccess.h"
 #include "acad/acadglobals.h"
@@ -87,6 +88,7 @@ bool StartUp::run()
 
     INITGLOBALS(m_setup.workDirectory);
     INITREGISTRY(m_setup.programFolder);
+    projects::CHKREORG(g.gcDBKPath);
 
     acad::AcadGlobals &cad = acad::globals();
     cad.ini = g.goIni.get();
