@@ -19,6 +19,15 @@ namespace projects {
 
 namespace {
 
+// The folder field without surrounding blanks and trailing separators ("/" stays "/").
+QString folderPath(const QString &folder)
+{
+    QString path = folder.trimmed();
+    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
+        path.chop(1);
+    return path;
+}
+
 bool hasSeparator(const QString &name)
 {
     return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'));
@@ -110,14 +119,14 @@ QList<maker::MyDirEntry> listFolder(const QString &folder, const QString &mask)
 {
     if (folder.trimmed().isEmpty())
         return {};
-    return maker::MyDir(folder.trimmed() + QLatin1Char('/') + mask.trimmed());
+    return maker::MyDir(folderPath(folder) + QLatin1Char('/') + mask.trimmed());
 }
 
 QString fileInFolder(const QString &folder, const QString &name)
 {
     if (folder.trimmed().isEmpty() || name.isEmpty() || hasSeparator(name))
         return {};
-    return platform::resolvePath(folder.trimmed() + QLatin1Char('/') + name);
+    return platform::resolvePath(folderPath(folder) + QLatin1Char('/') + name);
 }
 
 QString fileDescription(const QString &lead, const QString &shownName, const QString &path)

@@ -57,6 +57,8 @@ TEST_F(FolderFilesTest, AnEmptyFolderFieldListsNothingNotTheCurrentDirectory)
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed[0].name, QStringLiteral("Brief.DOC"));
     EXPECT_TRUE(fileInFolder(m_folder, QStringLiteral("../Brief.DOC")).isEmpty());
+    EXPECT_EQ(fileInFolder(m_folder + "/", QStringLiteral("brief.doc")), m_folder + "/Brief.DOC");
+    EXPECT_EQ(listFolder(m_folder + "\\", QStringLiteral("*.TXT")).size(), 1);
 }
 
 TEST_F(FolderFilesTest, CopyingAsksOnlyForExistingFilesAndNoKeepsThem)
