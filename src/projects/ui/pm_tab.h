@@ -55,15 +55,12 @@ class PM_TAB : public TAB_PROJEKTE_DATEIEN
 public:
     explicit PM_TAB(QWidget *owner);
 
-    QString PFAD() const { return m_pfad; }
     void setPFAD(const QString &folder);
     QString TYP() const { return m_typ; }
     void setTYP(const QString &pattern);
-    void setFileIcon(const QIcon &icon) { m_fileIcon = icon; }   // IMAGELIST and ICONINDEX
     QString NAME() const { return m_name; }
     void setNAME(const QString &name) { m_name = name; }
     void setSTARTDATEI(const QString &file) { m_startDatei = file; }
-    std::optional<QString> SELECTEDITEM() const { return m_selected; }
 
     void CREATELISTVIEWCOLUMNS();
     void CREATELISTVIEWITEMS();

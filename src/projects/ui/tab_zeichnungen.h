@@ -85,12 +85,9 @@ public:
     TAB_ZEICHN(QWidget *owner, ProjectRecordSource project);
     ~TAB_ZEICHN() override;
 
-    QString PFAD() const { return m_pfad; }
     void setPFAD(const QString &folder);
     QString TYP() const { return m_typ; }
     void setTYP(const QString &mask);
-    // IMAGELIST and ICONINDEX: the image every file item shows.
-    void setFileIcon(const QIcon &icon) { m_fileIcon = icon; }
     void setSTARTDATEI(const QString &file) { m_startDatei = file; }
 
     void CREATELISTVIEWCOLUMNS();
