@@ -46,13 +46,21 @@ private:
     DesktopShell *m_previous;
 };
 
+// The CAD stand-in's bus must be the one this process talks on before any test of this
+// program touches the session bus.
+class PrivateBus : public ::testing::Environment
+{
+public:
+    void SetUp() override { testsupport::usePrivateSessionBus(); }
+};
+const ::testing::Environment *const privateBus = ::testing::AddGlobalTestEnvironment(new PrivateBus);
+
 class ProjectPagesTest : public ProjectTableTest
 {
 protected:
     void SetUp() override
     {
         testsupport::ensureWidgetApplication();
-        testsupport::usePrivateSessionBus();
         ProjectTableTest::SetUp();
         acad::globals() = acad::AcadGlobals{};
         addProject(1001, "Altstadt");
