@@ -39,4 +39,13 @@ void WDLGMYFTP::end() { hide(); }
 
 QString WDLGMYFTP::statusText() const { return m_status->text(); }
 
+bool onlineUpdate(QWidget *shell, const QString &workDirectory, const QString &localVersion,
+                  const app::update::UpdateCheckOptions &options)
+{
+    WDLGMYFTP dialog(shell);
+    app::update::UpdateCheckOptions withDialog = options;
+    withDialog.progress = &dialog;
+    return app::update::ONLINEUPDATE(workDirectory, localVersion, shell, withDialog);
+}
+
 } // namespace app::dialogs

@@ -30,4 +30,9 @@ private:
     QProgressBar *m_bar;
 };
 
+// The "Online - Update" menu command: the update check with this window showing the
+// download, owned by the shell; says so when nothing newer is found.
+bool onlineUpdate(QWidget *shell, const QString &workDirectory, const QString &localVersion,
+                  const app::update::UpdateCheckOptions &options = {});
+
 } // namespace app::dialogs
