@@ -5,6 +5,8 @@
 #include "maker/inifilespec.h"
 #include "maker/registry.h"
 #include "maker/system.h"
+#include "platform/automation/client.h"
+#include "platform/automation/error.h"
 #include "platform/messageservice.h"
 
 #include <QFileInfo>
@@ -99,6 +101,20 @@ void BRNTDDEHLP(const QString &workDirectory)
         return;
     }
     shellOpener().open(QUrl::fromLocalFile(file));
+}
+
+void PUNKTIMPORT(QObject *owner)
+{
+    try {
+        platform::automation::getOrStartObject(QStringLiteral("QAPOINTS.APPLICATION"));
+    } catch (const platform::automation::AutomationError &) {
+        platform::MessageBoxRequest box;
+        box.caption = QStringLiteral("Punkte importieren");
+        box.text = QStringLiteral("Ich konnte das Programm für den Punktimport nicht starten!");
+        box.icon = platform::MessageIcon::Warning;
+        box.owner = owner;
+        platform::messageService().showMessage(box);
+    }
 }
 
 void CHKSYSTEMPATHS(const QString &workDirectory, const std::function<void()> &openSettings)

@@ -52,6 +52,10 @@ void EXPLORER(const QString &workDirectory);
 // was looked for.
 void BRNTDDEHLP(const QString &workDirectory);
 
+// PUNKTIMPORT: gets the running point-import program ("QAPOINTS.APPLICATION") or starts it;
+// when neither works, the warning "Punkte importieren" owned by `owner`.
+void PUNKTIMPORT(QObject *owner = nullptr);
+
 // CHKSYSTEMPATHS: runs `openSettings` when BRELVANE.INI of the work directory names no
 // AutoCAD folder (key "AutoCAD" of "Verzeichnisse").
 void CHKSYSTEMPATHS(const QString &workDirectory, const std::function<void()> &openSettings);

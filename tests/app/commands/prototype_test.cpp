@@ -1,3 +1,4 @@
+#include "app/commands/framecommands.h"
 #include "app/commands/topobase.h"
 
 #include "acad/acadaccess.h"
@@ -96,6 +97,19 @@ TEST_F(PrototypeDrawing, TopobaseWithoutTheBridgeAsksThePasswordThenSaysItIsNotI
     EXPECT_EQ(asked, 2);
     ASSERT_EQ(m_messages.boxes().size(), 2);
     EXPECT_EQ(m_messages.boxes()[0].text, "Die Topobase-Anbindung ist nicht installiert!");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PrototypeDrawing, PointImportThatCannotBeReachedIsReported)
+{
+    PUNKTIMPORT();
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, "Punkte importieren");
+    EXPECT_EQ(m_messages.boxes()[0].text, "Ich konnte das Programm für den Punktimport nicht starten!");
+    EXPECT_EQ(m_messages.boxes()[0].icon, platform::MessageIcon::Warning);
 }
 
 } // namespace
