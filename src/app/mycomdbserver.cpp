@@ -52,41 +52,48 @@ MYCOMDBSERVER::MYCOMDBSERVER(const QString &file) : maker::MYSERVER(file, true, 
 QString MYCOMDBSERVER::fieldType(const QString &field) const
 {
     const int position = FIELDPOS(field);
-    if (position == 0)
+    return position == 0 ? QString() : DBSTRUCT().at(position - 1).type.toUpper();
+}
+
+void MYCOMDBSERVER::requireField(const QString &field) const
+{
+    if (FIELDPOS(field) == 0)
         throw AutomationError(AutomationError::Kind::MemberFailed, QStringLiteral("no field %1").arg(field));
-    return DBSTRUCT().at(position - 1).type.toUpper();
 }
 
-Value MYCOMDBSERVER::FIELDGET(const QString &field)
+QVariant MYCOMDBSERVER::FIELDGET(const QString &field)
 {
-    const QString type = fieldType(field);
     const QVariant value = maker::MYSERVER::FIELDGET(field);
+    const QString type = fieldType(field);
     if (type == QLatin1String("D"))
-        return Value(value.toDate().isNull() ? QString() : value.toDate().toString(dateFormat));
+        return value.toDate().isNull() ? QString() : value.toDate().toString(dateFormat);
     if (type == QLatin1String("L"))
-        return Value(value.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
-    return valueOf(value);
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return value;
 }
 
-void MYCOMDBSERVER::FIELDPUT(const QString &field, const Value &value)
+bool MYCOMDBSERVER::FIELDPUT(const QString &field, const QVariant &value)
 {
     const QString type = fieldType(field);
-    QVariant converted;
+    const bool isText = value.typeId() == QMetaType::QString;
+    QVariant converted = value;
     if (type == QLatin1String("D"))
-        converted = value.type() == ValueType::Text ? QDate::fromString(value.text().trimmed(), dateFormat) : QDate();
+        converted = isText ? QDate::fromString(value.toString().trimmed(), dateFormat) : QDate();
     else if (type == QLatin1String("L"))
-        converted = value.type() == ValueType::Text && value.text() == QLatin1String("1");
-    else
-        converted = fieldValueOf(value);
-    if (!maker::MYSERVER::FIELDPUT(field, converted))
-        throw AutomationError(AutomationError::Kind::MemberFailed, STATUS());
+        converted = isText && value.toString() == QLatin1String("1");
+    return maker::MYSERVER::FIELDPUT(field, converted);
 }
 
 void MYCOMDBSERVER::declareMembers()
 {
-    addMethod("FIELDGET", 1, 1, [this](const Arguments &a) { return FIELDGET(a.at(0).text()); });
+    addMethod("FIELDGET", 1, 1, [this](const Arguments &a) {
+        requireField(a.at(0).text());
+        return valueOf(FIELDGET(a.at(0).text()));
+    });
     addMethod("FIELDPUT", 2, 2, [this](const Arguments &a) {
-        FIELDPUT(a.at(0).text(), a.at(1));
+        requireField(a.at(0).text());
+        if (!FIELDPUT(a.at(0).text(), fieldValueOf(a.at(1))))
+            throw AutomationError(AutomationError::Kind::MemberFailed, STATUS());
         return Value(std::shared_ptr<platform::automation::Object>(shared_from_this()));
     });
     addMethod("FIELDNAME", 1, 1, [this](const Arguments &a) { return Value(FIELDNAME(int(a.at(0).integer()))); });

@@ -26,11 +26,12 @@ class MYCOMDBSERVER : public maker::MYSERVER,
 public:
     explicit MYCOMDBSERVER(const QString &file);
 
-    platform::automation::Value FIELDGET(const QString &field);
-    void FIELDPUT(const QString &field, const platform::automation::Value &value);
+    QVariant FIELDGET(const QString &field) override;
+    bool FIELDPUT(const QString &field, const QVariant &value) override;
 
 private:
-    QString fieldType(const QString &field) const;
+    QString fieldType(const QString &field) const; // "" when the table has no such field
+    void requireField(const QString &field) const;
     void declareMembers();
 };
 

@@ -14,8 +14,7 @@ Structure layoutWith(const QString &foreignField)
 } // namespace
 
 CodeTable::CodeTable(const QString &file, const QString &foreignField, QObject *parent)
-    : MYSERVER(createIfMissing(file, layoutWith(foreignField)), true, false, QStringLiteral("DBFCDX"), parent),
-      m_foreignField(foreignField)
+    : MYSERVER(createIfMissing(file, layoutWith(foreignField)), true, false, QStringLiteral("DBFCDX"), parent)
 {
     if (USED())
         ensureOrder(foreignField, QStringLiteral("UPPER(%1)").arg(foreignField));

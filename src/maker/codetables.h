@@ -24,14 +24,9 @@ public:
     static constexpr const char *DESCRIPT = "DESCRIPT";
     static constexpr const char *SPECIFY = "SPECIFY";
 
-    // The foreign-code field, which is also the name of the order.
-    const QString &foreignCodeField() const { return m_foreignField; }
-
 protected:
+    // `foreignField` is also the name of the order.
     CodeTable(const QString &file, const QString &foreignField, QObject *parent);
-
-private:
-    QString m_foreignField;
 };
 
 class dbNutzZuOrd : public CodeTable

@@ -96,7 +96,10 @@ MYSERVER::MYSERVER(const QString &file, bool shared, bool readOnly, const QStrin
                                          readOnly ? xbase::Access::ReadOnly : xbase::Access::ReadWrite,
                                          xbase::driverFromName(driver.toStdString())};
         auto area = std::make_unique<xbase::WorkArea>(withTableExtension(file), options);
-        m_orders = std::make_unique<xbase::WorkAreaOrders>(*area);
+        auto orders = std::make_unique<xbase::WorkAreaOrders>(*area);
+        if (orders->setOrder(std::size_t(1)))
+            orders->goTop();
+        m_orders = std::move(orders);
         m_area = std::move(area);
     });
 }
@@ -145,7 +148,7 @@ bool MYSERVER::attempt(const std::function<void()> &operation)
 
 void MYSERVER::notify(Notification kind, const QString &detail)
 {
-    if (m_suspended == 0)
+    if (m_suspended == 0 || kind == Notification::Closing) // windows must let go in any case
         emit notified(kind, detail);
 }
 
@@ -359,6 +362,19 @@ bool MYSERVER::SETORDER(const QString &tag)
     return true;
 }
 
+bool MYSERVER::SETORDER(int number)
+{
+    if (!requireOpen())
+        return false;
+    bool known = false;
+    if (!attempt([&] { known = number >= 0 && m_orders->setOrder(std::size_t(number)); }))
+        return false;
+    if (!known)
+        return fail(ServerError::NotFound, QStringLiteral("no order %1 for %2").arg(number).arg(FILESPEC()));
+    notify(Notification::FileChanged);
+    return true;
+}
+
 QString MYSERVER::ORDER() const { return m_orders ? QString::fromStdString(m_orders->order()) : QString(); }
 
 QStringList MYSERVER::ORDERNAMES() const
@@ -408,7 +424,10 @@ bool MYSERVER::CREATEORDER(const QString &tag, const QString &file, const QStrin
 
 bool MYSERVER::APPEND(bool releaseLocks)
 {
-    if (!requireOpen() || !attempt([&] { m_area->appendBlank(!releaseLocks); }))
+    if (!requireOpen() || !attempt([&] {
+            m_area->appendBlank(!releaseLocks);
+            m_orders->followRelations();
+        }))
         return false;
     notify(Notification::Appended);
     return true;
@@ -553,6 +572,7 @@ bool MYSERVER::APPENDFROM(const QString &source, bool includeDeleted)
             xbase::WorkArea from(withTableExtension(source), {xbase::Sharing::Shared, xbase::Access::ReadOnly,
                                                                m_area->driver()});
             m_area->appendFrom(from, includeDeleted);
+            m_orders->followRelations();
             from.close();
         }))
         return false;
@@ -566,7 +586,10 @@ bool MYSERVER::APPENDFROM(MYSERVER &source, bool includeDeleted)
         return false;
     if (!source.m_area)
         return fail(ServerError::NotOpen, QStringLiteral("the source table is not open"));
-    if (!attempt([&] { m_area->appendFrom(*source.m_area, includeDeleted); }))
+    if (!attempt([&] {
+            m_area->appendFrom(*source.m_area, includeDeleted);
+            m_orders->followRelations();
+        }))
         return false;
     notify(Notification::FileChanged);
     return true;

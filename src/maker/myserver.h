@@ -33,7 +33,8 @@ enum class Notification {
     Appended,      // a record was appended; the server stands on it
     Deleted,       // the current record was deleted or recalled
     FileChanged,   // many records may have changed (bulk work, order, notifications resumed)
-    Closing,       // the server is about to close; windows let go of it
+    Closing,       // the server is about to close; windows let go of it (sent even while
+                   // notifications are suspended)
 };
 
 // Why the last operation of a server failed.
@@ -60,8 +61,8 @@ struct StructureRow
 using Structure = QList<StructureRow>;
 
 // The table server: one DBF table with its memo file and its production index (the
-// table's name with ".CDX", opened with it; its first order is not made controlling, see
-// SETORDER). Field values travel as QVariant: QString for character and memo fields
+// table's name with ".CDX", opened with it; its first order is controlling, and the server
+// stands on the first record in that order). Field values travel as QVariant: QString for character and memo fields
 // (UTF-8 inside, Windows-1252 in the file), double for numbers, bool for logicals, QDate
 // for dates (a null QDate is the empty date).
 //
@@ -87,11 +88,12 @@ public:
     QString STATUS() const { return m_status; }
     ServerError STATUSKIND() const { return m_statusKind; }
 
-    // Fields, by name (any case) or position (from 1).
-    QVariant FIELDGET(const QString &name);
+    // Fields, by name (any case) or position (from 1). Subclasses may convert values on
+    // their way (FIELDGETTRIM reads through FIELDGET by name).
+    virtual QVariant FIELDGET(const QString &name);
     QVariant FIELDGET(int position);
     QString FIELDGETTRIM(const QString &name); // as text, trailing blanks removed
-    bool FIELDPUT(const QString &name, const QVariant &value);
+    virtual bool FIELDPUT(const QString &name, const QVariant &value);
     bool FIELDPUT(int position, const QVariant &value);
     int FIELDPOS(const QString &name) const; // 0 when absent
     QString FIELDNAME(int position) const;
@@ -113,12 +115,13 @@ public:
     quint32 RECCOUNT();
 
     // Orders. SETINDEX opens a further index file (beside the table when it has no folder).
-    // SETORDER by tag name ("" for the order of record numbers). SEEK looks for the key in
+    // SETORDER by tag name ("" for the order of record numbers) or number. SEEK looks for the key in
     // the controlling order: by default every key it begins matches (the xBase rule),
     // `exact` wants the whole key; true when found. Without a match the server stands at
     // the end, or with `softSeek` on the next key.
     bool SETINDEX(const QString &file);
     bool SETORDER(const QString &tag);
+    bool SETORDER(int number); // 1 = the first order of the open index files, 0 = none
     QString ORDER() const;
     QStringList ORDERNAMES() const;
     bool SEEK(const QString &key, bool exact = false, bool softSeek = false);
@@ -151,7 +154,6 @@ public:
     void SUSPENDNOTIFICATION();
     // Ends one SUSPENDNOTIFICATION; when none is left, the windows hear FileChanged.
     void RESETNOTIFICATION();
-    bool notificationsSuspended() const { return m_suspended > 0; }
 
     // Whole tables. COPYTO creates a table of the same structure (all records that are not
     // hidden, or only the current one). APPENDFROM appends every record of another table,
@@ -220,7 +222,7 @@ private:
     QVariant toVariant(int position);
     bool putValue(int position, const QVariant &value);
     void recordMoved();
-    static bool replaceFiles(const QString &table, const QString &newTable, bool oldHasMemo, bool newHasMemo,
+    static bool replaceFiles(const QString &folder, const QString &table, const QString &newTable, bool oldHasMemo, bool newHasMemo,
                              const QString &memoExtension);
 
     std::unique_ptr<xbase::WorkArea> m_area;

@@ -8,6 +8,8 @@
 //    file's rename and the table's puts the old memo file back from its backup.
 // 2. The table is held exclusively from the moment an upgrade is known to be needed until
 //    its files are replaced, so no other program writes into files about to be replaced.
+// 3. Every file of an upgrade (the new table, backups, the index) lies beside the table, so
+//    the files replaced are always the table's own.
 #include "maker/dbstructure.h"
 #include "maker/myserver.h"
 
@@ -18,6 +20,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -28,7 +31,11 @@ namespace {
 
 UpgradeProgress *g_progress = nullptr;
 
-QString workPath(const QString &name) { return QString::fromStdString(resolveTableFile(name).string()); }
+// A file in the folder of the table being upgraded, found ignoring case.
+QString beside(const QString &folder, const QString &name)
+{
+    return QString::fromStdString(resolveTableFile(folder + QLatin1Char('/') + name).string());
+}
 
 // Copies `from` to `to` through a temporary file beside `to`, written to disk before it
 // takes the name; `to` is either the old file or the whole copy.
@@ -54,12 +61,8 @@ QVariant defaultFor(const StructureRow &field, const QString &text)
 {
     if (field.type == QLatin1String("N") || field.type == QLatin1String("F")) {
         // VAL(): the number the text begins with, 0 when it begins with none.
-        const QString trimmed = text.trimmed();
-        qsizetype end = 0;
-        while (end < trimmed.size() && (trimmed.at(end).isDigit() || (end == 0 && (trimmed.at(0) == '-' || trimmed.at(0) == '+'))
-                                         || (trimmed.at(end) == '.' && !trimmed.left(end).contains('.'))))
-            ++end;
-        return trimmed.left(end).toDouble();
+        static const QRegularExpression leadingNumber(QStringLiteral("^[+-]?\\d*\\.?\\d*"));
+        return leadingNumber.match(text.trimmed()).captured().toDouble();
     }
     if (field.type == QLatin1String("D")) {
         try {
@@ -147,8 +150,9 @@ bool MYSERVER::CHKSTRUCFROMDIC(const QString &file, const QString &driver, const
     auto old = std::make_unique<MYSERVER>(f, true, false, driver);
     if (!old->USED())
         return fail(old->STATUSKIND(), old->STATUS());
-    const quint32 oldCount = old->RECCOUNT();
     f = old->NAME();
+    const QString tableFile = old->FILESPEC();
+    const QString folder = QFileInfo(tableFile).absolutePath();
     const Structure oldStructure = old->DBSTRUCT();
     const Structure newStructure = dictionary.GETSTRUCTURE(name);
     if (oldStructure.size() == newStructure.size())
@@ -156,9 +160,10 @@ bool MYSERVER::CHKSTRUCFROMDIC(const QString &file, const QString &driver, const
 
     // From here on no other program may have the table open.
     old->CLOSE();
-    old = std::make_unique<MYSERVER>(f, false, false, driver);
+    old = std::make_unique<MYSERVER>(tableFile, false, false, driver);
     if (!old->USED())
         return fail(old->STATUSKIND(), old->STATUS());
+    const quint32 oldCount = old->RECCOUNT();
 
     const Structure missing = GETNEWFIELDS(newStructure, oldStructure);
     const auto hasMemo = [](const Structure &s) {
@@ -168,13 +173,13 @@ bool MYSERVER::CHKSTRUCFROMDIC(const QString &file, const QString &driver, const
     const bool oldHasMemo = hasMemo(oldStructure);
 
     const QString newName = f + QStringLiteral("_New");
-    if (!CREATEFROMDIC(newName, driver, name))
+    if (!CREATEFROMDIC(beside(folder, newName), driver, name))
         return false;
 
     bool answer = false;
     {
         DeletedShown deletedShown;
-        MYSERVER fresh(newName, false, false, driver);
+        MYSERVER fresh(beside(folder, newName), false, false, driver);
         fresh.SUSPENDNOTIFICATION();
         if (fresh.USED() && fresh.APPENDFROM(*old, true)) {
             const quint32 newCount = fresh.RECCOUNT();
@@ -206,24 +211,24 @@ bool MYSERVER::CHKSTRUCFROMDIC(const QString &file, const QString &driver, const
             fresh.RESETNOTIFICATION();
             filled = fresh.CLOSE() && filled;
             if (filled && oldCount == newCount)
-                answer = replaceFiles(f, newName, oldHasMemo, newHasMemo, memoExtension);
+                answer = replaceFiles(folder, f, newName, oldHasMemo, newHasMemo, memoExtension);
         }
     }
     old->CLOSE();
 
-    const QString index = workPath(f + (cdx ? QStringLiteral(".CDX") : QStringLiteral(".NTX")));
+    const QString index = beside(folder, f + (cdx ? QStringLiteral(".CDX") : QStringLiteral(".NTX")));
     if (cdx || driver.toUpper().contains(QLatin1String("NTX")))
         QFile::remove(index);
     return answer;
 }
 
-bool MYSERVER::replaceFiles(const QString &f, const QString &newName, bool oldHasMemo, bool newHasMemo,
+bool MYSERVER::replaceFiles(const QString &folder, const QString &f, const QString &newName, bool oldHasMemo, bool newHasMemo,
                             const QString &memoExtension)
 {
-    const QString table = workPath(f + QStringLiteral(".DBF"));
-    const QString memo = workPath(f + memoExtension);
-    const QString backupMemo = workPath(f + QStringLiteral(".BA1"));
-    if (!copyReplacing(table, workPath(f + QStringLiteral(".BAK"))))
+    const QString table = beside(folder, f + QStringLiteral(".DBF"));
+    const QString memo = beside(folder, f + memoExtension);
+    const QString backupMemo = beside(folder, f + QStringLiteral(".BA1"));
+    if (!copyReplacing(table, beside(folder, f + QStringLiteral(".BAK"))))
         return false;
     if (oldHasMemo && !copyReplacing(memo, backupMemo))
         return false;
@@ -236,9 +241,9 @@ bool MYSERVER::replaceFiles(const QString &f, const QString &newName, bool oldHa
         platform::messageService().showMessage(box);
         return false;
     };
-    if (newHasMemo && !copyReplacing(workPath(newName + memoExtension), memo))
+    if (newHasMemo && !copyReplacing(beside(folder, newName + memoExtension), memo))
         return refused();
-    if (!copyReplacing(workPath(newName + QStringLiteral(".DBF")), table)) {
+    if (!copyReplacing(beside(folder, newName + QStringLiteral(".DBF")), table)) {
         if (newHasMemo) { // the old table must not meet the new memo file
             if (oldHasMemo)
                 copyReplacing(backupMemo, memo);

@@ -40,7 +40,7 @@ using namespace format;
 
 constexpr std::size_t kReadAheadBytes = 64 * 1024;
 constexpr std::size_t kPageBytes = 64 * 1024;
-constexpr std::size_t kMaxCachedBytes = 256 * 1024 * 1024;
+constexpr std::size_t kMaxCachedBytes = 64 * 1024 * 1024;
 
 bool isMemoType(char type) { return type == 'M' || type == 'G' || type == 'P' || type == 'W'; }
 

@@ -14,6 +14,7 @@
 
 #include "xbase/collation.h"
 #include "xbase/errors.h"
+#include "xbase/numbertext.h"
 
 #include <algorithm>
 #include <cctype>
@@ -77,21 +78,12 @@ double parseNumber(std::string_view s)
     return result.ec == std::errc() ? value : 0.0;
 }
 
-// STR(): right-aligned in `len`, `dec` decimals, "." as separator, half away from zero,
-// asterisks when it does not fit.
+// STR(): as a number field holds it; asterisks when it does not fit.
 std::string formatNumber(double value, int len, int dec)
 {
     if (len <= 0)
         return {};
-    const double scale = std::pow(10.0, dec);
-    // The small addend absorbs binary representation error (1.005 is stored as 1.00499...).
-    const double rounded = std::floor(std::fabs(value) * scale + 0.5 + 1e-9) / scale;
-    char buffer[128];
-    const int n = std::snprintf(buffer, sizeof buffer, "%s%.*f",
-                                (value < 0 && rounded != 0) ? "-" : "", dec, rounded);
-    if (n < 0 || n > len)
-        return std::string(static_cast<std::size_t>(len), '*');
-    return std::string(static_cast<std::size_t>(len - n), ' ') + buffer;
+    return codec::fixedPointText(value, len, dec).value_or(std::string(static_cast<std::size_t>(len), '*'));
 }
 
 int compareValues(ValueType type, const Value &a, const Value &b, bool exact)

@@ -157,30 +157,33 @@ Value decode(const Field &field, std::string_view bytes, const CodePage &codePag
     }
 }
 
+std::optional<std::string> fixedPointText(double value, int length, int decimals)
+{
+    if (length <= 0 || !std::isfinite(value) || std::fabs(value) >= 1e300)
+        return std::nullopt;
+    const double scale = std::pow(10.0, decimals);
+    double magnitude = std::fabs(value);
+    // The small addend absorbs binary representation error; beyond 2^53 there is nothing
+    // left to round.
+    if (magnitude * scale < 9007199254740992.0)
+        magnitude = std::floor(magnitude * scale + 0.5 + 1e-9) / scale;
+    char text[400];
+    const int size = std::snprintf(text, sizeof text, "%s%.*f", (value < 0 && magnitude != 0) ? "-" : "", decimals,
+                                   magnitude);
+    if (size <= 0 || size > length)
+        return std::nullopt;
+    return std::string(std::size_t(length - size), ' ') + text;
+}
+
 std::string formatNumber(double value, int length, int decimals)
 {
-    char text[400];
-    int size = 0;
-    if (std::isfinite(value) && std::fabs(value) < 1e300) {
-        // Halves round away from zero, as xBase programs do (printf would round to even).
-        const double scale = std::pow(10.0, decimals);
-        const double scaled = value * scale;
-        if (std::fabs(scaled) < 9007199254740992.0) // 2^53: beyond, there is nothing to round
-            value = std::round(scaled) / scale;
-        size = std::snprintf(text, sizeof text, "%.*f", decimals, value);
-        if (text[0] == '-' && std::strspn(text + 1, "0.") == std::size_t(size - 1)) {
-            std::memmove(text, text + 1, std::size_t(size)); // no "-0.00"
-            --size;
-        }
-    }
-    if (size <= 0 || size > length) {
-        char shown[64];
-        std::snprintf(shown, sizeof shown, "%.*g", 17, value);
-        throw OperationalError(OperationalError::Kind::ValueDoesNotFit,
-                               std::string("the number ") + shown + " does not fit a numeric field of width " +
-                                   std::to_string(length) + " with " + std::to_string(decimals) + " decimals");
-    }
-    return std::string(std::size_t(length - size), ' ') + text;
+    if (std::optional<std::string> text = fixedPointText(value, length, decimals))
+        return *text;
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.*g", 17, value);
+    throw OperationalError(OperationalError::Kind::ValueDoesNotFit,
+                           std::string("the number ") + shown + " does not fit a numeric field of width " +
+                               std::to_string(length) + " with " + std::to_string(decimals) + " decimals");
 }
 
 void encode(const Field &field, const Value &value, char *out, const CodePage &codePage)

@@ -2,6 +2,7 @@
 
 #include "xbase/codepage.h"
 #include "xbase/field.h"
+#include "xbase/numbertext.h"
 #include "xbase/value.h"
 
 #include <cstdint>
@@ -27,8 +28,7 @@ Value decode(const Field &field, std::string_view bytes, const CodePage &codePag
 // throws OperationalError(ValueDoesNotFit), a value of the wrong kind InvalidArgument.
 void encode(const Field &field, const Value &value, char *out, const CodePage &codePage);
 
-// The number right-aligned in `length` characters with `decimals` decimals and '.' as
-// the point; halves are rounded away from zero. Throws OperationalError(ValueDoesNotFit) when it needs more room.
+// fixedPointText (numbertext.h); throws OperationalError(ValueDoesNotFit) when it needs more room.
 std::string formatNumber(double value, int length, int decimals);
 
 // The first memo block a memo field points to (0 = no memo).

@@ -14,9 +14,11 @@
 //     page, which is what the key expressions see in the records.
 //  5. Moves made through this object refresh indexes that another program wrote (on shared
 //     tables) and then move the related children, which move theirs in turn.
-//  6. On a shared table each change of the area happens under the table's header lock,
-//     between sharedChangeBegins (read the indexes again when another program wrote them,
-//     then mark them on disk as changing) and sharedChangeEnds (write them). So every
+//  6. On a shared table the index files are written only under the table's header lock,
+//     and only on top of what other programs wrote. Each change of the area happens under it,
+//     between sharedChangeBegins (for each index file whose keys the change moves: read it
+//     again when another program wrote it, then mark it on disk as changing) and
+//     sharedChangeEnds (write what changed). So every
 //     program starts its change from the last program's keys, and a program that dies in
 //     the middle leaves a mark that makes the next one rebuild the index from the table.
 
@@ -197,7 +199,20 @@ void WorkAreaOrders::createTag(const TagDefinition &definition, const std::files
     }
     path = indexPath(path);
     m_area.commit();
+    if (!m_area.isShared()) {
+        createTagIn(path, definition);
+        return;
+    }
+    m_area.underHeaderLock([&] {
+        for (const auto &f : m_files)
+            f->refresh(m_records.get());
+        createTagIn(path, definition);
+        writeFiles();
+    });
+}
 
+void WorkAreaOrders::createTagIn(const std::filesystem::path &path, const TagDefinition &definition)
+{
     CdxFile *target = nullptr;
     for (const auto &f : m_files)
         if (f->path() == path)
@@ -231,11 +246,39 @@ std::vector<std::string> WorkAreaOrders::tagNames() const
 void WorkAreaOrders::reindex()
 {
     m_area.commit();
-    for (const auto &f : m_files)
-        f->reindex(*m_records);
+    const auto rebuild = [&] {
+        for (const auto &f : m_files)
+            f->reindex(*m_records);
+    };
+    if (!m_area.isShared()) {
+        rebuild();
+        return;
+    }
+    m_area.underHeaderLock([&] {
+        rebuild();
+        writeFiles();
+    });
 }
 
 void WorkAreaOrders::flush()
+{
+    if (std::none_of(m_files.begin(), m_files.end(), [](const auto &f) { return f->modified(); }))
+        return;
+    if (!m_area.isShared() || m_area.isReadOnly()) { // a read-only area's files are never written
+        writeFiles();
+        return;
+    }
+    // Another program may have written an index since these changes were made (a repair
+    // of an index left marked, say): they are written only on top of what it wrote.
+    m_area.underHeaderLock([&] {
+        for (const auto &f : m_files)
+            if (f->modified())
+                f->refresh(m_records.get());
+        writeFiles();
+    });
+}
+
+void WorkAreaOrders::writeFiles()
 {
     for (const auto &f : m_files)
         f->flush();
@@ -316,9 +359,21 @@ void WorkAreaOrders::refreshShared()
         control(findTag(controllingName));
 }
 
-void WorkAreaOrders::sharedChangeBegins()
+void WorkAreaOrders::sharedChangeBegins(std::optional<std::string_view> before, std::string_view after)
 {
+    // A change that moves no key leaves the index files alone: what this program holds of
+    // them may be older than the files, and the next move reads them again.
+    const auto movesKeys = [&](CdxFile &file) {
+        if (!before)
+            return file.tagCount() > 0;
+        for (std::size_t i = 0; i < file.tagCount(); ++i)
+            if (file.tagAt(i).keyOf(*before) != file.tagAt(i).keyOf(after))
+                return true;
+        return false;
+    };
     for (const auto &f : m_files) {
+        if (!movesKeys(*f))
+            continue;
         f->refresh(m_records.get());
         f->beginChange();
     }
@@ -327,7 +382,7 @@ void WorkAreaOrders::sharedChangeBegins()
 void WorkAreaOrders::sharedChangeEnds()
 {
     if (!(m_deferWrites && m_area.fileLocked()))
-        flush();
+        writeFiles();
 }
 
 void WorkAreaOrders::goTop()

@@ -85,7 +85,7 @@ public:
     void recordAppended(std::uint32_t recno, std::string_view record) override;
     void recordChanged(std::uint32_t recno, std::string_view before, std::string_view after) override;
     void recordsRenumbered() override;
-    void sharedChangeBegins() override;
+    void sharedChangeBegins(std::optional<std::string_view> before, std::string_view after) override;
     void sharedChangeEnds() override;
 
 private:
@@ -102,6 +102,8 @@ private:
     TagOrder &controlling(const char *operation);
     void refreshShared();
     bool seekBytes(std::string key, SeekMatch match, bool softSeek);
+    void createTagIn(const std::filesystem::path &path, const TagDefinition &definition);
+    void writeFiles();
 
     WorkArea &m_area;
     std::unique_ptr<TableRecords> m_records;

@@ -66,13 +66,17 @@ Value readField(const DbfFile &table, std::string_view record, std::size_t index
 
 void setDeletedHidden(bool hidden) { g_deletedHidden = hidden; }
 
+bool deletedHidden() { return g_deletedHidden; }
+
 // The header lock and the index hand-over around one change of a shared table; with a
 // record number, also that record's lock for as long as the change lasts when the area
 // does not hold it already. Nothing on a table opened exclusively.
 class WorkArea::SharedChange
 {
 public:
-    SharedChange(WorkArea &area, std::uint32_t recordToLock) : m_area(area)
+    SharedChange(WorkArea &area, std::uint32_t recordToLock, std::optional<std::string_view> before = std::nullopt,
+                 std::string_view after = {})
+        : m_area(area)
     {
         if (!area.isShared())
             return;
@@ -91,7 +95,7 @@ public:
         }
         m_active = true;
         if (area.m_maintainer)
-            area.m_maintainer->sharedChangeBegins();
+            area.m_maintainer->sharedChangeBegins(before, after);
     }
     SharedChange(const SharedChange &) = delete;
     SharedChange &operator=(const SharedChange &) = delete;
@@ -136,7 +140,6 @@ private:
     std::uint32_t m_transientLock = 0;
     bool m_active = false;
 };
-bool deletedHidden() { return g_deletedHidden; }
 
 // How one field of a source table reaches a field of this table.
 struct WorkArea::Transfer
@@ -166,7 +169,16 @@ WorkArea::~WorkArea()
 
 void WorkArea::create(const std::filesystem::path &path, const std::vector<Field> &structure, Driver driver)
 {
-    DbfFile::create(resolveCaseInsensitive(path), structure, driver);
+    const std::filesystem::path table = resolveCaseInsensitive(path);
+    DbfFile::create(table, structure, driver);
+    // The production index of a table created over an older one describes the old records
+    // and fields: left in place, it would be opened with the new table and refuse it.
+    std::filesystem::path production = table;
+    production.replace_extension(".CDX");
+    production = resolveCaseInsensitive(production);
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(production, ignored) && !std::filesystem::remove(production, ignored))
+        throw OperationalError(OperationalError::Kind::Io, "cannot remove the old index " + production.string());
 }
 
 std::size_t WorkArea::fieldPos(std::string_view name) const
@@ -258,7 +270,7 @@ void WorkArea::commit()
 {
     if (!m_dirty)
         return;
-    SharedChange change(*this, m_recno);
+    SharedChange change(*this, m_recno, m_saved, m_record);
     for (const auto &[index, bytes] : m_pendingMemos) {
         const Field &f = fields()[index];
         const codec::Place place{path(), m_table->recordOffset(m_recno) + f.offset};
@@ -632,6 +644,22 @@ void WorkArea::unlockAll()
 bool WorkArea::isLocked(std::uint32_t recno) const
 {
     return !isShared() || m_fileLocked || m_lockedRecords.count(recno) != 0;
+}
+
+void WorkArea::underHeaderLock(const std::function<void()> &work)
+{
+    if (!isShared()) {
+        work();
+        return;
+    }
+    m_table->lockHeader();
+    try {
+        work();
+    } catch (...) {
+        m_table->unlockHeader();
+        throw;
+    }
+    m_table->unlockHeader();
 }
 
 std::vector<std::uint32_t> WorkArea::lockedRecords() const

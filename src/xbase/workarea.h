@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -35,7 +37,8 @@ public:
     // On a table opened shared every append and every commit happens between these two
     // calls, under the table's header lock: the first brings the indexes up to what other
     // programs wrote, the second writes them, so no program's keys overwrite another's.
-    virtual void sharedChangeBegins() {}
+    // `before` is the record as it is on disk (nothing for an append), `after` as it will be.
+    virtual void sharedChangeBegins(std::optional<std::string_view> /*before*/, std::string_view /*after*/) {}
     virtual void sharedChangeEnds() {}
 };
 
@@ -155,6 +158,9 @@ public:
     bool lockFile();
     void unlockAll();
     bool isLocked(std::uint32_t recno) const; // by this area, a file lock included
+    // Runs `work` under the table's header lock (format.h) on a shared table, directly on an
+    // exclusive one: for index writes outside an append or commit. `work` must not commit.
+    void underHeaderLock(const std::function<void()> &work);
     bool fileLocked() const { return m_fileLocked; }
     std::vector<std::uint32_t> lockedRecords() const;
 

@@ -412,7 +412,7 @@ void addCode(maker::CodeTable &table, const QString &foreign, const QString &cod
 {
     ASSERT_TRUE(table.USED()) << table.STATUS().toStdString();
     ASSERT_TRUE(table.APPEND());
-    table.FIELDPUT(table.foreignCodeField(), foreign);
+    table.FIELDPUT(table.FIELDNAME(1), foreign);   // each code table begins with its foreign code
     table.FIELDPUT(maker::CodeTable::CODE_NR, code);
     table.FIELDPUT(maker::CodeTable::DESCRIPT, descript);
     table.FIELDPUT(maker::CodeTable::SPECIFY, specify);

@@ -189,6 +189,9 @@ TEST_F(DictionaryTest, ATableThatNeedsNoUpgradeOrIsUnknownStaysAsItIs)
     EXPECT_TRUE(exists("KUNDEN.CDX"));
     EXPECT_FALSE(any.CHKSTRUCFROMDIC("KUNDEN", "DBFCDX", "NIRGENDS"));
     EXPECT_TRUE(exists("KUNDEN.CDX"));
+    // With a folder and no dictionary name, the name is looked up with its folder.
+    EXPECT_FALSE(any.CHKSTRUCFROMDIC(m_install.dbk() + "/KUNDEN.DBF"));
+    EXPECT_TRUE(exists("KUNDEN.CDX"));
     EXPECT_FALSE(exists("KUNDEN.BAK"));
     MYSERVER table("KUNDEN");
     EXPECT_EQ(table.FCOUNT(), 2);

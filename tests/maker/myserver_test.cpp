@@ -125,9 +125,16 @@ TEST_F(MyServerTest, SeekFindsByPrefixOrExactlyInTheControllingOrder)
     EXPECT_TRUE(server.SEEK("H", false, true) && server.FIELDGET("P_NR").toInt() == 1);
     EXPECT_FALSE(server.SETORDER("NOORDER"));
     EXPECT_EQ(server.STATUSKIND(), ServerError::NotFound);
+    EXPECT_FALSE(server.SETORDER(3));
+    ASSERT_TRUE(server.SETORDER(2));
+    EXPECT_EQ(server.ORDER(), "PROJ_NR");
+    ASSERT_TRUE(server.SETORDER(1));
 
-    // A second server opens the production index with the table.
+    // A second server opens the production index with the table, its first order
+    // controlling, on the first record in that order.
     MYSERVER reader("PROJEKTE", true, true);
+    EXPECT_EQ(reader.ORDER(), "PROJEKTE");
+    EXPECT_EQ(reader.FIELDGETTRIM("P_NAME"), "Gartenweg");
     ASSERT_TRUE(reader.SETORDER("PROJ_NR"));
     EXPECT_TRUE(reader.SEEK("       2"));
     EXPECT_EQ(reader.FIELDGETTRIM("P_NAME"), "Gartenweg");
@@ -187,7 +194,8 @@ TEST_F(MyServerTest, BoundWindowsHearOfChangesUnlessSuspended)
     EXPECT_EQ(heard, (QList<Notification>{Notification::FileChanged}));
     heard.clear();
     server.SKIP();
-    server.CLOSE();
+    server.SUSPENDNOTIFICATION();
+    server.CLOSE(); // Closing is heard even while suspended
     EXPECT_EQ(heard, (QList<Notification>{Notification::RecordChanged, Notification::Closing}));
     EXPECT_FALSE(server.USED());
 }

@@ -82,6 +82,19 @@ TEST_F(ProjectTable, TheProductionIndexOpensWithTheTable)
     EXPECT_EQ(walk(orders, area, "P_NAME").front(), "Hausbau"); // record order again
 }
 
+TEST_F(ProjectTable, ATableCreatedOverAnOlderOneDropsTheOlderIndex)
+{
+    WorkArea::create(dir / "projekte.dbf", {{"A", 'C', 4, 0}});
+    EXPECT_FALSE(std::filesystem::exists(dir / "PROJEKTE.CDX"));
+    WorkArea area(path);
+    WorkAreaOrders orders(area);
+    EXPECT_TRUE(orders.tagNames().empty());
+    area.appendBlank();
+    area.put("A", std::string("neu"));
+    area.commit();
+    EXPECT_EQ(text(area, "A"), "neu");
+}
+
 TEST_F(ProjectTable, SeeksByPrefixAndExactlyWithUmlauts)
 {
     WorkArea area(path);

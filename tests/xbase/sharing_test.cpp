@@ -1,0 +1,195 @@
+// Sharing between handles: every work area is its own handle, so two areas of one process
+// exclude each other as two programs do (the tests that run a second program are in
+// tests/maker).
+#include "tempdir.h"
+#include "xbase/errors.h"
+#include "xbase/orders.h"
+#include "xbase/workarea.h"
+
+#include <gtest/gtest.h>
+
+using namespace xbase;
+
+namespace {
+
+constexpr OpenOptions kShared{Sharing::Shared, Access::ReadWrite};
+constexpr OpenOptions kExclusive{Sharing::Exclusive, Access::ReadWrite};
+
+std::filesystem::path numbers(const xbasetest::TempDir &dir, int count)
+{
+    const auto path = dir / "ZAHLEN.DBF";
+    WorkArea::create(path, {{"N", 'N', 6, 0}, {"TEXT", 'M', 10, 0}});
+    WorkArea area(path, kExclusive);
+    for (int i = 1; i <= count; ++i) {
+        area.appendBlank();
+        area.put("N", double(i));
+    }
+    area.close();
+    return path;
+}
+
+OperationalError::Kind openFailure(const std::filesystem::path &path, OpenOptions options)
+{
+    try {
+        WorkArea area(path, options);
+    } catch (const OperationalError &e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "opened";
+    return OperationalError::Kind::Io;
+}
+
+} // namespace
+
+TEST(Sharing, SharedAndExclusiveOpensExcludeEachOther)
+{
+    xbasetest::TempDir dir;
+    const auto path = numbers(dir, 3);
+    {
+        WorkArea a(path, kShared);
+        WorkArea b(path, OpenOptions{Sharing::Shared, Access::ReadOnly});
+        EXPECT_EQ(openFailure(path, kExclusive), OperationalError::Kind::Locked);
+        EXPECT_THROW(WorkArea::create(path, {{"X", 'C', 1, 0}}), OperationalError);
+        EXPECT_EQ(b.recordCount(), 3u); // the table was not emptied
+    }
+    WorkArea exclusive(path, kExclusive);
+    EXPECT_EQ(openFailure(path, kShared), OperationalError::Kind::Locked);
+    EXPECT_EQ(openFailure(path, kExclusive), OperationalError::Kind::Locked);
+}
+
+TEST(Sharing, RecordAndFileLocksAreRefusedAtOnceWhileAnotherHandleHoldsThem)
+{
+    xbasetest::TempDir dir;
+    const auto path = numbers(dir, 3);
+    WorkArea a(path, kShared);
+    WorkArea b(path, kShared);
+    WorkArea reader(path, OpenOptions{Sharing::Shared, Access::ReadOnly});
+    ASSERT_TRUE(a.lockRecord(1));
+    EXPECT_TRUE(a.lockRecord(1));
+    EXPECT_FALSE(b.lockRecord(1));
+    EXPECT_TRUE(b.lockRecord(2));
+    EXPECT_FALSE(b.lockFile());
+    EXPECT_FALSE(a.lockFile());
+    EXPECT_FALSE(reader.lockRecord(3)); // a read-only handle takes no locks
+    EXPECT_EQ(a.lockedRecords(), (std::vector<std::uint32_t>{1}));
+
+    a.unlockAll();
+    b.unlockAll();
+    ASSERT_TRUE(b.lockFile());
+    EXPECT_TRUE(b.isLocked(3));
+    EXPECT_FALSE(a.lockRecord(3));
+    EXPECT_THROW(a.appendBlank(), OperationalError); // the file lock keeps appends out
+    b.unlockAll();
+    EXPECT_TRUE(a.lockRecord(3));
+}
+
+TEST(Sharing, AChangedRecordIsWrittenOnlyUnderItsLockAndSeenByOthersAfterAMove)
+{
+    xbasetest::TempDir dir;
+    const auto path = numbers(dir, 3);
+    WorkArea a(path, kShared);
+    WorkArea b(path, kShared);
+    b.goTop();
+    b.skip(); // b stands on record 2 and has read record 3 ahead
+    a.goTo(3);
+    ASSERT_TRUE(a.lockRecord(3));
+    a.put("N", 30.0);
+    a.put("TEXT", std::string("von a"));
+    a.commit();
+    b.skip();
+    EXPECT_EQ(std::get<double>(b.get("N")), 30.0);
+    EXPECT_EQ(std::get<std::string>(b.get("TEXT")), "von a");
+
+    b.put("N", 300.0);
+    EXPECT_THROW(b.commit(), OperationalError); // a holds the lock
+    b.refresh(); // drops b's change
+    EXPECT_EQ(std::get<double>(b.get("N")), 30.0);
+    a.unlockAll();
+
+    // Without a lock of its own, a commit takes one for the write.
+    b.put("N", 31.0);
+    b.commit();
+    EXPECT_FALSE(b.isLocked(3));
+    a.refresh();
+    EXPECT_EQ(std::get<double>(a.get("N")), 31.0);
+}
+
+TEST(Sharing, AppendsOfTwoHandlesCountEveryRecordAndKeepBothIndexed)
+{
+    xbasetest::TempDir dir;
+    const auto path = numbers(dir, 0);
+    {
+        WorkArea area(path, kExclusive);
+        WorkAreaOrders orders(area);
+        orders.createTag({"N", "STR(N,6)", "", false, false});
+    }
+    WorkArea a(path, kShared);
+    WorkAreaOrders aOrders(a);
+    WorkArea b(path, kShared);
+    WorkAreaOrders bOrders(b);
+    for (int i = 1; i <= 20; ++i) {
+        WorkArea &area = i % 2 ? a : b;
+        area.appendBlank();
+        area.put("N", double(i));
+        area.put("TEXT", "memo " + std::to_string(i));
+        area.commit();
+    }
+    EXPECT_EQ(a.recordCount(), 19u); // as a last saw it
+    a.goBottom();
+    EXPECT_EQ(a.recordCount(), 20u);
+    EXPECT_TRUE(b.isLocked(20) && !b.isLocked(18)); // an append keeps only the new record locked
+    for (WorkAreaOrders *orders : {&aOrders, &bOrders}) {
+        ASSERT_TRUE(orders->setOrder("N"));
+        for (int i = 1; i <= 20; ++i)
+            EXPECT_TRUE(orders->seek(std::string(6 - std::to_string(i).size(), ' ') + std::to_string(i))) << i;
+    }
+    bOrders.seek("    17");
+    EXPECT_EQ(std::get<std::string>(b.get("TEXT")), "memo 17"); // memo blocks were handed out once
+}
+
+TEST(Sharing, AnExclusiveTableReadInAnyOrderSeesItsOwnWrites)
+{
+    xbasetest::TempDir dir;
+    const auto path = numbers(dir, 3000);
+    WorkArea area(path, kExclusive);
+    for (std::uint32_t r : {2999u, 7u, 1500u, 3000u, 1u}) {
+        area.goTo(r);
+        EXPECT_EQ(std::get<double>(area.get("N")), double(r));
+        area.put("N", double(r) + 10000);
+    }
+    area.appendBlank();
+    area.put("N", 3001.0);
+    area.goTo(1500);
+    EXPECT_EQ(std::get<double>(area.get("N")), 11500.0);
+    area.goTo(3001);
+    EXPECT_EQ(std::get<double>(area.get("N")), 3001.0);
+    area.goTo(2);
+    EXPECT_EQ(std::get<double>(area.get("N")), 2.0);
+}
+
+TEST(Sharing, ATagMadeOnASharedTableKeepsTheKeysOthersWroteMeanwhile)
+{
+    xbasetest::TempDir dir;
+    const auto path = numbers(dir, 2);
+    {
+        WorkArea area(path, kExclusive);
+        WorkAreaOrders orders(area);
+        orders.createTag({"N", "STR(N,6)", "", false, false});
+    }
+    WorkArea a(path, kShared);
+    WorkAreaOrders aOrders(a);
+    WorkArea b(path, kShared);
+    WorkAreaOrders bOrders(b);
+    b.appendBlank();
+    b.put("N", 3.0);
+    b.commit();
+    aOrders.createTag({"DESC", "STR(N,6)", "", false, true}); // a has not moved since b wrote
+
+    WorkArea c(path, kShared);
+    WorkAreaOrders cOrders(c);
+    ASSERT_TRUE(cOrders.setOrder("N"));
+    EXPECT_TRUE(cOrders.seek("     3"));
+    ASSERT_TRUE(cOrders.setOrder("DESC"));
+    cOrders.goTop();
+    EXPECT_EQ(std::get<double>(c.get("N")), 3.0);
+}
