@@ -19,21 +19,20 @@ namespace {
 
 const QString kCaption = QStringLiteral("Datenreorganisation");
 
-// Holds the table's open lock as an exclusive open would; nothing when another program has
-// the table open. A missing table needs no lock.
-std::optional<std::optional<xbase::File>> lockTableOf(const QString &indexPath)
+// Takes the open lock of the table beside the index file (same name, ".DBF") the way an
+// exclusive open takes it, and keeps it in `lock`; false when another program has the table
+// open. An index without such a table needs no lock.
+bool lockTableOf(const QString &indexPath, std::optional<xbase::File> &lock)
 {
     const QFileInfo index(indexPath);
     const QString table = platform::resolvePath(index.absolutePath() + u'/' + index.completeBaseName() + QLatin1String(".DBF"));
     if (!QFileInfo(table).isFile())
-        return std::optional<xbase::File>{};
+        return true;
     try {
-        xbase::File file = xbase::File::open(table.toStdString(), xbase::Access::ReadWrite, xbase::Sharing::Exclusive);
-        if (!file.tryLock(xbase::format::kLockOpen, 1, xbase::LockType::Write))
-            return std::nullopt;
-        return std::optional<xbase::File>(std::move(file));
+        lock.emplace(xbase::File::open(table.toStdString(), xbase::Access::ReadWrite, xbase::Sharing::Exclusive));
+        return lock->tryLock(xbase::format::kLockOpen, 1, xbase::LockType::Write);
     } catch (const xbase::OperationalError &) {
-        return std::nullopt;
+        return false;
     }
 }
 
@@ -53,8 +52,8 @@ QStringList eraseIndexFiles(const QString &workDirectory, const QString &mask,
     for (const maker::MyDirEntry &entry : maker::MyDir(folder + mask)) {
         announce(QStringLiteral("Lösche Indexdatei ") + entry.name);
         const QString path = folder + entry.name;
-        const auto tableLock = lockTableOf(path);
-        if (!tableLock || !opensForWriting(path))
+        std::optional<xbase::File> tableLock;
+        if (!lockTableOf(path, tableLock) || !opensForWriting(path))
             continue;
         if (QFile::remove(path))
             erased.append(entry.name);
