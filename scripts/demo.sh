@@ -1,7 +1,37 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the program.
+# Installs what is missing and builds; then makes a demo installation in the user's data
+# folder when there is none (tables, settings, sample projects), registers the CAD stand-in
+# as the CAD program, starts it, and starts the program in the installation's work folder.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install-deps.sh"
-"$top/scripts/build.sh"
-exec "$top/build/src/app/brelvane" "$@"
+build="$top/build"
+# Said out loud, so that a session bus started below looks for activation files in the same
+# folder as the registration writes them.
+export XDG_DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share}"
+installation="$XDG_DATA_HOME/brelvane-morvellian5"
+standin="$build/tools/cad-standin/cad-standin"
+
+if [ -z "${BRELVANE_DEMO_PREPARED:-}" ]; then
+  "$top/scripts/install-deps.sh"
+  "$top/scripts/build.sh"
+  "$build/tools/demo-installation/brelvane-demo-installation" "$installation"
+  # As the CAD program's setup registers its automation server: the session bus starts it
+  # when the program asks for it (also again after the program restarted it).
+  "$standin" --register
+  if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    # A bus that was running already reads the new activation files now.
+    dbus-send --session --type=method_call --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.ReloadConfig 2>/dev/null || true
+  fi
+fi
+
+# Automation (the program's own server and the CAD program's) needs a session bus.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  BRELVANE_DEMO_PREPARED=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+
+# Start the CAD program through the bus, as the program would, and wait until it answers.
+dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+  org.freedesktop.DBus.StartServiceByName string:autocad.application uint32:0 >/dev/null
+cd "$installation/DBK"
+exec "$build/src/app/brelvane" "$@"

@@ -1,13 +1,17 @@
+#include "app/applicationwindow.h"
 #include "app/mor2000.h"
+#include "app/myshellwindow.h"
+#include "app/startup.h"
 
 #include "platform/ui/qtmessageservice.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QMessageBox>
 
-// The program registers its automation server and handles the registration switches; until the
-// shell window exists it then only says so.
+// The program's entry: the application object registers the automation server and handles
+// the registration switches; unless one ended the run, the start-up shows the shell window,
+// the event loop runs until the shell closes, and the program-wide objects are released
+// after every window is gone.
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
@@ -22,7 +26,18 @@ int main(int argc, char *argv[])
     if (mor2000.REGISTRATIONEXIT())
         return 0;
 
-    QMessageBox::information(nullptr, QStringLiteral("Brelvane Morvellian 5"),
-                             QStringLiteral("Das Programmfenster ist noch nicht gebaut."));
-    return 0;
+    app::StartUp::Setup start;
+    start.workDirectory = QDir::currentPath();
+    start.programFolder = QCoreApplication::applicationDirPath();
+    start.quit = app::QUIT;
+    start.shellCreated = [&mor2000](app::MYSHELLWINDOW &shell) { mor2000.setApplicationWindow(shell.applicationWindow()); };
+    app::StartUp startUp(start);
+    int result = 1;
+    if (startUp.run()) {
+        mor2000.startupFinished();
+        result = QApplication::exec();
+    }
+    mor2000.setApplicationWindow(nullptr);
+    startUp.finish();
+    return result;
 }

@@ -385,7 +385,8 @@ TEST_F(AutomationRequests, ObjectsOfAClientThatLeavesAreDropped)
     client.start(QStringLiteral(TEST_SERVER), {"--hold", appProgId, "APPLICATIONWINDOW", "ACTIVEDOCUMENT"});
     ASSERT_TRUE(client.waitForReadyRead(15000));
     EXPECT_EQ(client.readLine(), "holding\n");
-    EXPECT_EQ(probeCount("EXPORTEDOBJECTS"), 1);   // the project window it holds
+    // the project window it holds; the shell it passed through is released asynchronously
+    EXPECT_TRUE(eventually([&] { return probeCount("EXPORTEDOBJECTS") == 1; }));
     client.kill();
     client.waitForFinished();
     EXPECT_TRUE(eventually([&] { return probeCount("EXPORTEDOBJECTS") == 0; }));

@@ -1,0 +1,58 @@
+#include "app/errorhandler.h"
+
+#include "platform/automation/error.h"
+#include "platform/messageservice.h"
+
+#include <QApplication>
+
+namespace app {
+
+FileOpenError::FileOpenError(const QString &file)
+    : std::runtime_error("cannot open " + file.toStdString()), m_file(file)
+{
+}
+
+namespace {
+
+void showBox(const QString &caption, const QString &text, platform::MessageIcon icon)
+{
+    platform::MessageBoxRequest request;
+    request.caption = caption;
+    request.text = text;
+    request.icon = icon;
+    platform::messageService().showMessage(request);
+}
+
+} // namespace
+
+void defaultErrorHandler(std::exception_ptr error)
+{
+    QString text = QStringLiteral("Unbekannter Fehler");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    showBox(QStringLiteral("Brelvane Morvellian 5"), text, platform::MessageIcon::Error);
+}
+
+void OLEERROR(std::exception_ptr error)
+{
+    using platform::automation::AutomationError;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AutomationError &e) {
+        if (e.kind() == AutomationError::Kind::MemberFailed)
+            showBox(QStringLiteral("Systemmeldung"), e.message(), platform::MessageIcon::Warning);
+    } catch (const FileOpenError &e) {
+        showBox(QStringLiteral("Fehler"),
+                QStringLiteral("Ich konnte die Datei ") + e.file() + QStringLiteral(" nicht öffnen!"),
+                platform::MessageIcon::Error);
+    } catch (...) {
+        QApplication::beep();
+        defaultErrorHandler(error);
+    }
+}
+
+} // namespace app

@@ -1,0 +1,415 @@
+#include "app/myshellwindow.h"
+
+#include "app/acadshutdown.h"
+#include "app/applicationwindow.h"
+#include "app/errorhandler.h"
+#include "app/settingskeys.h"
+#include "app/programglobals.h"
+#include "app/shellmenu.h"
+#include "app/update/updatecheck.h"
+
+#include "maker/registry.h"
+#include "maker/system.h"
+#include "platform/messageservice.h"
+#include "ui/droppedfiles.h"
+#include "ui/stddatawindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+
+namespace app {
+
+namespace {
+
+constexpr int leastWidth = 640;
+constexpr int leastHeight = 480;
+
+QStyle::StandardPixmap pixmapOf(ToolPicture picture)
+{
+    switch (picture) {
+    case ToolPicture::Exit: return QStyle::SP_DialogCloseButton;
+    case ToolPicture::NewProject: return QStyle::SP_FileDialogNewFolder;
+    case ToolPicture::Explorer: return QStyle::SP_DirOpenIcon;
+    case ToolPicture::DeleteProject: return QStyle::SP_TrashIcon;
+    case ToolPicture::Settings: return QStyle::SP_FileDialogDetailedView;
+    case ToolPicture::Catalogue: return QStyle::SP_FileDialogContentsView;
+    case ToolPicture::Balances: return QStyle::SP_FileDialogInfoView;
+    case ToolPicture::Reorganisation: return QStyle::SP_BrowserReload;
+    case ToolPicture::CloseProject: return QStyle::SP_DirClosedIcon;
+    case ToolPicture::Info: return QStyle::SP_MessageBoxInformation;
+    case ToolPicture::Cad: return QStyle::SP_DesktopIcon;
+    case ToolPicture::Mail: return QStyle::SP_ArrowForward;
+    case ToolPicture::Homepage: return QStyle::SP_DriveNetIcon;
+    }
+    return QStyle::SP_FileIcon;
+}
+
+// What the application object and its automation clients reach of the shell.
+class ShellApplicationWindow : public ApplicationWindow
+{
+public:
+    explicit ShellApplicationWindow(MYSHELLWINDOW &shell) : ApplicationWindow(&shell), m_shell(shell) {}
+
+    void showWindow(bool visible) override { m_shell.setVisible(visible); }
+    QString AKTIVESPROJEKT() const override { return m_shell.AKTIVESPROJEKT(); }
+    void EXTRASOBJEKTVERWALTUNG(const QString &, const QString &) override
+    {
+        throw std::runtime_error("Die Objektverwaltung ist in dieser Version nicht vorhanden.");
+    }
+    OpenProjects &openProjects() override { return m_openProjects; }
+
+private:
+    MYSHELLWINDOW &m_shell;
+    OpenProjects m_openProjects;
+};
+
+} // namespace
+
+MYSHELLWINDOW::MYSHELLWINDOW(QWidget *parent)
+    : QMainWindow(parent), m_mdiArea(new QMdiArea(this)), m_applicationWindow(new ShellApplicationWindow(*this))
+{
+    setObjectName(QStringLiteral("MYSHELLWINDOW"));
+    setCentralWidget(m_mdiArea);
+    setAcceptDrops(true);
+    buildMenu();
+    buildToolBar();
+    buildStatusBar();
+}
+
+MYSHELLWINDOW::~MYSHELLWINDOW() = default;
+
+QAction *MYSHELLWINDOW::registerCommand(QAction *action, int id, const QString &status, const QString &handler)
+{
+    action->setObjectName(handler);
+    action->setData(id);
+    action->setStatusTip(status);
+    action->setEnabled(hasCommand(handler));
+    connect(action, &QAction::triggered, this, [this, handler] { MENUCOMMAND(handler); });
+    m_items.insert(id, action);
+    return action;
+}
+
+void MYSHELLWINDOW::buildMenu()
+{
+    QList<QMenu *> open;   // the popup of each level that entries are added to
+    for (const ShellMenuEntry &entry : shellMenuEntries()) {
+        open.resize(entry.level);
+        const QString caption = QString::fromUtf8(entry.caption);
+        const QString status = QString::fromUtf8(entry.status);
+        const QString handler = QString::fromUtf8(entry.handler);
+        switch (entry.kind) {
+        case MenuKind::Popup: {
+            QMenu *popup = entry.level == 0 ? menuBar()->addMenu(caption) : open.back()->addMenu(caption);
+            QAction *action = popup->menuAction();
+            action->setObjectName(handler);
+            action->setData(entry.id);
+            action->setStatusTip(status);
+            m_items.insert(entry.id, action);
+            open.append(popup);
+            break;
+        }
+        case MenuKind::Command:
+            registerCommand(open.back()->addAction(caption), entry.id, status, handler);
+            break;
+        case MenuKind::Separator:
+            open.back()->addSeparator();
+            break;
+        }
+    }
+    for (const ShellAccelerator &accelerator : shellAccelerators()) {
+        QAction *action = m_items.value(accelerator.id);
+        action->setShortcut(QKeySequence(QString::fromLatin1(accelerator.keys)));
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    m_items.value(menuid::anwendungen)->setEnabled(false);
+
+    QMenu *windows = m_items.value(menuid::fenster)->menu();
+    connect(windows, &QMenu::aboutToShow, this, &MYSHELLWINDOW::listChildWindows);
+}
+
+void MYSHELLWINDOW::listChildWindows()
+{
+    QMenu *windows = m_items.value(menuid::fenster)->menu();
+    qDeleteAll(m_windowListActions);
+    m_windowListActions.clear();
+    const QList<QMdiSubWindow *> children = m_mdiArea->subWindowList();
+    if (children.isEmpty())
+        return;
+    m_windowListActions.append(windows->addSeparator());
+    int number = 0;
+    for (QMdiSubWindow *child : children) {
+        QAction *action = windows->addAction(QStringLiteral("&%1 %2").arg(++number).arg(child->windowTitle()));
+        action->setCheckable(true);
+        action->setChecked(child == m_mdiArea->activeSubWindow());
+        connect(action, &QAction::triggered, m_mdiArea, [this, child] { m_mdiArea->setActiveSubWindow(child); });
+        m_windowListActions.append(action);
+    }
+}
+
+void MYSHELLWINDOW::buildToolBar()
+{
+    m_toolBar = addToolBar(QStringLiteral("EMPTYSHELLMENU"));
+    m_toolBar->setObjectName(QStringLiteral("EMPTYSHELLMENU"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setIconSize(QSize(16, 16));
+    for (const ShellToolButton &button : shellToolButtons()) {
+        QAction *item = m_items.value(button.id);
+        // The button is an action of its own: its tip differs from the menu caption, and it
+        // follows the menu item's enabled state.
+        QAction *action = m_toolBar->addAction(style()->standardIcon(pixmapOf(button.picture)), QString());
+        action->setToolTip(QString::fromUtf8(button.tip));
+        action->setData(button.id);
+        action->setEnabled(item->isEnabled());
+        connect(item, &QAction::changed, action, [item, action] { action->setEnabled(item->isEnabled()); });
+        connect(action, &QAction::triggered, item, &QAction::trigger);
+        for (int i = 0; i < button.separatorsAfter; ++i)
+            m_toolBar->addSeparator();
+    }
+}
+
+void MYSHELLWINDOW::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    m_progressBar = new QProgressBar(bar);
+    m_progressBar->setObjectName(QStringLiteral("SHELLPROGBAR"));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setFixedSize(150, 18);
+    m_progressBar->hide();
+    bar->addWidget(m_progressBar);
+    m_permanentText = new QLabel(bar);
+    m_permanentText->setObjectName(QStringLiteral("permanentText"));
+    bar->addWidget(m_permanentText, 1);
+
+    m_clock = new QLabel(bar);
+    m_clock->setObjectName(QStringLiteral("TIME"));
+    bar->addPermanentWidget(m_clock);
+    auto *tick = new QTimer(this);
+    const auto showTime = [this] { m_clock->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))); };
+    connect(tick, &QTimer::timeout, this, showTime);
+    showTime();
+    tick->start(1000);
+}
+
+void MYSHELLWINDOW::setPermanentText(const QString &text)
+{
+    m_permanentText->setText(text);
+}
+
+void MYSHELLWINDOW::setStatusItem(const QString &name, int width, const QString &text)
+{
+    QLabel *item = m_statusItems.value(name);
+    if (!item) {
+        item = new QLabel(statusBar());
+        item->setObjectName(name);
+        // After the two normal widgets (progress bar, permanent text), before the clock.
+        statusBar()->insertPermanentWidget(2 + static_cast<int>(m_statusItems.size()), item);
+        m_statusItems.insert(name, item);
+    }
+    item->setFixedWidth(width);
+    item->setText(text);
+}
+
+QLabel *MYSHELLWINDOW::statusItem(const QString &name) const
+{
+    return m_statusItems.value(name);
+}
+
+OpenProjects &MYSHELLWINDOW::OPENPROJECTS() const
+{
+    return m_applicationWindow->openProjects();
+}
+
+QAction *MYSHELLWINDOW::menuItem(int id) const
+{
+    return m_items.value(id);
+}
+
+int MYSHELLWINDOW::MENUGETID(const QString &handler) const
+{
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
+        if (!it.value()->menu() && it.value()->objectName() == handler)
+            return it.key();
+    return 0;
+}
+
+QAction *MYSHELLWINDOW::insertMenuItem(int beforeId, int id, const QString &caption, const QString &status,
+                                       const QString &handler)
+{
+    QAction *before = m_items.value(beforeId);
+    QMenu *menu = before ? qobject_cast<QMenu *>(before->parent()) : nullptr;
+    if (!menu)
+        return nullptr;
+    auto *action = new QAction(caption, menu);
+    menu->insertAction(before, action);
+    return registerCommand(action, id, status, handler);
+}
+
+QAction *MYSHELLWINDOW::insertMenuSeparator(int beforeId)
+{
+    QAction *before = m_items.value(beforeId);
+    QMenu *menu = before ? qobject_cast<QMenu *>(before->parent()) : nullptr;
+    return menu ? menu->insertSeparator(before) : nullptr;
+}
+
+bool MYSHELLWINDOW::hasCommand(const QString &name) const
+{
+    const QMetaObject *meta = metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Method && method.parameterCount() == 0 &&
+            QString::fromLatin1(method.name()) == name)
+            return true;
+    }
+    return false;
+}
+
+void MYSHELLWINDOW::MENUCOMMAND(const QString &name)
+{
+    maker::debug(name);
+    if (!hasCommand(name))
+        return;
+    runGuarded([&] { QMetaObject::invokeMethod(this, name.toLatin1().constData(), Qt::DirectConnection); });
+}
+
+bool MYSHELLWINDOW::QUERYCLOSE()
+{
+    const QString extras = settingsKey(QStringLiteral("Extras"));
+    if (!m_noExitQuery &&
+        maker::RegistryReadInt(maker::HKEY_CURRENT_USER, extras, QStringLiteral("Allgemein-Beenden_Bestätigen")) != 0) {
+        platform::MessageBoxRequest question;
+        question.caption = QStringLiteral("Brelvane Morvellian 5");
+        question.text = QStringLiteral("Das Programm wird beendet!");
+        question.icon = platform::MessageIcon::Question;
+        question.buttons = platform::MessageButtons::YesNo;
+        question.owner = this;
+        if (platform::messageService().showMessage(question) != platform::MessageResult::Yes)
+            return false;
+    }
+
+    if (maker::RegistryReadString(maker::HKEY_CURRENT_USER, extras, QStringLiteral("Allgemein-Größe_Merken")) != u"0") {
+        const QRect geometry = normalGeometry();
+        const QString fenster = settingsKey(QStringLiteral("Fenster"));
+        maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, QStringLiteral("X"), qMax(geometry.x(), 0));
+        maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, QStringLiteral("Y"), qMax(geometry.y(), 0));
+        maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, QStringLiteral("Breite"), qMax(geometry.width(), leastWidth));
+        maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, QStringLiteral("Hoehe"), qMax(geometry.height(), leastHeight));
+    }
+
+    quitAcadOnExit(this);
+    return true;
+}
+
+void MYSHELLWINDOW::closeEvent(QCloseEvent *event)
+{
+    if (!QUERYCLOSE()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (m_quit)
+        m_quit();
+}
+
+void MYSHELLWINDOW::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MYSHELLWINDOW::dropEvent(QDropEvent *event)
+{
+    QStringList files;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    event->acceptProposedAction();
+    runGuarded([&] { DROP(files); });
+}
+
+void MYSHELLWINDOW::DROP(const QStringList &fileNames)
+{
+    ui::DROP(fileNames, this, [this](const QString &file) { NEWDATAWINDOW(file); });
+}
+
+void MYSHELLWINDOW::NEWDATAWINDOW(const QString &fileName, bool readOnly)
+{
+    ui::STDDATAWINDOW *window = ui::STDDATAWINDOW::open(nullptr, fileName, readOnly);
+    if (!window)
+        return;
+    window->VIEWFORM();
+    QMdiSubWindow *frame = m_mdiArea->addSubWindow(window);
+    // The table window ends itself (its menu's "&Schliessen"); its frame goes with it.
+    connect(window, &QObject::destroyed, frame, &QMdiSubWindow::close);
+    frame->show();
+    m_childWindows.removeAll(nullptr);
+    m_childWindows.append(window);
+}
+
+QList<ui::STDDATAWINDOW *> MYSHELLWINDOW::aChildWindows() const
+{
+    QList<ui::STDDATAWINDOW *> open;
+    for (const QPointer<ui::STDDATAWINDOW> &window : m_childWindows)
+        if (window)
+            open.append(window);
+    return open;
+}
+
+void MYSHELLWINDOW::AUSIS()
+{
+    if (QWidget *chooser = m_projectChooser.data())
+        chooser->close();
+    ENDWINDOW();
+}
+
+void MYSHELLWINDOW::ENDWINDOW()
+{
+    close();
+}
+
+void MYSHELLWINDOW::FILEEXIT()
+{
+    close();
+}
+
+void MYSHELLWINDOW::ONLINEUPDATE()
+{
+    update::ONLINEUPDATE(program().gcDBKPath, GETVER(), this);
+}
+
+void MYSHELLWINDOW::WINDOWCASCADE()
+{
+    m_mdiArea->cascadeSubWindows();
+}
+
+void MYSHELLWINDOW::WINDOWTILE()
+{
+    m_mdiArea->tileSubWindows();
+}
+
+void MYSHELLWINDOW::WINDOWICON()
+{
+    // Minimised child windows line up along the bottom of the frame.
+    int x = 0;
+    for (QMdiSubWindow *child : m_mdiArea->subWindowList()) {
+        if (!child->isMinimized())
+            continue;
+        child->move(x, m_mdiArea->viewport()->height() - child->height());
+        x += child->width();
+    }
+}
+
+} // namespace app

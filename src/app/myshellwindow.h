@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+namespace ui {
+class STDDATAWINDOW;
+}
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QProgressBar;
+class QToolBar;
+
+namespace app {
+
+class ApplicationWindow;
+class OpenProjects;
+
+// The program's one top-level window: an MDI frame with the main menu, toolbar, accelerators
+// and a status bar holding the progress bar SHELLPROGBAR, and the hub that other windows reach
+// as their owner (PROJEKTCHANGED, LNOEXITQUERY, NPROJEKTLADEN, AKTIVESPROJEKT).
+//
+// Menu items, accelerators and toolbar buttons run their command by name (MENUCOMMAND): the
+// shell's Q_INVOKABLE method of the item's handler name. An item whose handler the shell does
+// not have (its window is not part of the program yet) is disabled.
+class MYSHELLWINDOW : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MYSHELLWINDOW(QWidget *parent = nullptr);
+    ~MYSHELLWINDOW() override;
+
+    // Menu items by id: the action of a command or of a popup; nullptr for an unknown id.
+    QAction *menuItem(int id) const;
+    // The id of the menu item bound to that handler; 0 when none.
+    int MENUGETID(const QString &handler) const;
+    // Inserts a command before the item `beforeId` (in that item's menu) and registers it.
+    QAction *insertMenuItem(int beforeId, int id, const QString &caption, const QString &status,
+                            const QString &handler);
+    // Inserts a separator line before the item `beforeId`.
+    QAction *insertMenuSeparator(int beforeId);
+
+    // Runs the shell command of that name within a recovery point (the program-wide error
+    // handler takes what escapes); a name the shell has no command for does nothing.
+    void MENUCOMMAND(const QString &name);
+    bool hasCommand(const QString &name) const;
+
+    // Status bar: the text shown when no message is, and the named items.
+    void setPermanentText(const QString &text);
+    // Adds a named text item of that width at the right of the status bar (or replaces its text).
+    void setStatusItem(const QString &name, int width, const QString &text);
+    QLabel *statusItem(const QString &name) const;
+    QProgressBar *SHELLPROGBAR() const { return m_progressBar; }
+
+    bool PROJEKTCHANGED() const { return m_projectChanged; }
+    void setPROJEKTCHANGED(bool changed) { m_projectChanged = changed; }
+    bool LNOEXITQUERY() const { return m_noExitQuery; }
+    void setLNOEXITQUERY(bool noQuery) { m_noExitQuery = noQuery; }
+    // The open project explorer or project load dialog; none when neither is open.
+    QWidget *NPROJEKTLADEN() const { return m_projectChooser.data(); }
+    void setNPROJEKTLADEN(QWidget *window) { m_projectChooser = window; }
+    QString AKTIVESPROJEKT() const { return m_activeProject; }
+    void setAKTIVESPROJEKT(const QString &name) { m_activeProject = name; }
+
+    // The shell as the application object sees it (automation clients reach it through it).
+    ApplicationWindow *applicationWindow() const { return m_applicationWindow; }
+    // The registry of open project windows for automation clients.
+    OpenProjects &OPENPROJECTS() const;
+
+    QMdiArea *mdiArea() const { return m_mdiArea; }
+    QToolBar *toolBar() const { return m_toolBar; }
+
+    // Files dropped on the shell: each existing DBF file opens in a standard table window
+    // (other names are refused with a box, missing files passed over).
+    void DROP(const QStringList &fileNames);
+    // Opens the table in a standard table window, a child window of the shell in form view.
+    void NEWDATAWINDOW(const QString &fileName, bool readOnly = false);
+    // The open standard table windows, in the order of opening.
+    QList<ui::STDDATAWINDOW *> aChildWindows() const;
+
+    // The close check: exit confirmation, window geometry, whether AutoCAD is to be quit too.
+    // True lets the window close.
+    bool QUERYCLOSE();
+    // What the close does once QUERYCLOSE agreed: tell the application object to quit.
+    void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
+
+    // "&Beenden": closes the project explorer (or load dialog), then the shell.
+    Q_INVOKABLE void AUSIS();
+    Q_INVOKABLE void ENDWINDOW();
+    Q_INVOKABLE void FILEEXIT();
+    // "Online - Update": the update check; says so when it finds nothing newer.
+    Q_INVOKABLE void ONLINEUPDATE();
+    Q_INVOKABLE void WINDOWCASCADE();
+    Q_INVOKABLE void WINDOWTILE();
+    Q_INVOKABLE void WINDOWICON();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void buildMenu();
+    void buildToolBar();
+    void buildStatusBar();
+    QAction *registerCommand(QAction *action, int id, const QString &status, const QString &handler);
+    void listChildWindows();
+
+    QMdiArea *m_mdiArea;
+    ApplicationWindow *m_applicationWindow;
+    QToolBar *m_toolBar = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    QLabel *m_permanentText = nullptr;
+    QLabel *m_clock = nullptr;
+    QHash<int, QAction *> m_items;
+    QHash<QString, QLabel *> m_statusItems;
+    QList<QAction *> m_windowListActions;
+    QList<QPointer<ui::STDDATAWINDOW>> m_childWindows;
+
+    QPointer<QWidget> m_projectChooser;
+    QString m_activeProject;
+    bool m_noExitQuery = false;
+    bool m_projectChanged = false;
+    std::function<void()> m_quit;
+};
+
+} // namespace app

@@ -1,0 +1,186 @@
+#include "app/startup.h"
+
+#include "app/logging.h"
+#include "app/myshellwindow.h"
+#include "app/programglobals.h"
+#include "app/settingskeys.h"
+#include "app/shellmenu.h"
+#include "app/tablechecks.h"
+#include "app/update/updatecheck.h"
+
+#include "acad/acadaccess.h"
+#include "acad/acadglobals.h"
+#include "acad/acadstart.h"
+#include "acad/x11windows.h"
+#include "maker/globalstore.h"
+#include "platform/automation/client.h"
+#include "platform/automation/error.h"
+#include "maker/registry.h"
+#include "platform/messageservice.h"
+#include "platform/numberedtexts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QStatusBar>
+#include <QStyle>
+
+namespace app {
+
+namespace {
+
+const QString caption = QStringLiteral("Brelvane Morvellian 5 Manager");
+
+QString extrasValue(const QString &name)
+{
+    return maker::RegistryReadString(maker::HKEY_CURRENT_USER, settingsKey(QStringLiteral("Extras")), name);
+}
+
+void reportMissingProjectTable(const QString &folder, const QString &failure)
+{
+    QApplication::beep();
+    platform::MessageBoxRequest box;
+    box.caption = QStringLiteral("Brelvane Morvellian 5");
+    box.text = QStringLiteral("Ich kann die Projekttabelle PROJEKTE.DBF im Verzeichnis\r\n") + folder +
+               QStringLiteral("\r\nweder finden noch anlegen!");
+    if (!failure.isEmpty())
+        box.text += QStringLiteral("\r\n(") + failure + u')';
+    box.icon = platform::MessageIcon::Error;
+    platform::messageService().showMessage(box);
+}
+
+} // namespace
+
+void QUIT()
+{
+    try {
+        platform::automation::getActiveObject(QStringLiteral("ZAZOZavi.Application"))->invoke(QStringLiteral("Quit"), {});
+    } catch (const platform::automation::AutomationError &) {
+        // Not running, or gone meanwhile: there is nothing to ask.
+    }
+    QCoreApplication::quit();
+}
+
+QString maintenanceAccessCode()
+{
+    const QString code = extrasValue(QStringLiteral("Wartungszugang"));
+    return code.isEmpty() ? QStringLiteral("KVRM58") : code;
+}
+
+StartUp::StartUp(Setup setup) : m_setup(std::move(setup)) {}
+
+StartUp::~StartUp() = default;
+
+bool StartUp::run()
+{
+    ProgramGlobals &g = program();
+    g.gcLanguage = extrasValue(QStringLiteral("Language")).toUpper();
+    platform::setProgramTexts(
+        platform::loadLanguageCatalogue(siblingFolder(m_setup.workDirectory, QStringLiteral("SYS")), g.gcLanguage));
+
+    m_shell = std::make_unique<MYSHELLWINDOW>();
+    m_shell->setWindowTitle(caption);
+    m_shell->setQuitHandler(m_setup.quit);
+    maker::SetGlobal(QStringLiteral("OSTATUSBAR"), QVariant::fromValue(static_cast<QObject *>(m_shell->statusBar())));
+    if (m_setup.shellCreated)
+        m_setup.shellCreated(*m_shell);
+
+    INITGLOBALS(m_setup.workDirectory);
+    INITREGISTRY(m_setup.programFolder);
+
+    acad::AcadGlobals &cad = acad::globals();
+    cad.ini = g.goIni.get();
+    static acad::X11TopLevelWindows desktopWindows;
+    cad.windows = &desktopWindows;
+    cad.environment.sysFolder = g.gcSYSPath;
+    cad.environment.programFolder = m_setup.programFolder;
+    cad.environment.startFolder = g.gcStartDir;
+    cad.environment.logging = LOGGING;
+    acad::ACADSTART();
+
+    LOGGING(QStringLiteral("Start..."));
+    LOGGING(QStringLiteral("Arbeitsverzeichnis: ") + g.gcDBKPath + QStringLiteral(" Aktuelles Verzeichnis: ") +
+            QDir::currentPath());
+
+    restoreGeometry();
+    m_shell->setWindowIcon(m_shell->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    setUpStatusBar();
+    m_shell->setWindowTitle(caption);
+    addMaintenanceItem();
+    addRecentProjects();
+    m_shell->menuItem(menuid::autocadAnzeigen)->setEnabled(false);
+    m_shell->setAKTIVESPROJEKT({});
+
+    const ProjectTableCheck projects = CHKPROJEKTDB(g.gcDBKPath, *g.goAutoInc);
+    if (!projects.exists) {
+        reportMissingProjectTable(g.gcDBKPath, projects.failure);
+        if (m_setup.quit)
+            m_setup.quit();
+        return false;
+    }
+
+    m_shell->showMaximized();
+    m_shell->MENUCOMMAND(QStringLiteral("DATEIPROJEKTEXPLORER"));
+    if (extrasValue(QStringLiteral("OnlineUpdate")) == u"1")
+        update::CHKFORUPDATE(g.gcDBKPath, GETVER());
+    return true;
+}
+
+void StartUp::restoreGeometry()
+{
+    const QString fenster = settingsKey(QStringLiteral("Fenster"));
+    const auto value = [&](const char *name) {
+        return maker::RegistryReadInt(maker::HKEY_CURRENT_USER, fenster, QString::fromLatin1(name));
+    };
+    m_shell->setGeometry(qMax(value("X"), 0), qMax(value("Y"), 0), qMax(value("Breite"), 640),
+                         qMax(value("Hoehe"), 480));
+}
+
+void StartUp::setUpStatusBar()
+{
+    m_shell->setPermanentText(platform::LoadProgramString(61002, QStringLiteral("Brelvane Morvellian 5 Manager")));
+    m_shell->setStatusItem(QStringLiteral("MAPVERSION"), 380, QStringLiteral("CAD: ") + acad::GETACADVERSION());
+    m_shell->setStatusItem(QStringLiteral("BRVERSION"), 125, GETVER());
+}
+
+void StartUp::addMaintenanceItem()
+{
+    if (qEnvironmentVariable("Brelvane") != maintenanceAccessCode())
+        return;
+    m_shell->insertMenuItem(menuid::aktuellesProfilBearbeiten, menuid::festsetzungenUeberarbeiten,
+                            QStringLiteral("Festsetzungen überarbeiten"), {}, QStringLiteral("EXTRASFESTSETZUNGEN"));
+}
+
+void StartUp::addRecentProjects()
+{
+    const QString projekte = settingsKey(QStringLiteral("Projekte"));
+    bool any = false;
+    for (int i = 1; i <= 5; ++i) {
+        const QString digit = QString::number(i);
+        const QString name = maker::RegistryReadString(maker::HKEY_CURRENT_USER, projekte, digit);
+        if (name.isEmpty())
+            continue;
+        const QString help = platform::LoadProgramString(5005, QStringLiteral("Projekt")) + u' ' + name + u' ' +
+                             platform::LoadProgramString(5007, QStringLiteral("öffnen"));
+        m_shell->insertMenuItem(menuid::beenden, i + 1, u'&' + digit + u' ' + name, help,
+                                QStringLiteral("OPENPROJECT") + digit);
+        any = true;
+    }
+    if (any)
+        m_shell->insertMenuSeparator(menuid::beenden);
+}
+
+void StartUp::finish()
+{
+    // Windows use the program-wide objects until they are gone: the shell takes its child and
+    // owned windows with it; windows of their own are closed.
+    m_shell.reset();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->close();
+    acad::globals().ini = nullptr;
+    acad::globals().environment = {};
+    DESTROYGLOBALS();
+}
+
+} // namespace app

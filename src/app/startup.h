@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace app {
+
+class MYSHELLWINDOW;
+
+// The program's start-up and end, as the application object runs them: run() prepares
+// everything and shows the shell window, the caller then runs the event loop, and finish()
+// releases the program-wide objects once the loop has ended.
+class StartUp
+{
+public:
+    struct Setup
+    {
+        QString workDirectory;   // the DBK folder of the installation
+        QString programFolder;   // the folder of the program file
+        // What the application object does when the shell closes, or when the start-up ends
+        // the program (its QUIT): end the event loop.
+        std::function<void()> quit;
+        // Told of the shell window once it exists (the application object serves it to
+        // automation clients).
+        std::function<void(MYSHELLWINDOW &)> shellCreated;
+    };
+
+    explicit StartUp(Setup setup);
+    ~StartUp();
+    StartUp(const StartUp &) = delete;
+    StartUp &operator=(const StartUp &) = delete;
+
+    // The start-up steps up to the shown shell window. False when the program has to end
+    // (the project table is missing and could not be made): the user was told, the shell was
+    // never shown, and the application object's quit was called.
+    bool run();
+
+    // After the event loop: closes every window that is still open, then releases the
+    // program-wide objects (DESTROYGLOBALS).
+    void finish();
+
+    MYSHELLWINDOW *shell() const { return m_shell.get(); }
+
+private:
+    void restoreGeometry();
+    void setUpStatusBar();
+    void addMaintenanceItem();
+    void addRecentProjects();
+
+    Setup m_setup;
+    std::unique_ptr<MYSHELLWINDOW> m_shell;
+};
+
+// The application object's quit: asks the maker's companion server "ZAZOZavi.Application" to
+// quit when one runs (it is never started here), then ends the event loop.
+void QUIT();
+
+// The catalogue maintenance access code: the setting "Wartungszugang" under Extras, default
+// "KVRM58". The maintenance item appears when the environment variable "Brelvane" holds
+// exactly this text.
+QString maintenanceAccessCode();
+
+} // namespace app

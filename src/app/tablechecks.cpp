@@ -1,0 +1,190 @@
+#include "app/tablechecks.h"
+
+#include "maker/dbautoinc.h"
+#include "maker/myserver.h"
+#include "platform/pathresolver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace app {
+
+namespace {
+
+const maker::Structure &projectLayout()
+{
+    static const maker::Structure layout{
+        {"P_NR", "N", 8, 0},       {"P_NAME", "C", 200, 0},  {"INFO", "M", 10, 0},      {"VERZEICHN", "C", 200, 0},
+        {"T_PFAD", "C", 200, 0},   {"K_PFAD", "C", 200, 0},  {"Z_PFAD", "C", 200, 0},   {"S_PFAD", "C", 200, 0},
+        {"R_PFAD", "C", 200, 0},   {"M_PFAD", "C", 200, 0},  {"T_EXT", "C", 3, 0},      {"K_EXT", "C", 3, 0},
+        {"Z_EXT", "C", 3, 0},      {"S_EXT", "C", 3, 0},     {"R_EXT", "C", 3, 0},      {"M_EXT", "C", 3, 0},
+        {"FIRSTTIME", "C", 8, 0},  {"FIRSTWRITE", "D", 8, 0}, {"LASTTIME", "C", 8, 0},  {"LASTWRITE", "D", 8, 0},
+        {"ERZEUGER", "C", 20, 0},  {"BEARBEITER", "C", 20, 0}, {"INFO_1", "C", 30, 0},  {"INFO_2", "C", 30, 0},
+        {"INFO_3", "C", 30, 0},    {"USER", "C", 20, 0},     {"AKT_ZEICH", "C", 8, 0},  {"LW", "C", 2, 0},
+        {"ART", "C", 10, 0},
+    };
+    return layout;
+}
+
+// The files of one table name in the work directory, as they are spelled there.
+struct TableFiles
+{
+    TableFiles(const QString &folder, const QString &name)
+        : dbf(platform::resolvePath(folder + name + QStringLiteral(".DBF"))),
+          fpt(platform::resolvePath(folder + name + QStringLiteral(".FPT"))),
+          dbt(platform::resolvePath(folder + name + QStringLiteral(".DBT"))),
+          cdx(platform::resolvePath(folder + name + QStringLiteral(".CDX")))
+    {
+    }
+    QString dbf, fpt, dbt, cdx;
+};
+
+// Renames both files or neither: when the second rename fails, the first is undone.
+bool renamePair(const QString &first, const QString &firstTarget, const QString &second, const QString &secondTarget)
+{
+    if (!QFile::rename(first, firstTarget))
+        return false;
+    if (QFile::rename(second, secondTarget))
+        return true;
+    QFile::rename(firstTarget, first);
+    return false;
+}
+
+void removeTable(const TableFiles &files)
+{
+    for (const QString &file : {files.dbf, files.fpt, files.cdx})
+        QFile::remove(file);
+}
+
+QString failureOf(const maker::MYSERVER &server)
+{
+    return server.STATUS();
+}
+
+// Copies every record of the older table, by field name, into the new one; P_NAME takes the
+// old NAME and P_NR a new number of the counter "P_NR".
+bool copyOlderRecords(const QString &olderDbf, const QString &newDbf, maker::dbAutoInc &counters, QString &failure)
+{
+    maker::MYSERVER older(olderDbf, false, true, QStringLiteral("DBFNTX"));
+    if (!older.USED()) {
+        failure = failureOf(older);
+        return false;
+    }
+    maker::MYSERVER target(newDbf, false, false, QStringLiteral("DBFCDX"));
+    if (!target.USED()) {
+        failure = failureOf(target);
+        return false;
+    }
+    for (older.GOTOP(); !older.ISEOF(); older.SKIP()) {
+        if (!target.APPEND()) {
+            failure = failureOf(target);
+            return false;
+        }
+        for (const maker::StructureRow &field : projectLayout()) {
+            bool written = true;
+            if (field.name == u"P_NR") {
+                const qint64 number = counters.NEWID(QStringLiteral("P_NR"));
+                if (number < 0) {
+                    failure = counters.STATUS();
+                    return false;
+                }
+                written = target.FIELDPUT(field.name, double(number));
+            } else {
+                const QString source = field.name == u"P_NAME" ? QStringLiteral("NAME") : field.name;
+                if (older.FIELDPOS(source) > 0)
+                    written = target.FIELDPUT(field.name, older.FIELDGET(source));
+            }
+            if (!written) {
+                failure = failureOf(target);
+                return false;
+            }
+        }
+        if (!target.SAVERECORD()) {
+            failure = failureOf(target);
+            return false;
+        }
+    }
+    if (!target.CLOSE()) {
+        failure = failureOf(target);
+        return false;
+    }
+    return true;
+}
+
+// Converts the older table into the current layout; false (with the reason) leaves the
+// older files as they were.
+bool convertOlderTable(const QString &folder, maker::dbAutoInc &counters, QString &failure)
+{
+    const TableFiles current(folder, QStringLiteral("PROJEKTE"));
+    const TableFiles converted(folder, QStringLiteral("PROJEKTE_NEU"));
+    const TableFiles kept(folder, QStringLiteral("x_PROJEKTE"));
+    removeTable(converted);
+
+    QString error;
+    if (!maker::MYSERVER::CREATE(converted.dbf, projectLayout(), QStringLiteral("DBFCDX"), &error)) {
+        failure = error;
+        return false;
+    }
+    if (!copyOlderRecords(current.dbf, converted.dbf, counters, failure)) {
+        removeTable(converted);
+        return false;
+    }
+    if (!renamePair(current.dbf, kept.dbf, current.dbt, kept.dbt)) {
+        failure = QStringLiteral("x_PROJEKTE.DBF / x_PROJEKTE.DBT");
+        removeTable(converted);
+        return false;
+    }
+    const QString dbf = folder + QStringLiteral("PROJEKTE.DBF");
+    const QString fpt = folder + QStringLiteral("PROJEKTE.FPT");
+    if (!renamePair(converted.dbf, dbf, converted.fpt, fpt)) {
+        renamePair(kept.dbf, current.dbf, kept.dbt, current.dbt);
+        removeTable(converted);
+        failure = QStringLiteral("PROJEKTE.DBF / PROJEKTE.FPT");
+        return false;
+    }
+    QFile::remove(current.cdx);   // an index of the older table does not fit the new one
+    return true;
+}
+
+bool buildIndex(const QString &dbf, QString &failure)
+{
+    maker::MYSERVER table(dbf, false, false, QStringLiteral("DBFCDX"));
+    if (!table.USED() || !table.CREATEORDER(QStringLiteral("PROJEKTE"), {}, QStringLiteral("UPPER(P_NAME)")) ||
+        !table.CREATEORDER(QStringLiteral("PROJ_NR"), {}, QStringLiteral("STR(P_NR,8,0)")) || !table.CLOSE()) {
+        failure = failureOf(table);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ProjectTableCheck CHKPROJEKTDB(const QString &workDirectory, maker::dbAutoInc &counters)
+{
+    QString folder = QDir::fromNativeSeparators(workDirectory);
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    ProjectTableCheck result;
+
+    TableFiles files(folder, QStringLiteral("PROJEKTE"));
+    bool rebuildIndex = false;
+    if (QFileInfo::exists(files.dbf) && !QFileInfo::exists(files.fpt) && QFileInfo::exists(files.dbt)) {
+        if (!convertOlderTable(folder, counters, result.failure))
+            return result;
+        files = TableFiles(folder, QStringLiteral("PROJEKTE"));
+        rebuildIndex = true;
+    }
+    if (!QFileInfo::exists(files.dbf)) {
+        if (!maker::MYSERVER::CREATE(files.dbf, projectLayout(), QStringLiteral("DBFCDX"), &result.failure))
+            return result;
+        files = TableFiles(folder, QStringLiteral("PROJEKTE"));
+        rebuildIndex = true;
+    }
+    if ((rebuildIndex || !QFileInfo::exists(files.cdx)) && !buildIndex(files.dbf, result.failure))
+        return result;
+    result.exists = QFileInfo::exists(files.dbf);
+    return result;
+}
+
+} // namespace app

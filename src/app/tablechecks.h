@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace maker {
+class dbAutoInc;
+}
+
+namespace app {
+
+// The outcome of the project table check: whether PROJEKTE.DBF exists (and is indexed)
+// afterwards, and else why not.
+struct ProjectTableCheck
+{
+    bool exists = false;
+    QString failure;   // the table layer's reason, when the check failed
+};
+
+// Makes sure the project table PROJEKTE.DBF with its memo file and its index PROJEKTE.CDX
+// (orders PROJEKTE on UPPER(P_NAME), PROJ_NR on STR(P_NR,8,0)) exists in the work directory.
+//
+// An older project table (PROJEKTE.DBF with a dBASE memo file PROJEKTE.DBT and no .FPT) is
+// converted: its records go, field by field name (its NAME into P_NAME, every record a new
+// number of the counter "P_NR"), into a new table beside it; only when that succeeded are the
+// old files renamed to x_PROJEKTE.DBF / x_PROJEKTE.DBT (both or neither) and the new one
+// takes the name PROJEKTE. On any failure the old files stay as they were.
+// A missing table is created; a missing index is built.
+ProjectTableCheck CHKPROJEKTDB(const QString &workDirectory, maker::dbAutoInc &counters);
+
+} // namespace app

@@ -1,0 +1,82 @@
+// The program-wide error handler at the recovery point of a menu command.
+
+#include "app/errorhandler.h"
+#include "app/myshellwindow.h"
+
+#include "platform/automation/error.h"
+#include "platform/recordingmessageservice.h"
+#include "support/tempinstallation.h"
+#include "support/widgetapp.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using platform::automation::AutomationError;
+
+// A shell with one command that throws whatever the test gives it.
+class FailingShell : public app::MYSHELLWINDOW
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void FAILINGCOMMAND()
+    {
+        ++runs;
+        failure();
+    }
+
+    std::function<void()> failure;
+    int runs = 0;
+};
+
+struct ErrorCase
+{
+    const char *name;
+    std::function<void()> failure;
+    QString caption;   // empty: no box
+    QString text;
+    platform::MessageIcon icon;
+};
+
+TEST(ErrorHandler, EachKindOfErrorAtAMenuCommand)
+{
+    testsupport::ensureWidgetApplication();
+    testsupport::TempInstallation installation;
+    const QList<ErrorCase> cases{
+        {"lost connection", [] { throw AutomationError(AutomationError::Kind::ServerGone, "weg"); }, {}, {},
+         platform::MessageIcon::None},
+        {"busy", [] { throw AutomationError(AutomationError::Kind::Busy, "beschäftigt"); }, {}, {},
+         platform::MessageIcon::None},
+        {"reported by the called program",
+         [] { throw AutomationError(AutomationError::Kind::MemberFailed, "Zeichnung ist schreibgeschützt"); },
+         "Systemmeldung", "Zeichnung ist schreibgeschützt", platform::MessageIcon::Warning},
+        {"file open", [] { throw app::FileOpenError("/inst/DBK/FEHLT.DBF"); }, "Fehler",
+         "Ich konnte die Datei /inst/DBK/FEHLT.DBF nicht öffnen!", platform::MessageIcon::Error},
+        {"anything else", [] { throw std::runtime_error("kaputt"); }, "Brelvane Morvellian 5", "kaputt",
+         platform::MessageIcon::Error},
+    };
+    for (const ErrorCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::RecordingMessageService messages;
+        FailingShell shell;
+        shell.failure = c.failure;
+        ASSERT_TRUE(shell.hasCommand("FAILINGCOMMAND"));
+        shell.MENUCOMMAND("FAILINGCOMMAND");   // the error ends at the recovery point
+        EXPECT_EQ(shell.runs, 1);
+        if (c.caption.isEmpty()) {
+            EXPECT_TRUE(messages.boxes().isEmpty());
+        } else {
+            ASSERT_EQ(messages.boxes().size(), 1);
+            EXPECT_EQ(messages.boxes()[0].caption, c.caption);
+            EXPECT_EQ(messages.boxes()[0].text, c.text);
+            EXPECT_EQ(messages.boxes()[0].icon, c.icon);
+        }
+    }
+}
+
+} // namespace
+
+#include "errorhandler_test.moc"

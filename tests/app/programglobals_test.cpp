@@ -1,0 +1,103 @@
+// Program-wide values: folders beside the work directory, version text, settings, quit.
+
+#include "app/programglobals.h"
+#include "app/settingskeys.h"
+#include "app/startup.h"
+
+#include "maker/globalstore.h"
+#include "maker/registry.h"
+#include "platform/automation/client.h"
+#include "support/cadstandin.h"
+#include "support/tempinstallation.h"
+
+#include <QDir>
+#include <QFont>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ProgramGlobals, SiblingFoldersReplaceOnlyTheLastDbkAndKeepTheSpelling)
+{
+    testsupport::TempInstallation installation;
+    const QString root = installation.root();
+    QDir().mkpath(root + "/DBK/Alt/DBK");
+    struct Case
+    {
+        QString workDirectory;
+        QString sys;
+    };
+    const Case cases[]{
+        {root + "/DBK", root + "/SYS/"},
+        {root + "/DBK/", root + "/SYS/"},
+        {root + "/dbk/", root + "/SYS/"},          // found ignoring case, spelled as it is
+        {root + "/DBK/Alt/DBK/", root + "/DBK/Alt/SYS/"},
+        {"/Daten/Planung/DBK", "/Daten/Planung/SYS/"},
+        {"/Daten/Planung/DBKneu", "/Daten/Planung/DBKneu/"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(app::siblingFolder(c.workDirectory, "SYS"), c.sys) << c.workDirectory.toStdString();
+}
+
+TEST(ProgramGlobals, InitglobalsSetsTheFoldersAndPublishesTheSharedValues)
+{
+    testsupport::TempInstallation installation;
+    installation.writeFile("DBK/BRELVANE.INI", "[Fonts]\r\nEditFont=Monospace,11,-1,5,400,0,0,0,0,0\r\n");
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, app::settingsKey("Extras"), "Allgemein-EditFont", "3");
+    app::INITGLOBALS(installation.dbk());
+    const app::ProgramGlobals &g = app::program();
+    EXPECT_EQ(g.gcDBKPath, installation.dbk() + "/");
+    EXPECT_EQ(g.gcGFKPath, installation.folder("GFK") + "/");
+    EXPECT_EQ(g.gcMNUPath, installation.folder("MNU") + "/");
+    EXPECT_EQ(maker::GetGlobal("CGFKPATH").toString(), g.gcGFKPath);
+    EXPECT_EQ(maker::GetGlobal("EDITFONT").value<QFont>().family(), "Monospace");
+    EXPECT_TRUE(maker::GetGlobal("GLEDITSELECTALL").toBool());
+    EXPECT_EQ(app::GETVER(), "");   // no VERSION.DAT
+    app::DESTROYGLOBALS();
+    EXPECT_EQ(g.goIni, nullptr);
+    EXPECT_EQ(g.goAutoInc, nullptr);
+    EXPECT_FALSE(maker::GetGlobal("EDITFONT").isValid());
+}
+
+TEST(ProgramGlobals, EditFontOnlyForItsTwoSettings)
+{
+    for (const char *setting : {"", "1", "4"}) {
+        testsupport::TempInstallation installation;
+        maker::RegistryWrite(maker::HKEY_CURRENT_USER, app::settingsKey("Extras"), "Allgemein-EditFont", setting);
+        app::INITGLOBALS(installation.dbk());
+        EXPECT_FALSE(maker::GetGlobal("EDITFONT").isValid()) << setting;
+        app::DESTROYGLOBALS();
+    }
+    testsupport::TempInstallation installation;
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, app::settingsKey("Extras"), "Allgemein-EditFont", "2");
+    app::INITGLOBALS(installation.dbk());
+    EXPECT_EQ(maker::GetGlobal("EDITFONT").value<QFont>().pointSize(), 10);
+    app::DESTROYGLOBALS();
+}
+
+// The quit asks a running companion server to quit; none running is no error.
+TEST(ProgramQuit, AsksTheCompanionServerToQuit)
+{
+    testsupport::ensureCoreApplication();
+    testsupport::usePrivateSessionBus();
+    app::QUIT();
+
+    QProcess companion;
+    companion.start(COMPANION_SERVER, {"--progid", "ZAZOZavi.Application"});
+    bool served = false;
+    for (int i = 0; i < 100 && !served; ++i) {
+        try {
+            platform::automation::getActiveObject("ZAZOZavi.Application");
+            served = true;
+        } catch (const std::exception &) {
+            QThread::msleep(50);
+        }
+    }
+    ASSERT_TRUE(served);
+    app::QUIT();
+    EXPECT_TRUE(companion.waitForFinished(5000));
+}
+
+} // namespace

@@ -1,0 +1,277 @@
+// The whole start-up against a temporary installation, with the CAD stand-in and without it.
+
+#include "app/myshellwindow.h"
+#include "app/programglobals.h"
+#include "app/settingskeys.h"
+#include "app/startup.h"
+
+#include "acad/acadglobals.h"
+#include "maker/globalstore.h"
+#include "maker/registry.h"
+#include "maker/system.h"
+#include "platform/cp1252.h"
+#include "platform/recordingmessageservice.h"
+#include "support/cadstandin.h"
+#include "support/tempinstallation.h"
+#include "support/widgetapp.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString fenster = app::settingsKey("Fenster");
+
+class StartUpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::ensureWidgetApplication();
+        testsupport::usePrivateSessionBus();
+        acad::globals() = acad::AcadGlobals{};
+        qunsetenv("Brelvane");
+        m_installation.writeFile("DBK/Brelvane.ini", "[System]\r\nLogging=1\r\n");
+        m_installation.writeFile("SYS/VERSION.DAT", "5 050702\r\n");
+    }
+    void TearDown() override
+    {
+        if (m_startUp)
+            m_startUp->finish();
+        acad::globals() = acad::AcadGlobals{};
+        qunsetenv("Brelvane");
+    }
+
+    bool start()
+    {
+        app::StartUp::Setup setup;
+        setup.workDirectory = m_installation.dbk();
+        setup.programFolder = m_installation.folder("PRG");
+        setup.quit = [this] { ++m_quits; };
+        m_startUp = std::make_unique<app::StartUp>(setup);
+        return m_startUp->run();
+    }
+
+    app::MYSHELLWINDOW &shell() { return *m_startUp->shell(); }
+
+    // The file menu's entries from "Projekt &schließen" on: captions, "-" for separators.
+    QStringList fileMenuTail()
+    {
+        QStringList entries;
+        bool on = false;
+        for (QAction *action : shell().menuItem(7715)->menu()->actions()) {
+            on = on || action->data().toInt() == 7719;
+            if (on)
+                entries << (action->isSeparator() ? QStringLiteral("-")
+                                                  : QStringLiteral("%1|%2|%3|%4").arg(action->data().toInt())
+                                                        .arg(action->text(), action->statusTip(), action->objectName()));
+        }
+        return entries;
+    }
+
+    // The log's lines without their date and time stamp.
+    QStringList logLines() const
+    {
+        QFile log(m_installation.dbk() + "/" + maker::ComputerName() + ".LOG");
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QString &line : platform::fromWindows1252(log.readAll()).split("\r\n", Qt::SkipEmptyParts))
+            lines << line.mid(20);
+        return lines;
+    }
+
+    testsupport::TempInstallation m_installation;
+    platform::RecordingMessageService m_messages;
+    std::unique_ptr<app::StartUp> m_startUp;
+    int m_quits = 0;
+};
+
+TEST_F(StartUpTest, FirstStartWithoutCad)
+{
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(shell().isVisible());
+    EXPECT_TRUE(shell().isMaximized());
+    EXPECT_EQ(shell().normalGeometry(), QRect(0, 0, 640, 480));
+    EXPECT_EQ(shell().windowTitle(), "Brelvane Morvellian 5 Manager");
+
+    // No recent projects: no items and no separator before "&Beenden".
+    EXPECT_EQ(fileMenuTail(), QStringList({"7719|Projekt &schließen\tSTRG+F4||CLOSEPROJEKT", "-",
+                                           "7721|&Beenden\tALT+F4|Brelvane Morvellian beenden|AUSIS"}));
+    EXPECT_EQ(shell().menuItem(22848), nullptr);
+    EXPECT_FALSE(shell().menuItem(7758)->isEnabled());
+    EXPECT_EQ(shell().AKTIVESPROJEKT(), "");
+
+    EXPECT_EQ(shell().findChild<QLabel *>("permanentText")->text(), "Brelvane Morvellian 5 Manager");
+    EXPECT_EQ(shell().statusItem("MAPVERSION")->text(), "CAD: , Release ");
+    EXPECT_EQ(shell().statusItem("MAPVERSION")->width(), 380);
+    EXPECT_EQ(shell().statusItem("BRVERSION")->text(), "5 050702");
+    EXPECT_EQ(shell().statusItem("BRVERSION")->width(), 125);
+    EXPECT_FALSE(shell().SHELLPROGBAR()->isVisible());
+
+    const QString dbk = m_installation.dbk() + "/";
+    for (const char *file : {"PROJEKTE.DBF", "PROJEKTE.FPT", "PROJEKTE.CDX", "AUTOINC.DBF"})
+        EXPECT_TRUE(QFile::exists(dbk + file)) << file;
+    const QString key = app::settingsKey();
+    EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, key, "WorkDir"), m_installation.folder("PRG") + "/");
+    EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, key, "StandardProfile"), "Brelvane_Morvellian_5");
+    EXPECT_EQ(maker::GetGlobal("CDBKPATH").toString(), dbk);
+    EXPECT_EQ(maker::GetGlobal("CDGMPATH").toString(), m_installation.folder("DGM") + "/");
+
+    m_startUp->finish();
+    m_startUp.reset();
+    const QString name = maker::ComputerName() + "\t";
+    const QString root = m_installation.root();
+    QStringList lines = logLines();
+    // The AutoCAD start logs its own lines between the folders and "Start...".
+    const qsizetype cadLines = lines.indexOf(name + "Start...") - 6;
+    ASSERT_GT(cadLines, 0) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[6].startsWith(name + "Starte AutoCAD... -Arbeitsverzeichnis: ")) << lines[6].toStdString();
+    lines.remove(6, cadLines);
+    EXPECT_EQ(lines.join('\n').toStdString(),
+              QStringList({
+                  name + "Setze Verzeichnisvariable gcDBKPath: " + dbk,
+                  name + "Setze Verzeichnisvariable gcSYSPath: " + root + "/SYS/",
+                  name + "Setze Verzeichnisvariable gcPRGPath: " + root + "/PRG/",
+                  name + "Setze Verzeichnisvariable gcGFKPath: " + root + "/GFK/",
+                  name + "Setze Verzeichnisvariable gcMNUPath: " + root + "/MNU/",
+                  name + "Setze Verzeichnisvariable gcDGMPath: " + root + "/DGM/",
+                  name + "Start...",
+                  name + "Arbeitsverzeichnis: " + dbk + " Aktuelles Verzeichnis: " + QDir::currentPath(),
+                  name + "Ende...",
+                  name + QString(50, '*'),
+              }).join('\n').toStdString());
+    EXPECT_FALSE(maker::GetGlobal("CDBKPATH").isValid());
+    // Without an installed CAD program only the AutoCAD start has something to say.
+    for (const auto &box : m_messages.boxes())
+        EXPECT_TRUE(box.text.contains("AutoCAD")) << box.text.toStdString();
+}
+
+TEST_F(StartUpTest, WithCadStoredGeometryAndRecentProjects)
+{
+    // The CAD program installed (its setup's keys) and registered; the start-up starts it.
+    const QString autodesk = "Software\\Autodesk\\AutoCAD";
+    maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, autodesk, "CurVer", "R15.0");
+    maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, autodesk + "\\R15.0", "CurVer", "ACAD-5001:407");
+    maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, autodesk + "\\R15.0\\ACAD-5001:407", "ProductName",
+                         "AutoCAD Map 2000i");
+    testsupport::CadStandin cad({}, testsupport::CadStandin::Start::OnDemand);
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "Breite", 300);
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "Hoehe", 200);
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "X", -20);
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "Y", 15);
+    const QString projekte = app::settingsKey("Projekte");
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, projekte, "2", "Am Mühlbach");
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, projekte, "4", "Marktplatz");
+
+    ASSERT_TRUE(start());
+    EXPECT_EQ(shell().normalGeometry(), QRect(0, 15, 640, 480));
+    EXPECT_EQ(fileMenuTail(), QStringList({"7719|Projekt &schließen\tSTRG+F4||CLOSEPROJEKT", "-",
+                                           "3|&2 Am Mühlbach|Projekt Am Mühlbach öffnen|OPENPROJECT2",
+                                           "5|&4 Marktplatz|Projekt Marktplatz öffnen|OPENPROJECT4", "-",
+                                           "7721|&Beenden\tALT+F4|Brelvane Morvellian beenden|AUSIS"}));
+    EXPECT_EQ(shell().MENUGETID("OPENPROJECT4"), 5);
+    EXPECT_EQ(shell().statusItem("MAPVERSION")->text(), "CAD: AutoCAD Map 2000i, Release 15.06");
+    ASSERT_TRUE(acad::globals().goAcad != nullptr);   // started, and restarted once for its support path
+    EXPECT_EQ(cad.calls("Quit").size(), 1);
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, "AutoCAD Support-Pfad");
+
+    // No exit settings: no question, and AutoCAD is quit with the program.
+    EXPECT_TRUE(shell().close());
+    EXPECT_EQ(cad.calls("Quit").size(), 2);
+    EXPECT_EQ(m_messages.boxes().size(), 1);
+}
+
+TEST_F(StartUpTest, MaintenanceItemOnlyForTheExactAccessCode)
+{
+    struct Case
+    {
+        const char *setting;       // the stored access code; nullptr: none (default KVRM58)
+        const char *environment;   // nullptr: unset
+        bool item;
+    };
+    const Case cases[]{
+        {nullptr, nullptr, false}, {nullptr, "KVRM58", true}, {nullptr, "kvrm58", false},
+        {nullptr, "KVRM58 ", false}, {"XQ7731", "XQ7731", true}, {"XQ7731", "KVRM58", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.setting ? c.setting : "-") + " / " + (c.environment ? c.environment : "-"));
+        testsupport::TempInstallation installation;
+        installation.writeFile("SYS/VERSION.DAT", "5 050702\r\n");
+        if (c.setting)
+            maker::RegistryWrite(maker::HKEY_CURRENT_USER, app::settingsKey("Extras"), "Wartungszugang", c.setting);
+        if (c.environment)
+            qputenv("Brelvane", c.environment);
+        else
+            qunsetenv("Brelvane");
+        app::StartUp::Setup setup;
+        setup.workDirectory = installation.dbk();
+        app::StartUp startUp(setup);
+        ASSERT_TRUE(startUp.run());
+        QAction *item = startUp.shell()->menuItem(22848);
+        EXPECT_EQ(item != nullptr, c.item);
+        if (item) {
+            const QList<QAction *> actions = startUp.shell()->menuItem(7722)->menu()->actions();
+            EXPECT_EQ(actions.indexOf(item), 0);
+            EXPECT_EQ(actions.value(1), startUp.shell()->menuItem(7723));
+            EXPECT_EQ(item->text(), "Festsetzungen überarbeiten");
+            EXPECT_EQ(item->objectName(), "EXTRASFESTSETZUNGEN");
+        }
+        startUp.finish();
+    }
+}
+
+TEST_F(StartUpTest, AProjectTableThatCannotBeMadeEndsTheProgram)
+{
+    // A folder in the way of the memo file: the table cannot be created.
+    QDir().mkpath(m_installation.dbk() + "/PROJEKTE.FPT");
+    EXPECT_FALSE(start());
+    EXPECT_FALSE(shell().isVisible());
+    EXPECT_EQ(m_quits, 1);
+    ASSERT_FALSE(m_messages.boxes().isEmpty());
+    const auto &box = m_messages.boxes().back();
+    EXPECT_EQ(box.icon, platform::MessageIcon::Error);
+    EXPECT_TRUE(box.text.startsWith("Ich kann die Projekttabelle PROJEKTE.DBF im Verzeichnis\r\n" +
+                                    m_installation.dbk() + "/\r\nweder finden noch anlegen!"))
+        << box.text.toStdString();
+}
+
+// A window that notes, when it goes, whether the program-wide objects were still there.
+class WatchingWindow : public QWidget
+{
+public:
+    explicit WatchingWindow(std::optional<bool> &globalsAtEnd) : m_globalsAtEnd(globalsAtEnd) {}
+    ~WatchingWindow() override { m_globalsAtEnd = app::program().goIni != nullptr; }
+
+private:
+    std::optional<bool> &m_globalsAtEnd;
+};
+
+TEST_F(StartUpTest, ProgramWideObjectsOutliveEveryWindow)
+{
+    ASSERT_TRUE(start());
+    std::optional<bool> globalsAtEnd;
+    shell().mdiArea()->addSubWindow(new WatchingWindow(globalsAtEnd))->show();
+    EXPECT_TRUE(shell().close());
+    EXPECT_TRUE(app::program().goIni != nullptr);   // the close released nothing
+    m_startUp->finish();
+    m_startUp.reset();
+    ASSERT_TRUE(globalsAtEnd.has_value());
+    EXPECT_TRUE(*globalsAtEnd);
+    EXPECT_EQ(app::program().goIni, nullptr);
+}
+
+} // namespace

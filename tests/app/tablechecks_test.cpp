@@ -1,0 +1,168 @@
+// The project table check: creating, indexing and converting an older project table.
+
+#include "app/tablechecks.h"
+
+#include "maker/dbautoinc.h"
+#include "maker/myserver.h"
+#include "support/tempinstallation.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProjectTableCheck : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dbk = m_installation.dbk() + "/";
+        maker::setWorkDirectory(m_dbk);
+        m_counters = std::make_unique<maker::dbAutoInc>(m_dbk + "AUTOINC.DBF");
+        ASSERT_TRUE(m_counters->SEEDCOUNTER("P_NR", 1000));
+    }
+    void TearDown() override
+    {
+        m_counters.reset();
+        maker::setWorkDirectory({});
+    }
+
+    app::ProjectTableCheck check() { return app::CHKPROJEKTDB(m_dbk, *m_counters); }
+
+    // An older project table with a dBASE memo file, written by another xBase program.
+    void writeOlderTable()
+    {
+        const QString script = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], 'NAME C(200); P_NR N(8,0); INFO M; ERZEUGER C(20); ALT C(5)', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+for r in [('Alpha', 7, 'Notiz A', 'PC1', 'x'), ('Beta', 9, '', 'PC2', 'y'), ('Gämma', 12, 'Notiz G', 'PC3', 'z')]:
+    t.append(r)
+t.close()
+)";
+        QProcess python;
+        python.start("/usr/bin/python3", {"-c", script, m_dbk + "PROJEKTE.DBF"});
+        ASSERT_TRUE(python.waitForFinished(30000));
+        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFile::exists(m_dbk + "PROJEKTE.DBT"));
+    }
+
+    QStringList files() const { return QDir(m_dbk).entryList(QDir::Files, QDir::Name); }
+
+    QByteArray digest(const QString &file) const
+    {
+        QFile f(m_dbk + file);
+        f.open(QIODevice::ReadOnly);
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
+    }
+
+    // Every record in the order given: "P_NR|P_NAME|INFO|ERZEUGER".
+    QStringList records(const QString &order = {})
+    {
+        maker::MYSERVER table(m_dbk + "PROJEKTE.DBF");
+        EXPECT_TRUE(table.USED()) << table.STATUS().toStdString();
+        if (!order.isEmpty()) {
+            EXPECT_TRUE(table.SETORDER(order));
+        }
+        QStringList rows;
+        for (table.GOTOP(); !table.ISEOF(); table.SKIP())
+            rows << QString("%1|%2|%3|%4")
+                        .arg(table.FIELDGET("P_NR").toInt())
+                        .arg(table.FIELDGETTRIM("P_NAME"), table.FIELDGETTRIM("INFO"), table.FIELDGETTRIM("ERZEUGER"));
+        return rows;
+    }
+
+    testsupport::TempInstallation m_installation;
+    QString m_dbk;
+    std::unique_ptr<maker::dbAutoInc> m_counters;
+};
+
+TEST_F(ProjectTableCheck, FirstStartCreatesTheTableWithItsLayoutAndOrders)
+{
+    const app::ProjectTableCheck result = check();
+    EXPECT_TRUE(result.exists) << result.failure.toStdString();
+    maker::MYSERVER table(m_dbk + "PROJEKTE.DBF");
+    ASSERT_TRUE(table.USED());
+    const maker::Structure structure = table.DBSTRUCT();
+    ASSERT_EQ(structure.size(), 29);
+    EXPECT_EQ(structure[0], (maker::StructureRow{"P_NR", "N", 8, 0}));
+    EXPECT_EQ(structure[2], (maker::StructureRow{"INFO", "M", 10, 0}));
+    EXPECT_EQ(structure[17], (maker::StructureRow{"FIRSTWRITE", "D", 8, 0}));
+    EXPECT_EQ(structure[28], (maker::StructureRow{"ART", "C", 10, 0}));
+    EXPECT_EQ(table.ORDERNAMES(), QStringList({"PROJEKTE", "PROJ_NR"}));
+    EXPECT_TRUE(QFile::exists(m_dbk + "PROJEKTE.FPT"));
+}
+
+TEST_F(ProjectTableCheck, PresentTableIsLeftAsItIsAndAMissingIndexIsRebuilt)
+{
+    ASSERT_TRUE(check().exists);
+    {
+        maker::MYSERVER table(m_dbk + "PROJEKTE.DBF");
+        for (const auto &[number, name] : {std::pair{12, "zeppelinstraße"}, std::pair{3, "Amselweg"}}) {
+            ASSERT_TRUE(table.APPEND());
+            table.FIELDPUT("P_NR", double(number));
+            table.FIELDPUT("P_NAME", QString::fromUtf8(name));
+            ASSERT_TRUE(table.COMMIT());
+        }
+    }
+    const QByteArray dbf = digest("PROJEKTE.DBF");
+    const QByteArray cdx = digest("PROJEKTE.CDX");
+    EXPECT_TRUE(check().exists);
+    EXPECT_EQ(digest("PROJEKTE.DBF"), dbf);
+    EXPECT_EQ(digest("PROJEKTE.CDX"), cdx);
+
+    ASSERT_TRUE(QFile::remove(m_dbk + "PROJEKTE.CDX"));
+    EXPECT_TRUE(check().exists);
+    EXPECT_EQ(digest("PROJEKTE.DBF"), dbf);
+    EXPECT_EQ(records("PROJEKTE"), QStringList({"3|Amselweg||", "12|zeppelinstraße||"}));
+    EXPECT_EQ(records("PROJ_NR"), QStringList({"3|Amselweg||", "12|zeppelinstraße||"}));
+}
+
+TEST_F(ProjectTableCheck, OlderTableIsConvertedByFieldNameWithNewNumbers)
+{
+    writeOlderTable();
+    const app::ProjectTableCheck result = check();
+    ASSERT_TRUE(result.exists) << result.failure.toStdString();
+    EXPECT_EQ(records(), QStringList({"1000|Alpha|Notiz A|PC1", "1001|Beta||PC2", "1002|Gämma|Notiz G|PC3"}));
+    EXPECT_EQ(files(), QStringList({"AUTOINC.CDX", "AUTOINC.DBF", "PROJEKTE.CDX", "PROJEKTE.DBF", "PROJEKTE.FPT",
+                                    "x_PROJEKTE.DBF", "x_PROJEKTE.DBT"}));
+    EXPECT_EQ(m_counters->NEWID("P_NR"), 1003);
+
+    // Once converted, a further start changes nothing.
+    const QByteArray dbf = digest("PROJEKTE.DBF");
+    EXPECT_TRUE(check().exists);
+    EXPECT_EQ(digest("PROJEKTE.DBF"), dbf);
+}
+
+TEST_F(ProjectTableCheck, OlderFilesStayWhenTheyCannotBothBeRenamed)
+{
+    writeOlderTable();
+    const QByteArray dbf = digest("PROJEKTE.DBF");
+    const QByteArray dbt = digest("PROJEKTE.DBT");
+    // A folder in the way of the second renaming: the first is undone.
+    ASSERT_TRUE(QDir().mkpath(m_dbk + "x_PROJEKTE.DBT/inhalt"));
+
+    const app::ProjectTableCheck result = check();
+    EXPECT_FALSE(result.exists);
+    EXPECT_FALSE(result.failure.isEmpty());
+    EXPECT_EQ(files(), QStringList({"AUTOINC.CDX", "AUTOINC.DBF", "PROJEKTE.DBF", "PROJEKTE.DBT"}));
+    EXPECT_EQ(digest("PROJEKTE.DBF"), dbf);
+    EXPECT_EQ(digest("PROJEKTE.DBT"), dbt);
+}
+
+TEST_F(ProjectTableCheck, ATableWithoutAnyMemoFileIsNotMovedAside)
+{
+    writeOlderTable();
+    ASSERT_TRUE(QFile::remove(m_dbk + "PROJEKTE.DBT"));
+    const QByteArray dbf = digest("PROJEKTE.DBF");
+    check();
+    EXPECT_EQ(digest("PROJEKTE.DBF"), dbf);
+    EXPECT_FALSE(QFile::exists(m_dbk + "x_PROJEKTE.DBF"));
+}
+
+} // namespace
