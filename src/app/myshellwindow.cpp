@@ -6,7 +6,6 @@
 #include "app/settingskeys.h"
 #include "app/programglobals.h"
 #include "app/shellmenu.h"
-#include "app/update/updatecheck.h"
 
 #include "maker/registry.h"
 #include "maker/system.h"
@@ -383,11 +382,6 @@ void MYSHELLWINDOW::ENDWINDOW()
 void MYSHELLWINDOW::FILEEXIT()
 {
     close();
-}
-
-void MYSHELLWINDOW::ONLINEUPDATE()
-{
-    update::ONLINEUPDATE(program().gcDBKPath, GETVER(), this);
 }
 
 void MYSHELLWINDOW::WINDOWCASCADE()

@@ -79,6 +79,12 @@ void WDTAWELCOME::SHOW()
     m_version->setText(m_versionText);
 }
 
+void WDTAWELCOME::setVersion(const QString &version)
+{
+    m_versionText = version;
+    m_version->setText(version);
+}
+
 QString WDTAWELCOME::rightsNotice(int currentYear)
 {
     return QStringLiteral("Copyright © 1998-%1 Talvoro").arg(currentYear);

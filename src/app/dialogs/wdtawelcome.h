@@ -40,6 +40,8 @@ public:
 
     // Shows the window and fills the notice and the version line.
     void SHOW();
+    // The version text, once the start-up knows where to read it.
+    void setVersion(const QString &version);
 
     // "Copyright © 1998-<this year> Talvoro": the last year is the current one.
     static QString rightsNotice(int currentYear);
