@@ -2,6 +2,7 @@
 
 #include "platform/pathresolver.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QGridLayout>
 #include <QLabel>
@@ -69,7 +70,7 @@ QString WDTAWELCOME::TXTACTION() const { return m_action->text(); }
 void WDTAWELCOME::setTXTACTION(const QString &text)
 {
     m_action->setText(text);
-    m_action->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void WDTAWELCOME::SHOW()
@@ -77,6 +78,7 @@ void WDTAWELCOME::SHOW()
     show();
     m_notice->setText(rightsNotice(QDate::currentDate().year()));
     m_version->setText(m_versionText);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void WDTAWELCOME::setVersion(const QString &version)

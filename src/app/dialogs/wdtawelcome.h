@@ -26,7 +26,8 @@ private:
 // The frameless welcome window of the start-up: the logo in the place of the film (a still
 // picture; the program plays no film), the action line telling what the start-up does, the
 // rights notice and the version. The start-up sets TXTACTION before each step; setting it
-// repaints the line at once.
+// (and SHOW) lets pending window events through, so the line is painted before the step
+// runs (user input waits).
 class WDTAWELCOME : public QWidget
 {
     Q_OBJECT
