@@ -7,7 +7,8 @@ namespace app::commands {
 
 // The settings the program reads, as the settings dialog edits them: per-user registry
 // values below the program's key (most of them in its "Extras" subkey) and keys of
-// BRELVANE.INI in the work directory.
+// BRELVANE.INI in the work directory. The catalogue maintenance code ("Wartungszugang") is
+// left out on purpose: whoever may use it sets it.
 struct ExtrasSetting
 {
     enum class Store { Registry, Ini };
