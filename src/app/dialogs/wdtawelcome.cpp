@@ -26,7 +26,7 @@ void WSDTALOGO::paintEvent(QPaintEvent *)
 }
 
 WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QString &version)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_versionText(version)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), m_versionText(version)
 {
     setObjectName(QStringLiteral("WDTAWELCOME"));
     setWindowTitle(QStringLiteral("Programmstart..."));
