@@ -9,6 +9,7 @@
 #include "app/dialogs/wdlgmyftp.h"
 #include "app/dialogs/wdtawelcome.h"
 #include "app/update/updatecheck.h"
+#include "projects/reorg.h"
 
 #include "acad/acadaccess.h"
 #include "acad/acadglobals.h"
@@ -95,6 +96,7 @@ bool StartUp::run()
 
     INITGLOBALS(m_setup.workDirectory);
     INITREGISTRY(m_setup.programFolder);
+    projects::CHKREORG(g.gcDBKPath);
     welcome->setVersion(GETVER());
 
     acad::AcadGlobals &cad = acad::globals();
