@@ -31,15 +31,6 @@ bool sameFolder(const QString &a, const QString &b)
     return !a.trimmed().isEmpty() && cleanFolder(a) == cleanFolder(b);
 }
 
-void inform(const QString &caption, const QString &text, platform::MessageIcon icon)
-{
-    platform::MessageBoxRequest box;
-    box.caption = caption;
-    box.text = text;
-    box.icon = icon;
-    platform::messageService().showMessage(box);
-}
-
 bool makeProfileActive2000(const QString &name)
 {
     const std::shared_ptr<Object> profiles = childObject(childObject(acadObject(), "Preferences"), "Profiles");
@@ -55,7 +46,7 @@ bool makeProfileActive2000(const QString &name)
                      .text();
     });
     if (!answered) {
-        inform(QStringLiteral("Start von AutoCAD"),
+        platform::showMessageBox(QStringLiteral("Start von AutoCAD"),
                "Ich konnte nicht prüfen, ob AutoCAD Map das Profil \"" + name + "\" verwendet.\r\n"
                    + "AutoCAD Map hat nicht rechtzeitig geantwortet.",
                platform::MessageIcon::Warning);
@@ -169,7 +160,7 @@ bool ChkAcadSupportPath(const QString &sysFolder, const QString &edition)
     const Value current = ACADGETPROP(AcadProperty::SUPPORTPATH);
     if (current.type() != ValueType::Text) {
         acadLog(QStringLiteral("AcadSupportPath: nicht lesbar"));
-        inform(QStringLiteral("AutoCAD Support-Pfad"),
+        platform::showMessageBox(QStringLiteral("AutoCAD Support-Pfad"),
                QStringLiteral("Ich konnte den AutoCAD-Supportpfad nicht lesen und habe ihn nicht geändert.\r\n"
                               "Bitte prüfen Sie, ob er die Ordner von Brelvane Morvellian 5 enthält!"),
                platform::MessageIcon::Warning);
@@ -183,7 +174,7 @@ bool ChkAcadSupportPath(const QString &sysFolder, const QString &edition)
             for (const QString &folder : added)
                 text += folder + QStringLiteral(";\r\n");
             text += QStringLiteral("erweitert werden!\r\n\r\nIch nehme diese Änderung jetzt vor!");
-            inform(QStringLiteral("AutoCAD Support-Pfad"), text, platform::MessageIcon::Information);
+            platform::showMessageBox(QStringLiteral("AutoCAD Support-Pfad"), text, platform::MessageIcon::Information);
             ACADSETPROP(AcadProperty::SUPPORTPATH, extendedSupportPath(current.text(), added));
         }
     }

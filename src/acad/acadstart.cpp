@@ -33,15 +33,6 @@ const QString startCaption = QStringLiteral("AutoCAD - Start");
 // A restart makes a support path AutoCAD keeps take effect; a second one could not help.
 constexpr int maxRestarts = 1;
 
-void showBox(const QString &caption, const QString &text, platform::MessageIcon icon)
-{
-    platform::MessageBoxRequest box;
-    box.caption = caption;
-    box.text = text;
-    box.icon = icon;
-    platform::messageService().showMessage(box);
-}
-
 QString iniValue(const QString &section, const QString &key)
 {
     return globals().ini ? globals().ini->GetString(section, key) : QString();
@@ -98,7 +89,7 @@ Attached attachOnce(const QString &progId, const QString &profile, bool restartA
     try {
         state.goAcad = platform::automation::getOrStartObject(progId);
     } catch (const AutomationError &) {
-        showBox(QStringLiteral("Start von AutoCAD"),
+        platform::showMessageBox(QStringLiteral("Start von AutoCAD"),
                 QStringLiteral("Ich konnte AutoCAD Map nicht starten\r\nBitte überprüfen Sie, ob AutoCAD Map korrekt "
                                "installiert ist und ohne Fehlermeldungen startet"),
                 platform::MessageIcon::Warning);
@@ -108,7 +99,7 @@ Attached attachOnce(const QString &progId, const QString &profile, bool restartA
     const QString version = awaitVersion(progId);
     if (version.isEmpty()) {
         state.goAcad.reset();
-        showBox(QStringLiteral("Start von AutoCAD"),
+        platform::showMessageBox(QStringLiteral("Start von AutoCAD"),
                 QStringLiteral("AutoCAD Map hat nach dem Start nicht rechtzeitig geantwortet.\r\n"
                                "Ich arbeite ohne AutoCAD Map weiter."),
                 platform::MessageIcon::Warning);
@@ -132,7 +123,7 @@ Attached attachOnce(const QString &progId, const QString &profile, bool restartA
 
     const QString supportCaption = platform::LoadProgramString(5025, QStringLiteral("AutoCAD Supportpfad"));
     if (!restartAllowed) {
-        showBox(supportCaption,
+        platform::showMessageBox(supportCaption,
                 "Der AutoCAD-Supportpfad ist auch nach dem Neustart von AutoCAD Map nicht vollständig.\r\n"
                 "Ich starte AutoCAD Map nicht noch einmal neu. Bitte überprüfen Sie das AutoCAD-Profil \""
                     + profile + "\"!",
@@ -142,7 +133,7 @@ Attached attachOnce(const QString &progId, const QString &profile, bool restartA
     const bool family2000 = version.contains(QLatin1String("15"));
     ACADCALL(AcadCall::QUIT);
     if (!family2000)
-        showBox(supportCaption,
+        platform::showMessageBox(supportCaption,
                 QStringLiteral("Die Änderungen im Supportpfad werden erst nach einem Neustart von AutoCAD Map wirksam.\r\n"
                                "Ich entferne jetzt AutoCAD Map aus dem Speicher und lade es dann neu."),
                 platform::MessageIcon::Information);
@@ -189,12 +180,12 @@ bool CHKACADCURVER()
     if (machine.GetString(autodeskKey, QStringLiteral("CurVer")) != QLatin1String("R15.0")) {
         if (releases.contains(QStringLiteral("R15.0"), Qt::CaseInsensitive)) {
             machine.WriteString(autodeskKey, QStringLiteral("CurVer"), QStringLiteral("R15.0"));
-            showBox(startCaption,
+            platform::showMessageBox(startCaption,
                     QStringLiteral("Sie haben zuletzt mit einer alten AutoCAD-Version gearbeitet.\r\n"
                                    "Ich habe die AutoCAD 2000 - Produktfamilie als aktuelle Version gesetzt!"),
                     platform::MessageIcon::Information);
         } else {
-            showBox(startCaption,
+            platform::showMessageBox(startCaption,
                     QStringLiteral("Ich habe keine gültige AutoCAD Map oder LDDT-Version gefunden!\r\n"
                                    "Bitte überprüfen Sie die Installation!"),
                     platform::MessageIcon::Warning);
@@ -207,7 +198,7 @@ bool CHKACADCURVER()
     if (isMapProduct(machine.GetString(release2000Key + '\\' + current, QStringLiteral("ProductName"))))
         return result;
     if (products.isEmpty()) {
-        showBox(startCaption,
+        platform::showMessageBox(startCaption,
                 QStringLiteral("Ich habe keine gültige AutoCAD Map-Version gefunden!\r\nBitte überprüfen Sie die Installation!"),
                 platform::MessageIcon::Warning);
         return false;
@@ -218,13 +209,13 @@ bool CHKACADCURVER()
             continue;
         machine.WriteString(release2000Key, QStringLiteral("CurVer"), product);
         if (machine.GetString(release2000Key, QStringLiteral("CurVer")) != product)
-            showBox(startCaption,
+            platform::showMessageBox(startCaption,
                     QStringLiteral("Die zuletzt geöffnete Sitzung war keine AutoCAD Map- oder LDT-Sitzung.\r\n"
                                    "Bitte starten Sie erst AutoCAD Map oder Land Desktop und\r\n"
                                    "öffnen Sie dann erneut Brelvane Morvellian 5!"),
                     platform::MessageIcon::Information);
         else
-            showBox(startCaption,
+            platform::showMessageBox(startCaption,
                     "Die zuletzt geöffnete Sitzung war keine AutoCAD Map- oder LDT-Sitzung.\r\nIch habe " + name
                         + " aktuell gesetzt!",
                     platform::MessageIcon::Information);

@@ -14,15 +14,6 @@ FileOpenError::FileOpenError(const QString &file)
 
 namespace {
 
-void showBox(const QString &caption, const QString &text, platform::MessageIcon icon)
-{
-    platform::MessageBoxRequest request;
-    request.caption = caption;
-    request.text = text;
-    request.icon = icon;
-    platform::messageService().showMessage(request);
-}
-
 } // namespace
 
 void defaultErrorHandler(std::exception_ptr error)
@@ -34,7 +25,7 @@ void defaultErrorHandler(std::exception_ptr error)
         text = QString::fromUtf8(e.what());
     } catch (...) {
     }
-    showBox(QStringLiteral("Brelvane Morvellian 5"), text, platform::MessageIcon::Error);
+    platform::showMessageBox(QStringLiteral("Brelvane Morvellian 5"), text, platform::MessageIcon::Error);
 }
 
 void OLEERROR(std::exception_ptr error)
@@ -44,9 +35,9 @@ void OLEERROR(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const AutomationError &e) {
         if (e.kind() == AutomationError::Kind::MemberFailed)
-            showBox(QStringLiteral("Systemmeldung"), e.message(), platform::MessageIcon::Warning);
+            platform::showMessageBox(QStringLiteral("Systemmeldung"), e.message(), platform::MessageIcon::Warning);
     } catch (const FileOpenError &e) {
-        showBox(QStringLiteral("Fehler"),
+        platform::showMessageBox(QStringLiteral("Fehler"),
                 QStringLiteral("Ich konnte die Datei ") + e.file() + QStringLiteral(" nicht öffnen!"),
                 platform::MessageIcon::Error);
     } catch (...) {

@@ -72,15 +72,6 @@ QString withTrailingSlash(const QString &path)
     return path.endsWith(u'/') ? path : path + u'/';
 }
 
-void showBox(const QString &caption, const QString &text, platform::MessageIcon icon)
-{
-    platform::MessageBoxRequest request;
-    request.caption = caption;
-    request.text = text;
-    request.icon = icon;
-    platform::messageService().showMessage(request);
-}
-
 AutomationError notAvailable(const QString &what)
 {
     return AutomationError(AutomationError::Kind::MemberFailed, what + QStringLiteral(" is not available"));
@@ -151,7 +142,7 @@ void MOR2000::REGISTERCOMPONENT()
     const QStringList command{m_programPath, QStringLiteral("/Automation")};
     for (const QString &id : {versionedProgId, progId}) {
         if (!platform::automation::writeServiceFile(id, command, m_serviceDirectory)) {
-            showBox(QString(), QStringLiteral("ActiveX Server Registration Error Encountered"),
+            platform::showMessageBox(QString(), QStringLiteral("ActiveX Server Registration Error Encountered"),
                     platform::MessageIcon::None);
             return;
         }
@@ -194,7 +185,7 @@ void MOR2000::PROCESSCOMMANDLINE()
     if (!present)
         return;
     if (outcome)
-        showBox(QStringLiteral("Command Line Switch Processing"),
+        platform::showMessageBox(QStringLiteral("Command Line Switch Processing"),
                 QStringLiteral("Server successfully ") + QLatin1String(outcome), platform::MessageIcon::None);
     m_registrationExit = true;
 }
@@ -466,17 +457,17 @@ Value MOR2000::SHOWMESSAGE(const QString &type, const QString &text)
     const QString kind = keyOf(type);
     const QString body = QString(text).replace(u'|', QLatin1String("\r\n"));
     if (kind == QLatin1String("INFO"))
-        showBox(programCaption, body, platform::MessageIcon::Information);
+        platform::showMessageBox(programCaption, body, platform::MessageIcon::Information);
     else if (kind == QLatin1String("WARNING"))
-        showBox(programCaption, body, platform::MessageIcon::Warning);
+        platform::showMessageBox(programCaption, body, platform::MessageIcon::Warning);
     else if (kind == QLatin1String("ERROR"))
-        showBox(programCaption, body, platform::MessageIcon::Error);
+        platform::showMessageBox(programCaption, body, platform::MessageIcon::Error);
     else if (kind == QLatin1String("BRNT_INFO")) {
         if (!m_showAboutBox)
             throw notAvailable(QStringLiteral("the about box"));
         m_showAboutBox();
     } else
-        showBox(QStringLiteral("Programmfehler"),
+        platform::showMessageBox(QStringLiteral("Programmfehler"),
                 QStringLiteral("Messagebox vom Typ ") + kind + QStringLiteral(" nicht verfügbar!"),
                 platform::MessageIcon::Information);
     return {};
@@ -496,7 +487,7 @@ Value MOR2000::COPY(const QString &text)
 Value MOR2000::IMPORTPOINTSFROMDB()
 {
     if (!platform::pathExists(m_workDirectory + QStringLiteral("/DEVAVEVO.EXE"))) {
-        showBox(QStringLiteral("Brelvane Morvellian 5 Punktimport"),
+        platform::showMessageBox(QStringLiteral("Brelvane Morvellian 5 Punktimport"),
                 QStringLiteral("Ich habe das Programm zum Importieren der Punkte nicht gefunden!\r\n"
                                "(DEVAVEVO.EXE fehlt!)"),
                 platform::MessageIcon::Error);

@@ -56,4 +56,13 @@ MessageService *installMessageService(MessageService *service)
     return std::exchange(g_installed, service);
 }
 
+void showMessageBox(const QString &caption, const QString &text, MessageIcon icon)
+{
+    MessageBoxRequest box;
+    box.caption = caption;
+    box.text = text;
+    box.icon = icon;
+    messageService().showMessage(box);
+}
+
 } // namespace platform

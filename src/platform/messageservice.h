@@ -51,4 +51,7 @@ MessageService &messageService();
 // answers the one installed before.
 MessageService *installMessageService(MessageService *service);
 
+// A box with one OK button and no owner, shown by the service in use.
+void showMessageBox(const QString &caption, const QString &text, MessageIcon icon);
+
 } // namespace platform

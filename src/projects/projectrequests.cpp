@@ -17,15 +17,6 @@ namespace bf = balance::fields;
 
 QString name(const char *field) { return QString::fromLatin1(field); }
 
-void showBox(const QString &caption, const QString &text, platform::MessageIcon icon)
-{
-    platform::MessageBoxRequest box;
-    box.caption = caption;
-    box.text = text;
-    box.icon = icon;
-    platform::messageService().showMessage(box);
-}
-
 bool tableExists(const QString &tableBase)
 {
     return QFileInfo(platform::resolvePath(tableBase + QStringLiteral(".DBF"))).isFile();
@@ -106,7 +97,7 @@ QString ProjectRequests::OPENDB(const QString &drawing, const QString &prefix)
     requirePlainName(prefix, "Präfix");
     const QString tableBase = balance::balanceTableBase(attributeFolder(), prefix, drawing);
     if (!tableExists(tableBase)) {
-        showBox(QStringLiteral("Achtung"), QStringLiteral("Datei ") + prefix + QLatin1Char('_') + drawing +
+        platform::showMessageBox(QStringLiteral("Achtung"), QStringLiteral("Datei ") + prefix + QLatin1Char('_') + drawing +
                                                QStringLiteral(" nicht gefunden!"),
                 platform::MessageIcon::Warning);
         return QStringLiteral("0");
@@ -245,7 +236,7 @@ QString ProjectRequests::WRITEDB(const BalanceRecord &record)
     log(QStringLiteral("ActiveX-Anfrage: WriteDB ") + record.code + QLatin1Char(' ') + record.designation +
         QLatin1Char(' ') + record.handle);
     if (!m_balanceTable) {
-        showBox(QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"), platform::MessageIcon::Warning);
+        platform::showMessageBox(QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"), platform::MessageIcon::Warning);
         return QStringLiteral("0");
     }
     const bool written = write(record);
@@ -256,7 +247,7 @@ QString ProjectRequests::WRITEDB(const BalanceRecord &record)
 void ProjectRequests::checkDrawing(const QString &drawing, const QString &caption, const QString &text) const
 {
     if (drawing.isEmpty()) {
-        showBox(caption, text, platform::MessageIcon::None);
+        platform::showMessageBox(caption, text, platform::MessageIcon::None);
         return;
     }
     requirePlainName(drawing, "Zeichnung");
