@@ -87,6 +87,8 @@ bool StartUp::run()
 
     INITGLOBALS(m_setup.workDirectory);
     INITREGISTRY(m_setup.programFolder);
+    CHKDBFESTSETZ();
+    CHKFLBILINDEX();
 
     acad::AcadGlobals &cad = acad::globals();
     cad.ini = g.goIni.get();

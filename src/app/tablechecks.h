@@ -27,4 +27,13 @@ struct ProjectTableCheck
 // A missing table is created; a missing index is built.
 ProjectTableCheck CHKPROJEKTDB(const QString &workDirectory, maker::dbAutoInc &counters);
 
+// Opens the designation table, the catalogue table of the current object profile, once and
+// closes it again, so that it and its order CODE_NR exist (both are created when missing).
+// A table that cannot be opened (damaged, locked) is left as it is and logged; the start-up
+// goes on. True when the table could be opened.
+bool CHKDBFESTSETZ();
+
+// The same for the balance schema tables and their orders.
+bool CHKFLBILINDEX();
+
 } // namespace app

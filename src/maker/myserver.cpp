@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cctype>
 #include <cmath>
 #include <system_error>
 #include <unistd.h>
@@ -644,9 +645,22 @@ QString MYSERVER::createIfMissing(const QString &file, const Structure &structur
         return file;
     const std::filesystem::path temporary =
         path.parent_path() / (path.stem().string() + "." + std::to_string(::getpid()) + ".TMP");
-    if (CREATE(QString::fromStdString(temporary.string()), structure))
+    std::filesystem::path temporaryMemo = temporary;
+    temporaryMemo.replace_extension(".FPT");
+    if (CREATE(QString::fromStdString(temporary.string()), structure)) {
         std::filesystem::create_hard_link(temporary, path, ec);
+        // The table is ours now: its memo file follows it, replacing one left without a table.
+        if (!ec && std::filesystem::exists(temporaryMemo)) {
+            const std::string extension = path.extension().string();
+            std::filesystem::path memo = path;
+            memo.replace_extension(!extension.empty() && std::islower(static_cast<unsigned char>(extension.back()))
+                                       ? ".fpt"
+                                       : ".FPT");
+            std::filesystem::rename(temporaryMemo, memo, ec);
+        }
+    }
     std::filesystem::remove(temporary, ec);
+    std::filesystem::remove(temporaryMemo, ec);
     return file; // a failure shows when the server opens it
 }
 
