@@ -122,7 +122,8 @@ TEST_F(StartUpTest, FirstStartWithoutCad)
     EXPECT_FALSE(shell().SHELLPROGBAR()->isVisible());
 
     const QString dbk = m_installation.dbk() + "/";
-    for (const char *file : {"PROJEKTE.DBF", "PROJEKTE.FPT", "PROJEKTE.CDX", "AUTOINC.DBF"})
+    for (const char *file : {"PROJEKTE.DBF", "PROJEKTE.FPT", "PROJEKTE.CDX", "AUTOINC.DBF", "BRNT.DBF", "BRNT.CDX",
+                             "FLBIL.CDX", "FLBILDEF.CDX"})
         EXPECT_TRUE(QFile::exists(dbk + file)) << file;
     const QString key = app::settingsKey();
     EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, key, "WorkDir"), m_installation.folder("PRG") + "/");
@@ -247,6 +248,21 @@ TEST_F(StartUpTest, AProjectTableThatCannotBeMadeEndsTheProgram)
     EXPECT_TRUE(box.text.startsWith("Ich kann die Projekttabelle PROJEKTE.DBF im Verzeichnis\r\n" +
                                     m_installation.dbk() + "/\r\nweder finden noch anlegen!"))
         << box.text.toStdString();
+}
+
+TEST_F(StartUpTest, ADamagedCatalogueTableIsLoggedAndTheStartGoesOn)
+{
+    const QString damaged = m_installation.writeFile("DBK/BRNT.DBF", "\x03no table");
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(shell().isVisible());
+    EXPECT_TRUE(QFile::exists(m_installation.dbk() + "/FLBILDEF.CDX"));
+    m_startUp->finish();
+    m_startUp.reset();
+    const QStringList failures = logLines().filter("Ich kann die Tabelle BRNT.DBF nicht öffnen: ");
+    EXPECT_EQ(failures.size(), 1) << logLines().join('\n').toStdString();
+    QFile table(damaged);
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    EXPECT_EQ(table.readAll(), "\x03no table");
 }
 
 // A window that notes, when it goes, whether the program-wide objects were still there.
