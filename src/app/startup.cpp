@@ -9,6 +9,7 @@
 #include "app/update/updatecheck.h"
 
 #include "acad/acadaccess.h"
+#include "catalog/wdlgupdateobjektdbs.h"
 #include "acad/acadglobals.h"
 #include "acad/acadstart.h"
 #include "acad/x11windows.h"
@@ -88,6 +89,8 @@ bool StartUp::run()
     INITGLOBALS(m_setup.workDirectory);
     INITREGISTRY(m_setup.programFolder);
     CHKDBFESTSETZ();
+    for (const QString &problem : catalog::CHKUPDATEOBJEKTDBS())
+        LOGGING(QStringLiteral("Objektprofil nicht aktualisiert: ") + problem);
     CHKFLBILINDEX();
 
     acad::AcadGlobals &cad = acad::globals();
