@@ -1,0 +1,350 @@
+#include "projects/explorer/projectassistant.h"
+
+#include "maker/dbautoinc.h"
+#include "maker/myserver.h"
+#include "maker/registry.h"
+#include "maker/system.h"
+#include "maker/ui/windowsupport.h"
+#include "platform/messageservice.h"
+#include "platform/pathresolver.h"
+#include "projects/explorer/projectshell.h"
+#include "projects/explorer/projecttable.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTime>
+#include <QVBoxLayout>
+
+namespace projects {
+
+namespace {
+
+struct StepText
+{
+    const char *caption;
+    const char *explanation;
+};
+
+// Captions and explanations of steps 1..8 (UTF-8).
+const StepText STEP_TEXTS[WDTAPROJEKTNEU::STEPS] = {
+    {"Projektname", "Bitte geben Sie im Eingabefeld den Namen für Ihr neues Brelvane Morvellian 5 Projekt ein!"},
+    {"Verzeichnis für Zeichnungen",
+     "Bitte geben Sie im Eingabefeld das Verzeichnis an, in dem die Zeichnungen für dieses Projekt gespeichert werden "
+     "sollen.Sie können das Verzeichnis auch mit dem Button 'Suchen...' auf Ihrem PC auswählen!"},
+    {"Verzeichnis für Rasterdaten",
+     "Bitte geben Sie im Eingabefeld das Verzeichnis an, in dem Rasterdaten für dieses Projekt gespeichert werden "
+     "sollen.Sie können das Verzeichnis auch mit dem Button 'Suchen...' auf Ihrem PC auswählen!"},
+    {"Verzeichnis für Sachdaten",
+     "Bitte geben Sie im Eingabefeld das Verzeichnis an, in dem Sachdaten für dieses Projekt gespeichert werden "
+     "sollen.Sie können das Verzeichnis auch mit dem Button 'Suchen...' auf Ihrem PC auswählen!"},
+    {"Verzeichnis für Texte und Schriftverkehr",
+     "Bitte geben Sie das Verzeichnis an, in dem Texte für dieses Projekt gespeichert werden.Sie können das "
+     "Verzeichnis auch mit dem Button 'Suchen...' auswählen!\r\nBrelvane Morvellian 5 wird die Daten aus diesem "
+     "Verzeichns im Projektmanager anzeigen. Sie können bequem Ihr Textvearbeitungsprogramm direkt aus Brelvane "
+     "Morvellian 5 heraus starten und diese Daten bearbeiten!"},
+    {"Verzeichnis für Tabellen",
+     "Bitte geben Sie das Verzeichnis an, in dem Tabellen für dieses Projekt gespeichert werden.Sie können das "
+     "Verzeichnis auch mit dem Button 'Suchen...' auswählen!\r\nBrelvane Morvellian 5 wird die Daten aus diesem "
+     "Verzeichns im Projektmanager anzeigen. Sie können bequem Ihr Tabellenkalkulationsprogramm direkt aus Brelvane "
+     "Morvellian 5 heraus starten und diese Daten bearbeiten!"},
+    {"Verzeichnis für Multimedia-Daten",
+     "Bitte geben Sie das Verzeichnis an, in dem Multimedia-Daten (z.B. Animationen, Videofilme) gespeichert "
+     "werden.Sie können das Verzeichnis auch mit dem Button 'Suchen...' auswählen!"},
+    {"Projektinformationen", ""},
+};
+
+// The folder a step proposes for the next when the stored one ends in its marker, by step
+// 3..6: the raster folder CAD gives SACHDAT beside it, and so on.
+struct Sibling
+{
+    const char *marker;
+    const char *sibling;
+};
+const Sibling SIBLINGS[] = {{"CAD", "SACHDAT"}, {"SACHDAT", "TEXTE"}, {"TEXTE", "TABELLEN"}, {"TABELLEN", "MULTIMEDIA"}};
+
+qsizetype lastSeparator(const QString &path)
+{
+    return std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+}
+
+// Paints ProjNeu.BMP of the work directory over its whole area, or nothing.
+class ProjectPicture : public QWidget
+{
+public:
+    ProjectPicture(const QString &file, QWidget *parent) : QWidget(parent), m_picture(file)
+    {
+        setObjectName(QStringLiteral("WSDTA_NEUESPROJEKTBILD"));
+        setFixedSize(130, 110);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_picture.isNull())
+            return;
+        QPainter painter(this);
+        painter.drawPixmap(rect(), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+const QString EXTRAS_KEY = QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5\\Extras");
+
+} // namespace
+
+WDTAPROJEKTNEU::WDTAPROJEKTNEU(QWidget *owner, ProjectShell &shell, const QString &workDirectory,
+                               const QString &programRoot)
+    : maker::MYDIALOGWINDOW(owner, false),
+      m_shell(shell),
+      m_programRoot(FULLFOLDERPATH(programRoot)),
+      m_folders(6),
+      m_chooseFolder([](QWidget *, const QString &title) {
+          return QFileDialog::getExistingDirectory(nullptr, title);
+      }),
+      m_projectName(new QLabel(QStringLiteral("Namenlos"), this)),
+      m_group(new QGroupBox(this)),
+      m_explanation(new QLabel(m_group)),
+      m_input(new QLineEdit(this)),
+      m_infoEdit(new QPlainTextEdit(m_group)),
+      m_next(new QPushButton(QStringLiteral("&Weiter >"), this)),
+      m_back(new QPushButton(QStringLiteral("< &Zurück"), this)),
+      m_search(new QPushButton(QStringLiteral("&Suchen..."), this)),
+      m_finish(new QPushButton(QStringLiteral("&Fertig"), this)),
+      m_cancel(new QPushButton(QStringLiteral("&Abbrechen"), this))
+{
+    setObjectName(QStringLiteral("WDTAPROJEKTNEU"));
+    setWindowTitle(QStringLiteral("Brelvane Morvellian - Projektassistent"));
+    m_projectName->setObjectName(QStringLiteral("FT_PROJEKTNAME"));
+    QFont nameFont = m_projectName->font();
+    nameFont.setPointSize(14);
+    nameFont.setBold(true);
+    nameFont.setItalic(true);
+    m_projectName->setFont(nameFont);
+    m_group->setObjectName(QStringLiteral("GB_PROJEKTNEU"));
+    m_explanation->setObjectName(QStringLiteral("FT_INFO"));
+    m_explanation->setWordWrap(true);
+    m_input->setObjectName(QStringLiteral("SLE_NEU"));
+    m_infoEdit->setObjectName(QStringLiteral("MLE_INFO"));
+    const std::pair<QPushButton *, const char *> buttons[] = {{m_next, "PB_WEITER"},   {m_back, "PB_BACK"},
+                                                              {m_search, "PB_SUCHEN"}, {m_finish, "PB_FERTIG"},
+                                                              {m_cancel, "PB_ABBRUCH"}};
+    for (const auto &[button, name] : buttons) {
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this,
+                [this, method = QByteArray(name)] { QMetaObject::invokeMethod(this, method.constData()); });
+    }
+
+    auto *groupLayout = new QVBoxLayout(m_group);
+    groupLayout->addWidget(m_explanation);
+    groupLayout->addWidget(m_infoEdit);
+    auto *middle = new QHBoxLayout;
+    middle->addWidget(
+        new ProjectPicture(platform::resolvePath(QDir(workDirectory).filePath(QStringLiteral("ProjNeu.BMP"))), this));
+    auto *right = new QVBoxLayout;
+    right->addWidget(m_group, 1);
+    right->addWidget(m_input);
+    middle->addLayout(right, 1);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(m_cancel);
+    buttonRow->addStretch();
+    buttonRow->addWidget(m_search);
+    buttonRow->addWidget(m_back);
+    buttonRow->addWidget(m_next);
+    buttonRow->addWidget(m_finish);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_projectName);
+    layout->addLayout(middle, 1);
+    layout->addLayout(buttonRow);
+    resize(560, 400);
+
+    connect(m_input, &QLineEdit::textChanged, this, [this] { EDITCHANGE(); });
+    REFRESHINFOTEXT();
+    BUTTONSHOW();
+    m_next->setEnabled(false);
+    m_table = openProjectTable();
+    m_infoEdit->hide();
+}
+
+WDTAPROJEKTNEU::~WDTAPROJEKTNEU()
+{
+    closeServer();
+}
+
+QString WDTAPROJEKTNEU::storedFolder(int step) const
+{
+    return step >= 2 && step <= 7 ? m_folders.at(step - 2) : QString();
+}
+
+void WDTAPROJEKTNEU::BUTTONSHOW()
+{
+    m_next->setVisible(m_step < STEPS);
+    m_next->setEnabled(m_step < STEPS && !m_input->text().isEmpty());
+    m_back->setEnabled(m_step > 1);
+    m_search->setVisible(m_step > 1 && m_step < STEPS);
+    m_finish->setVisible(m_step == STEPS);
+    m_explanation->setVisible(m_step < STEPS);
+    m_input->setVisible(m_step < STEPS);
+    m_infoEdit->setVisible(m_step == STEPS);
+}
+
+void WDTAPROJEKTNEU::REFRESHINFOTEXT()
+{
+    const StepText &text = STEP_TEXTS[m_step - 1];
+    m_group->setTitle(QString::fromUtf8(text.caption));
+    m_explanation->setText(QString::fromUtf8(text.explanation));
+}
+
+void WDTAPROJEKTNEU::EDITCHANGE()
+{
+    m_next->setEnabled(!m_input->text().isEmpty());
+}
+
+QString WDTAPROJEKTNEU::proposalAfter(int step) const
+{
+    if (step == 1) {
+        if (!m_folders.at(0).isEmpty())
+            return m_folders.at(0);
+        const QString base = maker::RegistryReadString(maker::HKEY_CURRENT_USER, EXTRAS_KEY, QStringLiteral("PROJEKT_PFAD"));
+        return (base.isEmpty() ? m_programRoot : base) + m_name + QStringLiteral("/CAD");
+    }
+    if (!storedFolder(step + 1).isEmpty())
+        return storedFolder(step + 1);
+    const QString stored = storedFolder(step);
+    if (step == 2)
+        return stored;
+    const Sibling &sibling = SIBLINGS[step - 3];
+    const qsizetype separator = lastSeparator(stored);
+    if (separator < 0 || !stored.mid(separator + 1).startsWith(QString::fromLatin1(sibling.marker)))
+        return stored;
+    return stored.left(separator + 1) + QString::fromLatin1(sibling.sibling);
+}
+
+void WDTAPROJEKTNEU::refuseName(const QString &name)
+{
+    platform::MessageBoxRequest box;
+    box.caption = QStringLiteral("Neues Projekt");
+    box.text = QStringLiteral("Das Projekt >") + name
+               + QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder geben ")
+               + QStringLiteral("Sie einen anderen Projektnamen ein!");
+    box.icon = platform::MessageIcon::Warning;
+    box.owner = this;
+    platform::messageService().showMessage(box);
+}
+
+void WDTAPROJEKTNEU::PB_WEITER()
+{
+    if (m_step >= STEPS || m_input->text().isEmpty())
+        return;
+    const QString input = m_input->text();
+    if (m_step == 1) {
+        if (m_table->USED() && seekProjectName(*m_table, input)) {
+            refuseName(input.trimmed());
+            return;
+        }
+        m_name = input;
+        m_projectName->setText(m_name);
+    } else {
+        m_folders[m_step - 2] = input;
+    }
+    if (m_step < 7) {
+        m_input->setText(proposalAfter(m_step));
+    } else {
+        m_infoEdit->setFocus();
+    }
+    ++m_step;
+    BUTTONSHOW();
+    REFRESHINFOTEXT();
+}
+
+void WDTAPROJEKTNEU::PB_BACK()
+{
+    if (m_step <= 1)
+        return;
+    if (m_step == STEPS)
+        m_info = m_infoEdit->toPlainText();
+    --m_step;
+    BUTTONSHOW();
+    REFRESHINFOTEXT();
+    m_input->setText(m_step == 1 ? m_name : storedFolder(m_step));
+}
+
+void WDTAPROJEKTNEU::PB_SUCHEN()
+{
+    const QString folder = m_chooseFolder(this, QStringLiteral("Bitte Verzeichnis wählen"));
+    if (!folder.isEmpty())
+        m_input->setText(folder);
+}
+
+void WDTAPROJEKTNEU::PB_FERTIG()
+{
+    using namespace projecttable;
+    m_info = m_infoEdit->toPlainText();
+    // Another workplace may have created the name since step 1.
+    if (!m_table->USED() || seekProjectName(*m_table, m_name)) {
+        if (m_table->USED())
+            refuseName(m_name.trimmed());
+        else
+            platform::messageService().showMessage({QStringLiteral("Neues Projekt"), m_table->STATUS(),
+                                                    platform::MessageIcon::Error, platform::MessageButtons::Ok, 1, this});
+        return;
+    }
+    maker::dbAutoInc counter;
+    const qint64 number = counter.USED() ? counter.NEWID(COUNTER) : -1;
+    const QStringList folders = {FULLFOLDERPATH(storedFolder(2)), FULLFOLDERPATH(storedFolder(5)),
+                                 FULLFOLDERPATH(storedFolder(4)), FULLFOLDERPATH(storedFolder(3)),
+                                 FULLFOLDERPATH(storedFolder(6)), FULLFOLDERPATH(storedFolder(7))};
+    const QStringList folderFields = {Z_PFAD, T_PFAD, S_PFAD, R_PFAD, K_PFAD, M_PFAD};
+    // Stored trimmed: a name with leading blanks would never be found by its trimmed form,
+    // which is how every part of the program seeks a project.
+    bool written = number >= 0 && m_table->APPEND() && m_table->FIELDPUT(P_NAME, m_name.trimmed())
+                   && m_table->FIELDPUT(P_NR, double(number));
+    for (int i = 0; written && i < folders.size(); ++i)
+        written = m_table->FIELDPUT(folderFields.at(i), folders.at(i));
+    const QString now = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    written = written && m_table->FIELDPUT(ERZEUGER, maker::ComputerName()) && m_table->FIELDPUT(INFO, m_info)
+              && m_table->FIELDPUT(FIRSTTIME, now) && m_table->FIELDPUT(FIRSTWRITE, QDate::currentDate())
+              && m_table->FIELDPUT(LASTTIME, now) && m_table->FIELDPUT(LASTWRITE, QDate::currentDate())
+              && m_table->COMMIT();
+    if (!written) {
+        const QString reason = number < 0 ? counter.STATUS() : m_table->STATUS();
+        if (number >= 0 && !m_table->ISEOF())
+            m_table->DELETERECORD();
+        m_table->UNLOCK();
+        platform::messageService().showMessage({QStringLiteral("Neues Projekt"),
+                                                QStringLiteral("Das Projekt konnte nicht angelegt werden!\r\n") + reason,
+                                                platform::MessageIcon::Error, platform::MessageButtons::Ok, 1, this});
+        return;
+    }
+    m_table->UNLOCK();
+    makeProjectFolders({folders.at(0), folders.at(1), folders.at(3), folders.at(2), folders.at(4), folders.at(5)});
+    closeServer();
+    m_shell.setPROJEKTCHANGED(true);
+    m_shell.DATEIPROJEKTBEARBEITEN(m_name.trimmed());
+    ENDDIALOG(1);
+}
+
+void WDTAPROJEKTNEU::PB_ABBRUCH()
+{
+    closeServer();
+    ENDDIALOG(0);
+}
+
+void WDTAPROJEKTNEU::closeServer()
+{
+    if (m_table && m_table->USED())
+        m_table->CLOSE();
+}
+
+} // namespace projects

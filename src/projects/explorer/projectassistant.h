@@ -1,0 +1,82 @@
+#pragma once
+
+#include "maker/ui/mydialogwindow.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace maker {
+class MYSERVER;
+}
+
+namespace projects {
+
+class ProjectShell;
+
+// The new-project assistant: asks in eight steps for the name, the six folders (each
+// proposed from the one before) and an information text, refuses a name that is listed
+// already, then writes the project's record with the next number of the counter P_NR,
+// creates the folders and opens the project.
+class WDTAPROJEKTNEU : public maker::MYDIALOGWINDOW
+{
+    Q_OBJECT
+
+public:
+    static constexpr int STEPS = 8;
+    using FolderChooser = std::function<QString(QWidget *owner, const QString &title)>;
+
+    // `workDirectory` holds the picture ProjNeu.BMP; `programRoot` is the folder that stands
+    // for the drive the program started from.
+    WDTAPROJEKTNEU(QWidget *owner, ProjectShell &shell, const QString &workDirectory,
+                   const QString &programRoot = QStringLiteral("/"));
+    ~WDTAPROJEKTNEU() override;
+
+    int step() const { return m_step; }
+    // The stored folder of a step 2..7 (empty until that step was left forward).
+    QString storedFolder(int step) const;
+    void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
+
+    Q_INVOKABLE void PB_WEITER();
+    Q_INVOKABLE void PB_BACK();
+    Q_INVOKABLE void PB_SUCHEN();
+    Q_INVOKABLE void PB_FERTIG();
+    Q_INVOKABLE void PB_ABBRUCH();
+
+private:
+    void BUTTONSHOW();
+    void REFRESHINFOTEXT();
+    void EDITCHANGE();
+    QString proposalAfter(int step) const;
+    void refuseName(const QString &name);
+    void closeServer();
+
+    ProjectShell &m_shell;
+    QString m_programRoot;
+    std::unique_ptr<maker::MYSERVER> m_table;
+    int m_step = 1;
+    QString m_name;
+    QStringList m_folders; // steps 2..7 at 0..5
+    QString m_info;
+    FolderChooser m_chooseFolder;
+
+    QLabel *m_projectName;
+    QGroupBox *m_group;
+    QLabel *m_explanation;
+    QLineEdit *m_input;
+    QPlainTextEdit *m_infoEdit;
+    QPushButton *m_next;
+    QPushButton *m_back;
+    QPushButton *m_search;
+    QPushButton *m_finish;
+    QPushButton *m_cancel;
+};
+
+} // namespace projects

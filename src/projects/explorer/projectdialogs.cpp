@@ -1,0 +1,171 @@
+#include "projects/explorer/projectdialogs.h"
+
+#include "app/projectkey.h"
+#include "maker/myserver.h"
+#include "platform/messageservice.h"
+#include "projects/explorer/projectshell.h"
+#include "projects/explorer/projecttable.h"
+#include "ui/mywarning.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace projects {
+
+WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(QWidget *owner, ProjectShell &shell)
+    : maker::MYDIALOGWINDOW(owner, true), m_shell(shell), m_list(new QListWidget(this)), m_info(new QPlainTextEdit(this))
+{
+    setObjectName(QStringLiteral("WDLGPROJEKTLADEN"));
+    setWindowTitle(QStringLiteral("Projekt laden"));
+    m_list->setObjectName(QStringLiteral("LV_PROJEKTE"));
+    m_list->setViewMode(QListView::IconMode);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSortingEnabled(true);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setToolTip(QStringLiteral("Liste aller vorhandenen Projekte"));
+    m_list->viewport()->installEventFilter(this);
+    m_info->setObjectName(QStringLiteral("MLE_INFO"));
+    m_info->setToolTip(QStringLiteral("Projektinformation"));
+    auto *group = new QGroupBox(QStringLiteral("Information"), this);
+    group->setObjectName(QStringLiteral("GB_INFO"));
+    auto *groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(m_info);
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("PB_OK"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("Abbruch"), this);
+    cancel->setObjectName(QStringLiteral("PB_ABBRUCH"));
+    connect(ok, &QPushButton::clicked, this, [this] { PB_OK(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { PB_ABBRUCH(); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_list, 2);
+    layout->addWidget(group, 1);
+    layout->addLayout(buttons);
+    resize(480, 400);
+    CENTER();
+
+    m_table = openProjectTable();
+    if (!m_table->USED() || m_table->RECCOUNT() == 0) {
+        platform::messageService().showMessage(
+            {QStringLiteral("Projekt laden"),
+             QStringLiteral("Es wurde noch kein Projekt angelegt!\r\nBitte wählen Sie im Menü 'Projekt neu'"),
+             platform::MessageIcon::Warning, platform::MessageButtons::Ok, 1, this});
+        PB_ABBRUCH();
+        return;
+    }
+    for (; !m_table->ISEOF(); m_table->SKIP()) {
+        if (!m_table->DELETED())
+            new QListWidgetItem(m_table->FIELDGET(projecttable::P_NAME).toString(), m_list);
+    }
+    m_shell.setNPROJEKTLADEN(this);
+}
+
+WDLGPROJEKTLADEN::~WDLGPROJEKTLADEN() = default;
+
+int WDLGPROJEKTLADEN::RUN()
+{
+    return m_ended ? 0 : SHOW();
+}
+
+QString WDLGPROJEKTLADEN::infoText() const
+{
+    return m_info->toPlainText();
+}
+
+void WDLGPROJEKTLADEN::finish()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (m_table && m_table->USED())
+        m_table->CLOSE();
+    m_shell.setNPROJEKTLADEN(nullptr);
+    ENDDIALOG(0);
+}
+
+void WDLGPROJEKTLADEN::PB_ABBRUCH()
+{
+    finish();
+}
+
+void WDLGPROJEKTLADEN::PB_OK()
+{
+    if (m_ended)
+        return;
+    const QString name = m_pressed;
+    finish();
+    if (!name.trimmed().isEmpty())
+        m_shell.DATEIPROJEKTBEARBEITEN(name.trimmed());
+}
+
+void WDLGPROJEKTLADEN::LISTVIEWMOUSEBUTTONDOWN(QListWidgetItem *item)
+{
+    if (!item) {
+        QApplication::beep();
+        return;
+    }
+    m_pressed = item->text();
+    m_info->clear();
+    if (m_table && m_table->USED() && seekProjectName(*m_table, m_pressed))
+        m_info->setPlainText(m_table->FIELDGET(projecttable::INFO).toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void WDLGPROJEKTLADEN::LISTVIEWMOUSEBUTTONDOUBLECLICK(QListWidgetItem *item)
+{
+    if (item)
+        PB_OK();
+}
+
+bool WDLGPROJEKTLADEN::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        QListWidgetItem *item = m_list->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (event->type() == QEvent::MouseButtonPress)
+            LISTVIEWMOUSEBUTTONDOWN(item);
+        else
+            LISTVIEWMOUSEBUTTONDOUBLECLICK(item);
+    }
+    return MYDIALOGWINDOW::eventFilter(watched, event);
+}
+
+WDLGPROJEKTLOESCHEN::WDLGPROJEKTLOESCHEN(QWidget *owner, ProjectShell &shell) : WDLGPROJEKTLADEN(owner, shell)
+{
+    setObjectName(QStringLiteral("WDLGPROJEKTLOESCHEN"));
+    setWindowTitle(QStringLiteral("Projekt löschen"));
+}
+
+void WDLGPROJEKTLOESCHEN::PB_OK()
+{
+    if (hasEnded())
+        return;
+    const QString name = m_pressed.trimmed();
+    const QString caption = QStringLiteral("Projekt löschen");
+    if (name.isEmpty()) {
+        finish();
+        return;
+    }
+    if (m_shell.ISOPENPROJEKT(app::collationUpper(name))) {
+        platform::messageService().showMessage({caption, QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
+                                                platform::MessageIcon::Warning, platform::MessageButtons::Ok, 1, this});
+    } else if (ui::MYWARNING(this, caption, QStringLiteral("Wollen Sie das Projekt ") + name + QStringLiteral(" ")
+                                                 + QStringLiteral("wirklich löschen?"))
+                       .SHOW()
+                   == platform::MessageResult::Yes
+               && seekProjectName(*m_table, name) && deleteProjectRecord(*m_table, name, this)) {
+        m_shell.setPROJEKTCHANGED(true);
+    }
+    finish();
+}
+
+} // namespace projects

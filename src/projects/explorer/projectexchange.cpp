@@ -1,0 +1,184 @@
+#include "projects/explorer/projectexchange.h"
+
+#include "maker/dbautoinc.h"
+#include "maker/myserver.h"
+#include "platform/pathresolver.h"
+#include "platform/ziparchive.h"
+#include "projects/explorer/projecttable.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace projects {
+
+namespace {
+
+QString withExtension(const QString &tableFile, const QString &extension)
+{
+    const QFileInfo info(tableFile);
+    return QDir(info.absolutePath()).filePath(info.completeBaseName() + extension);
+}
+
+bool existsIgnoringCase(const QString &path)
+{
+    return QFileInfo::exists(platform::resolvePath(path));
+}
+
+// The file name without its last extension (the folders keep their dots).
+QString withoutLastExtension(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    return file.left(file.size() - name.size()) + base;
+}
+
+bool isZipFile(const QString &file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) && in.read(4) == QByteArrayLiteral("PK\x03\x04");
+}
+
+// The table an export archive holds, unpacked into `folder`; empty when it holds none.
+QString unpackArchive(const QString &file, const QString &folder)
+{
+    const platform::ZipArchive archive(file);
+    archive.extract(folder);
+    const QStringList tables = QDir(folder).entryList({QStringLiteral("*.DBF")}, QDir::Files);
+    return tables.size() == 1 ? QDir(folder).filePath(tables.first()) : QString();
+}
+
+// The name an imported duplicate gets: the name and today's date in brackets, and a running
+// number behind the date when a project of that name exists already.
+QString uniqueImportName(maker::MYSERVER &table, const QString &name, const QDate &today)
+{
+    const QString date = germanDate(today);
+    QString candidate = name + QStringLiteral(" (") + date + u')';
+    for (int number = 2; seekProjectName(table, candidate); ++number)
+        candidate = name + QStringLiteral(" (") + date + u' ' + QString::number(number) + u')';
+    return candidate;
+}
+
+} // namespace
+
+void exportZip(const QString &tableFile, const QString &file)
+{
+    platform::ZipArchive(file).create({tableFile, withExtension(tableFile, QStringLiteral(".FPT"))});
+}
+
+bool exportTable(maker::MYSERVER &table, const QString &file, bool currentOnly, QString *error)
+{
+    if (currentOnly && (table.ISEOF() || table.DELETED())) {
+        *error = QStringLiteral("Es ist kein Projekt gewählt.");
+        return false;
+    }
+    table.COMMIT();
+    if (!table.COPYTO(file, currentOnly)) {
+        *error = table.STATUS();
+        return false;
+    }
+    return true;
+}
+
+QString tableFormMemoFile(const QString &file)
+{
+    QString memo = file;
+    return memo.replace(QStringLiteral("PED"), QStringLiteral("FPT"));
+}
+
+ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const DuplicateQuestion &askDuplicate,
+                             const std::function<void(const QString &name)> &progress)
+{
+    ImportOutcome outcome;
+    QTemporaryDir unpacked;
+    QString dataFile = file;
+    if (isZipFile(file)) {
+        if (!unpacked.isValid()) {
+            outcome.error = unpacked.errorString();
+            return outcome;
+        }
+        try {
+            dataFile = unpackArchive(file, unpacked.path());
+        } catch (const platform::ArchiveError &e) {
+            outcome.error = QString::fromUtf8(e.what());
+            return outcome;
+        }
+        if (dataFile.isEmpty()) {
+            outcome.error = QStringLiteral("Das Archiv enthält keine Projekttabelle.");
+            return outcome;
+        }
+    }
+
+    const QString base = withoutLastExtension(dataFile);
+    QString driver;
+    QString nameField;
+    if (existsIgnoringCase(base + QStringLiteral(".DBT"))) {
+        driver = QStringLiteral("DBFNTX");
+        nameField = QStringLiteral("NAME");
+    } else if (existsIgnoringCase(base + QStringLiteral(".FPT"))) {
+        driver = QStringLiteral("DBFCDX");
+        nameField = projecttable::P_NAME;
+    } else {
+        outcome.status = ImportOutcome::Status::MissingMemo;
+        outcome.baseName = withoutLastExtension(file);
+        return outcome;
+    }
+
+    maker::MYSERVER source(dataFile, true, true, driver);
+    if (!source.USED() || source.FIELDPOS(nameField) == 0) {
+        outcome.error = source.USED() ? QStringLiteral("Die Datei enthält kein Feld ") + nameField : source.STATUS();
+        return outcome;
+    }
+    maker::dbAutoInc counter;
+    if (!counter.USED()) {
+        outcome.error = counter.STATUS();
+        return outcome;
+    }
+    table.SETORDER(projecttable::NAME_ORDER);
+
+    for (source.GOTOP(); !source.ISEOF(); source.SKIP()) {
+        if (source.DELETED())
+            continue;
+        const QString name = source.FIELDGETTRIM(nameField).trimmed();
+        if (progress)
+            progress(name);
+        QString storedName = name;
+        if (seekProjectName(table, name)) {
+            if (!askDuplicate(name, table.FIELDGETTRIM(projecttable::Z_PFAD),
+                              source.FIELDGETTRIM(projecttable::Z_PFAD)))
+                continue;
+            storedName = uniqueImportName(table, name, QDate::currentDate());
+        }
+        const qint64 number = counter.NEWID(projecttable::COUNTER);
+        if (number < 0 || !table.APPEND()) {
+            outcome.error = number < 0 ? counter.STATUS() : table.STATUS();
+            return outcome;
+        }
+        for (int position = 1; position <= source.FCOUNT(); ++position) {
+            const QString field = source.FIELDNAME(position);
+            if (field.compare(nameField, Qt::CaseInsensitive) == 0
+                || field.compare(projecttable::P_NR, Qt::CaseInsensitive) == 0 || table.FIELDPOS(field) == 0)
+                continue;
+            table.FIELDPUT(field, source.FIELDGET(position));
+        }
+        const bool written = table.FIELDPUT(projecttable::P_NAME, storedName)
+                             && table.FIELDPUT(projecttable::P_NR, double(number)) && table.SAVERECORD();
+        if (!written) {
+            outcome.error = table.STATUS();
+            table.DELETERECORD();
+            table.UNLOCK();
+            return outcome;
+        }
+        table.UNLOCK();
+        ++outcome.imported;
+    }
+    table.COMMIT();
+    outcome.status = ImportOutcome::Status::Done;
+    return outcome;
+}
+
+} // namespace projects

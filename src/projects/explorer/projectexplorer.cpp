@@ -1,0 +1,601 @@
+#include "projects/explorer/projectexplorer.h"
+
+#include "app/logging.h"
+#include "app/projectkey.h"
+#include "maker/mydir.h"
+#include "maker/myserver.h"
+#include "maker/registry.h"
+#include "maker/system.h"
+#include "maker/ui/mylistview.h"
+#include "maker/ui/windowsupport.h"
+#include "platform/messageservice.h"
+#include "platform/ziparchive.h"
+#include "projects/explorer/projectexchange.h"
+#include "projects/explorer/projectshell.h"
+#include "projects/explorer/projecttable.h"
+#include "ui/mywarning.h"
+#include "ui/wdlganimation.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStorageInfo>
+#include <QTimerEvent>
+#include <QTreeWidget>
+
+namespace projects {
+
+namespace {
+
+const QString ROOT_NAME = QStringLiteral("PROJEKT");
+const QString EXPORT_CAPTION = QStringLiteral("Projektinformationen exportieren");
+const QString IMPORT_CAPTION = QStringLiteral("Projektinformationen importieren");
+const QString FILE_TYPES_KEY = QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5\\Projektmanager\\Dateityp");
+
+// A project's six folder items, in tree order: name prefix, text, folder field.
+struct FolderItem
+{
+    const char *name;
+    const char *text;
+    const QString &field;
+};
+const FolderItem FOLDER_ITEMS[] = {
+    {"Zeichnungen", "Zeichnungen", projecttable::Z_PFAD}, {"Raster", "Rasterdaten", projecttable::R_PFAD},
+    {"Sachdaten", "Sachdaten", projecttable::S_PFAD},     {"Texte", "Texte", projecttable::T_PFAD},
+    {"Tabellen", "Tabellen", projecttable::K_PFAD},       {"Multimedia", "Multimedia", projecttable::M_PFAD},
+};
+
+const FolderItem *folderItem(const QString &text)
+{
+    for (const FolderItem &folder : FOLDER_ITEMS) {
+        if (text == QString::fromUtf8(folder.text))
+            return &folder;
+    }
+    return nullptr;
+}
+
+// Guards against a second rebuild while the first waits for an answer or imports.
+class BusyScope
+{
+public:
+    explicit BusyScope(bool &busy) : m_busy(busy), m_was(busy) { m_busy = true; }
+    ~BusyScope() { m_busy = m_was; }
+
+private:
+    bool &m_busy;
+    bool m_was;
+};
+
+} // namespace
+
+bool isFolderText(const QString &text)
+{
+    return folderItem(text) != nullptr;
+}
+
+QString pageOfFolder(const QString &text)
+{
+    return text.toUpper() == QStringLiteral("RASTERDATEN") ? QStringLiteral("Raster") : text;
+}
+
+PROJEKTEXPLORER::PROJEKTEXPLORER(QWidget *owner, ProjectShell &shell)
+    : maker::MYEXPLORER(owner, true, new QTreeWidget, new maker::MYLISTVIEW), m_shell(shell)
+{
+    setObjectName(QStringLiteral("PROJEKTEXPLORER"));
+    treeView()->setObjectName(QStringLiteral("PROJTREEVIEW"));
+    listView()->setObjectName(QStringLiteral("PROJLISTVIEW"));
+    m_timer.start(1000, this);
+    resize(900, 600);
+    CENTER();
+    SETPANEWIDTH(1, qRound(width() / 3.0));
+    setWindowTitle(QStringLiteral("Projekt-Explorer"));
+    treeView()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(treeView(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { m_menu->popup(treeView()->viewport()->mapToGlobal(at)); });
+    listView()->setDragEnabled(false);
+    OPENSERVER();
+    BUILDTREEVIEWITEMS();
+    BUILDLISTVIEWCOLUMNS();
+    treeView()->setCurrentItem(treeView()->topLevelItem(0));
+    treeView()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    AUTOSIZE();
+}
+
+PROJEKTEXPLORER::~PROJEKTEXPLORER() = default;
+
+void PROJEKTEXPLORER::OPENSERVER()
+{
+    m_table = openProjectTable();
+    if (!m_table->USED())
+        app::LOGGING(QStringLiteral("Projekt-Explorer: ") + m_table->STATUS());
+}
+
+void PROJEKTEXPLORER::buildMenu()
+{
+    delete m_menu;
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("MNUPROJEKTEXPLORER"));
+    auto add = [this](QMenu *menu, const QString &caption, const char *handler) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(handler));
+        maker::bindCommand(*action, *this, QString::fromLatin1(handler));
+        return action;
+    };
+    add(m_menu, QStringLiteral("Projekt &öffnen"), "PROJEKTOEFFNEN");
+    add(m_menu, QStringLiteral("Projekt &neu"), "DATEIPROJEKTNEU");
+    m_menu->addSeparator();
+    QMenu *exports = m_menu->addMenu(QStringLiteral("Projekte e&xportieren"));
+    add(exports, QStringLiteral("&Alle Projekte..."), "EXPORTALLPROJECTS");
+    add(exports, QStringLiteral("&Markiertes Projekt..."), "EXPORTCURRENTPROJECT");
+    add(m_menu, QStringLiteral("Projekte &importieren..."), "IMPORTPROJECTS");
+    m_menu->addSeparator();
+    add(m_menu, QStringLiteral("Projekt &löschen"), "PROJEKTLOESCHEN");
+}
+
+QAction *PROJEKTEXPLORER::menuItem(const QString &handler) const
+{
+    return m_menu ? m_menu->findChild<QAction *>(handler) : nullptr;
+}
+
+QTreeWidgetItem *PROJEKTEXPLORER::treeItem(const QString &name) const
+{
+    for (QTreeWidgetItemIterator it(treeView()); *it; ++it) {
+        if ((*it)->data(0, NameRole).toString() == name)
+            return *it;
+    }
+    return nullptr;
+}
+
+void PROJEKTEXPLORER::enableProjectItems(bool enabled)
+{
+    for (const char *handler : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT"})
+        menuItem(QString::fromLatin1(handler))->setEnabled(enabled);
+}
+
+bool PROJEKTEXPLORER::keepMissingProject()
+{
+    using namespace projecttable;
+    const QString name = m_table->FIELDGETTRIM(P_NAME).trimmed();
+    const QString text = QStringLiteral("Die Verzeichnisstruktur für das Projekt ") + name
+                         + QStringLiteral(" ist nicht mehr gültig!") + QStringLiteral("\r\n")
+                         + QStringLiteral("Das Verzeichnis für Zeichnungen (") + m_table->FIELDGETTRIM(Z_PFAD).trimmed()
+                         + QStringLiteral(") existiert nicht mehr!") + QStringLiteral("\r\n")
+                         + QStringLiteral("Wenn Sie das Projekt löschen wollen, wählen Sie bitte die Schaltfläche 'Ja', wenn Sie das ")
+                         + QStringLiteral("Projekt trotzdem in der Liste sehen wollen, wählen Sie bitte die Schaltflächen 'Nein'");
+    if (ui::MYWARNING(this, QStringLiteral("Projektinformation"), text).SHOW() != platform::MessageResult::Yes)
+        return true;
+    if (m_shell.ISOPENPROJEKT(app::collationUpper(name))) {
+        showBox(QStringLiteral("Projekt löschen"), QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
+                int(platform::MessageIcon::Warning));
+        return true;
+    }
+    return !deleteProjectRecord(*m_table, name, this);
+}
+
+void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
+{
+    using namespace projecttable;
+    BusyScope busy(m_busy);
+    QTreeWidget *tree = treeView();
+    tree->clear();
+    buildMenu();
+    auto *root = new QTreeWidgetItem(tree, {QString::fromUtf8(ROOT_TEXT)});
+    root->setData(0, NameRole, ROOT_NAME);
+    root->setData(0, ValueRole, QString::fromUtf8(ROOT_TEXT));
+    QFont bold = root->font(0);
+    bold.setBold(true);
+    root->setFont(0, bold);
+
+    int listed = 0;
+    if (m_table && m_table->USED()) {
+        const QString computer = maker::ComputerName();
+        for (m_table->GOTOP(); !m_table->ISEOF(); m_table->SKIP()) {
+            if (m_table->DELETED())
+                continue;
+            if (!projectFolderExists(m_table->FIELDGETTRIM(Z_PFAD))) {
+                if (m_table->FIELDGETTRIM(ERZEUGER).trimmed() != computer || !keepMissingProject())
+                    continue;
+            }
+            const QString name = m_table->FIELDGETTRIM(P_NAME).trimmed();
+            auto *project = new QTreeWidgetItem(root, {name});
+            project->setData(0, NameRole, QStringLiteral("P_") + QString::number(qint64(m_table->FIELDGET(P_NR).toDouble())));
+            project->setData(0, ValueRole, name);
+            for (const FolderItem &folder : FOLDER_ITEMS) {
+                auto *item = new QTreeWidgetItem(project, {QString::fromUtf8(folder.text)});
+                item->setData(0, NameRole, QString::fromUtf8(folder.name) + QString::number(m_table->RECNO()));
+                item->setData(0, ValueRole, name);
+            }
+            ++listed;
+        }
+    }
+    root->setExpanded(true);
+    if (listed == 0) {
+        for (const char *handler : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT", "EXPORTALLPROJECTS"})
+            menuItem(QString::fromLatin1(handler))->setEnabled(false);
+    }
+}
+
+void PROJEKTEXPLORER::BUILDLISTVIEWCOLUMNS()
+{
+    maker::MYLISTVIEW *list = listView();
+    list->ADDCOLUMN(QStringLiteral("P_NAME"), QStringLiteral("Name"), 25);
+    list->ADDCOLUMN(QStringLiteral("Groesse"), QStringLiteral("Größe"), 10);
+    list->ADDCOLUMN(QStringLiteral("Datum"), QStringLiteral("Geändert am"), 10);
+    list->ADDCOLUMN(QStringLiteral("Uhrzeit"), QStringLiteral("Geändert um"), 10);
+    list->ADDCOLUMN(QStringLiteral("Dummy"), QString(), 1);
+    list->headerItem()->setTextAlignment(1, Qt::AlignRight);
+    list->SAVECAPTION();
+}
+
+void PROJEKTEXPLORER::DELETELISTVIEWITEMS()
+{
+    listView()->clear();
+}
+
+void PROJEKTEXPLORER::AUTOSIZE()
+{
+    listView()->AUTOSIZE();
+}
+
+void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderText)
+{
+    using namespace projecttable;
+    maker::MYLISTVIEW *list = listView();
+    DELETELISTVIEWITEMS();
+    list->RESTORECAPTION();
+    auto addEntry = [list](const QStringList &texts) {
+        auto *entry = new QTreeWidgetItem(list, texts);
+        entry->setTextAlignment(1, Qt::AlignRight);
+        return entry;
+    };
+    if (!m_table || !m_table->USED())
+        return;
+    switch (kind) {
+    case ListKind::ROOT: {
+        const quint32 remembered = m_table->RECNO();
+        for (m_table->GOTOP(); !m_table->ISEOF(); m_table->SKIP()) {
+            if (m_table->DELETED() || !projectFolderExists(m_table->FIELDGETTRIM(Z_PFAD)))
+                continue;
+            addEntry({m_table->FIELDGET(P_NAME).toString(), QString(),
+                      m_table->FIELDGET(LASTWRITE).toDate().toString(QStringLiteral("dd.MM.yyyy")),
+                      m_table->FIELDGETTRIM(LASTTIME)});
+        }
+        list->SETCOLUMNWIDTH(QStringLiteral("Groesse"), 0);
+        m_table->GOTO(remembered);
+        break;
+    }
+    case ListKind::PROJEKT:
+        list->SETCOLUMNWIDTH(QStringLiteral("Groesse"), 20);
+        break;
+    case ListKind::SUBITEM: {
+        const FolderItem *folder = folderItem(folderText);
+        if (!folder)
+            break;
+        const QString mask = folder->field == Z_PFAD
+                                 ? QStringLiteral("*.DWG")
+                                 : maker::RegistryReadString(maker::HKEY_CURRENT_USER, FILE_TYPES_KEY, folderText);
+        const QString path = m_table->FIELDGETTRIM(folder->field).trimmed();
+        if (!mask.isEmpty() && !path.isEmpty()) {
+            for (const maker::MyDirEntry &file : maker::MyDir(path + mask))
+                addEntry({file.name, QString::number(file.size), file.date.toString(QStringLiteral("dd.MM.yyyy")), file.time});
+        }
+        list->SETCOLUMNWIDTH(QStringLiteral("Groesse"), 20);
+        break;
+    }
+    }
+}
+
+PROJEKTEXPLORER::ItemKind PROJEKTEXPLORER::kindOf(const QTreeWidgetItem *item) const
+{
+    if (item->data(0, NameRole).toString().toUpper().contains(QStringLiteral("P_")))
+        return ItemKind::Project;
+    if (item->data(0, ValueRole).toString() == QString::fromUtf8(ROOT_TEXT))
+        return ItemKind::Root;
+    return ItemKind::Folder;
+}
+
+void PROJEKTEXPLORER::chooseItem(QTreeWidgetItem *item, bool autosize)
+{
+    switch (kindOf(item)) {
+    case ItemKind::Project:
+        m_currentProject = item->text(0);
+        seekProjectName(*m_table, m_currentProject);
+        BUILDLISTVIEWITEMS(ListKind::PROJEKT);
+        break;
+    case ItemKind::Root:
+        BUILDLISTVIEWITEMS(ListKind::ROOT);
+        break;
+    case ItemKind::Folder:
+        m_currentProject = item->parent() ? item->parent()->text(0) : QString();
+        seekProjectName(*m_table, m_currentProject);
+        BUILDLISTVIEWITEMS(ListKind::SUBITEM, item->text(0));
+        break;
+    }
+    if (autosize)
+        AUTOSIZE();
+}
+
+void PROJEKTEXPLORER::TREEVIEWSELECTIONCHANGED(QTreeWidgetItem *current, QTreeWidgetItem *)
+{
+    if (current && m_table)
+        chooseItem(current, true);
+}
+
+void PROJEKTEXPLORER::TREEVIEWMOUSEBUTTONDOWN(QTreeWidgetItem *item, Qt::MouseButton)
+{
+    if (!item || !m_table)
+        return;
+    if (kindOf(item) == ItemKind::Root) {
+        enableProjectItems(false);
+        m_currentProject.clear();
+        BUILDLISTVIEWITEMS(ListKind::ROOT);
+        return;
+    }
+    enableProjectItems(true);
+    chooseItem(item, false);
+}
+
+void PROJEKTEXPLORER::TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem *item)
+{
+    if (item && isFolderText(item->text(0)))
+        PROJEKTOEFFNEN(pageOfFolder(item->text(0)));
+}
+
+void PROJEKTEXPLORER::LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem *item, Qt::MouseButton)
+{
+    if (!item || !m_table || !m_table->USED())
+        return;
+    const quint32 remembered = m_table->RECNO();
+    if (!seekProjectName(*m_table, item->text(0))) {
+        m_table->GOTO(remembered);
+        return;
+    }
+    const QString name = QStringLiteral("P_") + QString::number(qint64(m_table->FIELDGET(projecttable::P_NR).toDouble()));
+    if (QTreeWidgetItem *project = treeItem(name)) {
+        treeView()->setCurrentItem(project);
+        project->setExpanded(true);
+    }
+}
+
+void PROJEKTEXPLORER::LISTVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem *item)
+{
+    QTreeWidgetItem *selected = treeView()->currentItem();
+    const QString treeText = selected ? selected->text(0) : QString();
+    const QString file = item ? item->text(0) : QString();
+    if (isFolderText(treeText))
+        PROJEKTOEFFNEN(pageOfFolder(treeText), file);
+    else
+        PROJEKTOEFFNEN();
+}
+
+void PROJEKTEXPLORER::LISTVIEWCOLUMNCLICK(const QString &column)
+{
+    const bool reverse = column == m_clickedColumn && m_ascending;
+    m_clickedColumn = column;
+    m_ascending = !reverse;
+    maker::MYLISTVIEW *list = listView();
+    list->SORTITEMS(column, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    list->RESTORECAPTION();
+    list->SETCAPTION(column, list->CAPTION(column) + (m_ascending ? QStringLiteral(" >") : QStringLiteral(" <")));
+}
+
+void PROJEKTEXPLORER::PROJEKTOEFFNEN(const QString &page, const QString &file)
+{
+    if (!m_currentProject.isEmpty())
+        m_shell.DATEIPROJEKTBEARBEITEN(m_currentProject, page, file);
+}
+
+void PROJEKTEXPLORER::DATEIPROJEKTNEU()
+{
+    m_shell.DATEIPROJEKTNEU();
+}
+
+void PROJEKTEXPLORER::showBox(const QString &caption, const QString &text, int icon)
+{
+    platform::MessageBoxRequest box;
+    box.caption = caption;
+    box.text = text;
+    box.icon = platform::MessageIcon(icon);
+    box.owner = this;
+    platform::messageService().showMessage(box);
+}
+
+void PROJEKTEXPLORER::PROJEKTLOESCHEN()
+{
+    const QString name = m_currentProject.trimmed();
+    if (name.isEmpty() || !m_table || !m_table->USED())
+        return;
+    if (m_shell.ISOPENPROJEKT(app::collationUpper(name))) {
+        showBox(QStringLiteral("Projekt löschen"), QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
+                int(platform::MessageIcon::Warning));
+        return;
+    }
+    const QString question = QStringLiteral("Wollen Sie das Projekt ") + name + QStringLiteral(" ") + QStringLiteral("wirklich löschen?");
+    if (ui::MYWARNING(this, QStringLiteral("Projekt löschen"), question).SHOW() != platform::MessageResult::Yes)
+        return;
+    if (seekProjectName(*m_table, name) && deleteProjectRecord(*m_table, name, this)) {
+        m_currentProject.clear();
+        BUILDTREEVIEWITEMS();
+    }
+}
+
+void PROJEKTEXPLORER::EXPORTALLPROJECTS()
+{
+    exportProjects(false);
+}
+
+void PROJEKTEXPLORER::EXPORTCURRENTPROJECT()
+{
+    exportProjects(true);
+}
+
+void PROJEKTEXPLORER::exportProjects(bool currentOnly)
+{
+    // Without a chosen project there is nothing to export.
+    if (m_busy || !m_table || !m_table->USED() || (currentOnly && m_currentProject.isEmpty()))
+        return;
+    BusyScope busy(m_busy);
+    FileDialogRequest request;
+    request.save = true;
+    request.caption = EXPORT_CAPTION;
+    request.initialName = QStringLiteral("BR_PROJEKTE.PED");
+    request.filters = {QStringLiteral("Projekt-Export-Datei (*.PED)")};
+    if (!currentOnly)
+        request.filters.append(QStringLiteral("Projekt-Export-Datei (Format 2000i) (*.PED)"));
+    QString file;
+    bool zipForm = false;
+    for (;;) {
+        const FileDialogAnswer answer = m_fileDialog(this, request);
+        if (answer.file.isEmpty())
+            return;
+        file = answer.file;
+        if (!file.endsWith(QStringLiteral(".PED")))
+            file += QStringLiteral(".PED");
+        zipForm = !currentOnly && answer.filterIndex == 1;
+        request.initialName = file;
+        request.filterIndex = answer.filterIndex;
+        if (QFileInfo::exists(file)) {
+            const platform::MessageResult replace = platform::messageService().showMessage(
+                {EXPORT_CAPTION,
+                 QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + file + QStringLiteral(".")
+                     + QStringLiteral("\r\n") + QStringLiteral("Soll die vorhandene Datei ersetzt werden?"),
+                 platform::MessageIcon::Warning, platform::MessageButtons::YesNoCancel, 2, this});
+            if (replace == platform::MessageResult::No)
+                continue;
+            if (replace != platform::MessageResult::Yes)
+                return;
+        }
+        const QStorageInfo drive(QFileInfo(file).absolutePath());
+        if (drive.isValid() && drive.bytesAvailable() < QFileInfo(m_table->FILESPEC()).size()) {
+            const platform::MessageResult other = platform::messageService().showMessage(
+                {EXPORT_CAPTION,
+                 QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung.\r\n"
+                                "Wollen Sie einen anderen Datenträger wählen?"),
+                 platform::MessageIcon::Warning, platform::MessageButtons::YesNo, 1, this});
+            if (other == platform::MessageResult::Yes)
+                continue;
+            return;
+        }
+        break;
+    }
+
+    ui::WDLGANIMATION progress(this, EXPORT_CAPTION);
+    progress.setINFO(EXPORT_CAPTION);
+    progress.SHOW();
+    QString error;
+    bool written = false;
+    if (zipForm) {
+        m_table->COMMIT();
+        const QString tableFile = m_table->FILESPEC();
+        try {
+            progress.RUN([&] { exportZip(tableFile, file); });
+            written = true;
+        } catch (const platform::ArchiveError &e) {
+            error = QString::fromUtf8(e.what());
+        }
+    } else {
+        written = exportTable(*m_table, file, currentOnly, &error);
+    }
+    progress.ENDDIALOG();
+
+    if (!written) {
+        app::LOGGING(QStringLiteral("Export der Projekte nach ") + file + QStringLiteral(" fehlgeschlagen: ") + error);
+        showBox(EXPORT_CAPTION,
+                QStringLiteral("Die Projektinformationen konnten nicht exportiert werden!\r\n") + error,
+                int(platform::MessageIcon::Error));
+    } else if (zipForm) {
+        showBox(EXPORT_CAPTION,
+                QStringLiteral("Ich habe die Projektinformationen in die Datei ") + file + QStringLiteral(" exportiert."),
+                int(platform::MessageIcon::Warning));
+    } else {
+        showBox(EXPORT_CAPTION,
+                QStringLiteral("Ich habe die Datei ") + file + QStringLiteral(" erstellt.") + QStringLiteral("\r\n")
+                    + QStringLiteral("Bitte beachten Sie, dass Sie bei der Weitergabe Ihrer ") + QStringLiteral("\r\n")
+                    + QStringLiteral("Projektinformationen folgende Dateien berücksichtigen müssen:")
+                    + QStringLiteral("\r\n") + QStringLiteral("\r\n") + file + QStringLiteral(" und ")
+                    + QStringLiteral("\r\n") + tableFormMemoFile(file),
+                int(platform::MessageIcon::Warning));
+    }
+}
+
+void PROJEKTEXPLORER::IMPORTPROJECTS()
+{
+    if (m_busy || !m_table || !m_table->USED())
+        return;
+    {
+        BusyScope busy(m_busy);
+        FileDialogRequest request;
+        request.save = false;
+        request.caption = IMPORT_CAPTION;
+        request.initialName = QStringLiteral("*.PED");
+        request.filters = {QStringLiteral("Projekt-Export-Datei (*.PED)"), QStringLiteral("dBase-Datei (*.DBF)")};
+        const FileDialogAnswer answer = m_fileDialog(this, request);
+        if (!answer.file.isEmpty()) {
+            QString file = answer.file;
+            if (file.size() < 4 || file.at(file.size() - 4) != u'.')
+                file += QStringLiteral(".PED");
+            ui::WDLGANIMATION progress(this, IMPORT_CAPTION);
+            progress.setINFO(QStringLiteral("Projektinformationen "));
+            progress.SHOW();
+            const auto askDuplicate = [this](const QString &name, const QString &listed, const QString &imported) {
+                const QString text = QStringLiteral("Das Projekt ") + name
+                                     + QStringLiteral(" ist bereits in Ihrer Projektliste enthalten. ") + QStringLiteral("\r\n")
+                                     + QStringLiteral("(Zeichnungsverzeichnis: ") + listed + QStringLiteral(")")
+                                     + QStringLiteral("\r\n") + QStringLiteral("Soll ich die neuen Einstellungen zusätzlich importieren?")
+                                     + QStringLiteral("\r\n") + QStringLiteral("(Zeichnungsverzeichnis: ") + imported + QStringLiteral(")");
+                return platform::messageService().showMessage({IMPORT_CAPTION, text, platform::MessageIcon::Question,
+                                                               platform::MessageButtons::YesNo, 1, this})
+                       == platform::MessageResult::Yes;
+            };
+            const ImportOutcome outcome = importProjects(*m_table, file, askDuplicate, [&progress](const QString &name) {
+                progress.setINFO(QStringLiteral("Projektinformationen ") + name);
+                progress.STEP();
+            });
+            progress.ENDDIALOG();
+            if (outcome.status == ImportOutcome::Status::MissingMemo) {
+                showBox(IMPORT_CAPTION,
+                        QStringLiteral("Ich kann die Daten nicht importieren!\r\nDie Datei ") + outcome.baseName
+                            + QStringLiteral(".FPT") + QStringLiteral("\r\n")
+                            + QStringLiteral("ist nicht vorhanden. Bitte beachten Sie, dass beim Export der Daten ")
+                            + QStringLiteral("auch diese Datei mitgeliefert wird!"),
+                        int(platform::MessageIcon::Warning));
+            } else if (outcome.status == ImportOutcome::Status::Failed) {
+                app::LOGGING(QStringLiteral("Import der Projekte aus ") + file + QStringLiteral(" fehlgeschlagen: ") + outcome.error);
+                showBox(IMPORT_CAPTION, QStringLiteral("Ich kann die Daten nicht importieren!\r\n") + outcome.error,
+                        int(platform::MessageIcon::Error));
+            }
+        }
+    }
+    BUILDTREEVIEWITEMS();
+}
+
+void PROJEKTEXPLORER::DISPATCH()
+{
+    if (m_busy || !m_shell.PROJEKTCHANGED())
+        return;
+    if (m_table)
+        m_table->CLOSE();
+    OPENSERVER();
+    BUILDTREEVIEWITEMS();
+    m_shell.setPROJEKTCHANGED(false);
+}
+
+void PROJEKTEXPLORER::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_timer.timerId())
+        DISPATCH();
+    else
+        MYEXPLORER::timerEvent(event);
+}
+
+void PROJEKTEXPLORER::closeEvent(QCloseEvent *event)
+{
+    m_timer.stop();
+    if (m_table && m_table->USED())
+        m_table->CLOSE();
+    m_shell.setNPROJEKTLADEN(nullptr);
+    event->accept();
+}
+
+} // namespace projects

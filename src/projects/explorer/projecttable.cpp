@@ -1,0 +1,103 @@
+#include "projects/explorer/projecttable.h"
+
+#include "app/projectkey.h"
+#include "platform/messageservice.h"
+#include "platform/pathresolver.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+namespace projects {
+
+std::unique_ptr<maker::MYSERVER> openProjectTable(QObject *parent)
+{
+    auto table = std::make_unique<maker::MYSERVER>(projecttable::TABLE, true, false, QStringLiteral("DBFCDX"), parent);
+    if (table->USED() && table->ORDERNAMES().contains(projecttable::NAME_ORDER, Qt::CaseInsensitive))
+        table->SETORDER(projecttable::NAME_ORDER);
+    if (table->USED())
+        table->GOTOP();
+    return table;
+}
+
+bool seekProjectName(maker::MYSERVER &table, const QString &name)
+{
+    const QString key = app::collationUpper(name.trimmed());
+    if (key.isEmpty())
+        return false;
+    const QString previousOrder = table.ORDER();
+    if (previousOrder.compare(projecttable::NAME_ORDER, Qt::CaseInsensitive) != 0
+        && !table.SETORDER(projecttable::NAME_ORDER))
+        return false;
+    const bool found = table.SEEK(key, true);
+    if (previousOrder.compare(projecttable::NAME_ORDER, Qt::CaseInsensitive) != 0)
+        table.SETORDER(previousOrder);
+    return found;
+}
+
+namespace {
+
+bool hasDrive(const QString &path)
+{
+    return path.size() >= 3 && path.at(1) == u':' && path.at(2) == u'\\';
+}
+
+bool endsWithSeparator(const QString &path)
+{
+    return path.endsWith(u'/') || path.endsWith(u'\\');
+}
+
+} // namespace
+
+QString FULLFOLDERPATH(const QString &folder)
+{
+    QString path = folder;
+    if (!path.startsWith(u'/') && !hasDrive(path))
+        path.prepend(u'/');
+    if (!endsWithSeparator(path))
+        path.append(hasDrive(path) ? u'\\' : u'/');
+    return path;
+}
+
+void makeProjectFolders(const QStringList &folders)
+{
+    for (const QString &folder : folders) {
+        QString path = folder;
+        while (path.endsWith(u' '))
+            path.chop(1);
+        if (!path.isEmpty())
+            QDir().mkpath(path);
+    }
+}
+
+bool projectFolderExists(const QString &folder)
+{
+    const QString path = folder.trimmed();
+    if (path.isEmpty())
+        return false;
+    return QFileInfo(platform::resolvePath(path)).isDir();
+}
+
+bool deleteProjectRecord(maker::MYSERVER &table, const QString &name, QObject *owner)
+{
+    if (!table.RLOCK()) {
+        platform::MessageBoxRequest box;
+        box.caption = QStringLiteral("Projekt löschen");
+        box.text = QStringLiteral("Das Projekt ") + name
+                   + QStringLiteral(" wird gerade an einem anderen Arbeitsplatz bearbeitet und kann nicht gelöscht werden!");
+        box.icon = platform::MessageIcon::Warning;
+        box.owner = owner;
+        platform::messageService().showMessage(box);
+        return false;
+    }
+    const bool deleted = table.DELETERECORD() && table.COMMIT();
+    table.UNLOCK();
+    return deleted;
+}
+
+QString germanDate(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+} // namespace projects

@@ -1,0 +1,147 @@
+#include "explorerfixture.h"
+
+#include "maker/registry.h"
+#include "maker/system.h"
+#include "maker/ui/mylistview.h"
+#include "platform/recordingmessageservice.h"
+#include "projects/explorer/projectexplorer.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+using explorertest::ExplorerTest;
+using projects::PROJEKTEXPLORER;
+
+QStringList childTexts(const QTreeWidgetItem *item)
+{
+    QStringList texts;
+    for (int i = 0; i < item->childCount(); ++i)
+        texts.append(item->child(i)->text(0));
+    return texts;
+}
+
+QStringList listNames(const PROJEKTEXPLORER &explorer)
+{
+    QStringList names;
+    for (int i = 0; i < explorer.listView()->topLevelItemCount(); ++i)
+        names.append(explorer.listView()->topLevelItem(i)->text(0).trimmed());
+    return names;
+}
+
+class ProjectExplorerTest : public ExplorerTest
+{
+};
+
+TEST_F(ProjectExplorerTest, ShowsListedProjectsWithTheirFoldersAndOpensThem)
+{
+    addProject(QStringLiteral("Alpha"), QStringLiteral("alpha"));
+    addProject(QStringLiteral("Beta"), QStringLiteral("beta"), {}, QStringLiteral("ANDERER-PC"), false);
+    QFile letter(folder(QStringLiteral("alpha/TEXTE")) + QStringLiteral("brief.TXT"));
+    ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
+    letter.write("Sehr geehrte");
+    letter.close();
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER,
+                         QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5\\Projektmanager\\Dateityp"),
+                         QStringLiteral("Texte"), QStringLiteral("*.TXT"));
+
+    platform::RecordingMessageService boxes;
+    PROJEKTEXPLORER explorer(nullptr, m_shell);
+    QTreeWidgetItem *root = explorer.treeView()->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0), QStringLiteral("Brelvane Morvellian 5-Projekte"));
+    EXPECT_EQ(childTexts(root), QStringList{"Alpha"}) << "a missing folder of another computer is skipped silently";
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    QTreeWidgetItem *alpha = explorer.treeItem(QStringLiteral("P_1000"));
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(childTexts(alpha),
+              (QStringList{"Zeichnungen", "Rasterdaten", "Sachdaten", "Texte", "Tabellen", "Multimedia"}));
+    EXPECT_EQ(listNames(explorer), QStringList{"Alpha"}) << "the root lists every listed project";
+
+    // A double click on the raster folder opens the page "Raster"; a file in a folder's list
+    // opens the page of the folder with that file.
+    explorer.treeView()->setCurrentItem(alpha->child(1));
+    explorer.TREEVIEWMOUSEBUTTONDOUBLECLICK(alpha->child(1));
+    explorer.treeView()->setCurrentItem(alpha->child(3));
+    ASSERT_EQ(listNames(explorer), QStringList{"brief.TXT"});
+    explorer.LISTVIEWMOUSEBUTTONDOUBLECLICK(explorer.listView()->topLevelItem(0));
+    ASSERT_EQ(m_shell.opened.size(), 2);
+    EXPECT_EQ(m_shell.opened.at(0), (QStringList{"Alpha", "Raster", ""}));
+    EXPECT_EQ(m_shell.opened.at(1), (QStringList{"Alpha", "Texte", "brief.TXT"}));
+
+    // The root's list leads to the project, which opens on its information page.
+    explorer.treeView()->setCurrentItem(root);
+    explorer.LISTVIEWMOUSEBUTTONDOWN(explorer.listView()->topLevelItem(0), Qt::LeftButton);
+    EXPECT_EQ(explorer.treeView()->currentItem(), alpha);
+    explorer.menuItem(QStringLiteral("PROJEKTOEFFNEN"))->trigger();
+    ASSERT_EQ(m_shell.opened.size(), 3);
+    EXPECT_EQ(m_shell.opened.at(2), (QStringList{"Alpha", "TAB_INFO", ""}));
+}
+
+TEST_F(ProjectExplorerTest, MissingFolderOnTheCreatingComputerIsAskedAbout)
+{
+    addProject(QStringLiteral("Gamma"), QStringLiteral("gamma"), {}, maker::ComputerName(), false);
+    {
+        platform::RecordingMessageService boxes;
+        boxes.script({platform::MessageResult::No});
+        PROJEKTEXPLORER explorer(nullptr, m_shell);
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes().first().caption, QStringLiteral("Projektinformation"));
+        EXPECT_TRUE(boxes.boxes().first().text.startsWith(
+            QStringLiteral("Die Verzeichnisstruktur für das Projekt Gamma ist nicht mehr gültig!\r\n")));
+        EXPECT_EQ(childTexts(explorer.treeView()->topLevelItem(0)), QStringList{"Gamma"}) << "No keeps it in the tree";
+        EXPECT_TRUE(listNames(explorer).isEmpty()) << "but not in the list of all projects";
+    }
+    {
+        platform::RecordingMessageService boxes;
+        boxes.script({platform::MessageResult::Yes});
+        PROJEKTEXPLORER explorer(nullptr, m_shell);
+        EXPECT_EQ(explorer.treeView()->topLevelItem(0)->childCount(), 0);
+    }
+    EXPECT_TRUE(projectRecords().isEmpty()) << "Yes deleted the record";
+}
+
+TEST_F(ProjectExplorerTest, EmptyTableShowsOnlyTheRootWithProjectCommandsOff)
+{
+    PROJEKTEXPLORER explorer(nullptr, m_shell);
+    EXPECT_EQ(explorer.treeView()->topLevelItemCount(), 1);
+    EXPECT_EQ(explorer.treeView()->topLevelItem(0)->childCount(), 0);
+    for (const char *handler : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT", "EXPORTALLPROJECTS"})
+        EXPECT_FALSE(explorer.menuItem(QString::fromLatin1(handler))->isEnabled()) << handler;
+    EXPECT_TRUE(explorer.menuItem(QStringLiteral("IMPORTPROJECTS"))->isEnabled());
+    explorer.menuItem(QStringLiteral("DATEIPROJEKTNEU"))->trigger();
+    EXPECT_EQ(m_shell.newProjectCalls, 1);
+}
+
+TEST_F(ProjectExplorerTest, RebuildsWithinASecondOfTheChangedFlag)
+{
+    PROJEKTEXPLORER explorer(nullptr, m_shell);
+    addProject(QStringLiteral("Delta"), QStringLiteral("delta"));
+    QTest::qWait(1200);
+    EXPECT_EQ(explorer.treeView()->topLevelItem(0)->childCount(), 0) << "no rebuild without the flag";
+    m_shell.changed = true;
+    QTest::qWait(1200);
+    EXPECT_EQ(childTexts(explorer.treeView()->topLevelItem(0)), QStringList{"Delta"});
+    EXPECT_FALSE(m_shell.changed);
+}
+
+TEST_F(ProjectExplorerTest, ClickingAColumnTwiceReversesTheOrderAndTheMark)
+{
+    addProject(QStringLiteral("Beta"), QStringLiteral("beta"));
+    addProject(QStringLiteral("Alpha"), QStringLiteral("alpha"));
+    PROJEKTEXPLORER explorer(nullptr, m_shell);
+    explorer.LISTVIEWCOLUMNCLICK(QStringLiteral("P_NAME"));
+    EXPECT_EQ(listNames(explorer), (QStringList{"Alpha", "Beta"}));
+    EXPECT_EQ(explorer.listView()->CAPTION(QStringLiteral("P_NAME")), QStringLiteral("Name >"));
+    explorer.LISTVIEWCOLUMNCLICK(QStringLiteral("P_NAME"));
+    EXPECT_EQ(listNames(explorer), (QStringList{"Beta", "Alpha"}));
+    EXPECT_EQ(explorer.listView()->CAPTION(QStringLiteral("P_NAME")), QStringLiteral("Name <"));
+    explorer.LISTVIEWCOLUMNCLICK(QStringLiteral("Datum"));
+    EXPECT_EQ(explorer.listView()->CAPTION(QStringLiteral("P_NAME")), QStringLiteral("Name")) << "only one mark";
+    EXPECT_EQ(explorer.listView()->CAPTION(QStringLiteral("Datum")), QStringLiteral("Geändert am >"));
+}
+
+} // namespace
