@@ -6,6 +6,7 @@
 #include "app/startup.h"
 
 #include "acad/acadglobals.h"
+#include "maker/catalogtables.h"
 #include "maker/globalstore.h"
 #include "maker/registry.h"
 #include "maker/system.h"
@@ -16,6 +17,7 @@
 #include "support/widgetapp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -263,6 +265,30 @@ TEST_F(StartUpTest, ADamagedCatalogueTableIsLoggedAndTheStartGoesOn)
     QFile table(damaged);
     ASSERT_TRUE(table.open(QIODevice::ReadOnly));
     EXPECT_EQ(table.readAll(), "\x03no table");
+}
+
+TEST_F(StartUpTest, AnInstalledProgramUpdateIsTakenIntoTheProfiles)
+{
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+    maker::setWorkDirectory(m_installation.dbk());
+    {
+        maker::dbObjProf profiles;
+        ASSERT_TRUE(profiles.APPEND());
+        profiles.FIELDPUT("PNAME", "Standard");
+        profiles.FIELDPUT("DATEI", "BRNT0001");
+        ASSERT_TRUE(profiles.CLOSE());
+    }
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(shell().isVisible());
+    // The designation check made the profile's table, the update indexed it.
+    EXPECT_TRUE(QFile::exists(m_installation.dbk() + "/BRNT0001.CDX"));
+    EXPECT_FALSE(QFile::exists(m_installation.dbk() + "/UPDATE.INI"));
+    QFile reorg(m_installation.dbk() + "/REORG.TXT");
+    ASSERT_TRUE(reorg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reorg.readAll(), "DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
+    // Its progress dialog is gone before the shell shows.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && window != &shell()) << window->windowTitle().toStdString();
 }
 
 // A window that notes, when it goes, whether the program-wide objects were still there.
