@@ -70,7 +70,12 @@ bool restructure(const QString &name, const maker::Structure &structure, QString
 {
     const QString folder = QFileInfo(inWorkDirectory(name + QStringLiteral(".DBF"))).absolutePath() + u'/';
     const QString table = inWorkDirectory(name + QStringLiteral(".DBF"));
-    const QString memo = folder + QFileInfo(table).completeBaseName() + QStringLiteral(".FPT");
+    const QFileInfo tableInfo(table);
+    const QString base = folder + tableInfo.completeBaseName();
+    // The memo file as it is spelled beside the table, or as the table layer will look for it.
+    QString memo = platform::resolvePath(base + QStringLiteral(".FPT"));
+    if (!QFile::exists(memo))
+        memo = base + (tableInfo.suffix() == u"dbf" ? QStringLiteral(".fpt") : QStringLiteral(".FPT"));
     const QString fresh = folder + name + QStringLiteral("_UPD.DBF");
     const QString freshMemo = folder + name + QStringLiteral("_UPD.FPT");
     struct RemoveLeftovers
@@ -121,7 +126,7 @@ bool restructure(const QString &name, const maker::Structure &structure, QString
         *failure = QStringLiteral("the table could not be replaced");
         return false;
     }
-    QFile::remove(folder + QFileInfo(table).completeBaseName() + QStringLiteral(".CDX"));
+    QFile::remove(platform::resolvePath(base + QStringLiteral(".CDX")));
     return true;
 }
 

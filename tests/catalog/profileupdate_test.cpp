@@ -64,8 +64,10 @@ protected:
 
     void writeTable(const QString &name, const Structure &structure, const QList<Object> &objects)
     {
-        ASSERT_TRUE(MYSERVER::CREATE(m_dbk + name + ".DBF", structure));
-        MYSERVER table(m_dbk + name + ".DBF");
+        // A name in lower case is written in lower case, extension included.
+        const QString file = m_dbk + name + (name == name.toLower() ? ".dbf" : ".DBF");
+        ASSERT_TRUE(MYSERVER::CREATE(file, structure));
+        MYSERVER table(file);
         for (const Object &o : objects) {
             ASSERT_TRUE(table.APPEND());
             table.FIELDPUT("CODE_NR", o.code);
@@ -96,7 +98,7 @@ protected:
 
     QStringList recordList(const QString &name)
     {
-        MYSERVER table(m_dbk + name + ".DBF");
+        MYSERVER table(m_dbk + name);
         EXPECT_TRUE(table.USED()) << table.STATUS().toStdString();
         table.SETORDER(0);
         QStringList rows;
@@ -260,4 +262,18 @@ TEST_F(ProfileUpdateTest, AProfileTableThatCannotBeRestructuredKeepsItsRecords)
     EXPECT_TRUE(problems[0].contains("new fields were not added")) << problems[0].toStdString();
     EXPECT_EQ(records("BRNT0001"),
               lines({"1200|Planer|true||1|Notiz|-|-", "1100|Wohnbaufläche|false||1||-|-"}));
+}
+
+TEST_F(ProfileUpdateTest, ALowerCaseProfileTableIsRebuiltUnderItsOwnSpelling)
+{
+    writeTable("BRNT", master, {{"1100", "Wohnbaufläche", false, "", 1, "Master", "n1"}});
+    writeTable("brnt0003", master.mid(0, 6), {{"1200", "Planer", true, "", 1, "Notiz des Planers"}});
+    ASSERT_TRUE(QFile::exists(m_dbk + "brnt0003.fpt"));
+    addProfile(3, "Klein", "BRNT0003");
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+
+    EXPECT_EQ(update(), QStringList());
+    EXPECT_FALSE(QFile::exists(m_dbk + "brnt0003.FPT"));
+    EXPECT_EQ(records("brnt0003"),
+              lines({"1200|Planer|true||1|Notiz des Planers||-", "1100|Wohnbaufläche|false||1|Master|n1|-"}));
 }
