@@ -86,14 +86,6 @@ Structure buildCatalogueLayout()
     return layout;
 }
 
-} // namespace
-
-const Structure &catalogueLayout()
-{
-    static const Structure layout = buildCatalogueLayout();
-    return layout;
-}
-
 QString currentProfileName()
 {
     const auto *ini = GetGlobal(QStringLiteral("OINI")).value<IniFileSpec *>();
@@ -104,6 +96,14 @@ QString currentProfileName()
             : RegistryReadString(HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5"),
                                  QStringLiteral("CurrentProfile"));
     return name.trimmed().isEmpty() ? profileFallback : name.trimmed();
+}
+
+} // namespace
+
+const Structure &catalogueLayout()
+{
+    static const Structure layout = buildCatalogueLayout();
+    return layout;
 }
 
 QString GetCurrentProfile(bool asTable)

@@ -9,14 +9,12 @@ namespace maker {
 // get this layout; delivered tables may carry further fields, which every copy takes along.
 const Structure &catalogueLayout();
 
-// The name of the current object profile: the INI key Profil of section System when the
-// INI key ACADVersion is exactly "15", else the per-user registry value CurrentProfile;
-// "Standard" when that is empty. The INI file is the one published under OINI.
-QString currentProfileName();
-
-// The current object profile: its trimmed name, or with `asTable` the base name of its
-// catalogue table (the profile table's DATEI). A profile the profile table does not list
-// (the table may be missing too) works on the master table BRNT.
+// The current object profile: its name, or with `asTable` the base name of its catalogue
+// table (the profile table's DATEI). The name is the INI key Profil of section System when
+// the INI key ACADVersion is exactly "15", else the per-user registry value CurrentProfile,
+// trimmed; "Standard" when that is empty (the INI file is the one published under OINI). A
+// profile the profile table does not list has the standard profile's table, and without
+// that the master table BRNT.
 QString GetCurrentProfile(bool asTable = false);
 
 // The profile table OBJPROF.DBF: one record per object profile with its number NR, its name
