@@ -88,6 +88,7 @@ bool StartUp::run()
 
     INITGLOBALS(m_setup.workDirectory);
     INITREGISTRY(m_setup.programFolder);
+
     CHKDBFESTSETZ();
     for (const QString &problem : catalog::CHKUPDATEOBJEKTDBS())
         LOGGING(QStringLiteral("Objektprofil nicht aktualisiert: ") + problem);
