@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <cctype>
 #include <cmath>
 #include <system_error>
 #include <unistd.h>
@@ -645,19 +644,17 @@ QString MYSERVER::createIfMissing(const QString &file, const Structure &structur
         return file;
     const std::filesystem::path temporary =
         path.parent_path() / (path.stem().string() + "." + std::to_string(::getpid()) + ".TMP");
+    // A memo field gives the table a memo file: it goes into place first, so that a table
+    // that is in place always has its memo file.
     std::filesystem::path temporaryMemo = temporary;
     temporaryMemo.replace_extension(".FPT");
+    std::filesystem::path memo = path;
+    memo.replace_extension(".FPT");
     if (CREATE(QString::fromStdString(temporary.string()), structure)) {
-        std::filesystem::create_hard_link(temporary, path, ec);
-        // The table is ours now: its memo file follows it, replacing one left without a table.
-        if (!ec && std::filesystem::exists(temporaryMemo)) {
-            const std::string extension = path.extension().string();
-            std::filesystem::path memo = path;
-            memo.replace_extension(!extension.empty() && std::islower(static_cast<unsigned char>(extension.back()))
-                                       ? ".fpt"
-                                       : ".FPT");
-            std::filesystem::rename(temporaryMemo, memo, ec);
-        }
+        if (std::filesystem::exists(temporaryMemo, ec))
+            std::filesystem::create_hard_link(temporaryMemo, memo, ec);
+        if (!ec)
+            std::filesystem::create_hard_link(temporary, path, ec);
     }
     std::filesystem::remove(temporary, ec);
     std::filesystem::remove(temporaryMemo, ec);
