@@ -1,8 +1,5 @@
 #include "app/tablechecks.h"
 
-#include "app/logging.h"
-
-#include "maker/catalogtables.h"
 #include "maker/dbautoinc.h"
 #include "maker/myserver.h"
 #include "platform/pathresolver.h"
@@ -188,34 +185,6 @@ ProjectTableCheck CHKPROJEKTDB(const QString &workDirectory, maker::dbAutoInc &c
         return result;
     result.exists = QFileInfo::exists(files.dbf);
     return result;
-}
-
-namespace {
-
-// Opens a table through its server class and closes it again; a failure is logged.
-template <class Server>
-bool openAndClose(const QString &file)
-{
-    Server table;
-    if (!table.USED()) {
-        LOGGING(QStringLiteral("Ich kann die Tabelle ") + file + QStringLiteral(" nicht öffnen: ") + table.STATUS());
-        return false;
-    }
-    return table.CLOSE();
-}
-
-} // namespace
-
-bool CHKDBFESTSETZ()
-{
-    return openAndClose<maker::dbFestsetz>(maker::GetCurrentProfile(true) + QStringLiteral(".DBF"));
-}
-
-bool CHKFLBILINDEX()
-{
-    const bool schemas = openAndClose<maker::dbFlBil>(QStringLiteral("FLBIL.DBF"));
-    const bool nodes = openAndClose<maker::dbFlBilDef>(QStringLiteral("FLBILDEF.DBF"));
-    return schemas && nodes;
 }
 
 } // namespace app
