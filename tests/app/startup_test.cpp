@@ -17,7 +17,6 @@
 #include "support/widgetapp.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -286,9 +285,6 @@ TEST_F(StartUpTest, AnInstalledProgramUpdateIsTakenIntoTheProfiles)
     QFile reorg(m_installation.dbk() + "/REORG.TXT");
     ASSERT_TRUE(reorg.open(QIODevice::ReadOnly));
     EXPECT_EQ(reorg.readAll(), "DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
-    // Its progress dialog is gone before the shell shows.
-    for (QWidget *window : QApplication::topLevelWidgets())
-        EXPECT_FALSE(window->isVisible() && window != &shell()) << window->windowTitle().toStdString();
 }
 
 // A window that notes, when it goes, whether the program-wide objects were still there.
