@@ -1,37 +1,32 @@
 #include "app/tablechecks.h"
 
-#include "app/logging.h"
-
 #include "maker/catalogtables.h"
 
 namespace app {
 
 namespace {
 
-// Opens a table through its server class and closes it again; a failure is logged.
+// Opens a table through its server class and closes it again; answers what went wrong.
 template <class Server>
-bool openAndClose(const QString &file)
+QStringList openAndClose(const QString &file)
 {
     Server table;
-    if (!table.USED()) {
-        LOGGING(QStringLiteral("Ich kann die Tabelle ") + file + QStringLiteral(" nicht öffnen: ") + table.STATUS());
-        return false;
-    }
-    return table.CLOSE();
+    if (table.USED() && table.CLOSE())
+        return {};
+    return {QStringLiteral("Ich kann die Tabelle ") + file + QStringLiteral(" nicht öffnen: ") + table.STATUS()};
 }
 
 } // namespace
 
-bool CHKDBFESTSETZ()
+QStringList CHKDBFESTSETZ()
 {
     return openAndClose<maker::dbFestsetz>(maker::GetCurrentProfile(true) + QStringLiteral(".DBF"));
 }
 
-bool CHKFLBILINDEX()
+QStringList CHKFLBILINDEX()
 {
-    const bool schemas = openAndClose<maker::dbFlBil>(QStringLiteral("FLBIL.DBF"));
-    const bool nodes = openAndClose<maker::dbFlBilDef>(QStringLiteral("FLBILDEF.DBF"));
-    return schemas && nodes;
+    return openAndClose<maker::dbFlBil>(QStringLiteral("FLBIL.DBF")) +
+           openAndClose<maker::dbFlBilDef>(QStringLiteral("FLBILDEF.DBF"));
 }
 
 } // namespace app

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/errorhandler.h"
 #include "app/logging.h"
 #include "app/myshellwindow.h"
 #include "app/programglobals.h"
@@ -50,6 +51,16 @@ void reportMissingProjectTable(const QString &folder, const QString &failure)
     platform::messageService().showMessage(box);
 }
 
+// A table the start-up checks could not open is logged and, as every table error before the
+// program-wide handler is in force, shown by the default handler; the start-up goes on.
+void reportTableFailures(const QStringList &failures)
+{
+    for (const QString &failure : failures) {
+        LOGGING(failure);
+        defaultErrorHandler(std::make_exception_ptr(std::runtime_error(failure.toStdString())));
+    }
+}
+
 } // namespace
 
 void QUIT()
@@ -89,10 +100,10 @@ bool StartUp::run()
     INITGLOBALS(m_setup.workDirectory);
     INITREGISTRY(m_setup.programFolder);
 
-    CHKDBFESTSETZ();
+    reportTableFailures(CHKDBFESTSETZ());
     for (const QString &problem : catalog::CHKUPDATEOBJEKTDBS())
         LOGGING(QStringLiteral("Objektprofil nicht aktualisiert: ") + problem);
-    CHKFLBILINDEX();
+    reportTableFailures(CHKFLBILINDEX());
 
     acad::AcadGlobals &cad = acad::globals();
     cad.ini = g.goIni.get();

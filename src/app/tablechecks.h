@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace maker {
 class dbAutoInc;
@@ -29,11 +30,11 @@ ProjectTableCheck CHKPROJEKTDB(const QString &workDirectory, maker::dbAutoInc &c
 
 // Opens the designation table, the catalogue table of the current object profile, once and
 // closes it again, so that it and its order CODE_NR exist (both are created when missing).
-// A table that cannot be opened (damaged, locked) is left as it is and logged; the start-up
-// goes on. True when the table could be opened.
-bool CHKDBFESTSETZ();
+// A table that cannot be opened (damaged, locked) is left as it is; the answer then holds
+// "Ich kann die Tabelle <file> nicht öffnen: <reason>", and is empty otherwise.
+QStringList CHKDBFESTSETZ();
 
 // The same for the balance schema tables and their orders.
-bool CHKFLBILINDEX();
+QStringList CHKFLBILINDEX();
 
 } // namespace app

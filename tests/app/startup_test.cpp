@@ -261,6 +261,13 @@ TEST_F(StartUpTest, ADamagedCatalogueTableIsLoggedAndTheStartGoesOn)
     m_startUp.reset();
     const QStringList failures = logLines().filter("Ich kann die Tabelle BRNT.DBF nicht öffnen: ");
     EXPECT_EQ(failures.size(), 1) << logLines().join('\n').toStdString();
+    // Shown as every table error of the start-up is: the default handler's error box.
+    const auto boxes = m_messages.boxes();
+    const auto box = std::find_if(boxes.begin(), boxes.end(), [](const auto &b) {
+        return b.text.startsWith("Ich kann die Tabelle BRNT.DBF nicht öffnen: ");
+    });
+    ASSERT_NE(box, boxes.end());
+    EXPECT_EQ(box->icon, platform::MessageIcon::Error);
     QFile table(damaged);
     ASSERT_TRUE(table.open(QIODevice::ReadOnly));
     EXPECT_EQ(table.readAll(), "\x03no table");

@@ -169,8 +169,8 @@ using CatalogueTableCheck = ProjectTableCheck;
 
 TEST_F(CatalogueTableCheck, MissingTablesAreCreatedWithTheirIndexes)
 {
-    EXPECT_TRUE(app::CHKDBFESTSETZ());
-    EXPECT_TRUE(app::CHKFLBILINDEX());
+    EXPECT_EQ(app::CHKDBFESTSETZ(), QStringList());
+    EXPECT_EQ(app::CHKFLBILINDEX(), QStringList());
     for (const char *file : {"BRNT.DBF", "BRNT.FPT", "BRNT.CDX", "FLBIL.DBF", "FLBIL.CDX", "FLBILDEF.DBF", "FLBILDEF.CDX"})
         EXPECT_TRUE(QFile::exists(m_dbk + file)) << file;
     maker::MYSERVER nodes(m_dbk + "FLBILDEF.DBF");
@@ -179,7 +179,7 @@ TEST_F(CatalogueTableCheck, MissingTablesAreCreatedWithTheirIndexes)
 
 TEST_F(CatalogueTableCheck, ExistingTablesAreLeftIntactAndAMissingIndexIsBuilt)
 {
-    ASSERT_TRUE(app::CHKFLBILINDEX());
+    ASSERT_EQ(app::CHKFLBILINDEX(), QStringList());
     {
         maker::MYSERVER schemas(m_dbk + "FLBIL.DBF");
         ASSERT_TRUE(schemas.APPEND());
@@ -198,8 +198,8 @@ TEST_F(CatalogueTableCheck, ExistingTablesAreLeftIntactAndAMissingIndexIsBuilt)
     const QByteArray schemaTable = digest("FLBIL.DBF");
     const QByteArray catalogueTable = digest("BRNT.DBF");
 
-    EXPECT_TRUE(app::CHKDBFESTSETZ());
-    EXPECT_TRUE(app::CHKFLBILINDEX());
+    EXPECT_EQ(app::CHKDBFESTSETZ(), QStringList());
+    EXPECT_EQ(app::CHKFLBILINDEX(), QStringList());
     EXPECT_EQ(digest("FLBIL.DBF"), schemaTable);
     EXPECT_EQ(digest("BRNT.DBF"), catalogueTable);
     maker::MYSERVER schemas(m_dbk + "FLBIL.DBF");
@@ -218,8 +218,12 @@ TEST_F(CatalogueTableCheck, ADamagedTableIsReportedAndLeftAsItIs)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(damaged);
     }
-    EXPECT_FALSE(app::CHKDBFESTSETZ());
-    EXPECT_FALSE(app::CHKFLBILINDEX());
+    const QStringList catalogue = app::CHKDBFESTSETZ();
+    ASSERT_EQ(catalogue.size(), 1);
+    EXPECT_TRUE(catalogue[0].startsWith("Ich kann die Tabelle BRNT.DBF nicht öffnen: ")) << catalogue[0].toStdString();
+    const QStringList schemas = app::CHKFLBILINDEX();
+    ASSERT_EQ(schemas.size(), 1);
+    EXPECT_TRUE(schemas[0].startsWith("Ich kann die Tabelle FLBIL.DBF nicht öffnen: ")) << schemas[0].toStdString();
     for (const char *file : {"BRNT.DBF", "FLBIL.DBF"}) {
         QFile f(m_dbk + file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
