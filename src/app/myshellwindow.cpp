@@ -1,5 +1,9 @@
 #include "app/myshellwindow.h"
 
+#include "projects/explorer/projectassistant.h"
+#include "projects/explorer/projectexplorer.h"
+#include "projects/ui/projectwindows.h"
+
 #include "app/acadshutdown.h"
 #include "app/applicationwindow.h"
 #include "app/errorhandler.h"
@@ -88,9 +92,59 @@ MYSHELLWINDOW::MYSHELLWINDOW(QWidget *parent)
     buildMenu();
     buildToolBar();
     buildStatusBar();
+    m_projects = std::make_unique<projects::ProjectWindows>(projects::ProjectWindows::Shell{
+        this, m_mdiArea, &OPENPROJECTS(), [this](const QString &text) { statusBar()->showMessage(text); },
+        [this](bool enabled) {
+            menuItem(menuid::autocadAnzeigen)->setEnabled(enabled && hasCommand(QStringLiteral("AUTOCADANZEIGEN")));
+        }});
 }
 
-MYSHELLWINDOW::~MYSHELLWINDOW() = default;
+MYSHELLWINDOW::~MYSHELLWINDOW()
+{
+    // Project windows tell the shell's project operations when they go.
+    for (QMdiSubWindow *window : m_mdiArea->subWindowList())
+        delete window;
+}
+
+QString MYSHELLWINDOW::AKTIVESPROJEKT() const { return m_projects->AKTIVESPROJEKT(); }
+
+void MYSHELLWINDOW::setAKTIVESPROJEKT(const QString &name) { m_projects->setAKTIVESPROJEKT(name); }
+
+void MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString &name, const QString &startPage, const QString &file)
+{
+    m_projects->DATEIPROJEKTBEARBEITEN(name, startPage, file);
+}
+
+bool MYSHELLWINDOW::ISOPENPROJEKT(const QString &name) const { return m_projects->ISOPENPROJEKT(name); }
+
+void MYSHELLWINDOW::DATEIPROJEKTEXPLORER()
+{
+    if (QWidget *chooser = NPROJEKTLADEN()) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(chooser->parentWidget()))
+            m_mdiArea->setActiveSubWindow(sub);
+        chooser->setFocus();
+        return;
+    }
+    auto *explorer = new projects::PROJEKTEXPLORER(this, *this);
+    explorer->setAttribute(Qt::WA_DeleteOnClose);
+    setNPROJEKTLADEN(explorer);
+    m_mdiArea->addSubWindow(explorer);
+    explorer->show();
+}
+
+void MYSHELLWINDOW::DATEIPROJEKTNEU()
+{
+    auto *assistant = new projects::WDTAPROJEKTNEU(this, *this, program().gcDBKPath);
+    assistant->setAttribute(Qt::WA_DeleteOnClose);
+    assistant->SHOW();
+}
+
+void MYSHELLWINDOW::CLOSEPROJEKT() { m_projects->CLOSEPROJEKT(); }
+void MYSHELLWINDOW::OPENPROJECT1() { m_projects->OPENPROJECT(1); }
+void MYSHELLWINDOW::OPENPROJECT2() { m_projects->OPENPROJECT(2); }
+void MYSHELLWINDOW::OPENPROJECT3() { m_projects->OPENPROJECT(3); }
+void MYSHELLWINDOW::OPENPROJECT4() { m_projects->OPENPROJECT(4); }
+void MYSHELLWINDOW::OPENPROJECT5() { m_projects->OPENPROJECT(5); }
 
 QAction *MYSHELLWINDOW::registerCommand(QAction *action, int id, const QString &status, const QString &handler)
 {

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "projects/explorer/projectshell.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+namespace projects {
+class ProjectWindows;
+}
 
 namespace ui {
 class STDDATAWINDOW;
@@ -30,7 +37,7 @@ class OpenProjects;
 // Menu items, accelerators and toolbar buttons run their command by name (MENUCOMMAND): the
 // shell's Q_INVOKABLE method of the item's handler name. An item whose handler the shell does
 // not have (its window is not part of the program yet) is disabled.
-class MYSHELLWINDOW : public QMainWindow
+class MYSHELLWINDOW : public QMainWindow, public projects::ProjectShell
 {
     Q_OBJECT
 
@@ -60,15 +67,37 @@ public:
     QLabel *statusItem(const QString &name) const;
     QProgressBar *SHELLPROGBAR() const { return m_progressBar; }
 
-    bool PROJEKTCHANGED() const { return m_projectChanged; }
-    void setPROJEKTCHANGED(bool changed) { m_projectChanged = changed; }
+    bool PROJEKTCHANGED() const override { return m_projectChanged; }
+    void setPROJEKTCHANGED(bool changed) override { m_projectChanged = changed; }
     bool LNOEXITQUERY() const { return m_noExitQuery; }
     void setLNOEXITQUERY(bool noQuery) { m_noExitQuery = noQuery; }
     // The open project explorer or project load dialog; none when neither is open.
     QWidget *NPROJEKTLADEN() const { return m_projectChooser.data(); }
-    void setNPROJEKTLADEN(QWidget *window) { m_projectChooser = window; }
-    QString AKTIVESPROJEKT() const { return m_activeProject; }
-    void setAKTIVESPROJEKT(const QString &name) { m_activeProject = name; }
+    void setNPROJEKTLADEN(QWidget *window) override { m_projectChooser = window; }
+    // The active project, stored with its umlauts spelled out and "_" for every blank.
+    QString AKTIVESPROJEKT() const;
+    void setAKTIVESPROJEKT(const QString &name);
+
+    // The project operations: the open projects, the recent projects, the active project.
+    projects::ProjectWindows &projectWindows() const { return *m_projects; }
+    // Opens the project in its project window at the start page (or brings its open window
+    // to the front); the project explorer, the new-project assistant and the load dialog call it.
+    void DATEIPROJEKTBEARBEITEN(const QString &name, const QString &startPage = QStringLiteral("TAB_INFO"),
+                                const QString &file = {}) override;
+    bool ISOPENPROJEKT(const QString &name) const override;
+    // "&Projektexplorer": gives the open project explorer (or load dialog) the focus, or opens
+    // the explorer in the shell.
+    Q_INVOKABLE void DATEIPROJEKTEXPLORER();
+    // "Projekt &neu": the new-project assistant.
+    Q_INVOKABLE void DATEIPROJEKTNEU() override;
+    // "Projekt &schließen": closes the window of the active project.
+    Q_INVOKABLE void CLOSEPROJEKT();
+    // The recent-project items: open the project at that place of the recent list now.
+    Q_INVOKABLE void OPENPROJECT1();
+    Q_INVOKABLE void OPENPROJECT2();
+    Q_INVOKABLE void OPENPROJECT3();
+    Q_INVOKABLE void OPENPROJECT4();
+    Q_INVOKABLE void OPENPROJECT5();
 
     // The shell as the application object sees it (automation clients reach it through it).
     ApplicationWindow *applicationWindow() const { return m_applicationWindow; }
@@ -126,7 +155,7 @@ private:
     QList<QPointer<ui::STDDATAWINDOW>> m_childWindows;
 
     QPointer<QWidget> m_projectChooser;
-    QString m_activeProject;
+    std::unique_ptr<projects::ProjectWindows> m_projects;
     bool m_noExitQuery = false;
     bool m_projectChanged = false;
     std::function<void()> m_quit;

@@ -8,6 +8,7 @@
 #include "app/shellmenu.h"
 #include "app/tablechecks.h"
 #include "app/update/updatecheck.h"
+#include "projects/reorg.h"
 
 #include "acad/acadaccess.h"
 #include "catalog/wdlgupdateobjektdbs.h"
@@ -99,6 +100,7 @@ bool StartUp::run()
 
     INITGLOBALS(m_setup.workDirectory);
     INITREGISTRY(m_setup.programFolder);
+    projects::CHKREORG(g.gcDBKPath);
 
     reportTableFailures(CHKDBFESTSETZ());
     for (const QString &problem : catalog::CHKUPDATEOBJEKTDBS())

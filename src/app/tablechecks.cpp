@@ -1,5 +1,7 @@
 #include "app/tablechecks.h"
 
+#include "projects/pm_db.h"
+
 #include "maker/dbautoinc.h"
 #include "maker/myserver.h"
 #include "platform/pathresolver.h"
@@ -14,16 +16,7 @@ namespace {
 
 const maker::Structure &projectLayout()
 {
-    static const maker::Structure layout{
-        {"P_NR", "N", 8, 0},       {"P_NAME", "C", 200, 0},  {"INFO", "M", 10, 0},      {"VERZEICHN", "C", 200, 0},
-        {"T_PFAD", "C", 200, 0},   {"K_PFAD", "C", 200, 0},  {"Z_PFAD", "C", 200, 0},   {"S_PFAD", "C", 200, 0},
-        {"R_PFAD", "C", 200, 0},   {"M_PFAD", "C", 200, 0},  {"T_EXT", "C", 3, 0},      {"K_EXT", "C", 3, 0},
-        {"Z_EXT", "C", 3, 0},      {"S_EXT", "C", 3, 0},     {"R_EXT", "C", 3, 0},      {"M_EXT", "C", 3, 0},
-        {"FIRSTTIME", "C", 8, 0},  {"FIRSTWRITE", "D", 8, 0}, {"LASTTIME", "C", 8, 0},  {"LASTWRITE", "D", 8, 0},
-        {"ERZEUGER", "C", 20, 0},  {"BEARBEITER", "C", 20, 0}, {"INFO_1", "C", 30, 0},  {"INFO_2", "C", 30, 0},
-        {"INFO_3", "C", 30, 0},    {"USER", "C", 20, 0},     {"AKT_ZEICH", "C", 8, 0},  {"LW", "C", 2, 0},
-        {"ART", "C", 10, 0},
-    };
+    static const maker::Structure layout = projects::PM_DB_KF::structure();
     return layout;
 }
 
@@ -150,8 +143,10 @@ bool convertOlderTable(const QString &folder, maker::dbAutoInc &counters, QStrin
 bool buildIndex(const QString &dbf, QString &failure)
 {
     maker::MYSERVER table(dbf, false, false, QStringLiteral("DBFCDX"));
-    if (!table.USED() || !table.CREATEORDER(QStringLiteral("PROJEKTE"), {}, QStringLiteral("UPPER(P_NAME)")) ||
-        !table.CREATEORDER(QStringLiteral("PROJ_NR"), {}, QStringLiteral("STR(P_NR,8,0)")) || !table.CLOSE()) {
+    bool built = table.USED();
+    for (const projects::OrderSpec &order : projects::PM_DB_KF::INDEXLIST())
+        built = built && table.CREATEORDER(order.name, {}, order.keyExpression);
+    if (!built || !table.CLOSE()) {
         failure = failureOf(table);
         return false;
     }

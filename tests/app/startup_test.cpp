@@ -5,6 +5,11 @@
 #include "app/settingskeys.h"
 #include "app/startup.h"
 
+#include "app/openprojects.h"
+#include "maker/dbautoinc.h"
+#include "projects/explorer/projectexplorer.h"
+#include "projects/pm_db.h"
+
 #include "acad/acadglobals.h"
 #include "maker/catalogtables.h"
 #include "maker/globalstore.h"
@@ -17,6 +22,9 @@
 #include "support/widgetapp.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QStatusBar>
+#include <QTreeWidget>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -320,3 +328,59 @@ TEST_F(StartUpTest, ProgramWideObjectsOutliveEveryWindow)
 }
 
 } // namespace
+
+TEST_F(StartUpTest, ReorganisesFirstThenRecentItemsOpenAndCloseProjects)
+{
+    {
+        maker::setWorkDirectory(m_installation.dbk());
+        ASSERT_TRUE(maker::MYSERVER::CREATE(m_installation.dbk() + "/PROJEKTE.DBF", projects::PM_DB_KF::structure()));
+        maker::MYSERVER table(m_installation.dbk() + "/PROJEKTE.DBF", false);
+        ASSERT_TRUE(table.CREATEORDER("PROJEKTE", {}, "UPPER(P_NAME)"));
+        ASSERT_TRUE(table.APPEND());
+        ASSERT_TRUE(table.FIELDPUT("P_NR", 1234));
+        ASSERT_TRUE(table.FIELDPUT("P_NAME", "Grünfläche Ost"));
+        ASSERT_TRUE(table.FIELDPUT("S_PFAD", m_installation.root() + "/SD/"));
+        ASSERT_TRUE(table.FIELDPUT("Z_PFAD", m_installation.folder("GFK") + "/"));   // the explorer lists it
+        ASSERT_TRUE(table.CLOSE());
+        maker::setWorkDirectory({});
+    }
+    m_installation.writeFile("DBK/REORG.TXT", "DBK\\*.CDX\r\n");
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, app::settingsKey("Projekte"), "1", "Grünfläche Ost");
+
+    ASSERT_TRUE(start());
+    const qsizetype boxesOfTheStart = m_messages.boxes().size();   // no CAD program here
+    ASSERT_EQ(shell().mdiArea()->subWindowList().size(), 1);      // the project explorer
+    EXPECT_EQ(shell().NPROJEKTLADEN(), shell().mdiArea()->subWindowList().first()->widget());
+    EXPECT_FALSE(QFile::exists(m_installation.dbk() + "/REORG.TXT"));
+    EXPECT_EQ(app::program().goAutoInc->NEWID("P_NR"), 1235);   // past the highest project number
+
+    QAction *recent = shell().menuItem(2);
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->isEnabled());
+    recent->trigger();
+    ASSERT_EQ(shell().mdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(shell().mdiArea()->activeSubWindow()->widget()->windowTitle(), "Grünfläche Ost");
+    EXPECT_EQ(shell().AKTIVESPROJEKT(), "Gruenflaeche_Ost");
+    EXPECT_EQ(shell().OPENPROJECTS().activeDocumentName(), "GRÜNFLÄCHE OST");
+    EXPECT_EQ(shell().statusBar()->currentMessage(), "1 Projekt geöffnet");
+    EXPECT_FALSE(shell().menuItem(7758)->isEnabled());   // "&AutoCAD anzeigen" has no command yet
+
+    shell().menuItem(7719)->trigger();   // "Projekt &schließen"
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell().mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(shell().OPENPROJECTS().count(), 0);
+    EXPECT_EQ(m_messages.boxes().size(), boxesOfTheStart);   // no "Projekt laden" warning
+    EXPECT_TRUE(logLines().contains(maker::ComputerName() + "\tGrünfläche Ost geschlossen!"));
+
+    // The explorer opens it again through the shell; the explorer item gives it the focus.
+    auto *explorer = qobject_cast<projects::PROJEKTEXPLORER *>(shell().NPROJEKTLADEN());
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_NE(explorer->treeItem("P_1234"), nullptr);
+    explorer->treeView()->setCurrentItem(explorer->treeItem("P_1234"));
+    explorer->menuItem("PROJEKTOEFFNEN")->trigger();
+    EXPECT_TRUE(shell().ISOPENPROJEKT("GRÜNFLÄCHE OST"));
+    EXPECT_EQ(shell().OPENPROJECTS().count(), 1);
+    shell().menuItem(7716)->trigger();
+    EXPECT_EQ(shell().mdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(shell().mdiArea()->activeSubWindow()->widget(), explorer);
+}

@@ -1,6 +1,7 @@
 #include "projects/explorer/projecttable.h"
 
-#include "app/projectkey.h"
+#include "projects/pm_db.h"
+
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
 
@@ -12,28 +13,10 @@ namespace projects {
 
 std::unique_ptr<maker::MYSERVER> openProjectTable(QObject *parent)
 {
-    auto table = std::make_unique<maker::MYSERVER>(projecttable::TABLE, true, false, QStringLiteral("DBFCDX"), parent);
-    if (table->USED() && table->ORDERNAMES().contains(projecttable::NAME_ORDER, Qt::CaseInsensitive))
-        table->SETORDER(projecttable::NAME_ORDER);
-    if (table->USED())
-        table->GOTOP();
-    return table;
+    return std::make_unique<PM_DB>(QString::fromLatin1(PM_DB_KF::CNAME), parent);
 }
 
-bool seekProjectName(maker::MYSERVER &table, const QString &name)
-{
-    const QString key = app::collationUpper(name.trimmed());
-    if (key.isEmpty())
-        return false;
-    const QString previousOrder = table.ORDER();
-    if (previousOrder.compare(projecttable::NAME_ORDER, Qt::CaseInsensitive) != 0
-        && !table.SETORDER(projecttable::NAME_ORDER))
-        return false;
-    const bool found = table.SEEK(key, true);
-    if (previousOrder.compare(projecttable::NAME_ORDER, Qt::CaseInsensitive) != 0)
-        table.SETORDER(previousOrder);
-    return found;
-}
+bool seekProjectName(maker::MYSERVER &table, const QString &name) { return seekProject(table, name); }
 
 namespace {
 

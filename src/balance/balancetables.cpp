@@ -1,0 +1,104 @@
+#include "balance/balancetables.h"
+
+#include "platform/messageservice.h"
+
+#include <QFile>
+
+
+namespace balance {
+namespace {
+
+// A numeric field holds at most 20 characters, so FLAECHE (10 + d) at most 10 decimals.
+constexpr qint64 kMaxDecimals = 10;
+
+// The decimals text as a number: blanks around it are ignored, text that is no whole number
+// gives 0; a negative number is kept so that the creation refuses it.
+qint64 decimalsOf(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+maker::Structure balanceStructure(int decimals)
+{
+    using namespace fields;
+    return {
+        {CODE_NR, "C", 20, 0},          {BEZEICHN, "C", 220, 0}, {"Flaeche", "N", 10 + decimals, decimals},
+        {WERT1, "N", 3, 0},             {WERT2, "N", 3, 0},      {WERT3, "N", 3, 0},
+        {OBJ_ID, "C", 10, 0},           {LFD_NUM, "N", 4, 0},    {LFD_NUM2, "N", 4, 0},
+        {TYPUS, "C", 30, 0},            {ANZAHL, "N", 10, 2},
+    };
+}
+
+void showCreationFailure(const QString &tableBase)
+{
+    platform::MessageBoxRequest box;
+    box.caption = QStringLiteral("Fehler beim Erzeugen der Sachdatenbank!");
+    box.text = QStringLiteral("Ich kann die Sachdatenbank nicht erzeugen.\r\n"
+                              "Bitte überprüfen Sie, ob Sie gerade die Flächenbilanz\r\n"
+                              "zur aktuellen Zeichnung geöffnet haben,\r\n"
+                              "die Datei ") +
+               tableBase +
+               QStringLiteral(" mit einem\r\n"
+                              "anderen Datenbankprogramm bearbeiten oder\r\n"
+                              "keine Schreibrechte auf der Festplatte besitzen\r\n"
+                              "und exportieren Sie dann die Daten erneut.\r\n"
+                              "Die Daten sind inkonsistent!");
+    box.icon = platform::MessageIcon::Warning;
+    platform::messageService().showMessage(box);
+}
+
+} // namespace
+
+QString balanceTableBase(const QString &folder, const QString &kind, const QString &drawing)
+{
+    return folder + kind.trimmed().toUpper() + QLatin1Char('_') + drawing.trimmed();
+}
+
+bool isPlainNamePart(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.contains(QLatin1String("..")) || trimmed.contains(QLatin1Char('/')) ||
+        trimmed.contains(QLatin1Char('\\')))
+        return false;
+    for (const QChar c : trimmed) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+bool CREATEOBJEKTDB(const QString &drawing, const QString &decimals, const QString &kind, const QString &folder,
+                    const std::function<void(const QString &)> &statusText)
+{
+    const qint64 d = decimalsOf(decimals);
+    const QString tableBase = balanceTableBase(folder, kind, drawing);
+    if (statusText)
+        statusText(QStringLiteral("Ich erzeuge die Datenbank ") + tableBase);
+
+    const QString tableFile = tableBase + QStringLiteral(".DBF");
+    bool created = false;
+    if (d >= 0 && d <= kMaxDecimals) {
+        const QString existing = QString::fromStdString(maker::resolveTableFile(tableFile).string());
+        if (QFile::exists(existing))
+            QFile::remove(existing);
+        created = maker::MYSERVER::CREATE(tableFile, balanceStructure(int(d)));
+    }
+    if (!created)
+        showCreationFailure(tableBase);
+    return created;
+}
+
+FLSERVER::FLSERVER(const QString &tableBase, QObject *parent)
+    : MYSERVER(tableBase + QStringLiteral(".DBF"), true, false, QStringLiteral("DBFCDX"), parent)
+{
+    if (!USED())
+        return;
+    CREATEORDER(QString::fromLatin1(fields::CODE_NR), {}, QStringLiteral("UPPER(CODE_NR)"));
+    CREATEORDER(QString::fromLatin1(fields::OBJ_ID), {}, QStringLiteral("UPPER(OBJ_ID)"));
+    SETORDER(QString::fromLatin1(fields::CODE_NR));
+    GOTOP();
+}
+
+} // namespace balance

@@ -1,0 +1,24 @@
+#include "projects/projectdocument.h"
+
+namespace projects {
+
+ProjectDocument::ProjectDocument(const QString &projectKey, ProjectRequests::Hooks hooks, QObject *parent)
+    : QObject(parent), m_table(std::make_unique<PM_DB>())
+{
+    m_found = m_table->USED() && seekProject(*m_table, projectKey);
+    if (!m_found && m_table->USED()) {
+        // Past the last record, where every field reads empty: a window on no project.
+        m_table->GOBOTTOM();
+        m_table->SKIP();
+    }
+    m_requests = std::make_unique<ProjectRequests>(*m_table, std::move(hooks));
+}
+
+ProjectDocument::~ProjectDocument()
+{
+    m_requests->closeBalanceTable();
+}
+
+QString ProjectDocument::projectName() const { return m_table->FIELDGETTRIM(QString::fromLatin1(fields::P_NAME)); }
+
+} // namespace projects

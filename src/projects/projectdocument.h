@@ -1,0 +1,47 @@
+#pragma once
+
+#include "projects/pm_db.h"
+#include "projects/projectrequests.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace projects {
+
+// What a project window holds apart from its widgets: its own server on the project table,
+// standing on the project's record, the balance-table requests of the CAD side on it, and the
+// values the new-drawing dialog and automation clients leave in the window.
+class ProjectDocument : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Opens the project table and seeks the project by its whole name (any case).
+    ProjectDocument(const QString &projectKey, ProjectRequests::Hooks hooks, QObject *parent = nullptr);
+    ~ProjectDocument() override;
+
+    bool found() const { return m_found; }
+    // The record's P_NAME without trailing blanks; empty when the project was not found.
+    QString projectName() const;
+    // A folder field of the record (Z_PFAD, ...) without trailing blanks.
+    QString folder(const char *field) const { return m_requests->folder(field); }
+
+    PM_DB &table() { return *m_table; }
+    ProjectRequests &requests() { return *m_requests; }
+
+    // The drawing name last confirmed in the new-drawing dialog.
+    QString CZEICHNUNG;
+    // Whether a new drawing is made from the drawing template.
+    bool LPROTOTYP = false;
+    // Written by automation clients, cleared when the window is asked whether it may close.
+    bool drawingStart = false;
+
+private:
+    std::unique_ptr<PM_DB> m_table;
+    std::unique_ptr<ProjectRequests> m_requests;
+    bool m_found = false;
+};
+
+} // namespace projects

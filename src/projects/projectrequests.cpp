@@ -1,0 +1,278 @@
+#include "projects/projectrequests.h"
+
+#include "projects/pm_db.h"
+
+#include "maker/myserver.h"
+#include "platform/automation/error.h"
+#include "platform/messageservice.h"
+#include "platform/pathresolver.h"
+
+#include <QFileInfo>
+
+namespace projects {
+namespace {
+
+using platform::automation::AutomationError;
+namespace bf = balance::fields;
+
+QString name(const char *field) { return QString::fromLatin1(field); }
+
+void showBox(const QString &caption, const QString &text, platform::MessageIcon icon)
+{
+    platform::MessageBoxRequest box;
+    box.caption = caption;
+    box.text = text;
+    box.icon = icon;
+    platform::messageService().showMessage(box);
+}
+
+bool tableExists(const QString &tableBase)
+{
+    return QFileInfo(platform::resolvePath(tableBase + QStringLiteral(".DBF"))).isFile();
+}
+
+} // namespace
+
+ProjectRequests::ProjectRequests(maker::MYSERVER &project, Hooks hooks) : m_project(project), m_hooks(std::move(hooks))
+{
+}
+
+ProjectRequests::~ProjectRequests() = default;
+
+void ProjectRequests::log(const QString &line) const
+{
+    if (m_hooks.log)
+        m_hooks.log(line);
+}
+
+QString ProjectRequests::folder(const char *field) const { return m_project.FIELDGETTRIM(name(field)); }
+
+QString ProjectRequests::attributeFolder() const
+{
+    QString folder = this->folder(fields::S_PFAD);
+    if (folder.trimmed().isEmpty())
+        throw AutomationError(AutomationError::Kind::BadArgument,
+                              QStringLiteral("Das Projekt hat kein Verzeichnis für Sachdaten."));
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+void ProjectRequests::requirePlainName(const QString &text, const char *what) const
+{
+    if (!balance::isPlainNamePart(text))
+        throw AutomationError(AutomationError::Kind::BadArgument,
+                              QStringLiteral("%1 \"%2\" ist kein zulässiger Dateiname.").arg(QLatin1String(what), text));
+}
+
+bool ProjectRequests::openBalanceTable(const QString &tableBase)
+{
+    m_balanceTable = std::make_unique<balance::FLSERVER>(tableBase);
+    if (m_balanceTable->USED())
+        return true;
+    m_balanceTable.reset();
+    return false;
+}
+
+void ProjectRequests::closeBalanceTable()
+{
+    if (m_balanceTable)
+        m_balanceTable->CLOSE();
+    m_balanceTable.reset();
+}
+
+QString ProjectRequests::CREATEDB(const QString &drawing, const QString &decimals, const QString &prefix)
+{
+    log(QStringLiteral("ActiveX-Anfrage: CreateDB ") + drawing + QLatin1Char(' ') + prefix);
+    requirePlainName(drawing, "Zeichnung");
+    requirePlainName(prefix, "Präfix");
+    const QString folder = attributeFolder();
+    // The table is replaced, so the server that held the old one lets go of it first.
+    closeBalanceTable();
+    const bool created = balance::CREATEOBJEKTDB(drawing, decimals, prefix, folder, m_hooks.statusText);
+    const bool opened = created && openBalanceTable(balance::balanceTableBase(folder, prefix, drawing));
+    if (!m_designationTable && m_hooks.openDesignationTable) {
+        m_designationTable = m_hooks.openDesignationTable();
+        if (m_designationTable && !m_designationTable->USED())
+            m_designationTable.reset();
+    }
+    return opened ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString ProjectRequests::OPENDB(const QString &drawing, const QString &prefix)
+{
+    log(QStringLiteral("ActiveX-Anfrage: OpenDB ") + drawing + QLatin1Char(' ') + prefix);
+    requirePlainName(drawing, "Zeichnung");
+    requirePlainName(prefix, "Präfix");
+    const QString tableBase = balance::balanceTableBase(attributeFolder(), prefix, drawing);
+    if (!tableExists(tableBase)) {
+        showBox(QStringLiteral("Achtung"), QStringLiteral("Datei ") + prefix + QLatin1Char('_') + drawing +
+                                               QStringLiteral(" nicht gefunden!"),
+                platform::MessageIcon::Warning);
+        return QStringLiteral("0");
+    }
+    closeBalanceTable();
+    return openBalanceTable(tableBase) ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString ProjectRequests::CLOSEDB()
+{
+    log(QStringLiteral("ActiveX-Anfrage: CloseDB "));
+    const bool wasOpen = m_balanceTable && m_balanceTable->USED();
+    closeBalanceTable();
+    if (m_designationTable) {
+        m_designationTable->CLOSE();
+        m_designationTable.reset();
+    }
+    return wasOpen ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString ProjectRequests::GOTOPDB()
+{
+    log(QStringLiteral("ActiveX-Anfrage: GoTopDB"));
+    if (!m_balanceTable)
+        return QStringLiteral("0");
+    m_balanceTable->GOTOP();
+    return QStringLiteral("1");
+}
+
+void ProjectRequests::SKIPDB()
+{
+    log(QStringLiteral("ActiveX-Anfrage: SkipDB "));
+    if (m_balanceTable)
+        m_balanceTable->SKIP();
+}
+
+QString ProjectRequests::NEXTCODEDB()
+{
+    log(QStringLiteral("ActiveX-Anfrage: NextCodeDB"));
+    if (!m_balanceTable)
+        return {};
+    const QVariant code = m_balanceTable->FIELDGET(name(bf::CODE_NR));
+    while (!m_balanceTable->ISEOF() && m_balanceTable->FIELDGET(name(bf::CODE_NR)) == code) {
+        if (!m_balanceTable->SKIP())
+            break;
+    }
+    return m_balanceTable->ISEOF() ? QString() : m_balanceTable->FIELDGET(name(bf::CODE_NR)).toString().trimmed();
+}
+
+std::optional<QString> ProjectRequests::FIELDGETDB(const QString &field)
+{
+    if (!m_balanceTable)
+        return std::nullopt;
+    const int position = m_balanceTable->FIELDPOS(field.trimmed());
+    if (position == 0)
+        return std::nullopt;
+    const maker::StructureRow row = m_balanceTable->DBSTRUCT().at(position - 1);
+    const QVariant value = m_balanceTable->FIELDGET(position);
+    if (row.type == QLatin1String("N") || row.type == QLatin1String("F"))
+        return QString::number(value.toDouble(), 'f', row.decimals);
+    return m_balanceTable->FIELDGETTRIM(field.trimmed()).trimmed();
+}
+
+int ProjectRequests::NUMDB()
+{
+    log(QStringLiteral("ActiveX-Anfrage: NumDB()"));
+    if (!m_balanceTable || !m_balanceTable->USED())
+        return 0;
+    int numbered = 0;
+    for (m_balanceTable->GOTOP(); !m_balanceTable->ISEOF(); m_balanceTable->SKIP()) {
+        ++numbered;
+        m_balanceTable->FIELDPUT(name(bf::LFD_NUM), numbered);
+        m_balanceTable->SAVERECORD();
+    }
+    return numbered;
+}
+
+QString ProjectRequests::GETHANDLE()
+{
+    log(QStringLiteral("ActiveX-Anfrage: GetHandle()"));
+    if (!m_balanceTable || !m_balanceTable->USED())
+        return {};
+    return m_balanceTable->FIELDGETTRIM(name(bf::OBJ_ID)).trimmed();
+}
+
+int ProjectRequests::GETLFDNUM()
+{
+    log(QStringLiteral("ActiveX-Anfrage: GetLfdNum()"));
+    if (!m_balanceTable || !m_balanceTable->USED())
+        return 0;
+    return m_balanceTable->FIELDGET(name(bf::LFD_NUM)).toInt();
+}
+
+double ProjectRequests::weight(const QString &code, const char *field) const
+{
+    if (!m_designationTable)
+        return 0;
+    if (!m_designationTable->SEEK(projectSeekKey(code), true))
+        return -1;
+    return m_designationTable->FIELDGET(name(field)).toDouble();
+}
+
+bool ProjectRequests::write(const BalanceRecord &record)
+{
+    balance::FLSERVER &table = *m_balanceTable;
+    // A longer handle would be cut to the field's width, and its record then never found again.
+    const int objIdPosition = table.FIELDPOS(name(bf::OBJ_ID));
+    if (objIdPosition == 0 || record.handle.size() > table.DBSTRUCT().at(objIdPosition - 1).length)
+        return false;
+    if (!table.SETORDER(name(bf::OBJ_ID)))
+        return false;
+    const bool found = table.SEEK(projectSeekKey(record.handle), true);
+    if (!found && !table.APPEND())
+        return false;
+    const double weight1 = record.weight1 ? *record.weight1 : weight(record.code, bf::WERT1);
+    const double weight2 = record.weight2 ? *record.weight2 : weight(record.code, bf::WERT2);
+    const double weight3 = record.weight3 ? *record.weight3 : weight(record.code, bf::WERT3);
+    const bool written = table.FIELDPUT(name(bf::CODE_NR), record.code) &&
+                         table.FIELDPUT(name(bf::BEZEICHN), record.designation) &&
+                         table.FIELDPUT(name(bf::FLAECHE), record.value) &&
+                         table.FIELDPUT(name(bf::OBJ_ID), record.handle) && table.FIELDPUT(name(bf::WERT1), weight1) &&
+                         table.FIELDPUT(name(bf::WERT2), weight2) && table.FIELDPUT(name(bf::WERT3), weight3) &&
+                         table.FIELDPUT(name(bf::TYPUS), record.type) && table.FIELDPUT(name(bf::ANZAHL), record.count);
+    if (!written) {
+        table.REFRESH();
+        // An appended record that could not take the object stays out of the balance.
+        if (!found)
+            table.DELETERECORD();
+        return false;
+    }
+    return table.SAVERECORD();
+}
+
+QString ProjectRequests::WRITEDB(const BalanceRecord &record)
+{
+    log(QStringLiteral("ActiveX-Anfrage: WriteDB ") + record.code + QLatin1Char(' ') + record.designation +
+        QLatin1Char(' ') + record.handle);
+    if (!m_balanceTable) {
+        showBox(QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"), platform::MessageIcon::Warning);
+        return QStringLiteral("0");
+    }
+    const bool written = write(record);
+    m_balanceTable->SETORDER(name(bf::CODE_NR));
+    return written ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void ProjectRequests::checkDrawing(const QString &drawing, const QString &caption, const QString &text) const
+{
+    if (drawing.isEmpty()) {
+        showBox(caption, text, platform::MessageIcon::None);
+        return;
+    }
+    requirePlainName(drawing, "Zeichnung");
+}
+
+void ProjectRequests::SHOWOBJLIST(const QString &drawing)
+{
+    log(QStringLiteral("ActiveX-Anfrage: ShowObjList ") + drawing);
+    checkDrawing(drawing, QStringLiteral("Objektliste"), QStringLiteral("Kein Dateiname für Objektliste angegeben!"));
+}
+
+int ProjectRequests::SHOWFLBIL(const QString &drawing)
+{
+    log(QStringLiteral("ActiveX-Anfrage: ShowFlBil ") + drawing);
+    checkDrawing(drawing, QStringLiteral("Bilanz"), QStringLiteral("Kein Dateiname für Bilanz angegeben!"));
+    return 0;
+}
+
+} // namespace projects

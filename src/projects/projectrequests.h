@@ -1,0 +1,113 @@
+#pragma once
+
+#include "balance/balancetables.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace maker {
+class MYSERVER;
+}
+
+namespace projects {
+
+// One measured object of a drawing as the CAD side writes it. The weights left out are taken
+// from the designation table (its WERT1..WERT3 of the code; -1 for a code it lacks; 0 when no
+// designation table is open).
+struct BalanceRecord
+{
+    QString code;
+    QString designation;
+    double value = 0;
+    QString handle;
+    QString type;                   // empty when not passed
+    double count = 0;               // 0 when not passed
+    std::optional<double> weight1;
+    std::optional<double> weight2;
+    std::optional<double> weight3;
+};
+
+// The requests the CAD side sends to an open project to create, fill, read and show the balance
+// tables of a drawing, as a plain service: the project window's automation face checks the
+// arguments' types and forwards here. It works on the project record the project table server
+// stands on (its S_PFAD is the attribute-data folder, where the balance tables lie) and holds
+// at most one open balance table.
+//
+// Names that become part of a file name (drawing, kind prefix) must be plain names
+// (balance::isPlainNamePart), and the project must have an attribute-data folder; otherwise
+// the request throws AutomationError (BadArgument), after its log line. Every request that
+// logs writes its line first.
+class ProjectRequests
+{
+public:
+    struct Hooks
+    {
+        std::function<void(const QString &)> log;          // one line of the program's log
+        std::function<void(const QString &)> statusText;   // the shell's status bar text
+        // Opens the designation table of the current object profile (a table with CODE_NR and
+        // WERT1..WERT3 whose controlling order is the upper-cased code); none: no such table.
+        std::function<std::unique_ptr<maker::MYSERVER>()> openDesignationTable;
+    };
+
+    ProjectRequests(maker::MYSERVER &project, Hooks hooks);
+    ~ProjectRequests();
+    ProjectRequests(const ProjectRequests &) = delete;
+    ProjectRequests &operator=(const ProjectRequests &) = delete;
+
+    // "1" when the table was created anew and opened, else "0" (the creation's warning box
+    // tells the user why). Opens the designation table when none is open.
+    QString CREATEDB(const QString &drawing, const QString &decimals, const QString &prefix);
+    // "1" opened, on its first record; "0" and the warning "Achtung" when the file is missing.
+    QString OPENDB(const QString &drawing, const QString &prefix);
+    // "1" when an open balance table was closed, else "0"; closes the designation table too.
+    QString CLOSEDB();
+    QString GOTOPDB();
+    void SKIPDB();
+    // From the current record to the first one of the next object code in code order; that
+    // code trimmed, or empty at the end of the table (or without a table).
+    QString NEXTCODEDB();
+    // The field's value in the current record as trimmed text (numbers with the field's
+    // decimals); nothing without a table or for a field it lacks.
+    std::optional<QString> FIELDGETDB(const QString &field);
+    // Numbers the records 1..n in code order and answers n (0 for an empty table or without
+    // one).
+    int NUMDB();
+    QString GETHANDLE();
+    int GETLFDNUM();
+    // Writes the object into the record of its handle (whole handle, any case), appending one
+    // when no record has it. "1" when written; "0" when it failed, and without an open table
+    // (then with the warning "Write").
+    QString WRITEDB(const BalanceRecord &record);
+    // The message box for an empty drawing name. The object explorer and the balance window of
+    // a drawing are not part of the program yet, so nothing is shown otherwise; SHOWFLBIL
+    // answers 0 in every case.
+    void SHOWOBJLIST(const QString &drawing);
+    int SHOWFLBIL(const QString &drawing);
+
+    // The project record's folder field (Z_PFAD, S_PFAD, ...) without trailing blanks.
+    QString folder(const char *field) const;
+    // The open balance table, or nullptr.
+    balance::FLSERVER *balanceTable() const { return m_balanceTable.get(); }
+    bool hasDesignationTable() const { return m_designationTable != nullptr; }
+    // Closes the balance table (the project window does so when it is destroyed).
+    void closeBalanceTable();
+
+private:
+    void log(const QString &line) const;
+    QString attributeFolder() const;
+    void requirePlainName(const QString &text, const char *what) const;
+    bool openBalanceTable(const QString &tableBase);
+    double weight(const QString &code, const char *field) const;
+    bool write(const BalanceRecord &record);
+    void checkDrawing(const QString &drawing, const QString &caption, const QString &text) const;
+
+    maker::MYSERVER &m_project;
+    Hooks m_hooks;
+    std::unique_ptr<balance::FLSERVER> m_balanceTable;
+    std::unique_ptr<maker::MYSERVER> m_designationTable;
+};
+
+} // namespace projects

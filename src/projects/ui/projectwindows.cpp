@@ -1,0 +1,120 @@
+#include "projects/ui/projectwindows.h"
+
+#include "projects/recentprojects.h"
+#include "projects/ui/wdtapm.h"
+
+#include "app/openprojects.h"
+#include "app/projectkey.h"
+#include "platform/messageservice.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace projects {
+
+ProjectWindows::ProjectWindows(Shell shell, QObject *parent) : QObject(parent), m_shell(std::move(shell))
+{
+    if (m_shell.mdiArea) {
+        connect(m_shell.mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+            if (auto *window = sub ? qobject_cast<WDTAPM *>(sub->widget()) : nullptr)
+                windowActivated(window);
+        });
+    }
+}
+
+ProjectWindows::~ProjectWindows() = default;
+
+void ProjectWindows::DATEIPROJEKTBEARBEITEN(const QString &name, const QString &startPage, const QString &file)
+{
+    rememberRecentProject(name);
+    const QString key = app::collationUpper(name.trimmed());
+    if (QObject *open = m_list.windowOf(key)) {
+        auto *window = qobject_cast<QWidget *>(open);
+        if (auto *sub = m_shell.mdiArea ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr)
+            m_shell.mdiArea->setActiveSubWindow(sub);
+        window->setFocus();
+    } else {
+        auto *window = new WDTAPM(*this, key, startPage, file);
+        if (window->found()) {
+            m_list.ADDPROJEKT(window->projectName(), window);
+            m_activationOrder.append(window);
+            if (m_shell.mdiArea)
+                m_shell.mdiArea->addSubWindow(window);
+            window->show();
+        } else {
+            platform::MessageBoxRequest box;
+            box.caption = QStringLiteral("Projekt laden");
+            box.text = key + QStringLiteral(" nicht gefunden!");
+            box.icon = platform::MessageIcon::Warning;
+            box.owner = m_shell.owner;
+            platform::messageService().showMessage(box);
+            window->close();
+        }
+    }
+    const int count = m_list.count();
+    if (count > 0)
+        enableAcadItem(true);
+    setStatusText(openProjectsStatusText(count));
+}
+
+void ProjectWindows::CLOSEPROJEKT()
+{
+    const QString key = app::collationUpper(m_activeProject);
+    for (const QString &name : m_list.names()) {
+        if (app::projectKey(name) == key) {
+            if (auto *window = qobject_cast<QWidget *>(m_list.windowOf(name))) {
+                if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+                    sub->close();
+                else
+                    window->close();
+            }
+            return;
+        }
+    }
+}
+
+void ProjectWindows::OPENPROJECT(int place)
+{
+    DATEIPROJEKTBEARBEITEN(readRecentProjects().value(place - 1), QStringLiteral("TAB_INFO"), {});
+}
+
+void ProjectWindows::setAKTIVESPROJEKT(const QString &name)
+{
+    m_activeProject = app::UMLAUTSTOASCII(name).replace(u' ', u'_');
+}
+
+void ProjectWindows::setStatusText(const QString &text) const
+{
+    if (m_shell.statusText)
+        m_shell.statusText(text);
+}
+
+int ProjectWindows::REMOVEPROJEKT(QObject *window) { return m_list.REMOVEPROJEKT(window); }
+
+void ProjectWindows::enableAcadItem(bool enabled) const
+{
+    if (m_shell.enableAcadItem)
+        m_shell.enableAcadItem(enabled);
+}
+
+void ProjectWindows::windowActivated(WDTAPM *window)
+{
+    m_activationOrder.removeAll(window);
+    m_activationOrder.append(window);
+    window->ACTIVATE();
+}
+
+void ProjectWindows::windowGone(QObject *window)
+{
+    m_activationOrder.removeIf([window](const QPointer<WDTAPM> &entry) { return entry.isNull() || entry == window; });
+    // The active document is the project window the user activated last that is still open.
+    QString name;
+    for (qsizetype i = m_activationOrder.size() - 1; i >= 0 && name.isEmpty(); --i) {
+        if (m_list.ISOPENPROJEKT(m_activationOrder.at(i)->projectName()))
+            name = m_activationOrder.at(i)->projectName();
+    }
+    setAKTIVESPROJEKT(name);
+    registry().setActiveDocumentName(name);
+}
+
+} // namespace projects

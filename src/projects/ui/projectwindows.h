@@ -1,0 +1,79 @@
+#pragma once
+
+#include "projects/openprojectlist.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QMdiArea;
+class QWidget;
+
+namespace app {
+class OpenProjects;
+}
+
+namespace projects {
+
+class WDTAPM;
+
+// The shell's project operations: opening a project in its project window (or bringing its
+// open window to the front), closing the active one, the recent-project items, the list of
+// open projects and the active project. The shell window owns one and forwards its menu
+// commands to it.
+class ProjectWindows : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Shell
+    {
+        QWidget *owner = nullptr;                       // the shell window, owner of message boxes
+        QMdiArea *mdiArea = nullptr;                    // where project windows open
+        app::OpenProjects *registry = nullptr;          // the open project windows for automation clients
+        std::function<void(const QString &)> statusText;
+        std::function<void(bool)> enableAcadItem;       // the menu item "&AutoCAD anzeigen"
+    };
+
+    explicit ProjectWindows(Shell shell, QObject *parent = nullptr);
+    ~ProjectWindows() override;
+
+    // Puts the name first in the recent-project list, then opens the project of that whole
+    // name (any case) in a new project window at the start page, or gives its open window the
+    // focus; a project the table does not hold gives the warning "Projekt laden". Ends with
+    // the count of open projects in the status bar.
+    void DATEIPROJEKTBEARBEITEN(const QString &name, const QString &startPage = QStringLiteral("TAB_INFO"),
+                                const QString &file = {});
+    // Closes the window of the active project; nothing when none is open.
+    void CLOSEPROJEKT();
+    // The recent-project item of that place (1 to 5): opens the project at that place now.
+    void OPENPROJECT(int place);
+
+    bool ISOPENPROJEKT(const QString &name) const { return m_list.ISOPENPROJEKT(name); }
+    const OpenProjectList &openProjects() const { return m_list; }
+    // The active project as stored: umlauts spelled out, blanks as "_".
+    QString AKTIVESPROJEKT() const { return m_activeProject; }
+    void setAKTIVESPROJEKT(const QString &name);
+
+    // What project windows tell the shell.
+    app::OpenProjects &registry() const { return *m_shell.registry; }
+    void setStatusText(const QString &text) const;
+    int REMOVEPROJEKT(QObject *window);
+    void enableAcadItem(bool enabled) const;
+    QWidget *owner() const { return m_shell.owner; }
+    // The window was activated by the user, or is gone: the active project and the active
+    // document follow the project window activated last that is still open.
+    void windowActivated(WDTAPM *window);
+    void windowGone(QObject *window);
+
+private:
+    Shell m_shell;
+    OpenProjectList m_list;
+    QString m_activeProject;
+    QList<QPointer<WDTAPM>> m_activationOrder;   // most recent last
+};
+
+} // namespace projects

@@ -1,0 +1,175 @@
+// The CAD side's conversation with an open project, across processes: the test server
+// (projectserver.cpp) serves the real application object and shell window on a temporary
+// installation, with a project opened through the shell; this process plays the CAD-side add-on
+// through tools/automate and reads the program's log, the balance tables and the boxes the
+// server recorded.
+
+#include "projectfixture.h"
+
+#include "balance/balancetables.h"
+#include "maker/system.h"
+#include "platform/automation/client.h"
+#include "platform/automation/error.h"
+#include "platform/automation/progid.h"
+#include "platform/cp1252.h"
+#include "support/cadstandin.h"
+
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+
+using namespace platform::automation;
+
+namespace {
+
+bool eventually(const std::function<bool()> &condition)
+{
+    const QDeadlineTimer deadline(15000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+const QString probeProgId = QStringLiteral("ProjectsProbe.Test");
+const QString appProgId = QStringLiteral("Morvellian2000.Application");
+
+class CadConversation : public ProjectTableTest
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::usePrivateSessionBus();
+        testsupport::ensureCoreApplication();
+        ProjectTableTest::SetUp();
+        addProject(1000, "Neubaugebiet Süd");
+        m_install.writeFile("INI/Brelvane.INI", "[System]\r\nLogging=1\r\n");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", m_install.root() + "/xdg");
+        m_server.setProcessEnvironment(environment);
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(QStringLiteral(TEST_SERVER), {"--root", m_install.root(), "--probe", probeProgId});
+        ASSERT_TRUE(m_server.waitForStarted());
+        ASSERT_TRUE(eventually([&] {
+            try {
+                m_probe = getActiveObject(probeProgId);
+                return true;
+            } catch (const AutomationError &) {
+                return false;
+            }
+        }));
+    }
+
+    void TearDown() override
+    {
+        m_probe.reset();
+        m_server.kill();
+        m_server.waitForFinished();
+        EXPECT_TRUE(eventually([] {
+            return !QDBusConnection::sessionBus().interface()->isServiceRegistered(busNameForProgId(appProgId));
+        }));
+        ProjectTableTest::TearDown();
+    }
+
+    // One call of the add-on on the active document: the printed answer, or "error KIND".
+    QString document(const QStringList &steps) { return automate(QStringList{".ApplicationWindow", ".ActiveDocument"} + steps); }
+    QString automate(const QStringList &steps)
+    {
+        QProcess process;
+        process.start(QStringLiteral(AUTOMATE), QStringList{appProgId} + steps);
+        process.waitForFinished(30000);
+        if (process.exitCode() != 0) {
+            const QString err = QString::fromUtf8(process.readAllStandardError());
+            return "error " + err.section(':', 1, 1).trimmed();
+        }
+        return QString::fromUtf8(process.readAllStandardOutput()).chopped(1);
+    }
+
+    // The log's messages from the project requests, without time stamp and computer name.
+    QStringList requestLog() const
+    {
+        QFile file(m_install.dbk() + "/" + maker::ComputerName() + ".LOG");
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList messages;
+        for (const QString &line : platform::fromWindows1252(file.readAll()).split("\r\n", Qt::SkipEmptyParts)) {
+            const QString message = line.section('\t', 1);
+            if (message.startsWith("ActiveX-Anfrage: "))
+                messages << message;
+        }
+        return messages;
+    }
+
+    QProcess m_server;
+    std::shared_ptr<Object> m_probe;
+};
+
+} // namespace
+
+TEST_F(CadConversation, CreateFillNumberReadAndShowTheBalanceOfADrawing)
+{
+    m_probe->invoke("OPENPROJECT", {"neubaugebiet süd"});
+    EXPECT_EQ(document({".TESTSTRING"}), "s:Ich bin das Projekt Neubaugebiet Süd");
+    EXPECT_EQ(document({".S_PFAD"}), "s:" + projectFolder(1000, "S"));
+
+    EXPECT_EQ(document({"CreateDB", "s:Plan 1", "s:2", "s:FL"}), "s:1");
+    EXPECT_EQ(document({"WriteDB", "s:WA1", "s:Allgemeines Wohngebiet", "f:1250.75", "s:1F3"}), "s:1");
+    EXPECT_EQ(document({"WriteDB", "s:GE", "s:Gewerbegebiet", "f:800", "s:2B", "s:Halle", "i:2", "i:1", "i:2", "i:3"}),
+              "s:1");
+    EXPECT_EQ(document({"WriteDB", "s:WA1", "s:Allgemeines Wohngebiet", "f:1300", "s:1f3"}), "s:1");
+    EXPECT_EQ(document({"NumDB"}), "i:2");
+    EXPECT_EQ(document({"GoTopDB"}), "s:1");
+    EXPECT_EQ(document({"GetHandle"}), "s:2B");
+    EXPECT_EQ(document({"GetLfdNum"}), "i:1");
+    EXPECT_EQ(document({"FieldGetDB", "s:BEZEICHN"}), "s:Gewerbegebiet");
+    EXPECT_EQ(document({"FieldGetDB", "s:WERT3"}), "s:3");
+    EXPECT_EQ(document({"FieldGetDB", "s:FEHLT"}), "empty");
+    EXPECT_EQ(document({"NextCodeDB"}), "s:WA1");
+    EXPECT_EQ(document({"FieldGetDB", "s:FLAECHE"}), "s:1300.00");
+    EXPECT_EQ(document({"SkipDB", ".TESTSTRING"}), "s:Ich bin das Projekt Neubaugebiet Süd");
+    EXPECT_EQ(document({"NextCodeDB"}), "s:");
+    EXPECT_EQ(document({"ShowFlBil", "s:Plan 1"}), "i:0");
+    EXPECT_EQ(document({"ShowFlBil", "s:"}), "i:0");
+    EXPECT_EQ(document({"HideFlBil"}), "object");
+    EXPECT_EQ(document({"RefreshFlBil"}), "object");
+    EXPECT_EQ(document({"CloseDB"}), "s:1");
+    EXPECT_EQ(document({"CloseDB"}), "s:0");
+    EXPECT_EQ(document({"OpenDB", "s:Plan 1", "s:LI"}), "s:0");
+    EXPECT_EQ(document({"OpenDB", "s:Plan 1", "s:FL"}), "s:1");
+    EXPECT_EQ(document({"GetHandle"}), "s:2B");
+    EXPECT_EQ(document({"CreateDB", "s:..\\Plan", "s:2", "s:FL"}), "error BadArgument");
+    EXPECT_EQ(document({"CreateDB", "s:Plan", "i:2", "s:FL"}), "error BadArgument");
+
+    // The table as the balances read it.
+    balance::FLSERVER table(projectFolder(1000, "S") + "FL_Plan 1");
+    ASSERT_TRUE(table.USED());
+    EXPECT_EQ(table.LASTREC(), 2u);
+    EXPECT_EQ(table.DBSTRUCT().at(2), (maker::StructureRow{"FLAECHE", "N", 12, 2}));
+
+    EXPECT_EQ(requestLog(),
+              (QStringList{"ActiveX-Anfrage: CreateDB Plan 1 FL",
+                           "ActiveX-Anfrage: WriteDB WA1 Allgemeines Wohngebiet 1F3",
+                           "ActiveX-Anfrage: WriteDB GE Gewerbegebiet 2B",
+                           "ActiveX-Anfrage: WriteDB WA1 Allgemeines Wohngebiet 1f3", "ActiveX-Anfrage: NumDB()",
+                           "ActiveX-Anfrage: GoTopDB", "ActiveX-Anfrage: GetHandle()", "ActiveX-Anfrage: GetLfdNum()",
+                           "ActiveX-Anfrage: NextCodeDB", "ActiveX-Anfrage: SkipDB ", "ActiveX-Anfrage: NextCodeDB",
+                           "ActiveX-Anfrage: ShowFlBil Plan 1", "ActiveX-Anfrage: ShowFlBil ",
+                           "ActiveX-Anfrage: CloseDB ", "ActiveX-Anfrage: CloseDB ",
+                           "ActiveX-Anfrage: OpenDB Plan 1 LI", "ActiveX-Anfrage: OpenDB Plan 1 FL",
+                           "ActiveX-Anfrage: GetHandle()", "ActiveX-Anfrage: CreateDB ..\\Plan FL"}));
+    EXPECT_EQ(m_probe->get("BOXES"), Value("Bilanz|Kein Dateiname für Bilanz angegeben!\n"
+                                           "Achtung|Datei LI_Plan 1 nicht gefunden!"));
+    EXPECT_EQ(m_probe->get("STATUSTEXT"), Value("Ich erzeuge die Datenbank " + projectFolder(1000, "S") + "FL_Plan 1"));
+}
+
+TEST_F(CadConversation, AClosedProjectWindowIsNoLongerReached)
+{
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    EXPECT_EQ(document({"CreateDB", "s:Plan", "s:0", "s:ME"}), "s:1");
+    m_probe->invoke("CLOSEPROJECT", {});
+    EXPECT_EQ(automate({".ApplicationWindow", ".ActiveDocument"}), "empty");
+    EXPECT_EQ(automate({".ApplicationWindow", ".OpenProjects", ".Count"}), "i:0");
+}

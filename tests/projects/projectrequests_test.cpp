@@ -1,0 +1,216 @@
+#include "projectfixture.h"
+
+#include "platform/automation/error.h"
+#include "platform/recordingmessageservice.h"
+#include "projects/projectrequests.h"
+
+#include <QFile>
+
+using namespace projects;
+using platform::automation::AutomationError;
+
+namespace {
+
+class ProjectRequestsTest : public ProjectTableTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTableTest::SetUp();
+        addProject(1000, "Neubaugebiet Süd");
+        m_project = std::make_unique<PM_DB>();
+        ASSERT_TRUE(seekProject(*m_project, "Neubaugebiet Süd"));
+        createDesignationTable();
+        m_requests = std::make_unique<ProjectRequests>(
+            *m_project, ProjectRequests::Hooks{[this](const QString &line) { m_log << line; },
+                                               [this](const QString &text) { m_status = text; },
+                                               [this] {
+                                                   auto table = std::make_unique<maker::MYSERVER>(designationFile());
+                                                   table->SETORDER("CODE_NR");
+                                                   return table;
+                                               }});
+    }
+
+    QString designationFile() const { return dbk() + "FESTSETZ.DBF"; }
+    void createDesignationTable() const
+    {
+        ASSERT_TRUE(maker::MYSERVER::CREATE(designationFile(), {{"CODE_NR", "C", 20, 0},
+                                                                {"WERT1", "N", 3, 0},
+                                                                {"WERT2", "N", 3, 0},
+                                                                {"WERT3", "N", 3, 0}}));
+        maker::MYSERVER table(designationFile());
+        ASSERT_TRUE(table.CREATEORDER("CODE_NR", {}, "UPPER(CODE_NR)"));
+        ASSERT_TRUE(table.APPEND());
+        ASSERT_TRUE(table.FIELDPUT("CODE_NR", "wa1"));
+        for (const auto &[field, value] : {std::pair{"WERT1", 10}, {"WERT2", 20}, {"WERT3", 30}})
+            ASSERT_TRUE(table.FIELDPUT(field, value));
+        ASSERT_TRUE(table.CLOSE());
+    }
+
+    static BalanceRecord record(const QString &code, const QString &handle, double value)
+    {
+        BalanceRecord r;
+        r.code = code;
+        r.designation = "Bezeichnung " + code;
+        r.value = value;
+        r.handle = handle;
+        return r;
+    }
+
+    // The codes, handles and weights of every record in code order.
+    QStringList rows() const
+    {
+        QStringList result;
+        balance::FLSERVER table(projectFolder(1000, "S") + "FL_Plan");
+        for (table.GOTOP(); !table.ISEOF(); table.SKIP())
+            result << QString("%1 %2 %3/%4/%5 %6")
+                          .arg(table.FIELDGETTRIM("CODE_NR"), table.FIELDGETTRIM("OBJ_ID"))
+                          .arg(table.FIELDGET("WERT1").toInt())
+                          .arg(table.FIELDGET("WERT2").toInt())
+                          .arg(table.FIELDGET("WERT3").toInt())
+                          .arg(table.FIELDGET("FLAECHE").toDouble());
+        return result;
+    }
+
+    platform::RecordingMessageService m_messages;
+    QStringList m_log;
+    QString m_status;
+    std::unique_ptr<PM_DB> m_project;
+    std::unique_ptr<ProjectRequests> m_requests;
+};
+
+} // namespace
+
+TEST_F(ProjectRequestsTest, CreateWriteNumberAndReadBackAConversationWithItsLogLines)
+{
+    ProjectRequests &r = *m_requests;
+    EXPECT_EQ(r.CREATEDB("Plan", "2", "FL"), "1");
+    EXPECT_EQ(m_status, "Ich erzeuge die Datenbank " + projectFolder(1000, "S") + "FL_Plan");
+    EXPECT_TRUE(r.hasDesignationTable());
+
+    BalanceRecord withType = record("B2", "2a", 12.5);
+    withType.type = "Reihenhaus";
+    withType.count = 3;
+    EXPECT_EQ(r.WRITEDB(withType), "1");
+    EXPECT_EQ(r.WRITEDB(record("WA1", "1f", 100.25)), "1");
+    EXPECT_EQ(r.WRITEDB(record("B2", "2A", 40)), "1");   // the same handle in other case: replaced
+    BalanceRecord given = record("A1", "3c", 7);
+    given.weight1 = 1;
+    given.weight2 = 2;
+    given.weight3 = 3;
+    EXPECT_EQ(r.WRITEDB(given), "1");
+    EXPECT_EQ(rows(), (QStringList{"A1 3c 1/2/3 7", "B2 2A -1/-1/-1 40", "WA1 1f 10/20/30 100.25"}));
+
+    EXPECT_EQ(r.NUMDB(), 3);
+    EXPECT_EQ(r.GOTOPDB(), "1");
+    EXPECT_EQ(r.GETHANDLE(), "3c");
+    EXPECT_EQ(r.GETLFDNUM(), 1);
+    EXPECT_EQ(r.FIELDGETDB("code_nr"), "A1");
+    EXPECT_EQ(r.FIELDGETDB("FLAECHE"), "7.00");
+    EXPECT_EQ(r.FIELDGETDB("NOFIELD"), std::nullopt);
+    EXPECT_EQ(r.NEXTCODEDB(), "B2");
+    EXPECT_EQ(r.FIELDGETDB("TYPUS"), "");   // replaced by the second write, which passed none
+    EXPECT_EQ(r.GETLFDNUM(), 2);
+    r.SKIPDB();
+    EXPECT_EQ(r.GETHANDLE(), "1f");
+    EXPECT_EQ(r.NEXTCODEDB(), "");
+    EXPECT_TRUE(r.balanceTable()->ISEOF());
+    EXPECT_EQ(r.CLOSEDB(), "1");
+    EXPECT_EQ(r.CLOSEDB(), "0");
+    EXPECT_FALSE(r.hasDesignationTable());
+
+    EXPECT_EQ(m_log, (QStringList{"ActiveX-Anfrage: CreateDB Plan FL", "ActiveX-Anfrage: WriteDB B2 Bezeichnung B2 2a",
+                                  "ActiveX-Anfrage: WriteDB WA1 Bezeichnung WA1 1f",
+                                  "ActiveX-Anfrage: WriteDB B2 Bezeichnung B2 2A",
+                                  "ActiveX-Anfrage: WriteDB A1 Bezeichnung A1 3c", "ActiveX-Anfrage: NumDB()",
+                                  "ActiveX-Anfrage: GoTopDB", "ActiveX-Anfrage: GetHandle()",
+                                  "ActiveX-Anfrage: GetLfdNum()", "ActiveX-Anfrage: NextCodeDB",
+                                  "ActiveX-Anfrage: GetLfdNum()", "ActiveX-Anfrage: SkipDB ",
+                                  "ActiveX-Anfrage: GetHandle()", "ActiveX-Anfrage: NextCodeDB",
+                                  "ActiveX-Anfrage: CloseDB ", "ActiveX-Anfrage: CloseDB "}));
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+}
+
+TEST_F(ProjectRequestsTest, WithoutADesignationTableTheWeightsAreZero)
+{
+    ASSERT_EQ(m_requests->CREATEDB("Plan", "2", "FL"), "1");
+    ASSERT_EQ(m_requests->CLOSEDB(), "1");   // closes the designation table too
+    ASSERT_EQ(m_requests->OPENDB("Plan", "fl"), "1");
+    EXPECT_EQ(m_requests->WRITEDB(record("WA1", "1f", 5)), "1");
+    EXPECT_EQ(rows(), (QStringList{"WA1 1f 0/0/0 5"}));
+}
+
+TEST_F(ProjectRequestsTest, WithoutAnOpenTableRequestsAnswerNothingAndWriteWarns)
+{
+    ProjectRequests &r = *m_requests;
+    EXPECT_EQ(r.GOTOPDB(), "0");
+    EXPECT_EQ(r.NEXTCODEDB(), "");
+    EXPECT_EQ(r.FIELDGETDB("CODE_NR"), std::nullopt);
+    EXPECT_EQ(r.NUMDB(), 0);
+    EXPECT_EQ(r.GETHANDLE(), "");
+    EXPECT_EQ(r.GETLFDNUM(), 0);
+    r.SKIPDB();
+    EXPECT_EQ(r.WRITEDB(record("A", "1", 1)), "0");
+    EXPECT_EQ(r.OPENDB("Fehlt", "LI"), "0");
+    ASSERT_EQ(m_messages.boxes().size(), 2);
+    EXPECT_EQ(m_messages.boxes().at(0).caption, "Write");
+    EXPECT_EQ(m_messages.boxes().at(0).text, "Datenbank nicht geöffnet!");
+    EXPECT_EQ(m_messages.boxes().at(1).caption, "Achtung");
+    EXPECT_EQ(m_messages.boxes().at(1).text, "Datei LI_Fehlt nicht gefunden!");
+}
+
+TEST_F(ProjectRequestsTest, AnEmptyTableNumbersNothingAndAFailedWriteAnswersFailure)
+{
+    ASSERT_EQ(m_requests->CREATEDB("Plan", "0", "FL"), "1");
+    EXPECT_EQ(m_requests->NUMDB(), 0);
+    EXPECT_EQ(m_requests->WRITEDB(record("A", "12345678901", 1)), "0");   // the handle does not fit
+    EXPECT_EQ(m_requests->WRITEDB(record("A", "1", 1e12)), "0");           // nor the value
+    EXPECT_EQ(rows(), QStringList{});
+}
+
+TEST_F(ProjectRequestsTest, CreateAnswersFailureWhenTheTableCouldNotBeMade)
+{
+    QDir(projectFolder(1000, "S")).removeRecursively();
+    EXPECT_EQ(m_requests->CREATEDB("Plan", "2", "FL"), "0");
+    EXPECT_EQ(m_requests->balanceTable(), nullptr);
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes().first().caption, "Fehler beim Erzeugen der Sachdatenbank!");
+}
+
+TEST_F(ProjectRequestsTest, NamesThatWouldLeaveTheAttributeFolderAreRefusedAfterTheLogLine)
+{
+    const QList<std::pair<QString, QString>> cases{{"../Plan", "FL"}, {"Plan", "..\\FL"}, {"a/b", "FL"}, {"", "FL"},
+                                                   {"Plan", ""}};
+    for (const auto &[drawing, prefix] : cases) {
+        SCOPED_TRACE((drawing + " " + prefix).toStdString());
+        m_log.clear();
+        EXPECT_THROW(m_requests->CREATEDB(drawing, "2", prefix), AutomationError);
+        EXPECT_THROW(m_requests->OPENDB(drawing, prefix), AutomationError);
+        EXPECT_EQ(m_log.size(), 2);
+    }
+    EXPECT_TRUE(QDir(m_install.root() + "/PROJ/1000").entryList({"*.DBF"}, QDir::Files).isEmpty());
+
+    ASSERT_TRUE(m_project->FIELDPUT("S_PFAD", ""));
+    EXPECT_THROW(m_requests->CREATEDB("Plan", "2", "FL"), AutomationError);
+}
+
+TEST_F(ProjectRequestsTest, ShowRequestsWantADrawingName)
+{
+    EXPECT_EQ(m_requests->SHOWFLBIL(""), 0);
+    m_requests->SHOWOBJLIST("");
+    ASSERT_EQ(m_messages.boxes().size(), 2);
+    EXPECT_EQ(m_messages.boxes().at(0).caption, "Bilanz");
+    EXPECT_EQ(m_messages.boxes().at(0).text, "Kein Dateiname für Bilanz angegeben!");
+    EXPECT_EQ(m_messages.boxes().at(1).caption, "Objektliste");
+    EXPECT_EQ(m_messages.boxes().at(1).text, "Kein Dateiname für Objektliste angegeben!");
+    EXPECT_EQ(m_requests->SHOWFLBIL("Plan"), 0);
+    EXPECT_THROW(m_requests->SHOWOBJLIST("..\\x"), AutomationError);
+    EXPECT_EQ(m_log, (QStringList{"ActiveX-Anfrage: ShowFlBil ", "ActiveX-Anfrage: ShowObjList ",
+                                  "ActiveX-Anfrage: ShowFlBil Plan", "ActiveX-Anfrage: ShowObjList ..\\x"}));
+}
+
+TEST_F(ProjectRequestsTest, FolderFieldsAreTheRecordsWithoutTrailingBlanks)
+{
+    EXPECT_EQ(m_requests->folder("Z_PFAD"), projectFolder(1000, "Z"));
+    EXPECT_EQ(m_requests->folder("M_PFAD"), projectFolder(1000, "M"));
+}

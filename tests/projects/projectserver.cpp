@@ -1,0 +1,93 @@
+// Serves the real application object MOR2000 with the real shell window for the cross-process
+// tests of the project requests, over the installation folder given with --root, on the session
+// bus the environment names. Message boxes are recorded.
+//
+// Beside it, on a bus connection of its own, a probe served under the ProgID given with
+// --probe lets the test open and close projects through the shell and read the recorded boxes
+// and the status bar.
+
+#include "app/logging.h"
+#include "app/mor2000.h"
+#include "app/myshellwindow.h"
+
+#include "maker/inifilespec.h"
+#include "maker/myserver.h"
+#include "maker/system.h"
+#include "platform/automation/server.h"
+#include "platform/recordingmessageservice.h"
+
+#include <QApplication>
+#include <QStatusBar>
+
+#include <cstdio>
+
+using namespace platform::automation;
+
+namespace {
+
+class Probe : public Dispatch
+{
+public:
+    Probe(app::MOR2000 &mor2000, platform::RecordingMessageService &messages) : m_messages(messages)
+    {
+        mor2000.setApplicationWindow(m_shell.applicationWindow());
+        mor2000.startupFinished();
+        m_shell.show();
+        addMethod("OPENPROJECT", 1, 1, [this](const Arguments &a) {
+            m_shell.DATEIPROJEKTBEARBEITEN(a.at(0).text());
+            return Value();
+        });
+        addMethod("CLOSEPROJECT", 0, 0, [this](const Arguments &) {
+            m_shell.MENUCOMMAND(QStringLiteral("CLOSEPROJEKT"));
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return Value();
+        });
+        // BOXES: every recorded box as "caption|text", one per line.
+        addProperty("BOXES", [this] {
+            QStringList boxes;
+            for (const platform::MessageBoxRequest &box : m_messages.boxes())
+                boxes << box.caption + u'|' + box.text;
+            return Value(boxes.join(u'\n'));
+        });
+        addProperty("STATUSTEXT", [this] { return Value(m_shell.statusBar()->currentMessage()); });
+    }
+
+private:
+    platform::RecordingMessageService &m_messages;
+    app::MYSHELLWINDOW m_shell;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    const qsizetype rootAt = arguments.indexOf(QStringLiteral("--root"));
+    const qsizetype probeAt = arguments.indexOf(QStringLiteral("--probe"));
+    if (rootAt < 0 || probeAt < 0 || rootAt + 1 >= arguments.size() || probeAt + 1 >= arguments.size()) {
+        std::fprintf(stderr, "usage: projects_test_server --root FOLDER --probe PROGID\n");
+        return 2;
+    }
+    const QString root = arguments.at(rootAt + 1);
+
+    platform::RecordingMessageService messages;
+    const QString workDirectory = root + QStringLiteral("/DBK");
+    maker::setWorkDirectory(workDirectory);
+    app::openProgramLog(maker::IniFileSpec(QStringLiteral("Brelvane.INI"), root + QStringLiteral("/INI")),
+                        workDirectory, maker::ComputerName());
+
+    app::MOR2000::Setup setup;
+    setup.programPath = QApplication::applicationFilePath();
+    setup.workDirectory = workDirectory;
+    app::MOR2000 mor2000(std::move(setup));
+
+    const auto probe = std::make_shared<Probe>(mor2000, messages);
+    Server probeServer(probe, QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("probe")));
+    if (!probeServer.publish(arguments.at(probeAt + 1))) {
+        std::fprintf(stderr, "cannot publish the probe\n");
+        return 1;
+    }
+    return application.exec();
+}

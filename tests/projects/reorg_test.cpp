@@ -1,0 +1,106 @@
+#include "projectfixture.h"
+
+#include "maker/dbautoinc.h"
+#include "projects/reorg.h"
+
+#include <QFile>
+
+using namespace projects;
+
+namespace {
+
+class ReorgTest : public ProjectTableTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTableTest::SetUp();
+        maker::dbAutoInc counters;
+        ASSERT_TRUE(counters.SEEDCOUNTER("P_NR", 1000));
+    }
+    void writeReorg(const QByteArray &text) const { m_install.writeFile("DBK/REORG.TXT", text); }
+    bool exists(const QString &relative) const { return QFile::exists(m_install.root() + "/" + relative); }
+    qint64 nextNumber() const
+    {
+        maker::dbAutoInc counters;
+        return counters.NEWID("P_NR");
+    }
+};
+
+} // namespace
+
+TEST(ReorgMasks, MasksAreSplitTrimmedAndConfinedToTheInstallation)
+{
+    const QString text = "DBK\\*.NTX\r\n  DBK\\*.CDX|SYS\\A?.TXT\r\n ;DBK\\*.DBF\r\n;x\r\n"
+                         "C:\\WINDOWS\\*.*\r\n\\etc\\*\r\n..\\*.CDX\r\nDBK\\..\\..\\*\r\n/tmp/*\r\nDBK/*.CDX\r\n";
+    EXPECT_EQ(reorgMasks(text), (QStringList{"DBK\\*.NTX", "DBK\\*.CDX", "SYS\\A?.TXT"}));
+}
+
+TEST(ReorgMasks, TheInstallationIsTheParentOfTheWorkDirectory)
+{
+    EXPECT_EQ(installationFolder("/srv/inst/DBK"), "/srv/inst/");
+    EXPECT_EQ(installationFolder("/srv/inst/dbk/"), "/srv/inst/");
+    EXPECT_EQ(installationFolder("/srv/data"), "/srv/data/");
+}
+
+TEST_F(ReorgTest, ErasesTheMatchingFilesButNotOpenOnesThenTheListAndCorrectsTheCounter)
+{
+    addProject(1234, "Zweiter");
+    addProject(1200, "Erster");
+    m_install.writeFile("DBK/OLD.NTX", "x");
+    m_install.writeFile("DBK/SUB/DEEP.CDX", "x");
+    m_install.writeFile("SYS/KEEP.CDX", "x");
+    m_install.writeFile("SYS/A1.TXT", "x");
+    m_install.writeFile("OUTSIDE.CDX", "x");
+    writeReorg("DBK\\*.NTX\r\n  dbk\\*.cdx\r\n ; SYS\\*.CDX\r\nSYS\\A?.TXT|..\\*.CDX\r\n");
+
+    maker::dbAutoInc open; // the id counter server is open during the reorganisation
+    CHKREORG(m_install.dbk());
+
+    EXPECT_FALSE(exists("DBK/OLD.NTX"));
+    EXPECT_FALSE(exists("DBK/PROJEKTE.CDX"));
+    EXPECT_TRUE(exists("DBK/AUTOINC.CDX"));
+    EXPECT_TRUE(exists("DBK/SUB/DEEP.CDX"));
+    EXPECT_TRUE(exists("SYS/KEEP.CDX"));
+    EXPECT_FALSE(exists("SYS/A1.TXT"));
+    EXPECT_TRUE(exists("OUTSIDE.CDX"));
+    EXPECT_FALSE(exists("DBK/REORG.TXT"));
+    EXPECT_TRUE(exists("DBK/PROJEKTE.DBF"));
+    EXPECT_EQ(open.NEWID("P_NR"), 1235);
+}
+
+TEST_F(ReorgTest, DeletedProjectsDoNotCountAndAnEmptyTableGivesOne)
+{
+    writeReorg("");
+    CHKREORG(m_install.dbk());
+    EXPECT_EQ(nextNumber(), 1);
+
+    addProject(5000, "Gelöscht");
+    addProject(1500, "Bleibt");
+    {
+        PM_DB table;
+        ASSERT_TRUE(seekProject(table, "Gelöscht"));
+        ASSERT_TRUE(table.DELETERECORD());
+        ASSERT_TRUE(table.CLOSE());
+    }
+    writeReorg("\r\n");
+    CHKREORG(m_install.dbk());
+    EXPECT_EQ(nextNumber(), 1501);
+}
+
+TEST_F(ReorgTest, WithoutTheListNothingChanges)
+{
+    addProject(1234, "Projekt");
+    CHKREORG(m_install.dbk());
+    EXPECT_TRUE(exists("DBK/PROJEKTE.CDX"));
+    EXPECT_EQ(nextNumber(), 1000);
+}
+
+TEST_F(ReorgTest, WithoutAProjectTableTheCounterStays)
+{
+    QFile::remove(dbk() + "PROJEKTE.DBF");
+    writeReorg("DBK\\*.CDX\r\n");
+    CHKREORG(m_install.dbk());
+    EXPECT_FALSE(exists("DBK/REORG.TXT"));
+    EXPECT_EQ(nextNumber(), 1000);
+}

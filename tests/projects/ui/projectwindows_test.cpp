@@ -1,0 +1,168 @@
+#include "../projectfixture.h"
+
+#include "app/logging.h"
+#include "app/openprojects.h"
+#include "maker/inifilespec.h"
+#include "maker/registry.h"
+#include "platform/cp1252.h"
+#include "platform/recordingmessageservice.h"
+#include "projects/projectdocument.h"
+#include "projects/recentprojects.h"
+#include "projects/ui/projectwindows.h"
+#include "projects/ui/tab_info.h"
+#include "projects/ui/wdtapm.h"
+#include "support/widgetapp.h"
+#include "ui/mytabcontrol.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+using namespace projects;
+using platform::automation::Value;
+
+namespace {
+
+class ProjectWindowsTest : public ProjectTableTest
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::ensureWidgetApplication();
+        ProjectTableTest::SetUp();
+        addProject(1000, "Neubaugebiet Süd");
+        addProject(1001, "Altstadt");
+        addProject(1002, "Hausbau");
+        m_install.writeFile("INI/Brelvane.INI", "[System]\r\nLogging=1\r\n");
+        app::openProgramLog(maker::IniFileSpec("Brelvane.INI", m_install.folder("INI")), m_install.dbk(), "PC");
+        m_mdi = std::make_unique<QMdiArea>();
+        m_windows = std::make_unique<ProjectWindows>(ProjectWindows::Shell{
+            m_mdi.get(), m_mdi.get(), &m_registry, [this](const QString &text) { m_status = text; },
+            [this](bool enabled) { m_acadItem = enabled; }});
+    }
+    void TearDown() override
+    {
+        m_mdi->closeAllSubWindows();
+        settle();
+        m_windows.reset();
+        m_mdi.reset();
+        app::closeProgramLog();
+        ProjectTableTest::TearDown();
+    }
+
+    static void settle()
+    {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+
+    WDTAPM *window(const QString &name) const { return qobject_cast<WDTAPM *>(m_windows->openProjects().windowOf(name)); }
+    QString activeCaption() const
+    {
+        const auto face = m_registry.ACTIVEDOCUMENT();
+        return face ? face->get("TESTSTRING").text() : QString();
+    }
+    QStringList log() const
+    {
+        QFile file(m_install.dbk() + "/PC.LOG");
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList messages;
+        for (const QString &line : platform::fromWindows1252(file.readAll()).split("\r\n", Qt::SkipEmptyParts))
+            messages << line.section('\t', 1);
+        return messages;
+    }
+
+    platform::RecordingMessageService m_messages;
+    std::unique_ptr<QMdiArea> m_mdi;
+    app::OpenProjects m_registry;
+    QString m_status;
+    bool m_acadItem = false;
+    std::unique_ptr<ProjectWindows> m_windows;
+};
+
+} // namespace
+
+TEST_F(ProjectWindowsTest, OpeningShowsTheProjectAndRegistersItEverywhere)
+{
+    m_windows->DATEIPROJEKTBEARBEITEN("neubaugebiet süd");
+    WDTAPM *opened = window("Neubaugebiet Süd");
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->windowTitle(), "Neubaugebiet Süd");
+    EXPECT_EQ(m_mdi->subWindowList().size(), 1);
+    EXPECT_EQ(opened->tabControl()->ANAMESYM(), QStringList{"TAB_INFO"});
+    EXPECT_EQ(opened->tabControl()->tabText(0), "&Projektinformationen");
+    EXPECT_EQ(opened->infoPage()->formView()->findChild<QLineEdit *>("S_PFAD")->text(), projectFolder(1000, "S"));
+
+    EXPECT_EQ(readRecentProjects().first(), "neubaugebiet süd");   // as the caller passed it
+    EXPECT_EQ(m_windows->AKTIVESPROJEKT(), "Neubaugebiet_Sued");
+    EXPECT_EQ(m_registry.activeDocumentName(), "NEUBAUGEBIET SÜD");
+    EXPECT_EQ(activeCaption(), "Ich bin das Projekt Neubaugebiet Süd");
+    EXPECT_EQ(m_status, "1 Projekt geöffnet");
+    EXPECT_TRUE(m_acadItem);
+    EXPECT_EQ(log(), (QStringList{"Öffnen von NEUBAUGEBIET SÜD", "NEUBAUGEBIET SÜD erfolgreich geöffnet"}));
+
+    // Opened again in another case: the same window, the count unchanged.
+    m_windows->DATEIPROJEKTBEARBEITEN("Altstadt");
+    m_windows->DATEIPROJEKTBEARBEITEN("NEUBAUGEBIET SÜD ");
+    EXPECT_EQ(m_mdi->subWindowList().size(), 2);
+    EXPECT_EQ(m_status, "2 Projekte geöffnet");
+    EXPECT_EQ(m_mdi->activeSubWindow()->widget(), opened);
+    EXPECT_EQ(readRecentProjects(), (QStringList{"NEUBAUGEBIET SÜD ", "Altstadt", "neubaugebiet süd", "", ""}));
+}
+
+TEST_F(ProjectWindowsTest, AProjectNotInTheTableWarnsAndLeavesTheActiveProjectAlone)
+{
+    m_windows->DATEIPROJEKTBEARBEITEN("Altstadt");
+    m_windows->DATEIPROJEKTBEARBEITEN("Haus");   // only the beginning of "Hausbau"
+    settle();
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes().first().caption, "Projekt laden");
+    EXPECT_EQ(m_messages.boxes().first().text, "HAUS nicht gefunden!");
+    EXPECT_EQ(m_mdi->subWindowList().size(), 1);
+    EXPECT_EQ(m_registry.count(), 1);
+    EXPECT_EQ(readRecentProjects().first(), "Haus");
+    EXPECT_EQ(m_status, "1 Projekt geöffnet");
+    EXPECT_EQ(activeCaption(), "Ich bin das Projekt Altstadt");
+    EXPECT_EQ(m_windows->AKTIVESPROJEKT(), "Altstadt");
+}
+
+TEST_F(ProjectWindowsTest, CloseProjectClosesTheWindowActivatedLastAndTheLastOneDisablesAutoCad)
+{
+    m_windows->DATEIPROJEKTBEARBEITEN("Neubaugebiet Süd");
+    m_windows->DATEIPROJEKTBEARBEITEN("Altstadt");
+    m_mdi->setActiveSubWindow(m_mdi->subWindowList().first());
+    EXPECT_EQ(m_windows->AKTIVESPROJEKT(), "Neubaugebiet_Sued");
+
+    m_windows->CLOSEPROJEKT();
+    settle();
+    EXPECT_FALSE(m_windows->ISOPENPROJEKT("Neubaugebiet Süd"));
+    EXPECT_EQ(m_mdi->subWindowList().size(), 1);
+    EXPECT_TRUE(m_acadItem);
+    EXPECT_EQ(activeCaption(), "Ich bin das Projekt Altstadt");   // never a closed window
+    EXPECT_EQ(log().last(), "Neubaugebiet Süd geschlossen!");
+
+    m_windows->CLOSEPROJEKT();
+    settle();
+    EXPECT_EQ(m_windows->openProjects().count(), 0);
+    EXPECT_FALSE(m_acadItem);
+    EXPECT_EQ(m_registry.activeDocumentName(), "");
+    EXPECT_EQ(m_registry.count(), 0);
+    m_windows->CLOSEPROJEKT();   // none open: nothing happens
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+}
+
+TEST_F(ProjectWindowsTest, RecentItemsOpenWhatIsAtTheirPlaceNow)
+{
+    writeRecentProjects({"Altstadt", "Hausbau", "", "", ""});
+    m_windows->OPENPROJECT(2);
+    EXPECT_NE(window("Hausbau"), nullptr);
+    EXPECT_EQ(readRecentProjects(), (QStringList{"Hausbau", "Altstadt", "", "", ""}));
+    m_windows->OPENPROJECT(2);
+    EXPECT_NE(window("Altstadt"), nullptr);
+    m_windows->OPENPROJECT(5);   // an empty place: the empty name, which no project has
+    settle();
+    EXPECT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(readRecentProjects(), (QStringList{"Altstadt", "Hausbau", "", "", ""}));
+}

@@ -1,0 +1,161 @@
+#include "../projectfixture.h"
+
+#include "platform/recordingmessageservice.h"
+#include "projects/ui/choosefolder.h"
+#include "projects/ui/tab_info.h"
+#include "support/widgetapp.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace projects;
+using platform::MessageResult;
+
+namespace {
+
+class TabInfoTest : public ProjectTableTest
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::ensureWidgetApplication();
+        ProjectTableTest::SetUp();
+        addProject(1000, "Neubaugebiet Süd");
+        addProject(1001, "Altstadt");
+        m_table = std::make_unique<PM_DB>();
+        ASSERT_TRUE(seekProject(*m_table, "Neubaugebiet Süd"));
+        m_page = std::make_unique<TAB_INFO>(nullptr, m_table.get(), [this] { ++m_closed; });
+        m_previousChooser = installFolderChooser([this](QWidget *, const QString &title) {
+            m_titles << title;
+            return m_chosen;
+        });
+    }
+    void TearDown() override
+    {
+        installFolderChooser(m_previousChooser);
+        m_page.reset();
+        m_table.reset();
+        ProjectTableTest::TearDown();
+    }
+
+    template <typename T = QLineEdit>
+    T *control(const char *name) const
+    {
+        return m_page->formView()->findChild<T *>(name);
+    }
+    bool enabled(const char *button) const { return control<QPushButton>(button)->isEnabled(); }
+    void click(const char *button) const { control<QPushButton>(button)->click(); }
+    void type(const char *edit, const QString &text) const
+    {
+        control(edit)->clear();
+        QTest::keyClicks(control(edit), text);
+    }
+    // The field as the file holds it, read by another server.
+    QString stored(const char *field) const
+    {
+        PM_DB other;
+        EXPECT_TRUE(seekProject(other, "Neubaugebiet Süd") || seekProject(other, "Neubaugebiet Nord"));
+        return other.FIELDGETTRIM(field);
+    }
+
+    platform::RecordingMessageService m_messages;
+    std::unique_ptr<PM_DB> m_table;
+    std::unique_ptr<TAB_INFO> m_page;
+    FolderChooser m_previousChooser;
+    QString m_chosen;
+    QStringList m_titles;
+    int m_closed = 0;
+};
+
+} // namespace
+
+TEST_F(TabInfoTest, ShowsTheRecordWithBothSaveButtonsOff)
+{
+    EXPECT_EQ(control("P_NAME")->text(), "Neubaugebiet Süd");
+    EXPECT_EQ(control("FIRSTWRITE")->text(), "14.12.2026");
+    EXPECT_EQ(control("FIRSTTIME")->text(), "15:40:00");
+    EXPECT_EQ(control("M_PFAD")->text(), projectFolder(1000, "M"));
+    EXPECT_TRUE(control("Z_PFAD")->isReadOnly());
+    EXPECT_FALSE(control("P_NAME")->isReadOnly());
+    EXPECT_FALSE(enabled("PB_CHANGE"));
+    EXPECT_FALSE(enabled("PB_CHANGEINFO"));
+    EXPECT_EQ(control<QPushButton>("PBSUCHEK_PFAD")->toolTip(), "Verzeichnis für Tabellen ändern");
+}
+
+TEST_F(TabInfoTest, AChosenFolderIsSavedWithTheDescriptionWithoutQuestions)
+{
+    m_chosen = m_install.root() + "/NEU/Z";
+    click("PBSUCHEZ_PFAD");
+    EXPECT_EQ(m_titles, QStringList{"Bitte Verzeichnis wählen"});
+    EXPECT_EQ(control("Z_PFAD")->text(), m_chosen + "/");
+    EXPECT_TRUE(enabled("PB_CHANGE"));
+    EXPECT_EQ(stored("Z_PFAD"), projectFolder(1000, "Z"));   // not written yet
+
+    control<QPlainTextEdit>("INFO")->setPlainText("Bebauungsplan mit Ausgleichsflächen");
+    EXPECT_TRUE(enabled("PB_CHANGEINFO"));
+    click("PB_CHANGEINFO");
+    EXPECT_FALSE(enabled("PB_CHANGEINFO"));
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+    EXPECT_EQ(stored("Z_PFAD"), m_chosen + "/");
+    EXPECT_EQ(stored("INFO"), "Bebauungsplan mit Ausgleichsflächen");
+
+    m_chosen.clear();   // a cancelled dialog changes nothing
+    click("PBSUCHER_PFAD");
+    EXPECT_EQ(control("R_PFAD")->text(), projectFolder(1000, "R"));
+}
+
+TEST_F(TabInfoTest, SavingTheFoldersAsksTwiceAndNoDropsEveryUnsavedChange)
+{
+    m_chosen = m_install.root() + "/NEU/T";
+    click("PBSUCHET_PFAD");
+    control<QPlainTextEdit>("INFO")->setPlainText("ungespeichert");
+    m_messages.script({MessageResult::No});
+    click("PB_CHANGE");
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes().at(0).caption, "Projektänderungen");
+    EXPECT_EQ(m_messages.boxes().at(0).text,
+              "Eine Änderung der Projektverzeichnisse führt möglicherweise dazu, daß Ihre bisher erzeugten Daten "
+              "nicht mehr gefunden werden!\r\nWollen Sie die Änderungen trotzdem speichern?");
+    EXPECT_EQ(control("T_PFAD")->text(), projectFolder(1000, "T"));
+    EXPECT_EQ(control<QPlainTextEdit>("INFO")->toPlainText(), "");
+    EXPECT_FALSE(enabled("PB_CHANGE"));
+
+    click("PBSUCHET_PFAD");
+    m_messages.script({MessageResult::Yes, MessageResult::Yes});
+    click("PB_CHANGE");
+    ASSERT_EQ(m_messages.boxes().size(), 3);
+    EXPECT_EQ(m_messages.boxes().at(2).text, "Die Änderungen in der Projektverzeichnis-Struktur werden erst beim "
+                                             "nächsten Öffnen des Projektes wirksam!\r\nSoll ich das Projekt jetzt "
+                                             "schliessen?");
+    EXPECT_EQ(stored("T_PFAD"), m_chosen + "/");
+    EXPECT_EQ(m_closed, 1);
+}
+
+TEST_F(TabInfoTest, ANewBaseFolderMovesEveryFolderAndIsSavedAtOnce)
+{
+    m_chosen = "/mnt/neu";
+    click("PBCHANGEDIR");
+    const QString below = projectFolder(1000, "S").mid(m_install.root().indexOf('/', 1));
+    EXPECT_EQ(stored("S_PFAD"), "/mnt/neu" + below);
+    EXPECT_EQ(control("S_PFAD")->text(), "/mnt/neu" + below);
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+}
+
+TEST_F(TabInfoTest, ARenameIsStoredTrimmedAndRefusedForANameInUse)
+{
+    type("P_NAME", " ALTSTADT ");
+    m_messages.script({MessageResult::Yes});
+    click("PB_CHANGE");
+    ASSERT_EQ(m_messages.boxes().size(), 2);
+    EXPECT_EQ(m_messages.boxes().at(1).text, "Das Projekt >ALTSTADT< existiert bereits! Wählen Sie im Menü 'Projekt "
+                                             "öffnen' oder geben Sie einen anderen Projektnamen ein!");
+    EXPECT_EQ(stored("P_NAME"), "Neubaugebiet Süd");
+
+    type("P_NAME", "  Neubaugebiet Nord ");
+    m_messages.script({MessageResult::Yes, MessageResult::No});
+    click("PB_CHANGE");
+    EXPECT_EQ(stored("P_NAME"), "Neubaugebiet Nord");
+    EXPECT_EQ(m_closed, 0);
+}
