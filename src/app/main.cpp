@@ -1,6 +1,8 @@
 #include "app/applicationwindow.h"
+#include "app/dialogs/applicationhooks.h"
 #include "app/mor2000.h"
 #include "app/myshellwindow.h"
+#include "app/programglobals.h"
 #include "app/startup.h"
 
 #include "platform/ui/qtmessageservice.h"
@@ -34,6 +36,7 @@ int main(int argc, char *argv[])
     app::StartUp startUp(start);
     int result = 1;
     if (startUp.run()) {
+        app::dialogs::connectApplicationObject(mor2000, app::program().gcDBKPath, app::program().gcPRGPath, app::GETVER);
         mor2000.startupFinished();
         result = QApplication::exec();
     }

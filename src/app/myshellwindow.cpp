@@ -10,7 +10,6 @@
 #include "app/settingskeys.h"
 #include "app/programglobals.h"
 #include "app/shellmenu.h"
-#include "app/update/updatecheck.h"
 
 #include "maker/registry.h"
 #include "maker/system.h"
@@ -437,11 +436,6 @@ void MYSHELLWINDOW::ENDWINDOW()
 void MYSHELLWINDOW::FILEEXIT()
 {
     close();
-}
-
-void MYSHELLWINDOW::ONLINEUPDATE()
-{
-    update::ONLINEUPDATE(program().gcDBKPath, GETVER(), this);
 }
 
 void MYSHELLWINDOW::WINDOWCASCADE()

@@ -127,6 +127,30 @@ public:
     Q_INVOKABLE void FILEEXIT();
     // "Online - Update": the update check; says so when it finds nothing newer.
     Q_INVOKABLE void ONLINEUPDATE();
+
+    // The frame's own commands (shellcommands.cpp).
+    Q_INVOKABLE void EXTRASVOREINSTELLUNGEN();
+    Q_INVOKABLE void EXTRASVERZEICHNISSE();
+    Q_INVOKABLE void CHKSYSTEMPATHS();
+    // Closes the table windows, erases the free index files, leaves REORG.TXT and ends the
+    // program without the exit question.
+    Q_INVOKABLE void EXTRASREORGANISATION();
+    Q_INVOKABLE void ANWENDUNGEN_SICAD();
+    Q_INVOKABLE void ANWENDUNGEN_EDBS();
+    Q_INVOKABLE void EXPLORER();
+    Q_INVOKABLE void AUTOCADANZEIGEN();
+    Q_INVOKABLE void GOWWW();
+    Q_INVOKABLE void MAILTOSUPPORT();
+    Q_INVOKABLE void PRINTBRNTSTRUCTURE();
+    Q_INVOKABLE void PUNKTIMPORT();
+    Q_INVOKABLE void BRNTDDEHLP();
+    Q_INVOKABLE void DUNX_INFO();
+    Q_INVOKABLE void SHOWLIZENZ();
+    Q_INVOKABLE void SHOWMEMORY();
+    Q_INVOKABLE void GESETZEBAUGB();
+    Q_INVOKABLE void GESETZEBAUNVO();
+    Q_INVOKABLE void GESETZEBNATSCHG();
+    Q_INVOKABLE void GESETZEBAUGBMASSNAHMENG();
     Q_INVOKABLE void WINDOWCASCADE();
     Q_INVOKABLE void WINDOWTILE();
     Q_INVOKABLE void WINDOWICON();

@@ -7,6 +7,8 @@
 #include "app/settingskeys.h"
 #include "app/shellmenu.h"
 #include "app/tablechecks.h"
+#include "app/dialogs/wdlgmyftp.h"
+#include "app/dialogs/wdtawelcome.h"
 #include "app/update/updatecheck.h"
 #include "projects/reorg.h"
 
@@ -98,9 +100,16 @@ bool StartUp::run()
     if (m_setup.shellCreated)
         m_setup.shellCreated(*m_shell);
 
+    // The welcome window tells what the start-up does until the shell window appears.
+    auto welcome = std::make_unique<dialogs::WDTAWELCOME>(nullptr, m_setup.workDirectory, QString());
+    welcome->setTXTACTION(platform::LoadProgramString(61001, QStringLiteral("Loading...")));
+    welcome->SHOW();
+    welcome->setTXTACTION(QStringLiteral("Ich prüfe Datenkonsistenz..."));
+
     INITGLOBALS(m_setup.workDirectory);
     INITREGISTRY(m_setup.programFolder);
     projects::CHKREORG(g.gcDBKPath);
+    welcome->setVersion(GETVER());
 
     reportTableFailures(CHKDBFESTSETZ());
     for (const QString &problem : catalog::CHKUPDATEOBJEKTDBS())
@@ -115,11 +124,13 @@ bool StartUp::run()
     cad.environment.programFolder = m_setup.programFolder;
     cad.environment.startFolder = g.gcStartDir;
     cad.environment.logging = LOGGING;
+    welcome->setTXTACTION(platform::LoadProgramString(5001, QStringLiteral("Ich lade ")) + acad::GETACADVERSION());
     acad::ACADSTART();
 
     LOGGING(QStringLiteral("Start..."));
     LOGGING(QStringLiteral("Arbeitsverzeichnis: ") + g.gcDBKPath + QStringLiteral(" Aktuelles Verzeichnis: ") +
             QDir::currentPath());
+    welcome->setTXTACTION(platform::LoadProgramString(5003, QStringLiteral("Ich prüfe die Umgebung...")));
 
     restoreGeometry();
     m_shell->setWindowIcon(m_shell->style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -138,10 +149,15 @@ bool StartUp::run()
         return false;
     }
 
+    welcome.reset();
     m_shell->showMaximized();
     m_shell->MENUCOMMAND(QStringLiteral("DATEIPROJEKTEXPLORER"));
-    if (extrasValue(QStringLiteral("OnlineUpdate")) == u"1")
-        update::CHKFORUPDATE(g.gcDBKPath, GETVER());
+    if (extrasValue(QStringLiteral("OnlineUpdate")) == u"1") {
+        dialogs::WDLGMYFTP download(m_shell.get());
+        update::UpdateCheckOptions options;
+        options.progress = &download;
+        update::CHKFORUPDATE(g.gcDBKPath, GETVER(), options);
+    }
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "projects/projectdocument.h"
 
+#include "app/commands/topobase.h"
+#include "maker/globalstore.h"
 #include "platform/automation/error.h"
 
 #include <optional>
@@ -39,7 +41,8 @@ QString optionalText(const Arguments &args, int index)
 
 } // namespace
 
-ProjectFace::ProjectFace(QObject *window, ProjectDocument *document) : WindowFace(window), m_document(document)
+ProjectFace::ProjectFace(QObject *window, ProjectDocument *document, std::function<QString()> askTopobasePassword)
+    : WindowFace(window), m_document(document), m_askTopobasePassword(std::move(askTopobasePassword))
 {
     declareRequests();
     declareProperties();
@@ -104,6 +107,23 @@ void ProjectFace::declareRequests()
     addMethod("REFRESHFLBIL", 0, 0, [this](const Arguments &) {
         document();
         return self();
+    });
+
+    // The Topobase bridge is not part of the program: the requests say so (see topobase.h).
+    addMethod("WRITE2TB", 0, 0, [this](const Arguments &) {
+        document();
+        const auto ask = [this] { return m_askTopobasePassword ? m_askTopobasePassword() : QString(); };
+        app::commands::WRITE2TB(nullptr, &target(), maker::GetGlobal(QStringLiteral("CDBKPATH")).toString(), ask);
+        return self();
+    });
+    addMethod("TBDWT", 0, 0, [this](const Arguments &) {
+        document();
+        app::commands::TBDWT(nullptr, maker::GetGlobal(QStringLiteral("CGFKPATH")).toString());
+        return self();
+    });
+    addMethod("CREATETBPROTOTYP", 0, 0, [this](const Arguments &) {
+        document();
+        return Value(app::commands::CREATETBPROTOTYP(maker::GetGlobal(QStringLiteral("CGFKPATH")).toString()));
     });
 }
 

@@ -1,5 +1,6 @@
 // The whole start-up against a temporary installation, with the CAD stand-in and without it.
 
+#include "app/dialogs/wdtawelcome.h"
 #include "app/myshellwindow.h"
 #include "app/programglobals.h"
 #include "app/settingskeys.h"
@@ -167,6 +168,48 @@ TEST_F(StartUpTest, FirstStartWithoutCad)
     // Without an installed CAD program only the AutoCAD start has something to say.
     for (const auto &box : m_messages.boxes())
         EXPECT_TRUE(box.text.contains("AutoCAD")) << box.text.toStdString();
+}
+
+// Notes each text the welcome window's action line is painted with, and whether a welcome
+// window still existed when the shell was shown.
+class WelcomeWatcher : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->objectName() == "TXT_ACTION") {
+            const QString text = static_cast<QLabel *>(watched)->text();
+            if (actions.isEmpty() || actions.last() != text)
+                actions << text;
+        }
+        if (event->type() == QEvent::Show && qobject_cast<app::MYSHELLWINDOW *>(watched))
+            welcomeAtShellShow = welcomeExists();
+        return false;
+    }
+    static bool welcomeExists()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<app::dialogs::WDTAWELCOME *>(widget))
+                return true;
+        }
+        return false;
+    }
+
+    QStringList actions;
+    bool welcomeAtShellShow = true;
+};
+
+TEST_F(StartUpTest, TheWelcomeWindowTellsEachStepAndIsGoneBeforeTheShellShows)
+{
+    WelcomeWatcher watcher;
+    qApp->installEventFilter(&watcher);
+    const bool started = start();
+    qApp->removeEventFilter(&watcher);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(watcher.actions, QStringList({"Loading...", "Ich prüfe Datenkonsistenz...", "Ich lade , Release ",
+                                            "Ich prüfe die Umgebung..."}));
+    EXPECT_FALSE(watcher.welcomeAtShellShow);
+    EXPECT_FALSE(WelcomeWatcher::welcomeExists());
 }
 
 TEST_F(StartUpTest, WithCadStoredGeometryAndRecentProjects)
@@ -363,7 +406,7 @@ TEST_F(StartUpTest, ReorganisesFirstThenRecentItemsOpenAndCloseProjects)
     EXPECT_EQ(shell().AKTIVESPROJEKT(), "Gruenflaeche_Ost");
     EXPECT_EQ(shell().OPENPROJECTS().activeDocumentName(), "GRÜNFLÄCHE OST");
     EXPECT_EQ(shell().statusBar()->currentMessage(), "1 Projekt geöffnet");
-    EXPECT_FALSE(shell().menuItem(7758)->isEnabled());   // "&AutoCAD anzeigen" has no command yet
+    EXPECT_TRUE(shell().menuItem(7758)->isEnabled());   // opening a project enables "&AutoCAD anzeigen"
 
     shell().menuItem(7719)->trigger();   // "Projekt &schließen"
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -125,6 +125,11 @@ int main(int argc, char *argv[])
                           "[System]\r\nLogging=1\r\nLoadMap=1\r\nACADVERSION=\r\n\r\n[ACAD]\r\nProfil=\r\n") ||
         !writeWhenMissing(root + QStringLiteral("SYS/VERSION.DAT"), "5 141226\r\n"))
         return 1;
+    // The template of the printed structure of the object database, as the program ships it.
+    QFile structureTemplate(QStringLiteral(BRNT_TEMPLATE));
+    if (!structureTemplate.open(QIODevice::ReadOnly)
+        || !writeWhenMissing(dbk + QStringLiteral("brnt.rpt"), structureTemplate.readAll()))
+        return 1;
 
     maker::setWorkDirectory(dbk);
     maker::dbAutoInc counters(dbk + QStringLiteral("AUTOINC.DBF"));

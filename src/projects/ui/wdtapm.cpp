@@ -7,6 +7,7 @@
 #include "projects/ui/tab_info.h"
 
 #include "acad/acadaccess.h"
+#include "app/dialogs/wdtainfo.h"
 #include "app/logging.h"
 #include "app/openprojects.h"
 #include "maker/registry.h"
@@ -62,7 +63,7 @@ WDTAPM::WDTAPM(ProjectWindows &shell, const QString &projectKey, const QString &
     shell.setAKTIVESPROJEKT(name);
     shell.registry().setActiveDocumentName(name);
     shell.setStatusText(QStringLiteral("Ich setze die Werte für: ") + shell.registry().activeDocumentName());
-    shell.registry().REGISTERPROJECT(name, std::make_shared<ProjectFace>(this, m_document));
+    shell.registry().REGISTERPROJECT(name, std::make_shared<ProjectFace>(this, m_document, [this] { return app::dialogs::GETTBPASSWORT(this); }));
     app::LOGGING(projectKey + QStringLiteral(" erfolgreich geöffnet"));
 }
 

@@ -1,0 +1,127 @@
+#include "app/commands/framecommands.h"
+
+#include "app/commands/folders.h"
+#include "app/programglobals.h"
+#include "app/commands/shellopener.h"
+#include "maker/inifilespec.h"
+#include "maker/registry.h"
+#include "maker/system.h"
+#include "platform/automation/client.h"
+#include "platform/automation/error.h"
+#include "platform/messageservice.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+namespace app::commands {
+
+namespace {
+
+QString readOr(const char16_t *value, const char16_t *fallback)
+{
+    const QString text = maker::RegistryReadString(maker::HKEY_CURRENT_USER, QString::fromUtf16(kProgramKey),
+                                                   QString::fromUtf16(value)).trimmed();
+    return text.isEmpty() ? QString::fromUtf16(fallback) : text;
+}
+
+void information(const QString &caption, const QString &text, QObject *owner = nullptr)
+{
+    platform::MessageBoxRequest box;
+    box.caption = caption;
+    box.text = text;
+    box.icon = platform::MessageIcon::Information;
+    box.owner = owner;
+    platform::messageService().showMessage(box);
+}
+
+QString withSlash(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
+
+} // namespace
+
+QString homepageAddress() { return readOr(u"Homepage", kDefaultHomepage); }
+QString supportAddress() { return readOr(u"SupportEmail", kDefaultSupportAddress); }
+
+void GOWWW()
+{
+    shellOpener().open(QUrl(homepageAddress()));
+}
+
+QString supportHintText(const QString &workDirectory)
+{
+    return QStringLiteral("Bitte beachten Sie folgende Hinweise: \r\n")
+           + QStringLiteral("Machen Sie möglichst genaue Angaben, welche Arbeitsschritte Sie ausgeführt haben, \r\n")
+           + QStringLiteral("bevor das Problem aufgetreten ist und welches Ziel Sie erreichen wollen.\r\n\r\n")
+           + QStringLiteral("Senden Sie folgende Dateien als Anhang mit, falls Sie Fehlermeldungen im Programm erhalten:\r\n")
+           + withSlash(workDirectory) + QStringLiteral("KFERROR.LOG und ")
+           + app::siblingFolder(workDirectory, QStringLiteral("USR")) + QStringLiteral("FEHLER.TXT");
+}
+
+QUrl supportMailLink(const QString &address, const QString &version)
+{
+    const QString body = QStringLiteral("Ich habe eine Frage zu Brelvane Morvellian 5 Version: ") + version;
+    const auto encode = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    return QUrl(QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address, "@"))
+                    + QStringLiteral("?subject=") + encode(QStringLiteral("Support-Anfrage"))
+                    + QStringLiteral("&body=") + encode(body),
+                QUrl::StrictMode);
+}
+
+void MAILTOSUPPORT(const QString &workDirectory, const QString &version, QObject *owner)
+{
+    information(QStringLiteral("Support-Email"), supportHintText(workDirectory), owner);
+    shellOpener().open(supportMailLink(supportAddress(), version));
+}
+
+void ANWENDUNGEN_SICAD(const maker::IniFileSpec &ini)
+{
+    QStringList words = QProcess::splitCommand(ini.GetString(QStringLiteral("Verzeichnisse"), QStringLiteral("SICAD")));
+    if (words.isEmpty())
+        return;
+    const QString program = words.takeFirst();
+    const bool hasFolder = program.contains(u'/') || program.contains(u'\\');
+    maker::StartExtern(program, hasFolder ? QFileInfo(program).absolutePath() : QString(), words);
+}
+
+void ANWENDUNGEN_EDBS()
+{
+    information(QStringLiteral("EDBS-Daten einlesen"), QStringLiteral("Dieses Programm ist nicht auf Ihrer Festplatte installiert!"));
+}
+
+void EXPLORER(const QString &workDirectory)
+{
+    shellOpener().open(QUrl::fromLocalFile(withSlash(workDirectory)));
+}
+
+void BRNTDDEHLP(const QString &workDirectory)
+{
+    const QString helpFolder = app::siblingFolder(workDirectory, QStringLiteral("HLP"));
+    const QString file = fileInFolder(helpFolder, QStringLiteral("DDE.HLP"));
+    if (file.isEmpty()) {
+        information(QStringLiteral("DDE-Hilfe"), helpFolder + QStringLiteral("DDE.HLP nicht gefunden!"));
+        return;
+    }
+    shellOpener().open(QUrl::fromLocalFile(file));
+}
+
+void PUNKTIMPORT(QObject *owner)
+{
+    try {
+        platform::automation::getOrStartObject(QStringLiteral("QAPOINTS.APPLICATION"));
+    } catch (const platform::automation::AutomationError &) {
+        platform::MessageBoxRequest box;
+        box.caption = QStringLiteral("Punkte importieren");
+        box.text = QStringLiteral("Ich konnte das Programm für den Punktimport nicht starten!");
+        box.icon = platform::MessageIcon::Warning;
+        box.owner = owner;
+        platform::messageService().showMessage(box);
+    }
+}
+
+void CHKSYSTEMPATHS(const QString &workDirectory, const std::function<void()> &openSettings)
+{
+    const maker::IniFileSpec ini(QStringLiteral("BRELVANE.INI"), workDirectory);
+    if (ini.GetString(QStringLiteral("Verzeichnisse"), QStringLiteral("AutoCAD")).isEmpty())
+        openSettings();
+}
+
+} // namespace app::commands

@@ -1,0 +1,16 @@
+#include "app/dialogs/applicationhooks.h"
+
+#include "app/commands/lawtexts.h"
+#include "app/dialogs/wdtainfo.h"
+#include "app/mor2000.h"
+
+namespace app::dialogs {
+
+void connectApplicationObject(MOR2000 &application, const QString &workDirectory, const QString &programFolder,
+                              std::function<QString()> version)
+{
+    application.setAboutBox([=] { SHOWABOUTBOX(nullptr, workDirectory, programFolder, version()); });
+    application.setHelpFileOpener([=](const QString &name) { app::commands::SHOWHELPFILE(workDirectory, name); });
+}
+
+} // namespace app::dialogs

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace app {
+class MOR2000;
+}
+
+namespace app::dialogs {
+
+// Gives the application object the about box (SHOWMESSAGE "BRNT_INFO") and the help-file
+// opener (SHOWGESETZ) of the frame. `version` gives the version text when the box opens.
+void connectApplicationObject(MOR2000 &application, const QString &workDirectory, const QString &programFolder,
+                              std::function<QString()> version);
+
+} // namespace app::dialogs

@@ -1,0 +1,134 @@
+#include "app/dialogs/wdtainfo.h"
+
+#include "app/commands/folders.h"
+#include "app/dialogs/wdtawelcome.h"
+#include "app/logging.h"
+#include "maker/mydir.h"
+#include "maker/ui/wdlgeingabe.h"
+#include "platform/cp1252.h"
+#include "platform/messageservice.h"
+
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace app::dialogs {
+
+namespace {
+
+QString withSlash(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
+
+QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+} // namespace
+
+WDTAINFO::WDTAINFO(QWidget *owner, const QString &workDirectory, const QString &programFolder, const QString &version)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("WDTAINFO"));
+    setWindowTitle(QStringLiteral("Über Brelvane Morvellian 5"));
+    LOGGING(QStringLiteral("Show wdtaInfo"));
+    const QString detail = detailText(programFolder);
+    LOGGING(QStringLiteral("Show wdtaInfo - x"));
+
+    auto *versionBox = new QGroupBox(this);
+    auto *versionLayout = new QVBoxLayout(versionBox);
+    versionLayout->addWidget(namedLabel(QStringLiteral("FT_VERSION"), QStringLiteral("Version: ") + version, versionBox));
+    versionLayout->addWidget(namedLabel(QStringLiteral("FTDETAIL"), detail, versionBox));
+    LOGGING(QStringLiteral("Show wdtaInfo - y"));
+
+    auto *contactBox = new QGroupBox(this);
+    auto *contactLayout = new QVBoxLayout(contactBox);
+    for (const QString &line : {QStringLiteral("Talvoro Planungssoftware"), QStringLiteral("Am Stadtgraben 12"),
+                                QStringLiteral("12345 Musterstadt"), QStringLiteral("Telefon 01234 5678-0"),
+                                QStringLiteral("Telefax 01234 5678-99"), QStringLiteral("www.talvoro.de"),
+                                QStringLiteral("support@talvoro.de")})
+        contactLayout->addWidget(new QLabel(line, contactBox));
+
+    auto *logo = new WSDTALOGO(workDirectory, this);
+    logo->setObjectName(QStringLiteral("OCXFILM"));
+    logo->setMinimumSize(320, 220);
+
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("PBOK"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(logo, 0, 0, 3, 1);
+    layout->addWidget(versionBox, 0, 1);
+    layout->addWidget(contactBox, 1, 1);
+    layout->addWidget(ok, 2, 1, Qt::AlignRight | Qt::AlignBottom);
+}
+
+QString WDTAINFO::versionLine() const { return findChild<QLabel *>(QStringLiteral("FT_VERSION"))->text(); }
+QString WDTAINFO::detailLine() const { return findChild<QLabel *>(QStringLiteral("FTDETAIL"))->text(); }
+
+QString WDTAINFO::detailText(const QString &programFolder)
+{
+    const QList<maker::MyDirEntry> module = maker::MyDir(withSlash(programFolder) + QLatin1String("MORVELLIAN.VLX"));
+    const QString date = module.isEmpty() ? QStringLiteral("  .  .    ") : module.first().date.toString(QStringLiteral("dd.MM.yyyy"));
+    return QStringLiteral("DB: 15.18.05 CAD: ") + date;
+}
+
+void SHOWABOUTBOX(QWidget *owner, const QString &workDirectory, const QString &programFolder, const QString &version)
+{
+    WDTAINFO box(owner, workDirectory, programFolder, version);
+    box.exec();
+}
+
+WDLGLIZENZ::WDLGLIZENZ(QWidget *owner, const QString &licenceFile) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("WDLGLIZENZ"));
+    setWindowTitle(QStringLiteral("Brelvane Morvellian Lizenzbestimmungen"));
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("MLE_LIZENZ"));
+    m_text->setReadOnly(true);
+    QFile file(licenceFile);
+    if (file.open(QIODevice::ReadOnly))
+        m_text->setPlainText(platform::fromWindows1252(file.readAll()));
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("PB_OK"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_text);
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
+    resize(620, 420);
+}
+
+QString WDLGLIZENZ::text() const { return m_text->toPlainText(); }
+
+void SHOWLIZENZ(QWidget *owner, const QString &workDirectory)
+{
+    const QString file = app::commands::fileInFolder(withSlash(workDirectory), QStringLiteral("LIZENZ.TXT"));
+    if (file.isEmpty()) {
+        platform::MessageBoxRequest box;
+        box.caption = QStringLiteral("Brelvane Morvellian 5 Lizenzbestimmungen");
+        box.text = QStringLiteral("Fehler beim Anzeigen der Lizenzbestimmungen. Datei nicht gefunden!");
+        box.icon = platform::MessageIcon::Warning;
+        box.owner = owner;
+        platform::messageService().showMessage(box);
+        return;
+    }
+    WDLGLIZENZ dialog(owner, file);
+    dialog.exec();
+}
+
+QString GETTBPASSWORT(QWidget *owner)
+{
+    maker::WDLGEINGABE input(owner, QStringLiteral("Bitte geben Sie das Passwort für die Topobase ein"), true);
+    input.SHOW();
+    return input.EINGABE();
+}
+
+} // namespace app::dialogs

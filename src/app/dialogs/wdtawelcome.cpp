@@ -1,0 +1,107 @@
+#include "app/dialogs/wdtawelcome.h"
+
+#include "platform/pathresolver.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace app::dialogs {
+
+WSDTALOGO::WSDTALOGO(const QString &workDirectory, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("WSDTALOGO"));
+    const QString folder = workDirectory.endsWith(u'/') ? workDirectory : workDirectory + u'/';
+    m_picture.load(platform::resolvePath(folder + QLatin1String("mor.bmp")));
+}
+
+void WSDTALOGO::paintEvent(QPaintEvent *)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawPixmap(rect(), m_picture);
+}
+
+WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QString &version)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), m_versionText(version)
+{
+    setObjectName(QStringLiteral("WDTAWELCOME"));
+    setWindowTitle(QStringLiteral("Programmstart..."));
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    setPalette(white);
+
+    auto *film = new WSDTALOGO(workDirectory, this);
+    film->setObjectName(QStringLiteral("WSDTAWELCOMEBITMAP"));
+    film->setMinimumSize(320, 240);
+    auto *logo = new WSDTALOGO(workDirectory, this);
+    logo->setMinimumSize(320, 80);
+
+    m_action = new QLabel(QStringLiteral("Action"), this);
+    m_action->setObjectName(QStringLiteral("TXT_ACTION"));
+    m_action->setWordWrap(true);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("FT_NOTICE"));
+    QFont bold = m_notice->font();
+    bold.setBold(true);
+    m_notice->setFont(bold);
+    m_version = new QLabel(QStringLiteral("Version:"), this);
+    m_version->setObjectName(QStringLiteral("FTVERSION"));
+    m_version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    auto *layout = new QGridLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->addWidget(film, 0, 1);
+    layout->addWidget(m_action, 1, 0);
+    layout->addWidget(logo, 1, 1, 2, 1);
+    layout->addWidget(m_notice, 2, 0);
+    layout->addWidget(m_version, 3, 1);
+    layout->setColumnStretch(0, 1);
+    m_version->setText(m_versionText);
+}
+
+QString WDTAWELCOME::TXTACTION() const { return m_action->text(); }
+
+void WDTAWELCOME::setTXTACTION(const QString &text)
+{
+    m_action->setText(text);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WDTAWELCOME::SHOW()
+{
+    show();
+    m_notice->setText(rightsNotice(QDate::currentDate().year()));
+    m_version->setText(m_versionText);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WDTAWELCOME::setVersion(const QString &version)
+{
+    m_versionText = version;
+    m_version->setText(version);
+}
+
+QString WDTAWELCOME::rightsNotice(int currentYear)
+{
+    return QStringLiteral("Copyright © 1998-%1 Talvoro").arg(currentYear);
+}
+
+void WDTAWELCOME::paintEvent(QPaintEvent *)
+{
+    // A heavy line at the bottom and left, a thin one at the top and right.
+    QPainter painter(this);
+    const int w = width();
+    const int h = height();
+    painter.setPen(QPen(Qt::black, 5));
+    painter.drawPolyline(QPolygon{QPoint(w, h - 2), QPoint(0, h - 2), QPoint(0, 2)});
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawPolyline(QPolygon{QPoint(0, 2), QPoint(w - 2, 2), QPoint(w - 2, h)});
+}
+
+} // namespace app::dialogs

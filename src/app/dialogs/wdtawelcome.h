@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace app::dialogs {
+
+// The logo "mor.bmp" of the work directory, stretched over the widget; empty without it.
+class WSDTALOGO : public QWidget
+{
+    Q_OBJECT
+
+public:
+    WSDTALOGO(const QString &workDirectory, QWidget *parent);
+    bool hasPicture() const { return !m_picture.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPixmap m_picture;
+};
+
+// The frameless welcome window of the start-up: the logo in the place of the film (a still
+// picture; the program plays no film), the action line telling what the start-up does, the
+// rights notice and the version. The start-up sets TXTACTION before each step; setting it
+// (and SHOW) lets pending window events through, so the line is painted before the step
+// runs (user input waits).
+class WDTAWELCOME : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString TXTACTION READ TXTACTION WRITE setTXTACTION)
+
+public:
+    WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QString &version);
+
+    QString TXTACTION() const;
+    void setTXTACTION(const QString &text);
+
+    // Shows the window and fills the notice and the version line.
+    void SHOW();
+    // The version text, once the start-up knows where to read it.
+    void setVersion(const QString &version);
+
+    // "Copyright © 1998-<this year> Talvoro": the last year is the current one.
+    static QString rightsNotice(int currentYear);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_action;
+    QLabel *m_notice;
+    QLabel *m_version;
+    QString m_versionText;
+};
+
+} // namespace app::dialogs

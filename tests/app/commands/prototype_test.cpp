@@ -1,0 +1,115 @@
+#include "app/commands/framecommands.h"
+#include "app/commands/topobase.h"
+
+#include "acad/acadaccess.h"
+#include "acad/acadglobals.h"
+#include "platform/recordingmessageservice.h"
+#include "support/cadstandin.h"
+#include "support/tempinstallation.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace app::commands;
+using platform::MessageResult;
+
+namespace {
+
+class PrototypeDrawing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::ensureCoreApplication();
+        testsupport::usePrivateSessionBus();
+        acad::globals() = acad::AcadGlobals{};
+    }
+    void TearDown() override { acad::globals() = acad::AcadGlobals{}; }
+
+    void attach(const QStringList &options = {})
+    {
+        m_cad = std::make_unique<testsupport::CadStandin>(options);
+        acad::globals().goAcad = m_cad->application();
+        // The prototype is a drawing with a file, so that it can be saved.
+        const QString prototype = m_inst.writeFile("USR/prototyp.dwg", "AC1015");
+        m_cad->application()->get("Documents").object()->invoke("Open", {prototype});
+    }
+
+    QString gfk() const { return m_inst.folder("GFK"); }
+
+    testsupport::TempInstallation m_inst;
+    platform::RecordingMessageService m_messages;
+    std::unique_ptr<testsupport::CadStandin> m_cad;
+};
+
+TEST_F(PrototypeDrawing, InsertsEveryDrawingOfTheGfkFolderInListingOrderThenSaves)
+{
+    m_inst.writeFile("GFK/Strasse.dwg", "AC1015");
+    m_inst.writeFile("GFK/baum.DWG", "AC1015");
+    m_inst.writeFile("GFK/Zeichen.dwg", "AC1015");
+    m_inst.writeFile("GFK/notiz.txt", "x");
+    attach();
+    m_messages.script({MessageResult::Ok});
+
+    EXPECT_FALSE(CREATETBPROTOTYP(gfk()));
+
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, "TB-Brelvane Prototyp-Zeichnung erstellen");
+    EXPECT_EQ(m_messages.boxes()[0].text, "Diese Funktion öffnet\r\nsämtliche Zeichnungen aus dem Verzeichnis " + gfk()
+                                              + "/\r\nund fügt diese als Block in die aktuelle Zeichnungsdatenbank ein!");
+    EXPECT_EQ(m_cad->commandLines(),
+              (QStringList{"(Command \"_insert\" \"baum.DWG\" \"0,0,0\" 1 1 0 \"\" \"\" \"\" \"\" \"\" \"\") ",
+                           "(Command \"_insert\" \"Strasse.dwg\" \"0,0,0\" 1 1 0 \"\" \"\" \"\" \"\" \"\" \"\") ",
+                           "(Command \"_insert\" \"Zeichen.dwg\" \"0,0,0\" 1 1 0 \"\" \"\" \"\" \"\" \"\" \"\") "}));
+    EXPECT_EQ(m_cad->calls("Save").size(), 1);
+}
+
+TEST_F(PrototypeDrawing, CancelledSendsNothingAndSavesNothing)
+{
+    m_inst.writeFile("GFK/baum.dwg", "AC1015");
+    attach();
+    m_messages.script({MessageResult::Cancel});
+    EXPECT_FALSE(CREATETBPROTOTYP(gfk()));
+    EXPECT_TRUE(m_cad->commandLines().isEmpty());
+    EXPECT_TRUE(m_cad->calls("Save").isEmpty());
+}
+
+TEST_F(PrototypeDrawing, AFailedInsertEndsTheRequestWithoutSaving)
+{
+    m_inst.writeFile("GFK/a.dwg", "AC1015");
+    m_inst.writeFile("GFK/b.dwg", "AC1015");
+    attach({"--fail", "SendCommand"});
+    m_messages.script({MessageResult::Ok});
+    EXPECT_FALSE(CREATETBPROTOTYP(gfk()));
+    EXPECT_EQ(m_cad->calls("SendCommand").size(), 1);
+    EXPECT_TRUE(m_cad->calls("Save").isEmpty());
+    EXPECT_EQ(m_messages.boxes().size(), 1);
+}
+
+TEST_F(PrototypeDrawing, TopobaseWithoutTheBridgeAsksThePasswordThenSaysItIsNotInstalled)
+{
+    int asked = 0;
+    WRITE2TB(nullptr, nullptr, m_inst.dbk(), [&] { ++asked; return QStringLiteral("   "); });
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+    WRITE2TB(nullptr, nullptr, m_inst.dbk(), [&] { ++asked; return QStringLiteral("geheim"); });
+    TBDWT(nullptr, gfk());
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(m_messages.boxes().size(), 2);
+    EXPECT_EQ(m_messages.boxes()[0].text, "Die Topobase-Anbindung ist nicht installiert!");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PrototypeDrawing, PointImportThatCannotBeReachedIsReported)
+{
+    PUNKTIMPORT();
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, "Punkte importieren");
+    EXPECT_EQ(m_messages.boxes()[0].text, "Ich konnte das Programm für den Punktimport nicht starten!");
+    EXPECT_EQ(m_messages.boxes()[0].icon, platform::MessageIcon::Warning);
+}
+
+} // namespace

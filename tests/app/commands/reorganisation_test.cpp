@@ -1,0 +1,97 @@
+#include "app/commands/reorganisation.h"
+
+#include "platform/recordingmessageservice.h"
+#include "support/tempinstallation.h"
+#include "xbase/file.h"
+#include "xbase/format.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace app::commands;
+using platform::MessageResult;
+
+namespace {
+
+class RecordingHost : public ReorganisationHost
+{
+public:
+    void closeTableWindows() override { calls << QStringLiteral("close windows"); }
+    void setStatusText(const QString &text) override { calls << QStringLiteral("status ") + text; }
+    void checkProjectTable() override { calls << QStringLiteral("check"); }
+    void beep() override { calls << QStringLiteral("beep"); }
+    void endWithoutExitQuery() override { calls << QStringLiteral("end"); }
+
+    QStringList calls;
+};
+
+class Reorganisation : public ::testing::Test
+{
+protected:
+    QStringList dbkFiles() const { return QDir(m_inst.dbk()).entryList(QDir::Files, QDir::Name); }
+
+    testsupport::TempInstallation m_inst;
+    platform::RecordingMessageService m_messages;
+    RecordingHost m_host;
+};
+
+TEST_F(Reorganisation, ErasesFreeIndexFilesWritesTheMaskFileAndEndsTheProgram)
+{
+    m_inst.writeFile("DBK/ALT.NTX", "n");
+    m_inst.writeFile("DBK/frei.cdx", "c");
+    m_inst.writeFile("DBK/FREI.DBF", "t");
+    m_inst.writeFile("DBK/PROJEKTE.CDX", "c");
+    const QString busyTable = m_inst.writeFile("DBK/PROJEKTE.DBF", "t");
+    m_inst.writeFile("DBK/KEEP.DBF", "t");
+    // Another program has PROJEKTE.DBF open, shared.
+    xbase::File other = xbase::File::open(busyTable.toStdString(), xbase::Access::ReadWrite, xbase::Sharing::Shared);
+    ASSERT_TRUE(other.tryLock(xbase::format::kLockOpen, 1, xbase::LockType::Read));
+
+    m_messages.script({MessageResult::Yes});
+    EXTRASREORGANISATION(m_inst.dbk() + "/", m_host);
+
+    EXPECT_EQ(dbkFiles(), (QStringList{"FREI.DBF", "KEEP.DBF", "PROJEKTE.CDX", "PROJEKTE.DBF", "REORG.TXT"}));
+    QFile reorg(m_inst.dbk() + "/REORG.TXT");
+    ASSERT_TRUE(reorg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reorg.readAll(), QByteArray("DBK\\*.NTX\r\nDBK\\*.CDX\r\n"));
+
+    EXPECT_EQ(m_host.calls, (QStringList{"close windows", "status Lösche Indexdatei ALT.NTX",
+                                         "status Lösche Indexdatei frei.cdx", "status Lösche Indexdatei PROJEKTE.CDX",
+                                         "check", "beep", "status ", "end"}));
+    ASSERT_EQ(m_messages.boxes().size(), 2);
+    const platform::MessageBoxRequest &question = m_messages.boxes()[0];
+    EXPECT_EQ(question.caption, "Datenreorganisation");
+    EXPECT_EQ(question.text, "Das Programm muß nach der Reorganisation neu gestartet werden!\r\n"
+                             "Wollen Sie die Reorganisation jetzt durchführen?");
+    EXPECT_EQ(question.buttons, platform::MessageButtons::YesNo);
+    EXPECT_EQ(question.defaultButton, 2);
+    EXPECT_EQ(m_messages.boxes()[1].text, "Reorganisation abgeschlossen, das Programm wird beendet!");
+    EXPECT_EQ(m_messages.unscripted(), 1);
+}
+
+TEST_F(Reorganisation, WithoutIndexFilesItStillChecksWritesAndEnds)
+{
+    m_inst.writeFile("DBK/REORG.TXT", "old contents that are longer than the new ones\r\n");
+    m_messages.script({MessageResult::Yes});
+    EXTRASREORGANISATION(m_inst.dbk(), m_host);
+
+    EXPECT_EQ(m_host.calls, (QStringList{"close windows", "check", "beep", "status ", "end"}));
+    QFile reorg(m_inst.dbk() + "/REORG.TXT");
+    ASSERT_TRUE(reorg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reorg.readAll(), kReorgFileContents);
+}
+
+TEST_F(Reorganisation, DecliningChangesNothing)
+{
+    m_inst.writeFile("DBK/ALT.NTX", "n");
+    m_messages.script({MessageResult::No});
+    EXTRASREORGANISATION(m_inst.dbk(), m_host);
+
+    EXPECT_EQ(dbkFiles(), QStringList{"ALT.NTX"});
+    EXPECT_TRUE(m_host.calls.isEmpty());
+    EXPECT_EQ(m_messages.boxes().size(), 1);
+}
+
+} // namespace

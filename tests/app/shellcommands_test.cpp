@@ -1,0 +1,87 @@
+// The frame's own commands reached through the shell's menu.
+
+#include "app/myshellwindow.h"
+
+#include "app/commands/shellopener.h"
+#include "app/programglobals.h"
+#include "maker/myserver.h"
+#include "platform/recordingmessageservice.h"
+#include "support/tempinstallation.h"
+#include "support/widgetapp.h"
+
+#include <QFile>
+#include <QMdiArea>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingOpener : public app::commands::ShellOpener
+{
+public:
+    RecordingOpener() : m_previous(app::commands::installShellOpener(this)) {}
+    ~RecordingOpener() override { app::commands::installShellOpener(m_previous); }
+    bool open(const QUrl &url) override
+    {
+        opened.append(url);
+        return true;
+    }
+    QList<QUrl> opened;
+
+private:
+    app::commands::ShellOpener *m_previous;
+};
+
+class ShellCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::ensureWidgetApplication();
+        app::program().gcDBKPath = m_inst.dbk() + "/";
+    }
+    void TearDown() override { app::program().gcDBKPath.clear(); }
+
+    testsupport::TempInstallation m_inst;
+    platform::RecordingMessageService m_messages;
+    RecordingOpener m_opener;
+};
+
+TEST_F(ShellCommands, ReorganisationClosesTheProgramsTableWindowsBeforeItErasesTheirIndexes)
+{
+    const QString table = m_inst.dbk() + "/ORTE.DBF";
+    ASSERT_TRUE(maker::MYSERVER::CREATE(table, {{"NAME", "C", 20, 0}}));
+    {
+        maker::MYSERVER server(table, false);
+        ASSERT_TRUE(server.CREATEORDER("NAME", {}, "UPPER(NAME)"));
+    }
+    ASSERT_TRUE(QFile::exists(m_inst.dbk() + "/ORTE.CDX"));
+
+    app::MYSHELLWINDOW shell;
+    shell.DROP({table});
+    ASSERT_EQ(shell.mdiArea()->subWindowList().size(), 1);
+    m_messages.script({platform::MessageResult::Yes});
+    shell.MENUCOMMAND("EXTRASREORGANISATION");
+
+    EXPECT_TRUE(shell.mdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(QFile::exists(m_inst.dbk() + "/ORTE.CDX"));
+    EXPECT_TRUE(QFile::exists(m_inst.dbk() + "/REORG.TXT"));
+    EXPECT_TRUE(shell.LNOEXITQUERY());
+    ASSERT_EQ(m_messages.boxes().size(), 2);
+    EXPECT_EQ(m_messages.boxes()[1].text, "Reorganisation abgeschlossen, das Programm wird beendet!");
+}
+
+TEST_F(ShellCommands, LawTextMenuItemsOpenTheFilesOfTheSysFolder)
+{
+    m_inst.writeFile("SYS/BAUGB.CHM", "chm");
+    app::MYSHELLWINDOW shell;
+    for (const char *command : {"GESETZEBAUGB", "GESETZEBAUNVO", "SHOWLIZENZ", "ANWENDUNGEN_EDBS"})
+        EXPECT_TRUE(shell.hasCommand(command)) << command;
+    shell.MENUCOMMAND("GESETZEBAUGB");
+    shell.MENUCOMMAND("GESETZEBAUNVO");
+    EXPECT_EQ(m_opener.opened, QList<QUrl>{QUrl::fromLocalFile(m_inst.folder("SYS") + "/BAUGB.CHM")});
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, "BauNVO");
+}
+
+} // namespace
