@@ -1,6 +1,7 @@
 #include "app/myshellwindow.h"
 
 #include "projects/explorer/projectassistant.h"
+#include "projects/explorer/projectdialogs.h"
 #include "projects/explorer/projectexplorer.h"
 #include "projects/ui/projectwindows.h"
 
@@ -88,6 +89,10 @@ MYSHELLWINDOW::MYSHELLWINDOW(QWidget *parent)
     setObjectName(QStringLiteral("MYSHELLWINDOW"));
     setCentralWidget(m_mdiArea);
     setAcceptDrops(true);
+    m_dialogClasses.insert(QStringLiteral("WDLGPROJEKTLOESCHEN"), [this] {
+        projects::WDLGPROJEKTLOESCHEN dialog(this, *this);
+        dialog.RUN();
+    });
     buildMenu();
     buildToolBar();
     buildStatusBar();
@@ -136,6 +141,16 @@ void MYSHELLWINDOW::DATEIPROJEKTNEU()
     auto *assistant = new projects::WDTAPROJEKTNEU(this, *this, program().gcDBKPath);
     assistant->setAttribute(Qt::WA_DeleteOnClose);
     assistant->SHOW();
+}
+
+void MYSHELLWINDOW::DATEIPROJEKTOEFFNEN()
+{
+    if (QWidget *chooser = NPROJEKTLADEN()) {
+        chooser->setFocus();
+        return;
+    }
+    projects::WDLGPROJEKTLADEN dialog(this, *this);
+    dialog.RUN();
 }
 
 void MYSHELLWINDOW::CLOSEPROJEKT() { m_projects->CLOSEPROJEKT(); }
@@ -320,6 +335,8 @@ QAction *MYSHELLWINDOW::insertMenuSeparator(int beforeId)
 
 bool MYSHELLWINDOW::hasCommand(const QString &name) const
 {
+    if (m_dialogClasses.contains(name))
+        return true;
     const QMetaObject *meta = metaObject();
     for (int i = 0; i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
@@ -335,6 +352,10 @@ void MYSHELLWINDOW::MENUCOMMAND(const QString &name)
     maker::debug(name);
     if (!hasCommand(name))
         return;
+    if (const auto dialogClass = m_dialogClasses.constFind(name); dialogClass != m_dialogClasses.cend()) {
+        runGuarded(*dialogClass);
+        return;
+    }
     runGuarded([&] { QMetaObject::invokeMethod(this, name.toLatin1().constData(), Qt::DirectConnection); });
 }
 

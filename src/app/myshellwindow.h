@@ -90,6 +90,8 @@ public:
     Q_INVOKABLE void DATEIPROJEKTEXPLORER();
     // "Projekt &neu": the new-project assistant.
     Q_INVOKABLE void DATEIPROJEKTNEU() override;
+    // Gives the open project chooser the focus, or opens the project load dialog.
+    Q_INVOKABLE void DATEIPROJEKTOEFFNEN();
     // "Projekt &schließen": closes the window of the active project.
     Q_INVOKABLE void CLOSEPROJEKT();
     // The recent-project items: open the project at that place of the recent list now.
@@ -183,6 +185,9 @@ private:
     bool m_noExitQuery = false;
     bool m_projectChanged = false;
     std::function<void()> m_quit;
+    // Menu items may name a dialog class instead of a shell method: the class is created
+    // with the shell as owner and shown.
+    QHash<QString, std::function<void()>> m_dialogClasses;
 };
 
 } // namespace app

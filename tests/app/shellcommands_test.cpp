@@ -85,3 +85,17 @@ TEST_F(ShellCommands, LawTextMenuItemsOpenTheFilesOfTheSysFolder)
 }
 
 } // namespace
+
+TEST_F(ShellCommands, TheDeleteItemOpensTheDeleteDialogByItsClassName)
+{
+    maker::setWorkDirectory(m_inst.dbk());
+    ASSERT_TRUE(maker::MYSERVER::CREATE(m_inst.dbk() + "/PROJEKTE.DBF", {{"P_NAME", "C", 20, 0}}));
+    app::MYSHELLWINDOW shell;
+    EXPECT_TRUE(shell.hasCommand("WDLGPROJEKTLOESCHEN"));
+    shell.MENUCOMMAND("WDLGPROJEKTLOESCHEN");   // an empty project table: the dialog says so and ends
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, "Projekt laden");
+    EXPECT_EQ(m_messages.boxes()[0].text, "Es wurde noch kein Projekt angelegt!\r\nBitte wählen Sie im Menü 'Projekt neu'");
+    EXPECT_EQ(shell.NPROJEKTLADEN(), nullptr);
+    maker::setWorkDirectory({});
+}

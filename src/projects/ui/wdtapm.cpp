@@ -3,8 +3,11 @@
 #include "projects/pm_db.h"
 #include "projects/projectdocument.h"
 #include "projects/projectface.h"
+#include "projects/dbzeichn.h"
+#include "projects/ui/pm_tab.h"
 #include "projects/ui/projectwindows.h"
 #include "projects/ui/tab_info.h"
+#include "projects/ui/tab_zeichnungen.h"
 
 #include "acad/acadaccess.h"
 #include "app/dialogs/wdtainfo.h"
@@ -27,6 +30,26 @@ ProjectDocument *openDocument(ProjectWindows &shell, const QString &projectKey)
     return new ProjectDocument(projectKey,
                                {app::LOGGING, [&shell](const QString &text) { shell.setStatusText(text); }, {}});
 }
+
+// The five folder pages, in their order on the tab control.
+struct FolderPage
+{
+    const char *nameSym;
+    const char *caption;
+    const char *field;
+    const char *type;
+    const char *pageName;
+    const char *toolTip;
+};
+
+const FolderPage folderPages[] = {
+    {"RASTER", "&Rasterdaten", fields::R_PFAD, "*.TIF", "Rasterdaten", "Liste der zum Projekt existierenden Rasterdateien"},
+    {"SACHDATEN", "Sachdaten", fields::S_PFAD, "*.DBF", "Sachdaten", "Liste der zum Projekt existierenden Sachdaten"},
+    {"TEXTE", "&Texte", fields::T_PFAD, "*.DOC", "Texte", "Liste der zum Projekt existierenden Dokumente"},
+    {"TABELLEN", "Tabellen", fields::K_PFAD, "*.XLS", "Tabellen", "Liste der zum Projekt existierenden Tabellen"},
+    {"MULTIMEDIA", "Multimedia", fields::M_PFAD, "*.AVI", "Multimedia",
+     "Liste der zum Projekt existierenden Multimediadateien"},
+};
 
 } // namespace
 
@@ -53,10 +76,19 @@ WDTAPM::WDTAPM(ProjectWindows &shell, const QString &projectKey, const QString &
 {
     setAttribute(Qt::WA_DeleteOnClose);
     m_document->drawingStart = false;
-    if (!startPage.isEmpty())
-        tabControl()->SELECTTAB(startPage);
-    // A start file is opened by the page it belongs to; the information page opens none.
-    Q_UNUSED(file);
+    if (found())
+        addFilePages();
+    if (!startPage.isEmpty() && tabControl()->SELECTTAB(startPage) && !file.isEmpty()) {
+        // A start file is opened by the page it belongs to; the information page opens none.
+        QWidget *page = tabControl()->CURRENTPAGE();
+        if (auto *drawings = qobject_cast<TAB_ZEICHN *>(page)) {
+            drawings->setSTARTDATEI(file);
+            drawings->PB_BEARBEITEN();
+        } else if (auto *folder = qobject_cast<PM_TAB *>(page)) {
+            folder->setSTARTDATEI(file);
+            folder->PB_BEARBEITEN();
+        }
+    }
     const QString name = projectName();
     setWindowTitle(name);
     shell.setStatusText(projectKey + QStringLiteral(": DDE-Informationen erstellt!"));
@@ -74,6 +106,43 @@ WDTAPM::~WDTAPM()
 }
 
 bool WDTAPM::found() const { return m_document->found(); }
+
+void WDTAPM::addFilePages()
+{
+    CHKZEICHNUNGSDB();
+    const auto record = [this] {
+        return ProjectRecord{m_document->table().FIELDGET(QString::fromLatin1(fields::P_NR)).toDouble(),
+                             m_document->folder(fields::Z_PFAD), m_document->folder(fields::S_PFAD)};
+    };
+    auto *drawings = new TAB_ZEICHN(this, record);
+    drawings->setObjectName(QStringLiteral("TAB_ZEICHN"));
+    drawings->setPFAD(m_document->folder(fields::Z_PFAD));
+    drawings->setTYP(QStringLiteral("*.DWG"));
+    drawings->CREATELISTVIEWCOLUMNS();
+    drawings->CREATELISTVIEWITEMS();
+    tabControl()->APPENDTAB(QStringLiteral("ZEICHNUNGEN"), QStringLiteral("&Zeichnungen"), drawings);
+    tabControl()->setTabToolTip(tabControl()->indexOf(drawings),
+                                QStringLiteral("Liste der zum Projekt existierenden AutoCAD Map-Zeichnungen"));
+    for (const FolderPage &folderPage : folderPages) {
+        auto *page = new PM_TAB(this);
+        page->setObjectName(QString::fromLatin1(folderPage.nameSym));
+        page->setTYP(QString::fromLatin1(folderPage.type));
+        page->setPFAD(m_document->folder(folderPage.field));
+        page->CREATELISTVIEWCOLUMNS();
+        page->CREATELISTVIEWITEMS();
+        page->setNAME(QString::fromLatin1(folderPage.pageName));
+        tabControl()->APPENDTAB(QString::fromLatin1(folderPage.nameSym), QString::fromUtf8(folderPage.caption), page);
+        tabControl()->setTabToolTip(tabControl()->indexOf(page), QString::fromUtf8(folderPage.toolTip));
+    }
+}
+
+QString WDTAPM::CZEICHNUNG() const { return m_document->CZEICHNUNG; }
+
+void WDTAPM::setCZEICHNUNG(const QString &name) { m_document->CZEICHNUNG = name; }
+
+bool WDTAPM::LPROTOTYP() const { return m_document->LPROTOTYP; }
+
+void WDTAPM::setLPROTOTYP(bool useTemplate) { m_document->LPROTOTYP = useTemplate; }
 
 QString WDTAPM::projectName() const { return m_document->projectName(); }
 

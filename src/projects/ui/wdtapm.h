@@ -45,6 +45,9 @@ private:
 class WDTAPM : public WDTAPM_KF
 {
     Q_OBJECT
+    // What the new-drawing dialog leaves in its owner, kept in the document.
+    Q_PROPERTY(QString CZEICHNUNG READ CZEICHNUNG WRITE setCZEICHNUNG)
+    Q_PROPERTY(bool LPROTOTYP READ LPROTOTYP WRITE setLPROTOTYP)
 
 public:
     WDTAPM(ProjectWindows &shell, const QString &projectKey, const QString &startPage = {}, const QString &file = {});
@@ -60,8 +63,17 @@ public:
     // The user made this window the active one.
     void ACTIVATE();
 
+    QString CZEICHNUNG() const;
+    void setCZEICHNUNG(const QString &name);
+    bool LPROTOTYP() const;
+    void setLPROTOTYP(bool useTemplate);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    // The drawings page and the five folder pages, after the information page.
+    void addFilePages();
 };
 
 } // namespace projects

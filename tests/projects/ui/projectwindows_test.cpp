@@ -91,7 +91,8 @@ TEST_F(ProjectWindowsTest, OpeningShowsTheProjectAndRegistersItEverywhere)
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->windowTitle(), "Neubaugebiet Süd");
     EXPECT_EQ(m_mdi->subWindowList().size(), 1);
-    EXPECT_EQ(opened->tabControl()->ANAMESYM(), QStringList{"TAB_INFO"});
+    EXPECT_EQ(opened->tabControl()->ANAMESYM(),
+              QStringList({"TAB_INFO", "ZEICHNUNGEN", "RASTER", "SACHDATEN", "TEXTE", "TABELLEN", "MULTIMEDIA"}));
     EXPECT_EQ(opened->tabControl()->tabText(0), "&Projektinformationen");
     EXPECT_EQ(opened->infoPage()->formView()->findChild<QLineEdit *>("S_PFAD")->text(), projectFolder(1000, "S"));
 

@@ -1,0 +1,139 @@
+#include "projects/dbzeichn.h"
+
+#include "xbase/orders.h"
+
+namespace projects {
+
+namespace {
+
+const QString tableName = QStringLiteral("DBZEICHN.DBF");
+const QString orderName = QStringLiteral("ZEICHN");
+
+maker::Structure historyStructure()
+{
+    return {{"P_NR", "N", 8, 0},
+            {"Z_NAME", "C", dbZeichn::nameWidth, 0},
+            {"D_BEARB", "D", 8, 0},
+            {"T_BEARB", "C", 8, 0},
+            {"ZINFO", "M", 10, 0}};
+}
+
+std::optional<std::string> toKey(const std::optional<QString> &key)
+{
+    if (!key)
+        return std::nullopt;
+    return key->toStdString();
+}
+
+std::optional<QString> fromKey(const std::optional<std::string> &key)
+{
+    if (!key)
+        return std::nullopt;
+    return QString::fromStdString(*key);
+}
+
+bool appendRecord(dbZeichn &history, double projectNumber, const maker::MyDirEntry &file, const QDate &date)
+{
+    return history.APPEND() && history.FIELDPUT("P_NR", projectNumber) && history.FIELDPUT("Z_NAME", file.name) &&
+           history.FIELDPUT("D_BEARB", date) && history.FIELDPUT("T_BEARB", file.time) && history.SAVERECORD() &&
+           history.UNLOCK();
+}
+
+} // namespace
+
+dbZeichn::dbZeichn(QObject *parent)
+    : MYSERVER(createIfMissing(tableName, historyStructure()), true, false, QStringLiteral("DBFCDX"), parent)
+{
+    if (USED())
+        ensureOrder(orderName, QStringLiteral("STR(P_NR,8,0)+UPPER(Z_NAME)+DTOS(D_BEARB)"));
+}
+
+std::pair<std::optional<QString>, std::optional<QString>> dbZeichn::ORDERSCOPE(const std::optional<QString> &top,
+                                                                               const std::optional<QString> &bottom)
+{
+    std::pair<std::optional<QString>, std::optional<QString>> previous;
+    if (!requireOpen())
+        return previous;
+    attempt([&] {
+        previous.first = fromKey(orders()->setTopScope(toKey(top)));
+        previous.second = fromKey(orders()->setBottomScope(toKey(bottom)));
+    });
+    return previous;
+}
+
+bool CHKZEICHNUNGSDB()
+{
+    dbZeichn history;
+    const bool used = history.USED();
+    history.CLOSE();
+    return used;
+}
+
+QString drawingKey(double projectNumber, const QString &name)
+{
+    return QString::number(qint64(projectNumber)).rightJustified(8, QLatin1Char(' '), true) +
+           name.toUpper().leftJustified(dbZeichn::nameWidth, QLatin1Char(' '), true);
+}
+
+QString datedKey(double projectNumber, const QString &name, const QDate &date)
+{
+    return drawingKey(projectNumber, name) + date.toString(QStringLiteral("yyyyMMdd"));
+}
+
+QString noteKey(double projectNumber, const QString &name)
+{
+    return drawingKey(projectNumber, name) + QString(8, QLatin1Char(' '));
+}
+
+void limitHistory(dbZeichn &history, double projectNumber, const std::optional<QString> &name)
+{
+    if (name) {
+        const QString key = drawingKey(projectNumber, *name);
+        history.ORDERSCOPE(key, key + QChar(0xFF));
+    } else {
+        history.ORDERSCOPE(QString::fromLatin1(noDrawingScope), QString::fromLatin1(noDrawingScope));
+    }
+    history.GOTOP();
+}
+
+int recordDrawingFiles(dbZeichn &history, double projectNumber, const QList<maker::MyDirEntry> &files)
+{
+    if (files.isEmpty())
+        return 0;
+    int added = 0;
+    history.SUSPENDNOTIFICATION();
+    history.TURBOEIN();
+    const auto saved = history.ORDERSCOPE(std::nullopt, std::nullopt);
+    for (const maker::MyDirEntry &file : files) {
+        if (file.name.size() > dbZeichn::nameWidth)
+            continue;   // a name the history cannot hold would be cut and meet another drawing's records
+        if (!history.SEEK(datedKey(projectNumber, file.name, file.date), true) &&
+            appendRecord(history, projectNumber, file, file.date))
+            ++added;
+        if (!history.SEEK(noteKey(projectNumber, file.name), true) &&
+            appendRecord(history, projectNumber, file, QDate()))
+            ++added;
+    }
+    history.ORDERSCOPE(saved.first, saved.second);
+    history.GOTOP();
+    history.TURBOAUS();
+    history.RESETNOTIFICATION();
+    return added;
+}
+
+DrawingHistory readHistory(dbZeichn &history, double projectNumber, const QString &name)
+{
+    DrawingHistory result;
+    for (history.GOTOP(); !history.ISEOF(); history.SKIP()) {
+        if (history.FIELDGET("P_NR").toDouble() != projectNumber || history.FIELDGETTRIM("Z_NAME") != name)
+            continue;
+        const QDate date = history.FIELDGET("D_BEARB").toDate();
+        if (date.isNull())
+            result.noteRecord = history.RECNO();
+        else
+            result.changes.append({date, history.RECNO(), !history.FIELDGET("ZINFO").toString().trimmed().isEmpty()});
+    }
+    return result;
+}
+
+} // namespace projects

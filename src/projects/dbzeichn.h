@@ -1,0 +1,72 @@
+#pragma once
+
+#include "maker/mydir.h"
+#include "maker/myserver.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace projects {
+
+// The drawing history: one table for every project (DBZEICHN.DBF in the work directory),
+// shared. For each project and drawing it holds one record per file date seen (D_BEARB the
+// date, T_BEARB the file's time when the record was made) and one note record (D_BEARB
+// empty) whose ZINFO is the drawing's general note. Records are never removed.
+//
+// Controlling order ZEICHN: STR(P_NR,8,0) + UPPER(Z_NAME) + DTOS(D_BEARB).
+class dbZeichn : public maker::MYSERVER
+{
+    Q_OBJECT
+
+public:
+    static constexpr int nameWidth = 100;   // Z_NAME
+
+    // Opens the table (created when missing, with its order) in the work directory.
+    explicit dbZeichn(QObject *parent = nullptr);
+
+    // Sets the top and bottom scope of the controlling order (nullopt: none); answers the
+    // previous pair.
+    std::pair<std::optional<QString>, std::optional<QString>> ORDERSCOPE(const std::optional<QString> &top,
+                                                                         const std::optional<QString> &bottom);
+};
+
+// Opens and closes the history once, so that the table exists before a page uses it.
+bool CHKZEICHNUNGSDB();
+
+// The drawing key of a name: the project number right-aligned in 8 characters, then the
+// name in upper case padded to the width of Z_NAME.
+QString drawingKey(double projectNumber, const QString &name);
+QString datedKey(double projectNumber, const QString &name, const QDate &date);
+QString noteKey(double projectNumber, const QString &name);
+
+// A scope that matches no record: nothing is shown before a drawing is chosen.
+inline constexpr char noDrawingScope[] = "XXXXXXXXXXXXXXXXXX";
+
+// Limits the history to the records of one drawing, or (empty name) to none, and goes to
+// the first record in scope.
+void limitHistory(dbZeichn &history, double projectNumber, const std::optional<QString> &name);
+
+// Adds the missing dated and note records for every drawing file; the scope is lifted for
+// the searches and put back. Answers the number of records added.
+int recordDrawingFiles(dbZeichn &history, double projectNumber, const QList<maker::MyDirEntry> &files);
+
+struct HistoryChange
+{
+    QDate date;
+    quint32 record = 0;
+    bool hasNote = false;   // ZINFO holds more than blanks
+};
+
+struct DrawingHistory
+{
+    QList<HistoryChange> changes;   // by date, oldest first
+    quint32 noteRecord = 0;         // 0: the drawing has none
+};
+
+// The records in the current scope that belong to the project and the drawing.
+DrawingHistory readHistory(dbZeichn &history, double projectNumber, const QString &name);
+
+} // namespace projects

@@ -1,0 +1,124 @@
+// The drawing history: records per project and drawing, its scope and its reading.
+
+#include "projects/dbzeichn.h"
+
+#include "support/tempinstallation.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace projects;
+
+namespace {
+
+maker::MyDirEntry file(const QString &name, const QDate &date, const QString &time = QStringLiteral("10:00:00"))
+{
+    maker::MyDirEntry entry;
+    entry.name = name;
+    entry.date = date;
+    entry.time = time;
+    return entry;
+}
+
+class HistoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { maker::setWorkDirectory(m_install.dbk()); }
+    void TearDown() override { maker::setWorkDirectory({}); }
+
+    testsupport::TempInstallation m_install;
+};
+
+const QDate march12(2002, 3, 12);
+const QDate march14(2002, 3, 14);
+
+} // namespace
+
+TEST_F(HistoryTest, KeysAreNumberNameAndDate)
+{
+    EXPECT_EQ(drawingKey(7, QStringLiteral("Plan1.dwg")),
+              QStringLiteral("       7PLAN1.DWG").leftJustified(8 + dbZeichn::nameWidth));
+    EXPECT_EQ(datedKey(7, QStringLiteral("a"), march12).right(8), QStringLiteral("20020312"));
+    EXPECT_EQ(noteKey(7, QStringLiteral("a")).right(8), QString(8, QLatin1Char(' ')));
+}
+
+TEST_F(HistoryTest, EachDayOfADrawingIsRecordedOnceBesideOneNoteRecord)
+{
+    dbZeichn history;
+    ASSERT_TRUE(history.USED()) << history.STATUS().toStdString();
+    ASSERT_EQ(history.ORDER(), QStringLiteral("ZEICHN"));
+    EXPECT_TRUE(CHKZEICHNUNGSDB());
+    limitHistory(history, 1, std::nullopt);
+
+    EXPECT_EQ(recordDrawingFiles(history, 1, {file("Plan1.dwg", march12, "09:00:00")}), 2);
+    EXPECT_EQ(recordDrawingFiles(history, 1, {file("Plan1.dwg", march12, "17:30:00")}), 0);   // same day
+    EXPECT_EQ(recordDrawingFiles(history, 1, {file("Plan1.dwg", march14)}), 1);
+    EXPECT_EQ(recordDrawingFiles(history, 1, {}), 0);
+
+    // The X scope was put back: nothing is visible.
+    history.GOTOP();
+    EXPECT_TRUE(history.ISEOF());
+
+    limitHistory(history, 1, QStringLiteral("PLAN1.DWG"));   // the key ignores case
+    DrawingHistory found = readHistory(history, 1, QStringLiteral("Plan1.dwg"));
+    ASSERT_EQ(found.changes.size(), 2);
+    EXPECT_EQ(found.changes[0].date, march12);
+    EXPECT_EQ(found.changes[1].date, march14);
+    ASSERT_NE(found.noteRecord, 0u);
+
+    // The first time seen on a day stays the record's time.
+    ASSERT_TRUE(history.GOTO(found.changes[0].record));
+    EXPECT_EQ(history.FIELDGETTRIM("T_BEARB"), QStringLiteral("09:00:00"));
+    ASSERT_TRUE(history.GOTO(found.noteRecord));
+    EXPECT_TRUE(history.FIELDGET("D_BEARB").toDate().isNull());
+}
+
+TEST_F(HistoryTest, NotesBelongToOneProjectAndOneDrawing)
+{
+    dbZeichn history;
+    recordDrawingFiles(history, 1, {file("Plan1.dwg", march12), file("Plan2.dwg", march12)});
+    recordDrawingFiles(history, 2, {file("Plan1.dwg", march12)});
+
+    limitHistory(history, 1, QStringLiteral("Plan1.dwg"));
+    const DrawingHistory first = readHistory(history, 1, QStringLiteral("Plan1.dwg"));
+    ASSERT_EQ(first.changes.size(), 1);
+    ASSERT_TRUE(history.GOTO(first.changes[0].record));
+    ASSERT_TRUE(history.FIELDPUT("ZINFO", QStringLiteral("Baugrenze verschoben")));
+    ASSERT_TRUE(history.SAVERECORD());
+    ASSERT_TRUE(history.GOTO(first.noteRecord));
+    ASSERT_TRUE(history.FIELDPUT("ZINFO", QStringLiteral("   ")));
+    ASSERT_TRUE(history.SAVERECORD());
+
+    struct Case
+    {
+        double project;
+        const char *name;
+        bool hasNote;
+    } const cases[] = {{1, "Plan1.dwg", true}, {1, "Plan2.dwg", false}, {2, "Plan1.dwg", false}};
+    QSet<quint32> noteRecords;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        limitHistory(history, c.project, QString::fromLatin1(c.name));
+        const DrawingHistory found = readHistory(history, c.project, QString::fromLatin1(c.name));
+        ASSERT_EQ(found.changes.size(), 1);
+        EXPECT_EQ(found.changes[0].hasNote, c.hasNote);
+        noteRecords.insert(found.noteRecord);
+    }
+    EXPECT_EQ(noteRecords.size(), 3);
+    EXPECT_FALSE(noteRecords.contains(0));
+
+    // A second server (another page) sees the same notes.
+    dbZeichn other;
+    ASSERT_TRUE(other.GOTO(first.changes[0].record));
+    EXPECT_EQ(other.FIELDGET("ZINFO").toString(), QStringLiteral("Baugrenze verschoben"));
+}
+
+TEST_F(HistoryTest, ANameTooLongForTheHistoryIsPassedOver)
+{
+    dbZeichn history;
+    const QString longName = QString(dbZeichn::nameWidth, QLatin1Char('a')) + QStringLiteral(".dwg");
+    EXPECT_EQ(recordDrawingFiles(history, 1, {file(longName, march12), file("b.dwg", march12)}), 2);
+    limitHistory(history, 1, longName);
+    EXPECT_TRUE(readHistory(history, 1, longName).changes.isEmpty());
+}

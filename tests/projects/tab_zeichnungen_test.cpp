@@ -1,0 +1,329 @@
+// The drawings page on a temporary project: listing, settings, history notes, refreshing,
+// preview, and opening and creating drawings through tools/cad-standin.
+
+#include "projects/ui/tab_zeichnungen.h"
+
+#include "projects/dbzeichn.h"
+#include "projects/folderfiles.h"
+#include "projects/ui/filelistview.h"
+
+#include "acad/acadaccess.h"
+#include "acad/acadglobals.h"
+#include "acad/ui/wdlgacadstart.h"
+#include "acad/workfolder.h"
+#include "maker/registry.h"
+#include "platform/dwgfixture.h"
+#include "platform/recordingmessageservice.h"
+#include "platform/ui/dwgpreviewcontrol.h"
+#include "support/cadstandin.h"
+#include "support/tempinstallation.h"
+#include "support/widgetapp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace projects;
+using platform::MessageResult;
+
+namespace {
+
+const QString pageKey = QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5\\Projektmanager");
+
+QStringList argsOf(const QJsonObject &entry)
+{
+    QStringList args;
+    for (const QJsonValue &arg : entry.value("args").toArray())
+        args.append(arg.toString());
+    return args;
+}
+
+class DrawingsPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::ensureWidgetApplication();
+        maker::setWorkDirectory(m_install.dbk());
+        acad::globals() = acad::AcadGlobals{};
+        m_folder = m_install.root() + QStringLiteral("/Projekt1/ZEICHN");
+        m_install.writeFile("Projekt1/ZEICHN/PLAN1.DWG", "plan 1");
+        m_install.writeFile("Projekt1/ZEICHN/Plan2.dwg", "plan 2");
+        m_install.writeFile("Projekt1/ZEICHN/Lage.dxf", "0\nSECTION\n");
+    }
+    void TearDown() override
+    {
+        acad::globals() = acad::AcadGlobals{};
+        maker::setWorkDirectory({});
+    }
+
+    std::unique_ptr<TAB_ZEICHN> page(double number = 1)
+    {
+        return std::make_unique<TAB_ZEICHN>(nullptr, [this, number] { return ProjectRecord{number, m_folder, {}}; });
+    }
+
+    template <typename T>
+    static T *control(QWidget &page, const char *name)
+    {
+        T *found = page.findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    static void typeNote(TAB_ZEICHN &tab, const QString &text)
+    {
+        auto *note = control<QPlainTextEdit>(tab, "ZINFO");
+        note->setFocus();
+        QTest::keyClicks(note, text);
+    }
+
+    testsupport::TempInstallation m_install;
+    platform::RecordingMessageService m_messages;
+    QString m_folder;
+};
+
+} // namespace
+
+TEST_F(DrawingsPageTest, ANewUserSeesTheDrawingsInDetailsWithoutPreview)
+{
+    auto tab = page();
+    tab->show();
+    EXPECT_EQ(tab->RBG_ANSICHT(), 4);
+    EXPECT_EQ(tab->fileList()->view(), 4);
+    EXPECT_EQ(tab->TYP(), QStringLiteral("*.DWG"));
+    EXPECT_EQ(tab->CB_TYP(), QStringLiteral("*.DWG"));
+    EXPECT_FALSE(tab->CHKVORANSICHT());
+    EXPECT_TRUE(control<QCheckBox>(*tab, "CHKVORANSICHT")->isEnabled());
+    EXPECT_EQ(tab->RBGDETAIL(), 0);
+    EXPECT_EQ(tab->fileList()->names(), QStringList({"PLAN1.DWG", "Plan2.dwg"}));
+    EXPECT_FALSE(control<QPushButton>(*tab, "PB_BEARBEITEN")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*tab, "PBFLAECHE")->isEnabled());
+    auto *menu = tab->fileList()->findChild<QMenu *>("PM_MENU");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->findChild<QAction *>("LOADDWG"), nullptr);
+    EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, pageKey + "\\Ansicht", "Zeichnungen"),
+              QStringLiteral("RB_DETAIL"));
+}
+
+TEST_F(DrawingsPageTest, TheStoredFileTypeDecidesListAndButtons)
+{
+    struct Case
+    {
+        const char *type;
+        bool newEnabled, attachEnabled, previewEnabled;
+        int listed;
+    } const cases[] = {
+        {"*.DXF", false, false, false, 1},
+        {"*.*", true, true, false, 3},
+        {"*.TCD", true, false, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        maker::RegistryWrite(maker::HKEY_CURRENT_USER, pageKey + "\\Dateityp", "Zeichnungen", c.type);
+        maker::RegistryWrite(maker::HKEY_CURRENT_USER, pageKey + "\\Ansicht", "Zeichnungen", "rb_liste");
+        auto tab = page();
+        tab->show();
+        EXPECT_EQ(tab->TYP(), QString::fromLatin1(c.type));
+        EXPECT_EQ(tab->RBG_ANSICHT(), 3);
+        EXPECT_EQ(control<QPushButton>(*tab, "PB_NEU")->isEnabled(), c.newEnabled);
+        EXPECT_EQ(control<QPushButton>(*tab, "PBZUORDNEN")->isEnabled(), c.attachEnabled);
+        EXPECT_EQ(control<QCheckBox>(*tab, "CHKVORANSICHT")->isEnabled(), c.previewEnabled);
+        EXPECT_EQ(tab->fileList()->count(), c.listed);
+    }
+}
+
+TEST_F(DrawingsPageTest, NotesAreKeptPerProjectAndDrawing)
+{
+    {
+        auto tab = page(1);
+        tab->show();
+        QApplication::setActiveWindow(tab.get());
+        control<QRadioButton>(*tab, "RDBGESAMT")->click();
+        EXPECT_EQ(tab->historyMode(), 2);
+        ASSERT_TRUE(tab->fileList()->select("PLAN1.DWG"));
+        EXPECT_EQ(tab->historyList()->topLevelItemCount(), 1);   // today's state of the file
+        EXPECT_EQ(control<QLabel>(*tab, "FTNAME")->text(), QStringLiteral("PLAN1.DWG"));
+        typeNote(*tab, "Bebauungsplan Nord");
+        tab->fileList()->report()->setFocus();   // leaving the note saves it
+    }
+    {
+        auto other = page(2);   // another project with a drawing of the same name
+        other->show();
+        ASSERT_TRUE(other->fileList()->select("PLAN1.DWG"));
+        EXPECT_EQ(other->ZINFO(), QString());
+    }
+    auto tab = page(1);
+    tab->show();
+    QApplication::setActiveWindow(tab.get());
+    ASSERT_TRUE(tab->fileList()->select("Plan2.dwg"));
+    EXPECT_EQ(tab->ZINFO(), QString());
+    ASSERT_TRUE(tab->fileList()->select("PLAN1.DWG"));
+    EXPECT_EQ(tab->ZINFO(), QStringLiteral("Bebauungsplan Nord"));
+
+    // "Detailinfo": the field stays empty until a date is clicked, which shows that day's note.
+    control<QRadioButton>(*tab, "RDBDETAIL")->click();
+    EXPECT_EQ(tab->ZINFO(), QString());
+    QTreeWidgetItem *day = tab->historyList()->topLevelItem(0);
+    ASSERT_NE(day, nullptr);
+    emit tab->historyList()->itemPressed(day, 0);
+    EXPECT_EQ(tab->ZINFO(), QString());
+    typeNote(*tab, "Baugrenze");
+    tab->fileList()->report()->setFocus();
+    EXPECT_EQ(maker::RegistryReadInt(maker::HKEY_CURRENT_USER, pageKey + "\\TabZeichnung", "Detailinfo"), 1);
+
+    dbZeichn history;
+    limitHistory(history, 1, QStringLiteral("PLAN1.DWG"));
+    const DrawingHistory found = readHistory(history, 1, QStringLiteral("PLAN1.DWG"));
+    ASSERT_EQ(found.changes.size(), 1);
+    EXPECT_TRUE(found.changes[0].hasNote);
+    ASSERT_TRUE(history.GOTO(found.changes[0].record));
+    EXPECT_EQ(history.FIELDGET("ZINFO").toString(), QStringLiteral("Baugrenze"));
+}
+
+TEST_F(DrawingsPageTest, AFolderChangeWaitsWhileANoteIsTyped)
+{
+    auto tab = page();
+    tab->show();
+    QApplication::setActiveWindow(tab.get());
+    control<QRadioButton>(*tab, "RDBGESAMT")->click();
+    ASSERT_TRUE(tab->fileList()->select("PLAN1.DWG"));
+    auto *note = control<QPlainTextEdit>(*tab, "ZINFO");
+    typeNote(*tab, "Entwurf");
+    ASSERT_TRUE(note->hasFocus());
+
+    m_install.writeFile("Projekt1/ZEICHN/Plan3.DWG", "plan 3");
+    QTest::qWait(600);
+    EXPECT_TRUE(note->hasFocus());
+    EXPECT_FALSE(tab->fileList()->names().contains("Plan3.DWG"));
+    QTest::keyClicks(note, " 2");
+
+    tab->fileList()->report()->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab->fileList()->names().contains("Plan3.DWG"); }, 2000));
+    EXPECT_EQ(tab->ZINFO(), QStringLiteral("Entwurf 2"));   // still the note that was typed
+    dbZeichn history;
+    limitHistory(history, 1, QStringLiteral("PLAN1.DWG"));
+    ASSERT_TRUE(history.GOTO(readHistory(history, 1, QStringLiteral("PLAN1.DWG")).noteRecord));
+    EXPECT_EQ(history.FIELDGET("ZINFO").toString(), QStringLiteral("Entwurf 2"));
+}
+
+TEST_F(DrawingsPageTest, ThePreviewShowsTheSelectedDrawingAndReportsADamagedOne)
+{
+    using namespace dwgfixture;
+    m_install.writeFile("Projekt1/ZEICHN/PLAN1.DWG",
+                        drawing(HeaderForm::R2000, {{Bmp, dib8({Qt::red, Qt::blue}, {{0, 1}})}}));
+    m_install.writeFile("Projekt1/ZEICHN/Plan2.dwg", "AC1015 but nothing else");
+    auto tab = page();
+    tab->show();
+    auto *preview = tab->OCXPREVIEW();
+    ASSERT_TRUE(tab->fileList()->select("PLAN1.DWG"));
+    EXPECT_FALSE(preview->hasPreview());   // preview off
+
+    control<QCheckBox>(*tab, "CHKVORANSICHT")->click();
+    EXPECT_TRUE(preview->hasPreview());
+    EXPECT_EQ(maker::RegistryReadInt(maker::HKEY_CURRENT_USER, pageKey + "\\TabZeichnung", "Voransicht"), 1);
+
+    ASSERT_TRUE(tab->fileList()->select("Plan2.dwg"));
+    EXPECT_FALSE(preview->hasPreview());
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, QStringLiteral("Systemmeldung"));
+    EXPECT_EQ(m_messages.boxes()[0].text, QStringLiteral("Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!"));
+}
+
+TEST_F(DrawingsPageTest, AnEmptyDrawingFolderListsNothingAndOpensNothing)
+{
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(m_folder);
+    TAB_ZEICHN tab(nullptr, [] { return ProjectRecord{1, QString(), {}}; });
+    tab.show();
+    EXPECT_EQ(tab.fileList()->count(), 0);
+    tab.PB_LOESCHEN();
+    QDir::setCurrent(saved);
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files).size(), 3);
+}
+
+class DrawingsPageCadTest : public DrawingsPageTest
+{
+protected:
+    void SetUp() override
+    {
+        DrawingsPageTest::SetUp();
+        testsupport::usePrivateSessionBus();
+        m_cad = std::make_unique<testsupport::CadStandin>();
+        acad::globals().goAcad = m_cad->application();
+        acad::globals().gcAcadVersion = acad::ACADGETVARIABLE("ACADVER").text();
+        acad::globals().environment.startFolder = m_install.dbk();
+    }
+
+    std::unique_ptr<testsupport::CadStandin> m_cad;
+};
+
+TEST_F(DrawingsPageCadTest, ADoubleClickedDrawingOpensAndTheStartFileWins)
+{
+    QStringList logged;
+    acad::globals().environment.logging = [&](const QString &line) { logged.append(line); };
+    auto tab = page();
+    tab->show();
+    ASSERT_TRUE(tab->fileList()->select("Plan2.dwg"));
+    emit tab->fileList()->doubleClicked("Plan2.dwg");
+    ASSERT_EQ(m_cad->calls("Open").size(), 1);
+    EXPECT_EQ(argsOf(m_cad->calls("Open")[0]), QStringList{m_folder + "/Plan2.dwg"});
+    EXPECT_EQ(m_cad->commandLines().last(), QStringLiteral("br "));
+    EXPECT_EQ(logged, QStringList{"Öffnen von " + m_folder + "/Plan2.dwg"});
+
+    tab->setSTARTDATEI("plan1.dwg");
+    tab->PB_BEARBEITEN();
+    EXPECT_EQ(argsOf(m_cad->calls("Open").value(1)), QStringList{m_folder + "/PLAN1.DWG"});
+    tab->PB_BEARBEITEN();   // the start file was used once: the selection again, already open
+    EXPECT_EQ(m_cad->calls("Open").size(), 2);
+    EXPECT_EQ(m_cad->application()->get("ActiveDocument").object()->get("FullName").text(), m_folder + "/Plan2.dwg");
+    EXPECT_EQ(acad::currentWorkFolder(), m_install.dbk());
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+}
+
+TEST_F(DrawingsPageCadTest, ANewDrawingFromAPrototype)
+{
+    const QString prototype = m_install.writeFile("SYS/plan.dwt", "template");
+    auto tab = page();
+    tab->show();
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<acad::WDLGACADSTART *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->ZEICHNUNGSNAME(), QStringLiteral("ZEICHNG"));
+        dialog->setZEICHNUNGSNAME("Plan9");
+        dialog->setPROTOTYP(prototype);
+        dialog->PB_OK();
+    });
+    control<QPushButton>(*tab, "PB_NEU")->click();
+    EXPECT_EQ(argsOf(m_cad->calls("Add").value(0)), QStringList{prototype});
+    EXPECT_EQ(argsOf(m_cad->calls("SaveAs").value(0)), QStringList{m_folder + "/Plan9.DWG"});
+    EXPECT_EQ(m_cad->commandLines().mid(m_cad->commandLines().size() - 2), QStringList({"br ", "global "}));
+    EXPECT_TRUE(tab->fileList()->names().contains("Plan9.DWG"));
+}
+
+TEST_F(DrawingsPageCadTest, ImportingIntoTheDrawingFolderAsksBeforeOverwriting)
+{
+    const QString other = m_install.writeFile("Ablage/PLAN1.DWG", "fremd");
+    const QString fresh = m_install.writeFile("Ablage/Neu.dwg", "neu");
+    auto tab = page();
+    tab->show();
+    m_messages.script({MessageResult::No});
+    tab->IMPORTDWG({other, fresh});
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_TRUE(tab->fileList()->names().contains("Neu.dwg"));
+    QFile kept(m_folder + "/PLAN1.DWG");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "plan 1");
+}

@@ -1,0 +1,151 @@
+// The drawings page and the folder pages inside the project window: one page per folder of
+// the project record, and a project opened at a file opens it on its page.
+
+#include "../projectfixture.h"
+
+#include "acad/acadaccess.h"
+#include "acad/acadglobals.h"
+#include "acad/ui/wdlgacadstart.h"
+#include "app/openprojects.h"
+#include "platform/recordingmessageservice.h"
+#include "projects/folderfiles.h"
+#include "projects/projectdocument.h"
+#include "projects/ui/filelistview.h"
+#include "projects/ui/pm_tab.h"
+#include "projects/ui/projectwindows.h"
+#include "projects/ui/tab_zeichnungen.h"
+#include "projects/ui/wdtapm.h"
+#include "support/cadstandin.h"
+#include "support/widgetapp.h"
+#include "ui/mytabcontrol.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace projects;
+
+namespace {
+
+class RecordingShell : public DesktopShell
+{
+public:
+    RecordingShell() : m_previous(installDesktopShell(this)) {}
+    ~RecordingShell() override { installDesktopShell(m_previous); }
+    bool openFile(const QString &path) override
+    {
+        opened.append(path);
+        return true;
+    }
+    bool startProgramFor(const QString &) override { return false; }
+    QStringList opened;
+
+private:
+    DesktopShell *m_previous;
+};
+
+// The CAD stand-in's bus must be the one this process talks on before any test of this
+// program touches the session bus.
+class PrivateBus : public ::testing::Environment
+{
+public:
+    void SetUp() override { testsupport::usePrivateSessionBus(); }
+};
+const ::testing::Environment *const privateBus = ::testing::AddGlobalTestEnvironment(new PrivateBus);
+
+class ProjectPagesTest : public ProjectTableTest
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::ensureWidgetApplication();
+        ProjectTableTest::SetUp();
+        acad::globals() = acad::AcadGlobals{};
+        addProject(1001, "Altstadt");
+        m_install.writeFile("PROJ/1001/Z/PLAN1.DWG", "plan");
+        m_install.writeFile("PROJ/1001/T/Brief.DOC", "brief");
+        m_mdi = std::make_unique<QMdiArea>();
+        m_windows = std::make_unique<ProjectWindows>(
+            ProjectWindows::Shell{m_mdi.get(), m_mdi.get(), &m_registry, [](const QString &) {}, [](bool) {}});
+    }
+    void TearDown() override
+    {
+        m_mdi->closeAllSubWindows();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_windows.reset();
+        m_mdi.reset();
+        acad::globals() = acad::AcadGlobals{};
+        ProjectTableTest::TearDown();
+    }
+
+    void attachCad()
+    {
+        m_cad = std::make_unique<testsupport::CadStandin>();
+        acad::globals().goAcad = m_cad->application();
+        acad::globals().gcAcadVersion = acad::ACADGETVARIABLE("ACADVER").text();
+    }
+
+    WDTAPM *window() const { return qobject_cast<WDTAPM *>(m_windows->openProjects().windowOf("Altstadt")); }
+
+    platform::RecordingMessageService m_messages;
+    RecordingShell m_shell;
+    std::unique_ptr<QMdiArea> m_mdi;
+    app::OpenProjects m_registry;
+    std::unique_ptr<ProjectWindows> m_windows;
+    std::unique_ptr<testsupport::CadStandin> m_cad;
+};
+
+} // namespace
+
+TEST_F(ProjectPagesTest, EachPageListsItsFolderOfTheProject)
+{
+    m_windows->DATEIPROJEKTBEARBEITEN("Altstadt");
+    WDTAPM *opened = window();
+    ASSERT_NE(opened, nullptr);
+    ui::MYTABCONTROL *tabs = opened->tabControl();
+    ASSERT_EQ(tabs->count(), 7);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("&Zeichnungen"));
+    EXPECT_EQ(tabs->tabToolTip(6), QStringLiteral("Liste der zum Projekt existierenden Multimediadateien"));
+    auto *drawings = qobject_cast<TAB_ZEICHN *>(tabs->widget(1));
+    ASSERT_NE(drawings, nullptr);
+    EXPECT_EQ(drawings->fileList()->names(), QStringList{"PLAN1.DWG"});
+    auto *texts = qobject_cast<PM_TAB *>(tabs->widget(4));
+    ASSERT_NE(texts, nullptr);
+    EXPECT_EQ(texts->NAME(), QStringLiteral("Texte"));
+    EXPECT_EQ(texts->fileList()->names(), QStringList{"Brief.DOC"});
+}
+
+TEST_F(ProjectPagesTest, OpenedAtADrawingTheDrawingOpensInAutoCad)
+{
+    attachCad();
+    m_windows->DATEIPROJEKTBEARBEITEN("Altstadt", "zeichnungen", "plan1.dwg");
+    WDTAPM *opened = window();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_NE(qobject_cast<TAB_ZEICHN *>(opened->tabControl()->currentWidget()), nullptr);
+    const auto calls = m_cad->calls("Open");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].value("args").toArray().first().toString(), projectFolder(1001, "Z") + "PLAN1.DWG");
+
+    // The new-drawing dialog leaves its choice in the project's document.
+    const QString prototype = m_install.writeFile("SYS/plan.dwt", "template");
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<acad::WDLGACADSTART *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setZEICHNUNGSNAME("Plan2");
+        dialog->setPROTOTYP(prototype);
+        dialog->PB_OK();
+    });
+    opened->tabControl()->currentWidget()->findChild<QPushButton *>("PB_NEU")->click();
+    EXPECT_TRUE(opened->document().LPROTOTYP);
+    EXPECT_EQ(opened->document().CZEICHNUNG, QStringLiteral("Plan2"));
+    EXPECT_EQ(m_cad->calls("Add").value(0).value("args").toArray().first().toString(), prototype);
+}
+
+TEST_F(ProjectPagesTest, OpenedAtATextTheDesktopOpensIt)
+{
+    m_windows->DATEIPROJEKTBEARBEITEN("Altstadt", "TEXTE", "brief.doc");
+    EXPECT_EQ(m_shell.opened, QStringList{projectFolder(1001, "T") + "Brief.DOC"});
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+}
