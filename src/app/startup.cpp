@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/errorhandler.h"
 #include "app/logging.h"
 #include "app/myshellwindow.h"
 #include "app/programglobals.h"
@@ -12,6 +13,7 @@
 #include "projects/reorg.h"
 
 #include "acad/acadaccess.h"
+#include "catalog/wdlgupdateobjektdbs.h"
 #include "acad/acadglobals.h"
 #include "acad/acadstart.h"
 #include "acad/x11windows.h"
@@ -50,6 +52,16 @@ void reportMissingProjectTable(const QString &folder, const QString &failure)
         box.text += QStringLiteral("\r\n(") + failure + u')';
     box.icon = platform::MessageIcon::Error;
     platform::messageService().showMessage(box);
+}
+
+// A table the start-up checks could not open is logged and, as every table error before the
+// program-wide handler is in force, shown by the default handler; the start-up goes on.
+void reportTableFailures(const QStringList &failures)
+{
+    for (const QString &failure : failures) {
+        LOGGING(failure);
+        defaultErrorHandler(std::make_exception_ptr(std::runtime_error(failure.toStdString())));
+    }
 }
 
 } // namespace
@@ -98,6 +110,11 @@ bool StartUp::run()
     INITREGISTRY(m_setup.programFolder);
     projects::CHKREORG(g.gcDBKPath);
     welcome->setVersion(GETVER());
+
+    reportTableFailures(CHKDBFESTSETZ());
+    for (const QString &problem : catalog::CHKUPDATEOBJEKTDBS())
+        LOGGING(QStringLiteral("Objektprofil nicht aktualisiert: ") + problem);
+    reportTableFailures(CHKFLBILINDEX());
 
     acad::AcadGlobals &cad = acad::globals();
     cad.ini = g.goIni.get();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace maker {
 class dbAutoInc;
@@ -26,5 +27,14 @@ struct ProjectTableCheck
 // takes the name PROJEKTE. On any failure the old files stay as they were.
 // A missing table is created; a missing index is built.
 ProjectTableCheck CHKPROJEKTDB(const QString &workDirectory, maker::dbAutoInc &counters);
+
+// Opens the designation table, the catalogue table of the current object profile, once and
+// closes it again, so that it and its order CODE_NR exist (both are created when missing).
+// A table that cannot be opened (damaged, locked) is left as it is; the answer then holds
+// "Ich kann die Tabelle <file> nicht öffnen: <reason>", and is empty otherwise.
+QStringList CHKDBFESTSETZ();
+
+// The same for the balance schema tables and their orders.
+QStringList CHKFLBILINDEX();
 
 } // namespace app

@@ -12,6 +12,7 @@
 #include "projects/pm_db.h"
 
 #include "acad/acadglobals.h"
+#include "maker/catalogtables.h"
 #include "maker/globalstore.h"
 #include "maker/registry.h"
 #include "maker/system.h"
@@ -131,7 +132,8 @@ TEST_F(StartUpTest, FirstStartWithoutCad)
     EXPECT_FALSE(shell().SHELLPROGBAR()->isVisible());
 
     const QString dbk = m_installation.dbk() + "/";
-    for (const char *file : {"PROJEKTE.DBF", "PROJEKTE.FPT", "PROJEKTE.CDX", "AUTOINC.DBF"})
+    for (const char *file : {"PROJEKTE.DBF", "PROJEKTE.FPT", "PROJEKTE.CDX", "AUTOINC.DBF", "BRNT.DBF", "BRNT.CDX",
+                             "FLBIL.CDX", "FLBILDEF.CDX"})
         EXPECT_TRUE(QFile::exists(dbk + file)) << file;
     const QString key = app::settingsKey();
     EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, key, "WorkDir"), m_installation.folder("PRG") + "/");
@@ -298,6 +300,49 @@ TEST_F(StartUpTest, AProjectTableThatCannotBeMadeEndsTheProgram)
     EXPECT_TRUE(box.text.startsWith("Ich kann die Projekttabelle PROJEKTE.DBF im Verzeichnis\r\n" +
                                     m_installation.dbk() + "/\r\nweder finden noch anlegen!"))
         << box.text.toStdString();
+}
+
+TEST_F(StartUpTest, ADamagedCatalogueTableIsLoggedAndTheStartGoesOn)
+{
+    const QString damaged = m_installation.writeFile("DBK/BRNT.DBF", "\x03no table");
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(shell().isVisible());
+    EXPECT_TRUE(QFile::exists(m_installation.dbk() + "/FLBILDEF.CDX"));
+    m_startUp->finish();
+    m_startUp.reset();
+    const QStringList failures = logLines().filter("Ich kann die Tabelle BRNT.DBF nicht öffnen: ");
+    EXPECT_EQ(failures.size(), 1) << logLines().join('\n').toStdString();
+    // Shown as every table error of the start-up is: the default handler's error box.
+    const auto boxes = m_messages.boxes();
+    const auto box = std::find_if(boxes.begin(), boxes.end(), [](const auto &b) {
+        return b.text.startsWith("Ich kann die Tabelle BRNT.DBF nicht öffnen: ");
+    });
+    ASSERT_NE(box, boxes.end());
+    EXPECT_EQ(box->icon, platform::MessageIcon::Error);
+    QFile table(damaged);
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    EXPECT_EQ(table.readAll(), "\x03no table");
+}
+
+TEST_F(StartUpTest, AnInstalledProgramUpdateIsTakenIntoTheProfiles)
+{
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+    maker::setWorkDirectory(m_installation.dbk());
+    {
+        maker::dbObjProf profiles;
+        ASSERT_TRUE(profiles.APPEND());
+        profiles.FIELDPUT("PNAME", "Standard");
+        profiles.FIELDPUT("DATEI", "BRNT0001");
+        ASSERT_TRUE(profiles.CLOSE());
+    }
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(shell().isVisible());
+    // The designation check made the profile's table, the update indexed it.
+    EXPECT_TRUE(QFile::exists(m_installation.dbk() + "/BRNT0001.CDX"));
+    EXPECT_FALSE(QFile::exists(m_installation.dbk() + "/UPDATE.INI"));
+    QFile reorg(m_installation.dbk() + "/REORG.TXT");
+    ASSERT_TRUE(reorg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reorg.readAll(), "DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
 }
 
 // A window that notes, when it goes, whether the program-wide objects were still there.

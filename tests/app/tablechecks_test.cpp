@@ -165,4 +165,72 @@ TEST_F(ProjectTableCheck, ATableWithoutAnyMemoFileIsNotMovedAside)
     EXPECT_FALSE(QFile::exists(m_dbk + "x_PROJEKTE.DBF"));
 }
 
+using CatalogueTableCheck = ProjectTableCheck;
+
+TEST_F(CatalogueTableCheck, MissingTablesAreCreatedWithTheirIndexes)
+{
+    EXPECT_EQ(app::CHKDBFESTSETZ(), QStringList());
+    EXPECT_EQ(app::CHKFLBILINDEX(), QStringList());
+    for (const char *file : {"BRNT.DBF", "BRNT.FPT", "BRNT.CDX", "FLBIL.DBF", "FLBIL.CDX", "FLBILDEF.DBF", "FLBILDEF.CDX"})
+        EXPECT_TRUE(QFile::exists(m_dbk + file)) << file;
+    maker::MYSERVER nodes(m_dbk + "FLBILDEF.DBF");
+    EXPECT_EQ(nodes.ORDERNAMES(), QStringList({"NAME", "CODE", "PARENTNAME", "EBENE"}));
+}
+
+TEST_F(CatalogueTableCheck, ExistingTablesAreLeftIntactAndAMissingIndexIsBuilt)
+{
+    ASSERT_EQ(app::CHKFLBILINDEX(), QStringList());
+    {
+        maker::MYSERVER schemas(m_dbk + "FLBIL.DBF");
+        ASSERT_TRUE(schemas.APPEND());
+        schemas.FIELDPUT("NAME", "Nord");
+        schemas.FIELDPUT("BIL_NR", 3);
+        ASSERT_TRUE(schemas.CLOSE());
+    }
+    ASSERT_TRUE(maker::MYSERVER::CREATE(m_dbk + "BRNT.DBF", {{"CODE_NR", "C", 20, 0}, {"EIGENES", "C", 4, 0}}));
+    {
+        maker::MYSERVER catalogue(m_dbk + "BRNT.DBF");
+        ASSERT_TRUE(catalogue.APPEND());
+        catalogue.FIELDPUT("CODE_NR", "01000");
+        ASSERT_TRUE(catalogue.CLOSE());
+    }
+    ASSERT_TRUE(QFile::remove(m_dbk + "FLBIL.CDX"));
+    const QByteArray schemaTable = digest("FLBIL.DBF");
+    const QByteArray catalogueTable = digest("BRNT.DBF");
+
+    EXPECT_EQ(app::CHKDBFESTSETZ(), QStringList());
+    EXPECT_EQ(app::CHKFLBILINDEX(), QStringList());
+    EXPECT_EQ(digest("FLBIL.DBF"), schemaTable);
+    EXPECT_EQ(digest("BRNT.DBF"), catalogueTable);
+    maker::MYSERVER schemas(m_dbk + "FLBIL.DBF");
+    ASSERT_TRUE(schemas.SEEK("NORD"));
+    EXPECT_EQ(schemas.FIELDGET("BIL_NR").toInt(), 3);
+    maker::MYSERVER catalogue(m_dbk + "BRNT.DBF");
+    EXPECT_EQ(catalogue.ORDER(), "CODE_NR");
+    EXPECT_TRUE(catalogue.SEEK("01000"));
+}
+
+TEST_F(CatalogueTableCheck, ADamagedTableIsReportedAndLeftAsItIs)
+{
+    const QByteArray damaged("\x03this is no table");
+    for (const char *file : {"BRNT.DBF", "FLBIL.DBF"}) {
+        QFile f(m_dbk + file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    const QStringList catalogue = app::CHKDBFESTSETZ();
+    ASSERT_EQ(catalogue.size(), 1);
+    EXPECT_TRUE(catalogue[0].startsWith("Ich kann die Tabelle BRNT.DBF nicht öffnen: ")) << catalogue[0].toStdString();
+    const QStringList schemas = app::CHKFLBILINDEX();
+    ASSERT_EQ(schemas.size(), 1);
+    EXPECT_TRUE(schemas[0].startsWith("Ich kann die Tabelle FLBIL.DBF nicht öffnen: ")) << schemas[0].toStdString();
+    for (const char *file : {"BRNT.DBF", "FLBIL.DBF"}) {
+        QFile f(m_dbk + file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), damaged) << file;
+    }
+    // The other table of the pair is still checked.
+    EXPECT_TRUE(QFile::exists(m_dbk + "FLBILDEF.CDX"));
+}
+
 } // namespace

@@ -1,0 +1,305 @@
+#include "catalog/profileupdate.h"
+
+#include "maker/catalogtables.h"
+#include "platform/pathresolver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace catalog {
+
+namespace {
+
+const QString altCode = QStringLiteral("ALT_CODE");
+const QString codeNr = QStringLiteral("CODE_NR");
+
+QString inWorkDirectory(const QString &name)
+{
+    return platform::resolvePath(QDir(maker::workDirectory()).filePath(name));
+}
+
+bool hasField(const maker::MYSERVER &table, const QString &name)
+{
+    return table.FIELDPOS(name) > 0;
+}
+
+quint32 visibleRecords(maker::MYSERVER &table)
+{
+    quint32 count = 0;
+    for (table.GOTOP(); !table.ISEOF(); table.SKIP())
+        ++count;
+    return count;
+}
+
+// Positions `table` on the record whose `field`, without trailing blanks and upper-cased,
+// is `key`, in `order` (an order on the upper-cased field). A seek alone would also stop on
+// a longer code that begins with the key.
+bool seekWhole(maker::MYSERVER &table, const QString &order, const QString &field, const QString &key)
+{
+    if (!table.SETORDER(order) || !table.SEEK(key))
+        return false;
+    for (; !table.ISEOF(); table.SKIP()) {
+        const QString value = table.FIELDGETTRIM(field).toUpper();
+        if (value == key)
+            return true;
+        if (!value.startsWith(key))
+            break;
+    }
+    return false;
+}
+
+bool replaceFile(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool copyReplacing(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+// The profile table `name` with `structure`: the records go, field by field name, into a
+// new table beside it, which takes the table's place only when all of them arrived. The old
+// files are kept as <name>.BAK and <name>.BA1; the old index goes (its orders are rebuilt).
+bool restructure(const QString &name, const maker::Structure &structure, QString *failure)
+{
+    const QString folder = QFileInfo(inWorkDirectory(name + QStringLiteral(".DBF"))).absolutePath() + u'/';
+    const QString table = inWorkDirectory(name + QStringLiteral(".DBF"));
+    const QFileInfo tableInfo(table);
+    const QString base = folder + tableInfo.completeBaseName();
+    // The memo file as it is spelled beside the table, or as the table layer will look for it.
+    QString memo = platform::resolvePath(base + QStringLiteral(".FPT"));
+    if (!QFile::exists(memo))
+        memo = base + (tableInfo.suffix() == u"dbf" ? QStringLiteral(".fpt") : QStringLiteral(".FPT"));
+    const QString fresh = folder + name + QStringLiteral("_UPD.DBF");
+    const QString freshMemo = folder + name + QStringLiteral("_UPD.FPT");
+    struct RemoveLeftovers
+    {
+        QString table, memo;
+        ~RemoveLeftovers()
+        {
+            QFile::remove(table);
+            QFile::remove(memo);
+        }
+    } leftovers{fresh, freshMemo};
+    QFile::remove(fresh);
+    QFile::remove(freshMemo);
+    if (!maker::MYSERVER::CREATE(fresh, structure, QStringLiteral("DBFCDX"), failure))
+        return false;
+    {
+        maker::MYSERVER old(table, false, true);
+        maker::MYSERVER target(fresh, false);
+        if (!old.USED() || !target.USED()) {
+            *failure = old.USED() ? target.STATUS() : old.STATUS();
+            return false;
+        }
+        const quint32 expected = visibleRecords(old);
+        if (!target.APPENDFROM(old) || target.RECCOUNT() != expected || !target.CLOSE()) {
+            *failure = target.STATUS().isEmpty() ? QStringLiteral("not every record was carried over") : target.STATUS();
+            return false;
+        }
+    }
+    const bool oldHasMemo = QFile::exists(memo);
+    const bool freshHasMemo = QFile::exists(freshMemo);
+    const QString backupMemo = folder + name + QStringLiteral(".BA1");
+    if (!copyReplacing(table, folder + name + QStringLiteral(".BAK")) || (oldHasMemo && !copyReplacing(memo, backupMemo))) {
+        *failure = QStringLiteral("no backup could be made");
+        return false;
+    }
+    if (freshHasMemo && !replaceFile(freshMemo, memo)) {
+        *failure = QStringLiteral("the memo file could not be replaced");
+        return false;
+    }
+    if (!replaceFile(fresh, table)) {
+        // The old table must not meet the new memo file.
+        if (freshHasMemo) {
+            if (oldHasMemo)
+                copyReplacing(backupMemo, memo);
+            else
+                QFile::remove(memo);
+        }
+        *failure = QStringLiteral("the table could not be replaced");
+        return false;
+    }
+    QFile::remove(platform::resolvePath(base + QStringLiteral(".CDX")));
+    return true;
+}
+
+class ProfileMerge
+{
+public:
+    ProfileMerge(maker::MYSERVER &master, DBCODEUPDATE &conversion, UpdateProgress &progress)
+        : m_master(master), m_conversion(conversion), m_progress(progress), m_structure(master.DBSTRUCT())
+    {
+    }
+
+    // Merges the master into the profile table `name`; answers what went wrong, empty when
+    // nothing did.
+    QString merge(const QString &name)
+    {
+        QString failure;
+        maker::Structure newFields;
+        bool first = false;
+        {
+            maker::MYSERVER probe(name, false);
+            if (!probe.USED())
+                return probe.STATUS();
+            first = !hasField(probe, altCode);
+            if (first && !m_conversion.USED())
+                return QStringLiteral("left as it is: the code conversion table BR_CODE.DBF is missing");
+            newFields = maker::MYSERVER::GETNEWFIELDS(m_structure, probe.DBSTRUCT());
+            maker::Structure own = maker::MYSERVER::GETNEWFIELDS(probe.DBSTRUCT(), m_structure);
+            if (!newFields.isEmpty()) {
+                probe.CLOSE();
+                if (!restructure(name, m_structure + own, &failure)) {
+                    failure = QStringLiteral("the master's new fields were not added: ") + failure;
+                    newFields.clear(); // the merge goes on over the fields the table has
+                }
+            }
+        }
+
+        maker::MYSERVER profile(name, false);
+        if (!profile.USED())
+            return profile.STATUS();
+        profile.SUSPENDNOTIFICATION();
+        const bool hasAltCode = hasField(profile, altCode);
+        if (first && hasAltCode)
+            for (profile.SETORDER(0), profile.GOTOP(); !profile.ISEOF(); profile.SKIP())
+                profile.FIELDPUT(altCode, profile.FIELDGET(codeNr));
+        profile.CREATEORDER(codeNr, {}, QStringLiteral("UPPER(CODE_NR)"));
+        if (hasAltCode)
+            profile.CREATEORDER(QStringLiteral("alt_code"), {}, QStringLiteral("upper(ALT_CODE)"));
+
+        int j = 0;
+        for (m_master.GOTOP(); !m_master.ISEOF(); m_master.SKIP()) {
+            m_progress.setSATZ(m_master.FIELDGETTRIM(QStringLiteral("TYPUS")));
+            m_progress.UPDATEBARSATZ(++j);
+            mergeObject(profile, first && hasAltCode, newFields);
+        }
+        profile.RESETNOTIFICATION();
+        if (!profile.CLOSE() && failure.isEmpty())
+            failure = profile.STATUS();
+        return failure;
+    }
+
+private:
+    bool findObject(maker::MYSERVER &profile, bool byOldCode, const QString &key)
+    {
+        if (!byOldCode)
+            return seekWhole(profile, codeNr, codeNr, key);
+        if (!seekWhole(m_conversion, QStringLiteral("CODE_MOR"), QStringLiteral("CODE_MOR"), key))
+            return false;
+        const QString oldCode = m_conversion.FIELDGETTRIM(QStringLiteral("CODE_14")).trimmed().toUpper();
+        return !oldCode.isEmpty() && seekWhole(profile, QStringLiteral("alt_code"), altCode, oldCode);
+    }
+
+    void mergeObject(maker::MYSERVER &profile, bool byOldCode, const maker::Structure &newFields)
+    {
+        const QString key = m_master.FIELDGETTRIM(codeNr).toUpper();
+        bool copyAll = true;
+        if (findObject(profile, byOldCode, key))
+            copyAll = !profile.FIELDGET(QStringLiteral("USERMOD")).toBool();
+        else
+            profile.APPEND();
+        for (int k = 1; k <= m_structure.size(); ++k) {
+            const QString field = m_structure.at(k - 1).name;
+            const bool isNew = std::any_of(newFields.begin(), newFields.end(), [&](const maker::StructureRow &row) {
+                return row.name.compare(field, Qt::CaseInsensitive) == 0;
+            });
+            if ((copyAll || isNew) && hasField(profile, field) && field.trimmed().toUpper() != altCode)
+                profile.FIELDPUT(field, m_master.FIELDGET(k));
+        }
+        const QString side = QStringLiteral("RSFP1VSZ");
+        if (hasField(profile, side) && profile.FIELDGET(side).toDouble() == 0)
+            profile.FIELDPUT(side, -1);
+        profile.SAVERECORD();
+        profile.SETORDER(codeNr);
+    }
+
+    maker::MYSERVER &m_master;
+    DBCODEUPDATE &m_conversion;
+    UpdateProgress &m_progress;
+    maker::Structure m_structure;
+};
+
+QString prepareConversionTable()
+{
+    const QString table = inWorkDirectory(QStringLiteral("BR_CODE.DBF"));
+    if (QFile::exists(table) && !QFile::exists(inWorkDirectory(QStringLiteral("BR_CODE.CDX")))) {
+        maker::MYSERVER plain(table, false);
+        if (plain.USED()) {
+            plain.CREATEORDER(QStringLiteral("CODE_MOR"), {}, QStringLiteral("UPPER(CODE_MOR)"));
+            plain.CREATEORDER(QStringLiteral("CODE_14"), {}, QStringLiteral("UPPER(CODE_14)"));
+        }
+    }
+    return table;
+}
+
+} // namespace
+
+DBCODEUPDATE::DBCODEUPDATE(QObject *parent) : MYSERVER(prepareConversionTable(), true, false, QStringLiteral("DBFCDX"), parent)
+{
+    if (USED())
+        SETORDER(QStringLiteral("CODE_14"));
+}
+
+QStringList UPDATEOBJEKTDBS(UpdateProgress &progress)
+{
+    maker::MYSERVER master(QStringLiteral("BRNT"), true, true);
+    if (!master.USED())
+        return {QStringLiteral("BRNT: ") + master.STATUS()};
+    maker::dbObjProf profiles;
+    if (!profiles.USED())
+        return {QStringLiteral("OBJPROF: ") + profiles.STATUS()};
+    const int profileCount = static_cast<int>(visibleRecords(profiles));
+    progress.setANZAHLDATEIEN(profileCount);
+    progress.setANZAHLSAETZE(static_cast<int>(visibleRecords(master)));
+    master.SUSPENDNOTIFICATION();
+    DBCODEUPDATE conversion;
+    conversion.SETORDER(QStringLiteral("CODE_MOR"));
+
+    QStringList problems;
+    if (profileCount > 0) {
+        progress.SHOW();
+        ProfileMerge merge(master, conversion, progress);
+        int i = 0;
+        for (profiles.GOTOP(); !profiles.ISEOF(); profiles.SKIP()) {
+            const QString name = profiles.FIELDGETTRIM(QStringLiteral("PNAME")).trimmed();
+            const QString table = profiles.FIELDGETTRIM(QStringLiteral("DATEI")).trimmed();
+            progress.setDATEI(name);
+            progress.UPDATEBARDATEI(++i);
+            // A profile working on the master table itself has nothing to take over.
+            if (table.isEmpty() || table.compare(master.NAME(), Qt::CaseInsensitive) == 0)
+                continue;
+            const QString failure = merge.merge(table);
+            if (!failure.isEmpty())
+                problems << table + QStringLiteral(": ") + failure;
+        }
+    }
+    master.RESETNOTIFICATION();
+    return problems;
+}
+
+QStringList updateProfilesAfterProgramUpdate(const std::function<std::unique_ptr<UpdateProgress>()> &makeProgress)
+{
+    const QString marker = inWorkDirectory(QStringLiteral("UPDATE.INI"));
+    if (!QFile::exists(marker))
+        return {};
+    QStringList problems;
+    {
+        const std::unique_ptr<UpdateProgress> progress = makeProgress();
+        problems = UPDATEOBJEKTDBS(*progress);
+    }
+    QFile::remove(marker);
+    QFile reorg(inWorkDirectory(QStringLiteral("REORG.TXT")));
+    if (reorg.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        reorg.write("DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
+    return problems;
+}
+
+} // namespace catalog

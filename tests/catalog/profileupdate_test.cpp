@@ -1,0 +1,279 @@
+// The profile update after a program update: the merge rules and the safety of the profiles.
+
+#include "catalog/profileupdate.h"
+
+#include "maker/catalogtables.h"
+#include "support/tempinstallation.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using maker::MYSERVER;
+using maker::Structure;
+
+namespace {
+
+// What the progress display was told, one line per call.
+class RecordingProgress : public catalog::UpdateProgress
+{
+public:
+    explicit RecordingProgress(QStringList &calls) : m_calls(calls) {}
+    void setANZAHLDATEIEN(int files) override { m_calls << QString("files %1").arg(files); }
+    void setANZAHLSAETZE(int records) override { m_calls << QString("records %1").arg(records); }
+    void setDATEI(const QString &profile) override { m_calls << "profile " + profile; }
+    void setSATZ(const QString &object) override { m_calls << "object " + object; }
+    bool UPDATEBARDATEI(int n) override { m_calls << QString("file bar %1").arg(n); return true; }
+    bool UPDATEBARSATZ(int n) override { m_calls << QString("record bar %1").arg(n); return true; }
+    void SHOW() override { m_calls << "show"; }
+
+private:
+    QStringList &m_calls;
+};
+
+const Structure master{{"CODE_NR", "C", 20, 0},  {"TYPUS", "C", 120, 0},   {"USERMOD", "L", 1, 0},
+                       {"ALT_CODE", "C", 20, 0}, {"RSFP1VSZ", "N", 2, 0},  {"BESCHR", "M", 10, 0},
+                       {"NEUFELD", "C", 10, 0}};
+
+// A record: code, designation, user-changed, old code, side, description, new field.
+struct Object
+{
+    Object(QString c, QString t, bool changed = false, QString old = {}, int s = 0, QString d = {}, QString n = {})
+        : code(std::move(c)), typus(std::move(t)), userChanged(changed), oldCode(std::move(old)), side(s),
+          description(std::move(d)), newField(std::move(n))
+    {
+    }
+    QString code, typus;
+    bool userChanged;
+    QString oldCode;
+    int side;
+    QString description, newField;
+};
+
+class ProfileUpdateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dbk = m_installation.dbk() + "/";
+        maker::setWorkDirectory(m_dbk);
+    }
+    void TearDown() override { maker::setWorkDirectory({}); }
+
+    void writeTable(const QString &name, const Structure &structure, const QList<Object> &objects)
+    {
+        // A name in lower case is written in lower case, extension included.
+        const QString file = m_dbk + name + (name == name.toLower() ? ".dbf" : ".DBF");
+        ASSERT_TRUE(MYSERVER::CREATE(file, structure));
+        MYSERVER table(file);
+        for (const Object &o : objects) {
+            ASSERT_TRUE(table.APPEND());
+            table.FIELDPUT("CODE_NR", o.code);
+            table.FIELDPUT("TYPUS", o.typus);
+            table.FIELDPUT("USERMOD", o.userChanged);
+            table.FIELDPUT("ALT_CODE", o.oldCode);
+            table.FIELDPUT("RSFP1VSZ", o.side);
+            table.FIELDPUT("BESCHR", o.description);
+            table.FIELDPUT("NEUFELD", o.newField);
+            table.FIELDPUT("EIGEN", "eigen-" + o.code);
+        }
+        ASSERT_TRUE(table.CLOSE());
+    }
+
+    void addProfile(int number, const QString &name, const QString &table)
+    {
+        maker::dbObjProf profiles;
+        ASSERT_TRUE(profiles.APPEND());
+        profiles.FIELDPUT("NR", number);
+        profiles.FIELDPUT("PNAME", name);
+        profiles.FIELDPUT("DATEI", table);
+        ASSERT_TRUE(profiles.CLOSE());
+    }
+
+    // "CODE_NR|TYPUS|USERMOD|ALT_CODE|RSFP1VSZ|BESCHR|NEUFELD|EIGEN" of every record in record order;
+    // fields the table lacks read "-".
+    std::string records(const QString &name) { return recordList(name).join('\n').toStdString(); }
+
+    QStringList recordList(const QString &name)
+    {
+        MYSERVER table(m_dbk + name);
+        EXPECT_TRUE(table.USED()) << table.STATUS().toStdString();
+        table.SETORDER(0);
+        QStringList rows;
+        for (table.GOTOP(); !table.ISEOF(); table.SKIP()) {
+            QStringList values;
+            for (const char *field : {"CODE_NR", "TYPUS", "USERMOD", "ALT_CODE", "RSFP1VSZ", "BESCHR", "NEUFELD", "EIGEN"})
+                values << (table.FIELDPOS(field) == 0 ? QString("-") : table.FIELDGET(field).toString().trimmed());
+            rows << values.join('|');
+        }
+        return rows;
+    }
+
+    QByteArray digest(const QString &file) const
+    {
+        QFile f(m_dbk + file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
+    }
+
+    QStringList update()
+    {
+        return catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+    }
+
+    testsupport::TempInstallation m_installation;
+    QString m_dbk;
+    QStringList m_calls;
+};
+
+std::string lines(const QStringList &rows)
+{
+    return rows.join('\n').toStdString();
+}
+
+} // namespace
+
+TEST_F(ProfileUpdateTest, WithoutTheUpdateMarkerNothingHappens)
+{
+    writeTable("BRNT", master, {{"1100", "Neu"}});
+    addProfile(1, "Standard", "BRNT0001");
+    writeTable("BRNT0001", master, {{"1100", "Alt"}});
+    const QByteArray before = digest("BRNT0001.DBF");
+    EXPECT_TRUE(update().isEmpty());
+    EXPECT_TRUE(m_calls.isEmpty());
+    EXPECT_EQ(digest("BRNT0001.DBF"), before);
+    EXPECT_FALSE(QFile::exists(m_dbk + "REORG.TXT"));
+}
+
+TEST_F(ProfileUpdateTest, MasterObjectsAreMergedAndUserChangesKept)
+{
+    writeTable("BRNT", master,
+               {{"1100", "Wohnbaufläche neu", false, "", 1, "Master 1100", "n1"},
+                {"1200", "Mischgebiet neu", false, "", 0, "Master 1200", "n2"},
+                {"1300", "Gewerbe", false, "", 1, "Master 1300", "n3"}});
+    // The first profile lacks the master's new field and has one of its own; the second has
+    // the master's structure.
+    Structure older = master.mid(0, 6);
+    older.append({"EIGEN", "C", 12, 0});
+    writeTable("BRNT0001", older,
+               {{"1100", "Wohnen", false, "0815", 1, "Notiz 1100"},
+                {"1200", "Mischgebiet des Planers", true, "", 0, "Notiz des Planers"},
+                {"9999", "Nur im Profil", true, "", 1, "eigen"}});
+    writeTable("BRNT0002", master, {{"1200", "Mischgebiet des Planers", true, "", 1, "Notiz", "alt"}});
+    addProfile(1, "Standard", "BRNT0001");
+    addProfile(2, "Zweites", "BRNT0002");
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+    const QByteArray oldTable = digest("BRNT0001.DBF");
+
+    EXPECT_EQ(update(), QStringList());
+
+    EXPECT_EQ(records("BRNT0001"), lines({
+                                       "1100|Wohnbaufläche neu|false|0815|1|Master 1100|n1|eigen-1100",
+                                       "1200|Mischgebiet des Planers|true||-1|Notiz des Planers|n2|eigen-1200",
+                                       "9999|Nur im Profil|true||1|eigen||eigen-9999",
+                                       "1300|Gewerbe|false||1|Master 1300|n3|",
+                                   }));
+    // The user-changed object of the second profile, which needed no new field, keeps its values.
+    EXPECT_EQ(records("BRNT0002"), lines({"1200|Mischgebiet des Planers|true||1|Notiz|alt|-",
+                                                "1100|Wohnbaufläche neu|false||1|Master 1100|n1|-",
+                                                "1300|Gewerbe|false||1|Master 1300|n3|-"}));
+    // The restructured profile's old files are kept; no temporary table is left.
+    EXPECT_EQ(digest("BRNT0001.BAK"), oldTable);
+    EXPECT_TRUE(QFile::exists(m_dbk + "BRNT0001.BA1"));
+    EXPECT_FALSE(QFile::exists(m_dbk + "BRNT0001_UPD.DBF"));
+    MYSERVER profile(m_dbk + "BRNT0001.DBF");
+    EXPECT_TRUE(profile.ORDERNAMES().contains("CODE_NR"));
+    EXPECT_TRUE(profile.ORDERNAMES().contains("ALT_CODE"));
+
+    EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+    QFile reorg(m_dbk + "REORG.TXT");
+    ASSERT_TRUE(reorg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reorg.readAll(), "DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
+
+    ASSERT_GE(m_calls.size(), 5);
+    EXPECT_EQ(m_calls.mid(0, 5),
+              QStringList({"files 2", "records 3", "show", "profile Standard", "file bar 1"}));
+    EXPECT_TRUE(m_calls.contains("object Mischgebiet neu"));
+    EXPECT_TRUE(m_calls.contains("record bar 3"));
+    EXPECT_TRUE(m_calls.contains("profile Zweites"));
+}
+
+TEST_F(ProfileUpdateTest, AProfileOfTheOlderNumberingIsMatchedThroughTheConversionTable)
+{
+    Structure withoutAltCode = master;
+    withoutAltCode.removeAt(3);
+    writeTable("BRNT", master, {{"1100", "Wohnbaufläche", false, "", 1}, {"1200", "Mischgebiet", false, "", 1}});
+    writeTable("BRNT0001", withoutAltCode,
+               {{"0815", "alt Wohnen", false, "", 1}, {"0816", "alt Misch", true, "", 1}, {"0900", "ohne Zuordnung", false, "", 1}});
+    addProfile(1, "Standard", "BRNT0001");
+    ASSERT_TRUE(MYSERVER::CREATE(m_dbk + "BR_CODE.DBF", {{"CODE_MOR", "C", 20, 0}, {"CODE_14", "C", 20, 0}}));
+    {
+        MYSERVER codes(m_dbk + "BR_CODE.DBF");
+        for (const auto &[current, older] : {std::pair{"1100", "0815"}, std::pair{"1200", "0816"}}) {
+            ASSERT_TRUE(codes.APPEND());
+            codes.FIELDPUT("CODE_MOR", current);
+            codes.FIELDPUT("CODE_14", older);
+        }
+        ASSERT_TRUE(codes.CLOSE());
+    }
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+
+    EXPECT_EQ(update(), QStringList());
+    EXPECT_EQ(records("BRNT0001"), lines({
+                                       "1100|Wohnbaufläche|false|0815|1|||-",
+                                       "0816|alt Misch|true|0816|1|||-",
+                                       "0900|ohne Zuordnung|false|0900|1|||-",
+                                   }));
+    EXPECT_TRUE(QFile::exists(m_dbk + "BR_CODE.CDX"));
+}
+
+TEST_F(ProfileUpdateTest, WithoutTheConversionTableAnOlderProfileIsLeftAsItIs)
+{
+    Structure withoutAltCode = master;
+    withoutAltCode.removeAt(3);
+    writeTable("BRNT", master, {{"1100", "Wohnbaufläche", false, "", 1}});
+    writeTable("BRNT0001", withoutAltCode, {{"0815", "alt Wohnen", false, "", 1}});
+    addProfile(1, "Standard", "BRNT0001");
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+    const QByteArray before = digest("BRNT0001.DBF");
+
+    const QStringList problems = update();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].startsWith("BRNT0001: ")) << problems[0].toStdString();
+    EXPECT_EQ(digest("BRNT0001.DBF"), before);
+    EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+    EXPECT_TRUE(QFile::exists(m_dbk + "REORG.TXT"));
+}
+
+TEST_F(ProfileUpdateTest, AProfileTableThatCannotBeRestructuredKeepsItsRecords)
+{
+    writeTable("BRNT", master, {{"1100", "Wohnbaufläche", false, "", 1, "", "n1"}});
+    Structure older = master.mid(0, 6);
+    writeTable("BRNT0001", older, {{"1200", "Planer", true, "", 1, "Notiz"}});
+    addProfile(1, "Standard", "BRNT0001");
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+    // A folder in the way of the new table's memo file: it cannot be made.
+    ASSERT_TRUE(QDir().mkpath(m_dbk + "BRNT0001_UPD.FPT"));
+
+    const QStringList problems = update();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("new fields were not added")) << problems[0].toStdString();
+    EXPECT_EQ(records("BRNT0001"),
+              lines({"1200|Planer|true||1|Notiz|-|-", "1100|Wohnbaufläche|false||1||-|-"}));
+}
+
+TEST_F(ProfileUpdateTest, ALowerCaseProfileTableIsRebuiltUnderItsOwnSpelling)
+{
+    writeTable("BRNT", master, {{"1100", "Wohnbaufläche", false, "", 1, "Master", "n1"}});
+    writeTable("brnt0003", master.mid(0, 6), {{"1200", "Planer", true, "", 1, "Notiz des Planers"}});
+    ASSERT_TRUE(QFile::exists(m_dbk + "brnt0003.fpt"));
+    addProfile(3, "Klein", "BRNT0003");
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+
+    EXPECT_EQ(update(), QStringList());
+    EXPECT_FALSE(QFile::exists(m_dbk + "brnt0003.FPT"));
+    EXPECT_EQ(records("brnt0003"),
+              lines({"1200|Planer|true||1|Notiz des Planers||-", "1100|Wohnbaufläche|false||1|Master|n1|-"}));
+}
