@@ -28,7 +28,7 @@ constexpr const char *LASTWRITE = "LASTWRITE";
 constexpr const char *ERZEUGER = "ERZEUGER";
 } // namespace fields
 
-// One field's specification: name, type, length, decimals, and the caption of its label.
+// One field's description: name, type, length, decimals, and the caption of its label.
 struct FieldSpec
 {
     QString name;
