@@ -13,6 +13,7 @@
 #include "platform/cp1252.h"
 #include "platform/automation/progid.h"
 #include "support/cadstandin.h"
+#include "support/eventually.h"
 #include "support/tempinstallation.h"
 
 #include <QCoreApplication>
@@ -30,17 +31,6 @@ using Kind = AutomationError::Kind;
 
 namespace {
 
-bool eventually(const std::function<bool()> &condition)
-{
-    const QDeadlineTimer deadline(15000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 Kind kindOf(const std::function<void()> &call, QString *message = nullptr)
 {
     try {
@@ -57,7 +47,7 @@ Kind kindOf(const std::function<void()> &call, QString *message = nullptr)
 std::shared_ptr<Object> objectWhenServed(const QString &progId)
 {
     std::shared_ptr<Object> object;
-    eventually([&] {
+    testsupport::eventually([&] {
         try {
             object = getActiveObject(progId);
             return true;
@@ -105,7 +95,7 @@ protected:
         m_server.kill();
         m_server.waitForFinished();
         // The next test's server takes the names over.
-        EXPECT_TRUE(eventually([] {
+        EXPECT_TRUE(testsupport::eventually([] {
             return !QDBusConnection::sessionBus().interface()->isServiceRegistered(busNameForProgId(appProgId));
         }));
     }
@@ -386,10 +376,10 @@ TEST_F(AutomationRequests, ObjectsOfAClientThatLeavesAreDropped)
     ASSERT_TRUE(client.waitForReadyRead(15000));
     EXPECT_EQ(client.readLine(), "holding\n");
     // the project window it holds; the shell it passed through is released asynchronously
-    EXPECT_TRUE(eventually([&] { return probeCount("EXPORTEDOBJECTS") == 1; }));
+    EXPECT_TRUE(testsupport::eventually([&] { return probeCount("EXPORTEDOBJECTS") == 1; }));
     client.kill();
     client.waitForFinished();
-    EXPECT_TRUE(eventually([&] { return probeCount("EXPORTEDOBJECTS") == 0; }));
+    EXPECT_TRUE(testsupport::eventually([&] { return probeCount("EXPORTEDOBJECTS") == 0; }));
 }
 
 TEST_F(AutomationRequests, UnknownMembersAndBadArgumentsAreErrorsThatTheLogKeeps)
@@ -551,6 +541,6 @@ TEST_F(AutomationRequests, ATableOfAClientThatLeavesIsClosed)
 
     client.kill();
     client.waitForFinished();
-    EXPECT_TRUE(eventually([&] { return probeCount("EXPORTEDOBJECTS") == 0; }));
-    EXPECT_TRUE(eventually([&] { return maker::MYSERVER(file, false).USED(); }));
+    EXPECT_TRUE(testsupport::eventually([&] { return probeCount("EXPORTEDOBJECTS") == 0; }));
+    EXPECT_TRUE(testsupport::eventually([&] { return maker::MYSERVER(file, false).USED(); }));
 }

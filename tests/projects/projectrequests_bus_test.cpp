@@ -13,6 +13,7 @@
 #include "platform/automation/progid.h"
 #include "platform/cp1252.h"
 #include "support/cadstandin.h"
+#include "support/eventually.h"
 
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -22,17 +23,6 @@
 using namespace platform::automation;
 
 namespace {
-
-bool eventually(const std::function<bool()> &condition)
-{
-    const QDeadlineTimer deadline(15000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 const QString probeProgId = QStringLiteral("ProjectsProbe.Test");
 const QString appProgId = QStringLiteral("Morvellian2000.Application");
@@ -53,7 +43,7 @@ protected:
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.start(QStringLiteral(TEST_SERVER), {"--root", m_install.root(), "--probe", probeProgId});
         ASSERT_TRUE(m_server.waitForStarted());
-        ASSERT_TRUE(eventually([&] {
+        ASSERT_TRUE(testsupport::eventually([&] {
             try {
                 m_probe = getActiveObject(probeProgId);
                 return true;
@@ -68,7 +58,7 @@ protected:
         m_probe.reset();
         m_server.kill();
         m_server.waitForFinished();
-        EXPECT_TRUE(eventually([] {
+        EXPECT_TRUE(testsupport::eventually([] {
             return !QDBusConnection::sessionBus().interface()->isServiceRegistered(busNameForProgId(appProgId));
         }));
         ProjectTableTest::TearDown();

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "support/eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -32,18 +34,6 @@ void ensureApplication()
     static char *argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
         new QCoreApplication(argc, argv);   // lives until the process ends
-}
-
-// Polls a condition for up to ten seconds.
-bool eventually(const std::function<bool()> &condition)
-{
-    const QDeadlineTimer deadline(10000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 Kind kindOf(const std::function<void()> &call, QString *message = nullptr)
@@ -86,7 +76,7 @@ protected:
         m_progId = QStringLiteral("AutomationTest%1.Application.15").arg(QCoreApplication::applicationPid());
         m_server.start(QStringLiteral(TEST_SERVER), {"--progid", m_progId});
         ASSERT_TRUE(m_server.waitForStarted());
-        ASSERT_TRUE(eventually([this] {
+        ASSERT_TRUE(testsupport::eventually([this] {
             try {
                 m_app = getActiveObject(m_progId);
                 return true;
@@ -199,7 +189,7 @@ TEST_F(AutomationBus, BusyServerRefusesCallsUntilReady)
     const ToolRun busy = automate({m_progId, ".Name"});
     EXPECT_EQ(busy.exitCode, 1);
     EXPECT_TRUE(busy.err.startsWith("automate: Busy: ")) << busy.err.toStdString();
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(testsupport::eventually([&] {
         try {
             return m_app->get("Name") == Value("Testserver");
         } catch (const AutomationError &) {
@@ -242,7 +232,7 @@ TEST_F(AutomationBus, ReturnedObjectsCanBeCalledAndAreReleased)
     EXPECT_EQ(automate({m_progId, "NewItem", "s:Plan"}).out, "object\n");
     const ToolRun notAnObject = automate({m_progId, ".Name", ".Name"});
     EXPECT_EQ(notAnObject.exitCode, 1);
-    EXPECT_TRUE(eventually([&] { return serverCount("LiveItems") == 0; }));
+    EXPECT_TRUE(testsupport::eventually([&] { return serverCount("LiveItems") == 0; }));
     EXPECT_EQ(serverCount("ExportedObjects"), 0);
 }
 
@@ -267,7 +257,7 @@ TEST_F(AutomationBus, ObjectsAreReleasedWhenTheirClientLeavesAndStayPrivateToIt)
 
     client.kill();
     client.waitForFinished();
-    EXPECT_TRUE(eventually([&] { return serverCount("LiveItems") == 0; }));
+    EXPECT_TRUE(testsupport::eventually([&] { return serverCount("LiveItems") == 0; }));
     EXPECT_EQ(serverCount("ExportedObjects"), 0);
 }
 
@@ -324,7 +314,7 @@ TEST(AutomationActivation, ServiceFileStartsTheServerOnDemand)
     EXPECT_EQ(kindOf([&] { getActiveObject(progId, bus); }), Kind::NotRunning);
     // The bus notices the new file shortly after it is written.
     std::shared_ptr<Object> started;
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(testsupport::eventually([&] {
         try {
             started = getOrStartObject(progId, bus);
             return true;
@@ -339,10 +329,10 @@ TEST(AutomationActivation, ServiceFileStartsTheServerOnDemand)
         EXPECT_EQ(getOrStartObject(progId, bus)->invoke("Echo", {1}), Value(1));   // the running one
         app->invoke("Quit", {});
     }
-    EXPECT_TRUE(eventually([&] { return !bus.interface()->isServiceRegistered("morvellian2000.application._15"); }));
+    EXPECT_TRUE(testsupport::eventually([&] { return !bus.interface()->isServiceRegistered("morvellian2000.application._15"); }));
 
     ASSERT_TRUE(removeServiceFile(progId, services));
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(testsupport::eventually([&] {
         try {
             getOrStartObject(progId, bus)->invoke("Quit", {});
             return false;
