@@ -3,7 +3,7 @@
 #include "acad/acadglobals.h"
 #include "acad/retry.h"
 
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/registry.h"
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"

@@ -7,7 +7,7 @@
 #include "acad/workfolder.h"
 
 #include "maker/globalstore.h"
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/registry.h"
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"

@@ -3,7 +3,7 @@
 #include "acad/acadglobals.h"
 #include "acad/acadprofile.h"
 
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/registry.h"
 #include "platform/pathresolver.h"
 

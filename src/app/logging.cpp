@@ -1,6 +1,6 @@
 #include "app/logging.h"
 
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/logfile.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 
 #include "maker/dbautoinc.h"
 #include "maker/globalstore.h"
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/registry.h"
 #include "maker/system.h"
 #include "platform/cp1252.h"

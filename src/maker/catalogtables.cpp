@@ -1,7 +1,7 @@
 #include "maker/catalogtables.h"
 
 #include "maker/globalstore.h"
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/registry.h"
 
 namespace maker {

@@ -4,7 +4,7 @@
 
 #include "acad/acadsendcommand.h"
 
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/registry.h"
 
 #include <QDir>

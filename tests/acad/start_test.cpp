@@ -7,7 +7,7 @@
 #include "acad/acadstart.h"
 
 #include "maker/globalstore.h"
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/registry.h"
 #include "platform/automation/client.h"
 

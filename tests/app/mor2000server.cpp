@@ -15,7 +15,7 @@
 #include "app/mor2000.h"
 #include "testshell.h"
 
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/myserver.h"
 #include "maker/system.h"
 #include "platform/automation/client.h"

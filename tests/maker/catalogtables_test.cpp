@@ -2,7 +2,7 @@
 
 #include "maker/catalogtables.h"
 #include "maker/globalstore.h"
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/registry.h"
 #include "support/tempinstallation.h"
 

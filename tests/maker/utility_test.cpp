@@ -1,5 +1,5 @@
 #include "maker/globalstore.h"
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/strarr.h"
 #include "maker/system.h"
 #include "maker/windowlogic.h"

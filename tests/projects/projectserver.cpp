@@ -10,7 +10,7 @@
 #include "app/mor2000.h"
 #include "app/myshellwindow.h"
 
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/myserver.h"
 #include "maker/system.h"
 #include "platform/automation/server.h"

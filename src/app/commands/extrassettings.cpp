@@ -1,6 +1,6 @@
 #include "app/commands/extrassettings.h"
 
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/registry.h"
 
 namespace app::commands {

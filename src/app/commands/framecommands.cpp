@@ -3,7 +3,7 @@
 #include "app/commands/folders.h"
 #include "app/programglobals.h"
 #include "app/commands/shellopener.h"
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/registry.h"
 #include "maker/system.h"
 #include "platform/automation/client.h"

@@ -2,7 +2,7 @@
 #include "app/commands/lawtexts.h"
 #include "app/commands/memoryinfo.h"
 
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/registry.h"
 #include "platform/recordingmessageservice.h"
 #include "recordingshellopener.h"

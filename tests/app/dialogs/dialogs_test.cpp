@@ -3,7 +3,7 @@
 #include "app/dialogs/wdtainfo.h"
 #include "app/dialogs/wdtawelcome.h"
 
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/registry.h"
 #include "platform/recordingmessageservice.h"
 #include "support/tempinstallation.h"

@@ -2,7 +2,7 @@
 
 #include "app/logging.h"
 #include "app/openprojects.h"
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 #include "maker/registry.h"
 #include "platform/cp1252.h"
 #include "platform/recordingmessageservice.h"

@@ -1,4 +1,4 @@
-#include "maker/inifilespec.h"
+#include "maker/profilefile.h"
 
 #include <QDir>
 
