@@ -12,6 +12,7 @@
 #include "platform/automation/error.h"
 #include "platform/cp1252.h"
 #include "platform/automation/progid.h"
+#include "support/automationerrors.h"
 #include "support/cadstandin.h"
 #include "support/eventually.h"
 #include "support/tempinstallation.h"
@@ -30,19 +31,6 @@ using namespace platform::automation;
 using Kind = AutomationError::Kind;
 
 namespace {
-
-Kind kindOf(const std::function<void()> &call, QString *message = nullptr)
-{
-    try {
-        call();
-    } catch (const AutomationError &error) {
-        if (message)
-            *message = error.message();
-        return error.kind();
-    }
-    ADD_FAILURE() << "no AutomationError thrown";
-    return Kind::Transport;
-}
 
 std::shared_ptr<Object> objectWhenServed(const QString &progId)
 {
@@ -151,7 +139,7 @@ protected:
 
 TEST_F(AutomationRequests, BusyUntilStartupFinishedThenServedUnderBothProgIds)
 {
-    EXPECT_EQ(kindOf([&] { m_app->get("NAME"); }), Kind::Busy);
+    EXPECT_EQ(testsupport::errorKindOf([&] { m_app->get("NAME"); }), Kind::Busy);
     const ToolRun busy = automate({"Morvellian2000.Application.15", "GetSystemInfo", "s:SYS-PFAD"});
     EXPECT_EQ(busy.exitCode, 1);
     EXPECT_TRUE(busy.err.startsWith("automate: Busy: ")) << busy.err.toStdString();
@@ -225,7 +213,7 @@ TEST_F(AutomationRequests, ShowMessageShowsBoxesByTypeAndLogsTheRequest)
     // The about box: an error the client sees and the log keeps while it is not there.
     const qint64 before = probeCount("BOXCOUNT");
     QString message;
-    EXPECT_EQ(kindOf([&] { call("ShowMessage", {"brnt_info", ""}); }, &message), Kind::MemberFailed);
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("ShowMessage", {"brnt_info", ""}); }, &message), Kind::MemberFailed);
     EXPECT_EQ(message, "the about box is not available");
     EXPECT_EQ(log().mid(log().size() - 2),
               (QStringList{"ActiveX-Anfrage: ShowMessage brnt_info ",
@@ -260,7 +248,7 @@ TEST_F(AutomationRequests, ShowGesetzOpensOnlyLawTextsOfTheSysFolder)
     for (const char *file : {"SYS/BAUGB.CHM", "SYS/BAUGB.HLP", "SYS/BauNVO.hlp", "SYS/NOTES.TXT", "GFK/GEHEIM.CHM"})
         m_installation.writeFile(file, "x");
     QString message;
-    EXPECT_EQ(kindOf([&] { call("SHOWGESETZ", {"BAUGB"}); }, &message), Kind::MemberFailed);
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("SHOWGESETZ", {"BAUGB"}); }, &message), Kind::MemberFailed);
     EXPECT_EQ(message, "opening help files is not available");
     EXPECT_EQ(log().first(), "ActiveX-Anfrage: ShowGesetz BAUGB");
 
@@ -287,7 +275,7 @@ TEST_F(AutomationRequests, ShowGesetzOpensOnlyLawTextsOfTheSysFolder)
     for (const QString &name : {QString("../GFK/GEHEIM.CHM"), outside, QString("..\\GFK\\GEHEIM"),
                                 QString("NOTES.TXT"), QString("NOTES"), QString("GEHEIM"), QString("FEHLT.CHM"),
                                 QString(""), QString(".."), QString("BAU\nGB")}) {
-        EXPECT_EQ(kindOf([&] { call("ShowGesetz", {name}); }), Kind::BadArgument) << name.toStdString();
+        EXPECT_EQ(testsupport::errorKindOf([&] { call("ShowGesetz", {name}); }), Kind::BadArgument) << name.toStdString();
         EXPECT_TRUE(log().last().startsWith("ActiveX-Fehler ShowGesetz (BadArgument): law text")) << name.toStdString();
     }
     EXPECT_EQ(m_probe->get("HELPFILES"), Value(opened.join(u'\n')));
@@ -321,7 +309,7 @@ TEST_F(AutomationRequests, StartObjVwOpensTheCatalogueThroughTheShell)
 {
     ready();
     QString message;
-    EXPECT_EQ(kindOf([&] { call("STARTOBJVW", {"4711", "Seite"}); }, &message), Kind::MemberFailed);
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("STARTOBJVW", {"4711", "Seite"}); }, &message), Kind::MemberFailed);
     EXPECT_EQ(message, "the application window is not available");
 
     withShell();
@@ -358,7 +346,7 @@ TEST_F(AutomationRequests, ActiveDocumentIsReachedThroughTheApplicationWindow)
     // A window that is gone is never handed out; a client still holding it gets an error.
     const auto held = shell->get("ACTIVEDOCUMENT").object();
     m_probe->invoke("CLOSEPROJECT", {"Bebauungsplan Nord", false});
-    EXPECT_EQ(kindOf([&] { held->get("CAPTION"); }), Kind::MemberFailed);
+    EXPECT_EQ(testsupport::errorKindOf([&] { held->get("CAPTION"); }), Kind::MemberFailed);
     EXPECT_TRUE(shell->get("ACTIVEDOCUMENT").isEmpty());
     EXPECT_EQ(projects->get("COUNT"), Value(1));
     m_probe->invoke("CLOSEPROJECT", {QString::fromUtf8("Grünfläche Ost"), true});
@@ -385,9 +373,9 @@ TEST_F(AutomationRequests, ObjectsOfAClientThatLeavesAreDropped)
 TEST_F(AutomationRequests, UnknownMembersAndBadArgumentsAreErrorsThatTheLogKeeps)
 {
     ready();
-    EXPECT_EQ(kindOf([&] { call("FORMATC"); }), Kind::UnknownMember);
-    EXPECT_EQ(kindOf([&] { call("Copy"); }), Kind::BadArgumentCount);
-    EXPECT_EQ(kindOf([&] { call("GetSystemInfo", {42}); }), Kind::BadArgument);
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("FORMATC"); }), Kind::UnknownMember);
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("Copy"); }), Kind::BadArgumentCount);
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("GetSystemInfo", {42}); }), Kind::BadArgument);
     const QStringList last = log().mid(log().size() - 3);
     ASSERT_EQ(last.size(), 3);
     EXPECT_TRUE(last.at(0).startsWith("ActiveX-Fehler FORMATC (UnknownMember): ")) << last.at(0).toStdString();
@@ -473,10 +461,10 @@ TEST_F(AutomationRequests, ACodeTableThatCannotBeOpenedIsAnErrorAndStaysClosed)
 {
     m_installation.writeFile("DBK/NUTZZORD.DBF", "kein dBASE");
     ready();
-    EXPECT_EQ(kindOf([&] { call("OPENARCINFODB"); }), Kind::MemberFailed);
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("OPENARCINFODB"); }), Kind::MemberFailed);
     EXPECT_TRUE(log().last().startsWith("ActiveX-Fehler OPENARCINFODB (MemberFailed): the code table cannot be opened"))
         << log().last().toStdString();
-    EXPECT_EQ(kindOf([&] { call("CODEARCINFOTOMOR", {"1"}); }), Kind::MemberFailed);
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("CODEARCINFOTOMOR", {"1"}); }), Kind::MemberFailed);
     EXPECT_EQ(call("CLOSEARCINFODB"), Value("0"));
 }
 
@@ -513,13 +501,13 @@ TEST_F(AutomationRequests, CreateDbAndOpenDbGiveTablesWithDatesAndLogicalsAsText
     EXPECT_EQ(table->invoke("FIELDGET", {"OK"}), Value("0"));
     table->invoke("FieldPut", {"DATUM", "kein Datum"});
     EXPECT_EQ(table->invoke("FIELDGET", {"DATUM"}), Value(""));
-    EXPECT_EQ(kindOf([&] { table->invoke("FIELDGET", {"NIX"}); }), Kind::MemberFailed);
+    EXPECT_EQ(testsupport::errorKindOf([&] { table->invoke("FIELDGET", {"NIX"}); }), Kind::MemberFailed);
     EXPECT_EQ(table->invoke("GOTOP", {}), Value(true));
     EXPECT_EQ(table->get("EOF"), Value(false));
     EXPECT_EQ(table->invoke("SKIP", {}), Value(true));
     EXPECT_EQ(table->get("EOF"), Value(true));
 
-    EXPECT_EQ(kindOf([&] { call("OPENDB", {"FEHLT"}); }), Kind::MemberFailed);
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("OPENDB", {"FEHLT"}); }), Kind::MemberFailed);
     // The two errors are logged; the requests themselves are not.
     const QStringList logged = log().mid(lines);
     ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();

@@ -1,11 +1,7 @@
 #include "app/commands/framecommands.h"
 #include "app/commands/topobase.h"
 
-#include "acad/acadaccess.h"
-#include "acad/acadglobals.h"
-#include "platform/recordingmessageservice.h"
-#include "support/cadstandin.h"
-#include "support/tempinstallation.h"
+#include "acad/standinfixture.h"
 
 #include <QJsonArray>
 
@@ -16,40 +12,27 @@ using platform::MessageResult;
 
 namespace {
 
-class PrototypeDrawing : public ::testing::Test
+class PrototypeDrawing : public StandinTest
 {
 protected:
-    void SetUp() override
+    void attachWithPrototype(const QStringList &options = {})
     {
-        testsupport::ensureCoreApplication();
-        testsupport::usePrivateSessionBus();
-        acad::globals() = acad::AcadGlobals{};
-    }
-    void TearDown() override { acad::globals() = acad::AcadGlobals{}; }
-
-    void attach(const QStringList &options = {})
-    {
-        m_cad = std::make_unique<testsupport::CadStandin>(options);
-        acad::globals().goAcad = m_cad->application();
+        attach(options);
         // The prototype is a drawing with a file, so that it can be saved.
-        const QString prototype = m_inst.writeFile("USR/prototyp.dwg", "AC1015");
+        const QString prototype = m_installation.writeFile("USR/prototyp.dwg", "AC1015");
         m_cad->application()->get("Documents").object()->invoke("Open", {prototype});
     }
 
-    QString gfk() const { return m_inst.folder("GFK"); }
-
-    testsupport::TempInstallation m_inst;
-    platform::RecordingMessageService m_messages;
-    std::unique_ptr<testsupport::CadStandin> m_cad;
+    QString gfk() const { return m_installation.folder("GFK"); }
 };
 
 TEST_F(PrototypeDrawing, InsertsEveryDrawingOfTheGfkFolderInListingOrderThenSaves)
 {
-    m_inst.writeFile("GFK/Strasse.dwg", "AC1015");
-    m_inst.writeFile("GFK/baum.DWG", "AC1015");
-    m_inst.writeFile("GFK/Zeichen.dwg", "AC1015");
-    m_inst.writeFile("GFK/notiz.txt", "x");
-    attach();
+    m_installation.writeFile("GFK/Strasse.dwg", "AC1015");
+    m_installation.writeFile("GFK/baum.DWG", "AC1015");
+    m_installation.writeFile("GFK/Zeichen.dwg", "AC1015");
+    m_installation.writeFile("GFK/notiz.txt", "x");
+    attachWithPrototype();
     m_messages.script({MessageResult::Ok});
 
     EXPECT_FALSE(CREATETBPROTOTYP(gfk()));
@@ -67,8 +50,8 @@ TEST_F(PrototypeDrawing, InsertsEveryDrawingOfTheGfkFolderInListingOrderThenSave
 
 TEST_F(PrototypeDrawing, CancelledSendsNothingAndSavesNothing)
 {
-    m_inst.writeFile("GFK/baum.dwg", "AC1015");
-    attach();
+    m_installation.writeFile("GFK/baum.dwg", "AC1015");
+    attachWithPrototype();
     m_messages.script({MessageResult::Cancel});
     EXPECT_FALSE(CREATETBPROTOTYP(gfk()));
     EXPECT_TRUE(m_cad->commandLines().isEmpty());
@@ -77,9 +60,9 @@ TEST_F(PrototypeDrawing, CancelledSendsNothingAndSavesNothing)
 
 TEST_F(PrototypeDrawing, AFailedInsertEndsTheRequestWithoutSaving)
 {
-    m_inst.writeFile("GFK/a.dwg", "AC1015");
-    m_inst.writeFile("GFK/b.dwg", "AC1015");
-    attach({"--fail", "SendCommand"});
+    m_installation.writeFile("GFK/a.dwg", "AC1015");
+    m_installation.writeFile("GFK/b.dwg", "AC1015");
+    attachWithPrototype({"--fail", "SendCommand"});
     m_messages.script({MessageResult::Ok});
     EXPECT_FALSE(CREATETBPROTOTYP(gfk()));
     EXPECT_EQ(m_cad->calls("SendCommand").size(), 1);
@@ -90,9 +73,9 @@ TEST_F(PrototypeDrawing, AFailedInsertEndsTheRequestWithoutSaving)
 TEST_F(PrototypeDrawing, TopobaseWithoutTheBridgeAsksThePasswordThenSaysItIsNotInstalled)
 {
     int asked = 0;
-    WRITE2TB(nullptr, nullptr, m_inst.dbk(), [&] { ++asked; return QStringLiteral("   "); });
+    WRITE2TB(nullptr, nullptr, m_installation.dbk(), [&] { ++asked; return QStringLiteral("   "); });
     EXPECT_TRUE(m_messages.boxes().isEmpty());
-    WRITE2TB(nullptr, nullptr, m_inst.dbk(), [&] { ++asked; return QStringLiteral("geheim"); });
+    WRITE2TB(nullptr, nullptr, m_installation.dbk(), [&] { ++asked; return QStringLiteral("geheim"); });
     TBDWT(nullptr, gfk());
     EXPECT_EQ(asked, 2);
     ASSERT_EQ(m_messages.boxes().size(), 2);

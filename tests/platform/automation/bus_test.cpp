@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "support/automationerrors.h"
 #include "support/eventually.h"
 
 #include <gtest/gtest.h>
@@ -34,19 +35,6 @@ void ensureApplication()
     static char *argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
         new QCoreApplication(argc, argv);   // lives until the process ends
-}
-
-Kind kindOf(const std::function<void()> &call, QString *message = nullptr)
-{
-    try {
-        call();
-    } catch (const AutomationError &error) {
-        if (message)
-            *message = error.message();
-        return error.kind();
-    }
-    ADD_FAILURE() << "no AutomationError thrown";
-    return Kind::Transport;
 }
 
 struct ToolRun
@@ -158,10 +146,10 @@ TEST_F(AutomationBus, ErrorsReachTheClientAndTheServerGoesOn)
         {[&] { m_app->invoke("Echo", {Value(std::make_shared<Dispatch>())}); }, Kind::BadArgument},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(kindOf(c.call), c.kind) << AutomationError::kindName(c.kind).toStdString();
+        EXPECT_EQ(testsupport::errorKindOf(c.call), c.kind) << AutomationError::kindName(c.kind).toStdString();
 
     QString message;
-    kindOf([&] { m_app->invoke("Fail", {"Tabelle kaputt"}); }, &message);
+    testsupport::errorKindOf([&] { m_app->invoke("Fail", {"Tabelle kaputt"}); }, &message);
     EXPECT_EQ(message, "Tabelle kaputt");
     EXPECT_EQ(m_app->get("LastError"), Value("Fail: MemberFailed: Tabelle kaputt"));   // the server is told too
     EXPECT_EQ(m_app->get("Name"), Value("Testserver"));
@@ -185,7 +173,7 @@ TEST_F(AutomationBus, ErrorsReachTheClientAndTheServerGoesOn)
 TEST_F(AutomationBus, BusyServerRefusesCallsUntilReady)
 {
     m_app->invoke("BecomeBusy", {5000});
-    EXPECT_EQ(kindOf([&] { m_app->get("Name"); }), Kind::Busy);
+    EXPECT_EQ(testsupport::errorKindOf([&] { m_app->get("Name"); }), Kind::Busy);
     const ToolRun busy = automate({m_progId, ".Name"});
     EXPECT_EQ(busy.exitCode, 1);
     EXPECT_TRUE(busy.err.startsWith("automate: Busy: ")) << busy.err.toStdString();
@@ -264,15 +252,15 @@ TEST_F(AutomationBus, ObjectsAreReleasedWhenTheirClientLeavesAndStayPrivateToIt)
 TEST_F(AutomationBus, ClientErrorsForMissingAndVanishedServers)
 {
     const QString nobody = QStringLiteral("Nobody%1.Application").arg(QCoreApplication::applicationPid());
-    EXPECT_EQ(kindOf([&] { getActiveObject(nobody); }), Kind::NotRunning);
-    EXPECT_EQ(kindOf([&] { getOrStartObject(nobody); }), Kind::CannotStart);
+    EXPECT_EQ(testsupport::errorKindOf([&] { getActiveObject(nobody); }), Kind::NotRunning);
+    EXPECT_EQ(testsupport::errorKindOf([&] { getOrStartObject(nobody); }), Kind::CannotStart);
     const ToolRun run = automate({nobody, ".Name"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.startsWith("automate: CannotStart: ")) << run.err.toStdString();
 
     m_server.kill();
     m_server.waitForFinished();
-    EXPECT_EQ(kindOf([&] { m_app->get("Name"); }), Kind::ServerGone);
+    EXPECT_EQ(testsupport::errorKindOf([&] { m_app->get("Name"); }), Kind::ServerGone);
 }
 
 TEST(AutomationActivation, ServiceFileStartsTheServerOnDemand)
@@ -309,9 +297,9 @@ TEST(AutomationActivation, ServiceFileStartsTheServerOnDemand)
     ASSERT_TRUE(bus.isConnected());
 
     const QString progId = "Morvellian2000.Application.15";
-    EXPECT_EQ(kindOf([&] { getOrStartObject(progId, bus); }), Kind::CannotStart);
+    EXPECT_EQ(testsupport::errorKindOf([&] { getOrStartObject(progId, bus); }), Kind::CannotStart);
     ASSERT_TRUE(writeServiceFile(progId, {serverLink, "--progid", progId}, services));
-    EXPECT_EQ(kindOf([&] { getActiveObject(progId, bus); }), Kind::NotRunning);
+    EXPECT_EQ(testsupport::errorKindOf([&] { getActiveObject(progId, bus); }), Kind::NotRunning);
     // The bus notices the new file shortly after it is written.
     std::shared_ptr<Object> started;
     EXPECT_TRUE(testsupport::eventually([&] {

@@ -2,6 +2,8 @@
 #include "platform/automation/error.h"
 #include "platform/automation/progid.h"
 
+#include "support/automationerrors.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -31,17 +33,6 @@ public:
     QStringList calls;
 };
 
-Kind kindOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const AutomationError &error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "no AutomationError thrown";
-    return Kind::Transport;
-}
-
 } // namespace
 
 TEST(Dispatch, FindsDeclaredMembersIgnoringCase)
@@ -62,13 +53,13 @@ TEST(Dispatch, FindsDeclaredMembersIgnoringCase)
 TEST(Dispatch, RefusesCallsTheMemberDoesNotTakeBeforeItRuns)
 {
     Sample s;
-    EXPECT_EQ(kindOf([&] { s.invoke("Nothing", {}); }), Kind::UnknownMember);
-    EXPECT_EQ(kindOf([&] { s.invoke("ShowMessage", {1, 2, 3}); }), Kind::BadArgumentCount);
-    EXPECT_EQ(kindOf([&] { s.invoke("Visible", {}); }), Kind::UnknownMember);   // a property
-    EXPECT_EQ(kindOf([&] { s.get("ShowMessage"); }), Kind::UnknownMember);     // a method
-    EXPECT_EQ(kindOf([&] { s.set("Name", "x"); }), Kind::UnknownMember);       // read-only
-    EXPECT_EQ(kindOf([&] { s.get("Secret"); }), Kind::UnknownMember);          // write-only
-    EXPECT_EQ(kindOf([&] { s.set("Visible", "yes"); }), Kind::BadArgument);    // Value::logical()
+    EXPECT_EQ(testsupport::errorKindOf([&] { s.invoke("Nothing", {}); }), Kind::UnknownMember);
+    EXPECT_EQ(testsupport::errorKindOf([&] { s.invoke("ShowMessage", {1, 2, 3}); }), Kind::BadArgumentCount);
+    EXPECT_EQ(testsupport::errorKindOf([&] { s.invoke("Visible", {}); }), Kind::UnknownMember);   // a property
+    EXPECT_EQ(testsupport::errorKindOf([&] { s.get("ShowMessage"); }), Kind::UnknownMember);     // a method
+    EXPECT_EQ(testsupport::errorKindOf([&] { s.set("Name", "x"); }), Kind::UnknownMember);       // read-only
+    EXPECT_EQ(testsupport::errorKindOf([&] { s.get("Secret"); }), Kind::UnknownMember);          // write-only
+    EXPECT_EQ(testsupport::errorKindOf([&] { s.set("Visible", "yes"); }), Kind::BadArgument);    // Value::logical()
     EXPECT_TRUE(s.calls.isEmpty());
     EXPECT_FALSE(s.visible);
     EXPECT_THROW(s.invoke("Throws", {}), std::runtime_error);
@@ -99,9 +90,9 @@ TEST(Value, KeepsTypeAndRefusesOtherAccess)
     EXPECT_NE(Value(1), Value(1.0));
     EXPECT_NE(Value(1), Value(true));
     EXPECT_DOUBLE_EQ(Value(3).number(), 3.0);
-    EXPECT_EQ(kindOf([] { Value("1").integer(); }), Kind::BadArgument);
-    EXPECT_EQ(kindOf([] { Value().text(); }), Kind::BadArgument);
-    EXPECT_EQ(kindOf([] { Value(1).object(); }), Kind::BadArgument);
+    EXPECT_EQ(testsupport::errorKindOf([] { Value("1").integer(); }), Kind::BadArgument);
+    EXPECT_EQ(testsupport::errorKindOf([] { Value().text(); }), Kind::BadArgument);
+    EXPECT_EQ(testsupport::errorKindOf([] { Value(1).object(); }), Kind::BadArgument);
 }
 
 TEST(ProgId, MapsToABusNameByOneRule)
@@ -117,6 +108,6 @@ TEST(ProgId, MapsToABusNameByOneRule)
     };
     for (const auto &[progId, busName] : cases)
         EXPECT_EQ(busNameForProgId(progId), busName) << progId.toStdString();
-    EXPECT_EQ(kindOf([] { busNameForProgId("NoDot"); }), Kind::BadArgument);
-    EXPECT_EQ(kindOf([] { busNameForProgId("a." + QString(300, u'b')); }), Kind::BadArgument);
+    EXPECT_EQ(testsupport::errorKindOf([] { busNameForProgId("NoDot"); }), Kind::BadArgument);
+    EXPECT_EQ(testsupport::errorKindOf([] { busNameForProgId("a." + QString(300, u'b')); }), Kind::BadArgument);
 }
