@@ -8,6 +8,7 @@
 
 #include "maker/registry.h"
 #include "platform/recordingmessageservice.h"
+#include "projects/recordingdesktopshell.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
@@ -25,31 +26,6 @@ using platform::MessageResult;
 namespace {
 
 const QString managerKey = QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5\\Projektmanager");
-
-class RecordingShell : public DesktopShell
-{
-public:
-    RecordingShell() : m_previous(installDesktopShell(this)) {}
-    ~RecordingShell() override { installDesktopShell(m_previous); }
-
-    bool openFile(const QString &path) override
-    {
-        opened.append(path);
-        return opens;
-    }
-    bool startProgramFor(const QString &sampleName) override
-    {
-        started.append(sampleName);
-        return true;
-    }
-
-    QStringList opened;
-    QStringList started;
-    bool opens = true;
-
-private:
-    DesktopShell *m_previous;
-};
 
 class FolderPageTest : public ::testing::Test
 {
@@ -77,7 +53,7 @@ protected:
 
     testsupport::TempInstallation m_install;
     platform::RecordingMessageService m_messages;
-    RecordingShell m_shell;
+    projectstest::RecordingDesktopShell m_shell;
     QString m_folder;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/dwgfixture.h"
 #include "platform/recordingmessageservice.h"
 #include "platform/ui/dwgpreviewcontrol.h"
+#include "projects/recordingdesktopshell.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
@@ -23,30 +24,13 @@ using namespace projects;
 
 namespace {
 
-class OpenRecorder : public DesktopShell
-{
-public:
-    OpenRecorder() : m_previous(installDesktopShell(this)) {}
-    ~OpenRecorder() override { installDesktopShell(m_previous); }
-    bool openFile(const QString &path) override
-    {
-        opened.append(path);
-        return true;
-    }
-    bool startProgramFor(const QString &) override { return false; }
-    QStringList opened;
-
-private:
-    DesktopShell *m_previous;
-};
-
 } // namespace
 
 TEST(PreviewSubWindow, ShowsThePictureOrItsTextAndOpensOnDoubleClick)
 {
     testsupport::ensureWidgetApplication();
     testsupport::TempInstallation install;
-    OpenRecorder shell;
+    projectstest::RecordingDesktopShell shell;
     using namespace dwgfixture;
     const QString plan = install.writeFile("Z/PLAN.DWG", drawing(HeaderForm::R2004, {{Bmp, dib8({Qt::red}, {{0}})}}));
     const QString damaged = install.writeFile("Z/KAPUTT.DWG", "AC1018");

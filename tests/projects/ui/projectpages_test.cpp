@@ -15,6 +15,7 @@
 #include "projects/ui/projectwindows.h"
 #include "projects/ui/tab_zeichnungen.h"
 #include "projects/ui/wdtapm.h"
+#include "projects/recordingdesktopshell.h"
 #include "support/cadstandin.h"
 #include "support/widgetapp.h"
 #include "ui/mytabcontrol.h"
@@ -28,23 +29,6 @@
 using namespace projects;
 
 namespace {
-
-class RecordingShell : public DesktopShell
-{
-public:
-    RecordingShell() : m_previous(installDesktopShell(this)) {}
-    ~RecordingShell() override { installDesktopShell(m_previous); }
-    bool openFile(const QString &path) override
-    {
-        opened.append(path);
-        return true;
-    }
-    bool startProgramFor(const QString &) override { return false; }
-    QStringList opened;
-
-private:
-    DesktopShell *m_previous;
-};
 
 // The CAD stand-in's bus must be the one this process talks on before any test of this
 // program touches the session bus.
@@ -90,7 +74,7 @@ protected:
     WDTAPM *window() const { return qobject_cast<WDTAPM *>(m_windows->openProjects().windowOf("Altstadt")); }
 
     platform::RecordingMessageService m_messages;
-    RecordingShell m_shell;
+    projectstest::RecordingDesktopShell m_shell;
     std::unique_ptr<QMdiArea> m_mdi;
     app::OpenProjects m_registry;
     std::unique_ptr<ProjectWindows> m_windows;
