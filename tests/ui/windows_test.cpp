@@ -1,8 +1,10 @@
 #include "support/widgetapp.h"
 #include "ui/dialogcenter.h"
+#include "ui/dialogunits.h"
 #include "ui/mytabcontrol.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -54,4 +56,27 @@ TEST_F(Windows, CenterPlacesTheDialogInTheMiddleOfTheDesktopKeepingItsSize)
     EXPECT_TRUE(CENTER(dialog));
     EXPECT_EQ(dialog.size(), QSize(301, 200));
     EXPECT_EQ(dialog.pos(), QPoint((desktop.width() - 301) >> 1, (desktop.height() - 200) >> 1));
+}
+
+TEST_F(Windows, DialogUnitsScaleWithTheFontsAverageLetterAndHeight)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(9);
+    const QFontMetrics metrics(font);
+    const QSize cell = dialogUnitsToPixels(font, {4, 8});
+    // Four horizontal units are one average letter, eight vertical units one line.
+    EXPECT_NEAR(cell.width(), metrics.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) / 52.0, 1.0);
+    EXPECT_EQ(cell.height(), metrics.height());
+
+    QFont larger = font;
+    larger.setPointSize(18);
+    const QSize form = dialogUnitsToPixels(font, {320, 200});
+    const QSize largerForm = dialogUnitsToPixels(larger, {320, 200});
+    EXPECT_GT(largerForm.width(), form.width() * 3 / 2);
+    EXPECT_GT(largerForm.height(), form.height() * 3 / 2);
+
+    QDialog dialog;
+    dialog.setFont(font);
+    resizeToDialogUnits(dialog, {320, 200});
+    EXPECT_EQ(dialog.size(), form);
 }

@@ -1,0 +1,28 @@
+#include "ui/dialogunits.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QWidget>
+
+namespace ui {
+
+QSize dialogBaseUnits(const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(letters / 26 + 1) / 2, metrics.height()};
+}
+
+QSize dialogUnitsToPixels(const QFont &font, QSize dialogUnits)
+{
+    const QSize base = dialogBaseUnits(font);
+    return {dialogUnits.width() * base.width() / 4, dialogUnits.height() * base.height() / 8};
+}
+
+void resizeToDialogUnits(QWidget &window, QSize dialogUnits)
+{
+    window.resize(dialogUnitsToPixels(window.font(), dialogUnits));
+}
+
+} // namespace ui
