@@ -6,6 +6,7 @@
 #include "app/startup.h"
 
 #include "platform/ui/qtmessageservice.h"
+#include "platform/ui/qttranslations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    platform::installGermanQtTranslations(application);
     platform::QtMessageService messages;
     platform::installMessageService(&messages);
 
