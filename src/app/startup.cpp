@@ -23,12 +23,12 @@
 #include "maker/registry.h"
 #include "platform/messageservice.h"
 #include "platform/numberedtexts.h"
+#include "resources/images.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QStatusBar>
-#include <QStyle>
 
 namespace app {
 
@@ -133,7 +133,7 @@ bool StartUp::run()
     welcome->setTXTACTION(platform::LoadProgramString(5003, QStringLiteral("Ich prüfe die Umgebung...")));
 
     restoreGeometry();
-    m_shell->setWindowIcon(m_shell->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    m_shell->setWindowIcon(resources::icon(resources::Image::AAAAPPICO));
     setUpStatusBar();
     m_shell->setWindowTitle(caption);
     addMaintenanceItem();

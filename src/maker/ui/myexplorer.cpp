@@ -65,7 +65,10 @@ void MYEXPLORER::SETPANEWIDTH(int pane, int width)
     if (pane != 1 && pane != 2)
         return;
     QList<int> sizes = m_splitter->sizes();
-    const int total = sizes.value(0) + sizes.value(1);
+    // Before the window is first shown the panes have no size yet: share the window's width.
+    int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0)
+        total = std::max(QMainWindow::width() - m_splitter->handleWidth(), 0);
     const int own = std::max(width, 0);
     const int other = std::max(total - own, 0);
     sizes = pane == 1 ? QList<int>{own, other} : QList<int>{other, own};

@@ -13,6 +13,7 @@
 #include "projects/explorer/projectexchange.h"
 #include "projects/explorer/projectshell.h"
 #include "projects/explorer/projecttable.h"
+#include "resources/images.h"
 #include "ui/mywarning.h"
 #include "ui/wdlganimation.h"
 
@@ -33,18 +34,34 @@ const QString EXPORT_CAPTION = QStringLiteral("Projektinformationen exportieren"
 const QString IMPORT_CAPTION = QStringLiteral("Projektinformationen importieren");
 const QString FILE_TYPES_KEY = QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5\\Projektmanager\\Dateityp");
 
-// A project's six folder items, in tree order: name prefix, text, folder field.
+// A project's six folder items, in tree order: name prefix, text, folder field, the tree
+// image when closed (the open one comes before it) and the list image of its files.
 struct FolderItem
 {
     const char *name;
     const char *text;
     const QString &field;
+    int treeImage;
+    int listImage;
 };
 const FolderItem FOLDER_ITEMS[] = {
-    {"Zeichnungen", "Zeichnungen", projecttable::Z_PFAD}, {"Raster", "Rasterdaten", projecttable::R_PFAD},
-    {"Sachdaten", "Sachdaten", projecttable::S_PFAD},     {"Texte", "Texte", projecttable::T_PFAD},
-    {"Tabellen", "Tabellen", projecttable::K_PFAD},       {"Multimedia", "Multimedia", projecttable::M_PFAD},
+    {"Zeichnungen", "Zeichnungen", projecttable::Z_PFAD, 4, 1}, {"Raster", "Rasterdaten", projecttable::R_PFAD, 6, 2},
+    {"Sachdaten", "Sachdaten", projecttable::S_PFAD, 12, 5},    {"Texte", "Texte", projecttable::T_PFAD, 8, 3},
+    {"Tabellen", "Tabellen", projecttable::K_PFAD, 10, 4},      {"Multimedia", "Multimedia", projecttable::M_PFAD, 14, 6},
 };
+const int PROJECT_TREE_IMAGE = 2;
+const int PROJECT_LIST_IMAGE = 7;
+
+// A tree item's picture: its image, and the one before it in the list while it is selected.
+QIcon treeIcon(int image)
+{
+    QIcon icon;
+    for (const int side : {16, 32}) {
+        icon.addPixmap(resources::explorerTreeImage(image).pixmap(side), QIcon::Normal);
+        icon.addPixmap(resources::explorerTreeImage(image - 1).pixmap(side), QIcon::Selected);
+    }
+    return icon;
+}
 
 const FolderItem *folderItem(const QString &text)
 {
@@ -90,6 +107,7 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(QWidget *owner, ProjectShell &shell)
     CENTER();
     SETPANEWIDTH(1, qRound(width() / 3.0));
     setWindowTitle(QStringLiteral("Projekt-Explorer"));
+    setWindowIcon(resources::icon(resources::Image::ICOPM_EXPLORER));
     treeView()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(treeView(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_menu->popup(treeView()->viewport()->mapToGlobal(at)); });
@@ -199,10 +217,12 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
             }
             const QString name = m_table->FIELDGETTRIM(P_NAME).trimmed();
             auto *project = new QTreeWidgetItem(root, {name});
+            project->setIcon(0, treeIcon(PROJECT_TREE_IMAGE));
             project->setData(0, NameRole, QStringLiteral("P_") + QString::number(qint64(m_table->FIELDGET(P_NR).toDouble())));
             project->setData(0, ValueRole, name);
             for (const FolderItem &folder : FOLDER_ITEMS) {
                 auto *item = new QTreeWidgetItem(project, {QString::fromUtf8(folder.text)});
+                item->setIcon(0, treeIcon(folder.treeImage));
                 item->setData(0, NameRole, QString::fromUtf8(folder.name) + QString::number(m_table->RECNO()));
                 item->setData(0, ValueRole, name);
             }
@@ -244,8 +264,9 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
     maker::MYLISTVIEW *list = listView();
     DELETELISTVIEWITEMS();
     list->RESTORECAPTION();
-    auto addEntry = [list](const QStringList &texts) {
+    auto addEntry = [list](const QStringList &texts, int image) {
         auto *entry = new QTreeWidgetItem(list, texts);
+        entry->setIcon(0, resources::explorerListImage(image));
         entry->setTextAlignment(1, Qt::AlignRight);
         return entry;
     };
@@ -259,7 +280,8 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
                 continue;
             addEntry({m_table->FIELDGET(P_NAME).toString(), QString(),
                       m_table->FIELDGET(LASTWRITE).toDate().toString(QStringLiteral("dd.MM.yyyy")),
-                      m_table->FIELDGETTRIM(LASTTIME)});
+                      m_table->FIELDGETTRIM(LASTTIME)},
+                     PROJECT_LIST_IMAGE);
         }
         list->SETCOLUMNWIDTH(QStringLiteral("Groesse"), 0);
         m_table->GOTO(remembered);
@@ -278,7 +300,8 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
         const QString path = m_table->FIELDGETTRIM(folder->field).trimmed();
         if (!mask.isEmpty() && !path.isEmpty()) {
             for (const maker::MyDirEntry &file : maker::MyDir(path + mask))
-                addEntry({file.name, QString::number(file.size), file.date.toString(QStringLiteral("dd.MM.yyyy")), file.time});
+                addEntry({file.name, QString::number(file.size), file.date.toString(QStringLiteral("dd.MM.yyyy")), file.time},
+                         folder->listImage);
         }
         list->SETCOLUMNWIDTH(QStringLiteral("Groesse"), 20);
         break;

@@ -15,6 +15,7 @@
 #include "platform/numberedtexts.h"
 #include "platform/pathresolver.h"
 #include "platform/ui/dwgpreviewcontrol.h"
+#include "resources/images.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -29,7 +30,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace projects {
@@ -196,7 +196,6 @@ TAB_ZEICHN::TAB_ZEICHN(QWidget *owner, ProjectRecordSource project)
     USE(m_history);
     SETPATHS();
     m_pfad = m_record.drawingFolder;
-    m_fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
     for (const char *mask : {"*.DWG", "*.DXF", "*.TCD", "*.*"})
         m_cbTyp->addItem(QString::fromLatin1(mask));
     m_cbTyp->model()->sort(0);
@@ -295,8 +294,8 @@ void TAB_ZEICHN::REFRESHLVDATUM()
     m_lvDatum->clear();
     const DrawingHistory found = readHistory(*m_history, m_record.number, m_selectedName);
     m_noteRecord = found.noteRecord;
-    const QIcon information = style()->standardIcon(QStyle::SP_MessageBoxInformation);
-    const QIcon question = style()->standardIcon(QStyle::SP_MessageBoxQuestion);
+    const QIcon information = resources::drawingHistoryImage(1);
+    const QIcon question = resources::drawingHistoryImage(2);
     for (const HistoryChange &change : found.changes) {
         auto *item = new QTreeWidgetItem(m_lvDatum);
         item->setText(0, change.date.toString(QStringLiteral("dd.MM.yyyy")));
