@@ -7,6 +7,7 @@
 #include "maker/myserver.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
+#include "ui/dialogunits.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -115,6 +116,8 @@ void TAB_INFO::buildForm()
     const auto pushButton = [this, &folderPicture](const char *name, const char *caption, const char *toolTip) {
         const QString text = QString::fromUtf8(caption);
         QPushButton *b = text == u"..." ? new FolderButton(folderPicture) : new QPushButton(text);
+        if (text == u"...")
+            b->setFixedWidth(ui::dialogUnitsToPixels(b->font(), {18, 12}).width());
         b->setObjectName(QLatin1String(name));
         b->setToolTip(QString::fromUtf8(toolTip));
         const QByteArray method(name);
@@ -172,7 +175,7 @@ void TAB_INFO::buildForm()
     left->addWidget(system);
     left->addWidget(info);
     auto *page = new QHBoxLayout(formView());
-    page->addLayout(left);
+    page->addLayout(left, 1);
     page->addWidget(description, 1);
 }
 

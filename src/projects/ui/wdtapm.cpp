@@ -15,6 +15,7 @@
 #include "app/openprojects.h"
 #include "maker/registry.h"
 #include "resources/images.h"
+#include "ui/dialogunits.h"
 #include "ui/mytabcontrol.h"
 
 #include <QCloseEvent>
@@ -77,6 +78,7 @@ WDTAPM_KF::WDTAPM_KF(QWidget *owner, ProjectDocument *document, ProjectWindows &
     m_tabs->APPENDTAB(QStringLiteral("TAB_INFO"), QStringLiteral("&Projektinformationen"), m_info);
     m_tabs->setTabToolTip(m_tabs->indexOf(m_info), QStringLiteral("Projektinformationen"));
     m_tabs->setCurrentWidget(m_info);
+    ui::resizeToDialogUnits(*this, {472, 241});
 }
 
 WDTAPM::WDTAPM(ProjectWindows &shell, const QString &projectKey, const QString &startPage, const QString &file)

@@ -7,6 +7,7 @@
 #include "maker/registry.h"
 #include "platform/recordingmessageservice.h"
 #include "support/tempinstallation.h"
+#include "support/cuttexts.h"
 #include "support/widgetapp.h"
 
 #include <QCheckBox>
@@ -143,3 +144,19 @@ TEST_F(FrameDialogs, MissingTermsOfUseAreReported)
 }
 
 } // namespace
+
+TEST_F(FrameDialogs, EveryFrameWindowOpensWithRoomForItsTexts)
+{
+    WDTAWELCOME welcome(nullptr, dbk(), "5 050702");
+    welcome.setTXTACTION("Ich prüfe die Umgebung...");
+    EXPECT_EQ(testsupport::cutTexts(welcome), "");
+    WDTAINFO about(nullptr, dbk(), m_inst.folder("PRG"), "5 050702");
+    EXPECT_EQ(testsupport::cutTexts(about), "");
+    WDLGLIZENZ terms(nullptr, m_inst.writeFile("DBK/LIZENZ.TXT", "Nutzungsbedingungen\r\n"));
+    EXPECT_EQ(testsupport::cutTexts(terms), "");
+    WDLGMYFTP download;
+    download.begin(10, "Download von Datei sp050702.exe (25000 von 25000 Bytes)");
+    EXPECT_EQ(testsupport::cutTexts(download), "");
+    wdlgExtras settings(nullptr, dbk());
+    EXPECT_EQ(testsupport::cutTexts(settings), "");
+}
