@@ -4,6 +4,8 @@
 #include "acad/newdrawing.h"
 
 #include "platform/messageservice.h"
+#include "ui/dialogcenter.h"
+#include "ui/dialogunits.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -13,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace acad {
@@ -84,9 +85,8 @@ WDLGACADSTART::WDLGACADSTART(QWidget *owner) : WDLGACADSTART_KF(owner), m_owner(
     connect(m_pbOk, &QPushButton::clicked, this, &WDLGACADSTART::PB_OK);
     connect(m_pbAbbruch, &QPushButton::clicked, this, &WDLGACADSTART::PB_ABBRUCH);
 
-    adjustSize();
-    if (QScreen *desktop = screen())
-        move(desktop->availableGeometry().center() - rect().center());
+    ui::resizeToDialogUnits(*this, {244, 116});
+    ui::CENTER(*this);
 }
 
 QString WDLGACADSTART::ZEICHNUNGSNAME() const
