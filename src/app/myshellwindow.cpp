@@ -287,8 +287,29 @@ void MYSHELLWINDOW::setStatusItem(const QString &name, int width, const QString 
         statusBar()->insertPermanentWidget(2 + static_cast<int>(m_statusItems.size()), item);
         m_statusItems.insert(name, item);
     }
-    item->setFixedWidth(width);
+    m_statusWidths.insert(item, width);
     item->setText(text);
+    fitStatusItems();
+}
+
+void MYSHELLWINDOW::fitStatusItems()
+{
+    const int spacing = 8;   // frame and gap of each status bar part
+    const auto needed = [](const QLabel *label) { return label->minimumSizeHint().width(); };
+    int wanted = 0;
+    for (const int width : std::as_const(m_statusWidths))
+        wanted += width;
+    const int room = width() - needed(m_permanentText) - needed(m_clock) - spacing * (int(m_statusWidths.size()) + 2);
+    for (auto it = m_statusWidths.cbegin(); it != m_statusWidths.cend(); ++it) {
+        const int share = wanted <= room || wanted == 0 ? it.value() : it.value() * std::max(room, 0) / wanted;
+        it.key()->setFixedWidth(std::max(share, needed(it.key())));
+    }
+}
+
+void MYSHELLWINDOW::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    fitStatusItems();
 }
 
 QLabel *MYSHELLWINDOW::statusItem(const QString &name) const
@@ -381,6 +402,7 @@ bool MYSHELLWINDOW::QUERYCLOSE()
         maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, QStringLiteral("Y"), qMax(geometry.y(), 0));
         maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, QStringLiteral("Breite"), qMax(geometry.width(), leastWidth));
         maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, QStringLiteral("Hoehe"), qMax(geometry.height(), leastHeight));
+        maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, QStringLiteral("Maximiert"), isMaximized() ? 1 : 0);
     }
 
     quitAcadOnExit(this);

@@ -150,7 +150,12 @@ bool StartUp::run()
     }
 
     welcome.reset();
-    m_shell->showMaximized();
+    // Maximised, unless the user left it in its normal size the last time.
+    if (maker::RegistryReadString(maker::HKEY_CURRENT_USER, settingsKey(QStringLiteral("Fenster")),
+                                  QStringLiteral("Maximiert")) == u"0")
+        m_shell->show();
+    else
+        m_shell->showMaximized();
     m_shell->MENUCOMMAND(QStringLiteral("DATEIPROJEKTEXPLORER"));
     if (extrasValue(QStringLiteral("OnlineUpdate")) == u"1") {
         dialogs::WDLGMYFTP download(m_shell.get());
