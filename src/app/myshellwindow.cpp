@@ -138,7 +138,8 @@ void MYSHELLWINDOW::DATEIPROJEKTEXPLORER()
 
 void MYSHELLWINDOW::DATEIPROJEKTNEU()
 {
-    auto *assistant = new projects::WDTAPROJEKTNEU(this, *this, core::program().gcDBKPath);
+    auto *assistant = new projects::WDTAPROJEKTNEU(this, *this, core::program().gcDBKPath,
+                                                   core::defaultProjectFolder(core::program().gcDBKPath));
     assistant->setAttribute(Qt::WA_DeleteOnClose);
     assistant->SHOW();
 }
