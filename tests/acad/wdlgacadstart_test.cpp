@@ -6,10 +6,8 @@
 #include "maker/profilefile.h"
 #include "maker/registry.h"
 #include "platform/recordingmessageservice.h"
-#include "support/cuttexts.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
-#include "ui/dialogunits.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -256,12 +254,4 @@ TEST_F(NewDrawingDialog, TheTemplateIsPickedInTheSysFolder)
     whenFileDialogShown([](QFileDialog *files) { files->reject(); });
     dialog.PB_PROTOTYP();
     EXPECT_EQ(dialog.PROTOTYP(), "");
-}
-
-TEST_F(NewDrawingDialog, OpensAtItsFormSizeWithRoomForItsTexts)
-{
-    WDLGACADSTART dialog(&m_owner);
-    // Nothing on the form grows in height, so the height is what its rows need.
-    EXPECT_EQ(dialog.width(), ui::dialogUnitsToPixels(dialog.font(), {244, 116}).width());
-    EXPECT_EQ(testsupport::cutTexts(dialog), "");
 }

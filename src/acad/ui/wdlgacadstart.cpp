@@ -4,8 +4,6 @@
 #include "acad/newdrawing.h"
 
 #include "platform/messageservice.h"
-#include "ui/dialogcenter.h"
-#include "ui/dialogunits.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -15,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace acad {
@@ -85,8 +84,9 @@ WDLGACADSTART::WDLGACADSTART(QWidget *owner) : WDLGACADSTART_KF(owner), m_owner(
     connect(m_pbOk, &QPushButton::clicked, this, &WDLGACADSTART::PB_OK);
     connect(m_pbAbbruch, &QPushButton::clicked, this, &WDLGACADSTART::PB_ABBRUCH);
 
-    ui::resizeToDialogUnits(*this, {244, 116});
-    ui::CENTER(*this);
+    adjustSize();
+    if (QScreen *desktop = screen())
+        move(desktop->availableGeometry().center() - rect().center());
 }
 
 QString WDLGACADSTART::ZEICHNUNGSNAME() const

@@ -16,6 +16,8 @@
 #include "platform/pathresolver.h"
 #include "platform/ui/dwgpreviewcontrol.h"
 #include "resources/images.h"
+#include "ui/dialogcenter.h"
+#include "ui/dialogunits.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -377,6 +379,8 @@ void TAB_ZEICHN::PB_NEU()
 {
     SETPATHS();
     acad::WDLGACADSTART dialog(m_owner);
+    ui::resizeToDialogUnits(dialog, {244, 116});   // the form's size, centred on the desktop
+    ui::CENTER(dialog);
     dialog.setZEICHNUNGSNAME(QStringLiteral("ZEICHNG"));
     dialog.exec();
     const QString file = newDrawingFile(m_record.drawingFolder, dialog.ZEICHNUNGSNAME());
