@@ -132,8 +132,16 @@ void MYSHELLWINDOW::DATEIPROJEKTEXPLORER()
     auto *explorer = new projects::PROJEKTEXPLORER(this, *this);
     explorer->setAttribute(Qt::WA_DeleteOnClose);
     setNPROJEKTLADEN(explorer);
-    m_mdiArea->addSubWindow(explorer);
+    // As large as the explorer was made, but never larger than the room the shell has, in
+    // the middle of it; the tree then takes its third of that width.
+    const QSize wanted = explorer->size();
+    QMdiSubWindow *window = m_mdiArea->addSubWindow(explorer);
     explorer->show();
+    const QSize frame = window->size() - explorer->size();
+    window->resize((wanted + frame).boundedTo(m_mdiArea->viewport()->size()));
+    window->move((m_mdiArea->viewport()->width() - window->width()) / 2,
+                 (m_mdiArea->viewport()->height() - window->height()) / 2);
+    explorer->SETPANEWIDTH(1, qRound(explorer->width() / 3.0));
 }
 
 void MYSHELLWINDOW::DATEIPROJEKTNEU()

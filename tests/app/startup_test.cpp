@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QDir>
@@ -435,6 +436,12 @@ TEST_F(StartUpTest, TheShellKeepsItsNormalSizeAndFitsItsStatusBarAt640By480)
     EXPECT_EQ(shell().geometry().size(), QSize(640, 480));
     EXPECT_EQ(testsupport::cutTexts(shell()), "");
     EXPECT_LT(shell().statusItem("MAPVERSION")->width(), 380) << "the items give up room at 640 pixels";
+    // The explorer takes the room the shell has, its tree a third of it.
+    auto *explorer = shell().findChild<projects::PROJEKTEXPLORER *>();
+    ASSERT_NE(explorer, nullptr);
+    const QSize room = shell().findChild<QMdiArea *>()->viewport()->size();
+    EXPECT_EQ(explorer->parentWidget()->size(), room);
+    EXPECT_NEAR(explorer->PANEWIDTH(1), explorer->width() / 3, 8);
 
     shell().resize(1280, 800);
     QApplication::processEvents();
