@@ -165,7 +165,12 @@ TEST_F(ProjectRequestsTest, AnEmptyTableNumbersNothingAndAFailedWriteAnswersFail
     EXPECT_EQ(m_requests->NUMDB(), 0);
     EXPECT_EQ(m_requests->WRITEDB(record("A", "12345678901", 1)), "0");   // the handle does not fit
     EXPECT_EQ(m_requests->WRITEDB(record("A", "1", 1e12)), "0");           // nor the value
+    EXPECT_EQ(m_requests->WRITEDB(record("A", "2", 1e12)), "0");
     EXPECT_EQ(rows(), QStringList{});
+    EXPECT_EQ(m_requests->balanceTable()->LASTREC(), 0u); // no record left behind, deleted or not
+    EXPECT_EQ(m_requests->WRITEDB(record("WA1", "1", 1)), "1");
+    EXPECT_EQ(rows(), QStringList{"WA1 1 10/20/30 1"});
+    EXPECT_EQ(m_requests->balanceTable()->LASTREC(), 1u);
 }
 
 TEST_F(ProjectRequestsTest, CreateAnswersFailureWhenTheTableCouldNotBeMade)

@@ -569,6 +569,7 @@ struct Journal : IndexMaintainer
         events.push_back("change " + std::to_string(recno) + " [" + std::string(before) + "] -> [" +
                          std::string(after) + "]");
     }
+    void appendTakenBack(std::uint32_t recno) override { events.push_back("taken back " + std::to_string(recno)); }
     void recordsRenumbered() override { events.push_back("renumbered"); }
 };
 
@@ -589,8 +590,7 @@ TEST(WorkArea, TellsTheIndexMaintainerAboutEveryChange)
     area.recall();
     area.pack();
     EXPECT_EQ(journal.events, (std::vector<std::string>{
-                                  "append 1 [    ]",
-                                  "change 1 [    ] -> [ ab ]",
+                                  "append 1 [ ab ]",
                                   "change 1 [ ab ] -> [*ab ]",
                                   "change 1 [*ab ] -> [ ab ]",
                                   "renumbered",
