@@ -225,7 +225,9 @@ bool ProjectRequests::write(const BalanceRecord &record)
     // commit has taken its append back, and a found record keeps what it held.
     if (written && table.SAVERECORD())
         return true;
+    const QString reason = table.STATUS();
     table.REFRESH();
+    log(QStringLiteral("WriteDB nicht gespeichert: ") + reason);
     return false;
 }
 

@@ -313,6 +313,7 @@ public:
     }
 
     std::size_t recordLength() const { return m_recordLength; }
+    std::vector<std::uint32_t> fieldOffsets() const { return m_fieldOffsets; }
 
 private:
     std::string_view m_text;
@@ -320,6 +321,7 @@ private:
     std::size_t m_pos = 0;
     Token m_token;
     std::size_t m_recordLength = 0;
+    std::vector<std::uint32_t> m_fieldOffsets;
 
     void advance() { m_token = lex(); }
 
@@ -555,6 +557,7 @@ private:
         default: unsupported(m_text, "the field " + name + " of type " + std::string(1, it->type));
         }
         m_recordLength = std::max<std::size_t>(m_recordLength, it->offset + it->length);
+        m_fieldOffsets.push_back(it->offset);
         return node;
     }
 
@@ -675,8 +678,10 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-Expression::Expression(std::string text, std::unique_ptr<Node> root, std::size_t recordLength)
-    : m_text(std::move(text)), m_root(std::move(root)), m_recordLength(recordLength)
+Expression::Expression(std::string text, std::unique_ptr<Node> root, std::size_t recordLength,
+                       std::vector<std::uint32_t> fieldOffsets)
+    : m_text(std::move(text)), m_root(std::move(root)), m_recordLength(recordLength),
+      m_fieldOffsets(std::move(fieldOffsets))
 {
 }
 
@@ -688,10 +693,15 @@ Expression Expression::compile(std::string_view text, const std::vector<Field> &
 {
     Parser parser(text, fields);
     NodePtr root = parser.parse();
-    return Expression(std::string(text), std::move(root), parser.recordLength());
+    return Expression(std::string(text), std::move(root), parser.recordLength(), parser.fieldOffsets());
 }
 
 ValueType Expression::type() const noexcept { return m_root->type; }
+
+bool Expression::reads(const Field &field) const noexcept
+{
+    return std::find(m_fieldOffsets.begin(), m_fieldOffsets.end(), field.offset) != m_fieldOffsets.end();
+}
 
 std::size_t Expression::width() const noexcept { return m_root->width; }
 

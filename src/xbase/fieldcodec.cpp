@@ -186,7 +186,7 @@ std::string formatNumber(double value, int length, int decimals)
                                std::to_string(length) + " with " + std::to_string(decimals) + " decimals");
 }
 
-void encode(const Field &field, const Value &value, char *out, const CodePage &codePage)
+void encode(const Field &field, const Value &value, char *out, const CodePage &codePage, Cut cut)
 {
     switch (field.type) {
     case 'C': {
@@ -194,6 +194,12 @@ void encode(const Field &field, const Value &value, char *out, const CodePage &c
         if (!text)
             wrongKind(field);
         std::string bytes = codePage.fromUtf8(*text);
+        if (cut == Cut::Refused && bytes.size() > field.length &&
+            bytes.find_first_not_of(' ', field.length) != std::string::npos)
+            throw OperationalError(OperationalError::Kind::ValueDoesNotFit,
+                                   "the text \"" + *text + "\" is longer than the key field " + field.name + " (" +
+                                       std::to_string(field.length) +
+                                       " characters); cut, it could stand for another record's key");
         bytes.resize(field.length, ' ');
         std::memcpy(out, bytes.data(), field.length);
         return;

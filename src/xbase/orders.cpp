@@ -498,6 +498,15 @@ void WorkAreaOrders::appendTakenBack(std::uint32_t)
         f->reindex(*m_records);
 }
 
+bool WorkAreaOrders::isKeyField(const Field &field) const
+{
+    for (const auto &f : m_files)
+        for (std::size_t i = 0; i < f->tagCount(); ++i)
+            if (f->tagAt(i).keyExpression().reads(field))
+                return true;
+    return false;
+}
+
 void WorkAreaOrders::recordsRenumbered()
 {
     for (const auto &f : m_files)

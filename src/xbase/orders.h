@@ -86,6 +86,7 @@ public:
     void recordChanged(std::uint32_t recno, std::string_view before, std::string_view after) override;
     void appendTakenBack(std::uint32_t recno) override;
     void recordsRenumbered() override;
+    bool isKeyField(const Field &field) const override;
     void sharedChangeBegins(std::optional<std::string_view> before, std::string_view after) override;
     void sharedChangeEnds() override;
 

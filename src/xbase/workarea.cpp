@@ -247,7 +247,8 @@ void WorkArea::put(std::size_t pos, const Value &value)
         m_pendingMemos[index] = m_table->codePage().fromUtf8(*text);
     } else {
         std::string bytes(f.length, ' ');
-        codec::encode(f, value, bytes.data(), m_table->codePage());
+        const bool keyField = f.type == 'C' && m_maintainer && m_maintainer->isKeyField(f);
+        codec::encode(f, value, bytes.data(), m_table->codePage(), keyField ? codec::Cut::Refused : codec::Cut::Allowed);
         m_record.replace(f.offset, f.length, bytes);
     }
     m_dirty = true;

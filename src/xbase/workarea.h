@@ -37,6 +37,8 @@ public:
     virtual void recordChanged(std::uint32_t recno, std::string_view before, std::string_view after) = 0;
     // Pack or zap gave the records new numbers; indexes must be rebuilt.
     virtual void recordsRenumbered() = 0;
+    // True when `field` is part of an index key: text too long for it is refused, not cut.
+    virtual bool isKeyField(const Field & /*field*/) const { return false; }
     // On a table opened shared every append and every commit happens between these two
     // calls, under the table's header lock: the first brings the indexes up to what other
     // programs wrote, the second writes them, so no program's keys overwrite another's.
@@ -111,7 +113,9 @@ public:
 
     // Values of the current record, pending changes included. get() of a memo reads the
     // memo file. put() changes the buffer only; it throws OperationalError
-    // (ValueDoesNotFit, InvalidArgument, ReadOnly) and leaves the buffer as it was.
+    // (ValueDoesNotFit, InvalidArgument, ReadOnly) and leaves the buffer as it was. Text too
+    // long for a character field is cut, except in a field that is part of an index key
+    // (IndexMaintainer::isKeyField), where it is refused (ValueDoesNotFit).
     Value get(std::size_t pos) const;
     Value get(std::string_view name) const;
     void put(std::size_t pos, const Value &value);
