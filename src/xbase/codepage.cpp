@@ -1,5 +1,7 @@
 #include "xbase/codepage.h"
 
+#include <algorithm>
+
 #include "xbase/errors.h"
 
 #include <cstdio>
@@ -182,11 +184,14 @@ std::string CodePage::fromUtf8(std::string_view utf8) const
     out.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
+        const auto ascii = std::find_if(utf8.begin() + std::ptrdiff_t(pos), utf8.end(),
+                                        [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+        const auto run = std::size_t(ascii - utf8.begin()) - pos;
+        out.append(utf8.substr(pos, run)); // ASCII is the same in every code page here
+        pos += run;
+        if (pos == utf8.size())
+            break;
         const char32_t c = nextCodePoint(utf8, pos);
-        if (c < 0x80) {
-            out += char(c);
-            continue;
-        }
         int found = -1;
         for (int i = 0; i < 128; ++i) {
             if (m_upperHalf[i] == c) {

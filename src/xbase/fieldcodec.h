@@ -30,7 +30,7 @@ enum class Cut { Allowed, Refused };
 // Writes `value` into the field's bytes at `out` (C N F D L fields). Text longer than a
 // character field is cut, as in every xBase program (only trailing blanks when refused);
 // a number the field cannot hold and a refused cut throw OperationalError(ValueDoesNotFit),
-// a value of the wrong kind InvalidArgument.
+// a value of the wrong kind InvalidArgument; `out` is written only when nothing is thrown.
 void encode(const Field &field, const Value &value, char *out, const CodePage &codePage, Cut cut = Cut::Allowed);
 
 // fixedPointText (numbertext.h); throws OperationalError(ValueDoesNotFit) when it needs more room.

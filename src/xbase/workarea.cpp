@@ -246,10 +246,11 @@ void WorkArea::put(std::size_t pos, const Value &value)
                                    "field " + f.name + ": dBASE III memo files are read only; convert the table");
         m_pendingMemos[index] = m_table->codePage().fromUtf8(*text);
     } else {
-        std::string bytes(f.length, ' ');
         const bool keyField = f.type == 'C' && m_maintainer && m_maintainer->isKeyField(f);
-        codec::encode(f, value, bytes.data(), m_table->codePage(), keyField ? codec::Cut::Refused : codec::Cut::Allowed);
-        m_record.replace(f.offset, f.length, bytes);
+        // encode() writes only once the value is known to fit, so a refused value leaves
+        // the buffer as it was.
+        codec::encode(f, value, m_record.data() + f.offset, m_table->codePage(),
+                      keyField ? codec::Cut::Refused : codec::Cut::Allowed);
     }
     m_dirty = true;
 }
