@@ -3,6 +3,7 @@
 #include "xbase/errors.h"
 #include "xbase/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -246,15 +247,20 @@ void encode(const Field &field, const Value &value, char *out, const CodePage &c
         const auto *text = std::get_if<std::string>(&value);
         if (!text)
             wrongKind(field);
-        std::string bytes = codePage.fromUtf8(*text);
+        // ASCII text is the same in every code page here and needs no converted copy.
+        const bool ascii = std::all_of(text->begin(), text->end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const std::string converted = ascii ? std::string() : codePage.fromUtf8(*text);
+        const std::string_view bytes = ascii ? std::string_view(*text) : std::string_view(converted);
         if (cut == Cut::Refused && bytes.size() > field.length &&
-            bytes.find_first_not_of(' ', field.length) != std::string::npos)
+            bytes.find_first_not_of(' ', field.length) != std::string_view::npos)
             throw OperationalError(OperationalError::Kind::ValueDoesNotFit,
                                    "the text \"" + *text + "\" is longer than the key field " + field.name + " (" +
                                        std::to_string(field.length) +
                                        " characters); cut, it could stand for another record's key");
-        bytes.resize(field.length, ' ');
-        std::memcpy(out, bytes.data(), field.length);
+        const std::size_t kept = std::min<std::size_t>(bytes.size(), field.length);
+        std::memcpy(out, bytes.data(), kept);
+        std::memset(out + kept, ' ', field.length - kept);
         return;
     }
     case 'N': case 'F': {
