@@ -176,30 +176,27 @@ void CdxTag::updateRecord(std::string_view before, std::string_view after, std::
 void CdxTag::rebuild(RecordSource &source)
 {
     // Sort keys are gathered back to back and sorted as positions, which keeps the sort in
-    // one block of memory; the first sixteen bytes, as two numbers, settle most comparisons.
+    // one block of memory; the first eight bytes, as a number, settle most comparisons.
     struct Item
     {
-        std::uint64_t head, next;
+        std::uint64_t head;
         std::uint32_t index, recno;
     };
-    const auto bigEndian = [](const unsigned char *bytes, std::size_t count) {
-        std::uint64_t word = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            word = (word << 8) | (i < count ? bytes[i] : 0);
-        return word;
-    };
-    const std::uint32_t count = source.recordCount();
-    std::string keys(std::size_t(count) * m_keyLength, '\0');
+    std::string keys;
     std::vector<Item> items;
+    const std::uint32_t count = source.recordCount();
+    keys.reserve(std::size_t(count) * m_keyLength);
     items.reserve(count);
     for (std::uint32_t recno = 1; recno <= count; ++recno) {
         if (std::optional<std::string> key = keyOf(source.record(recno))) {
-            auto *weights = reinterpret_cast<unsigned char *>(keys.data() + items.size() * m_keyLength);
-            for (std::size_t i = 0; i < m_keyLength; ++i)
-                weights[i] = collation::weight(static_cast<unsigned char>((*key)[i]));
-            const std::uint64_t head = bigEndian(weights, m_keyLength);
-            const std::uint64_t next = m_keyLength > 8 ? bigEndian(weights + 8, m_keyLength - 8) : 0;
-            items.push_back({head, next, static_cast<std::uint32_t>(items.size()), recno});
+            std::uint64_t head = 0;
+            for (std::size_t i = 0; i < m_keyLength; ++i) {
+                const unsigned char w = collation::weight(static_cast<unsigned char>((*key)[i]));
+                keys += static_cast<char>(w);
+                if (i < 8)
+                    head |= std::uint64_t(w) << (56 - 8 * i);
+            }
+            items.push_back({head, static_cast<std::uint32_t>(items.size()), recno});
         }
     }
     const auto keyAt = [&](const Item &item) {
@@ -208,9 +205,7 @@ void CdxTag::rebuild(RecordSource &source)
     std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
         if (a.head != b.head)
             return a.head < b.head;
-        if (a.next != b.next)
-            return a.next < b.next;
-        const int c = m_keyLength > 16 ? keyAt(a).substr(16).compare(keyAt(b).substr(16)) : 0;
+        const int c = m_keyLength > 8 ? keyAt(a).substr(8).compare(keyAt(b).substr(8)) : 0;
         return c < 0 || (c == 0 && a.recno < b.recno);
     });
     if (m_definition.unique)
