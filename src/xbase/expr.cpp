@@ -683,6 +683,14 @@ Expression::Expression(std::string text, std::unique_ptr<Node> root, std::size_t
     : m_text(std::move(text)), m_root(std::move(root)), m_recordLength(recordLength),
       m_fieldOffsets(std::move(fieldOffsets))
 {
+    // The usual index keys, a character field or UPPER of one, are read straight from the
+    // record: every key of every tag is evaluated this way.
+    const auto *field = dynamic_cast<const FieldNode *>(m_root.get());
+    const auto *function = field ? nullptr : dynamic_cast<const FunctionNode *>(m_root.get());
+    if (function && function->function == Function::Upper)
+        field = dynamic_cast<const FieldNode *>(function->args[0].get());
+    if (field && field->type == ValueType::Character)
+        m_plainField = PlainField{field->field.offset, field->field.length, function != nullptr};
 }
 
 Expression::Expression(Expression &&) noexcept = default;
@@ -719,6 +727,10 @@ std::string Expression::evaluateText(std::string_view record) const
         throw OperationalError(OperationalError::Kind::InvalidArgument,
                                "expression \"" + m_text + "\" does not give a character value");
     checkRecord(record);
+    if (m_plainField) {
+        const std::string_view raw = record.substr(m_plainField->offset, m_plainField->length);
+        return m_plainField->upper ? collation::upper(raw) : std::string(raw);
+    }
     return m_root->eval(record).text;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,12 @@ private:
     std::unique_ptr<Node> m_root;
     std::size_t m_recordLength = 0; // the record length the fields used need
     std::vector<std::uint32_t> m_fieldOffsets; // of the fields read
+    struct PlainField
+    {
+        std::uint32_t offset = 0, length = 0;
+        bool upper = false;
+    };
+    std::optional<PlainField> m_plainField; // the expression is a character field or UPPER of one
 };
 
 } // namespace xbase
