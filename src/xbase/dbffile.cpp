@@ -177,6 +177,9 @@ DbfFile::DbfFile(const std::filesystem::path &path, Access access, Sharing shari
     if (handle == Handle::Owner)
         claimOpen();
     readHeader(driver);
+    // No other program reads this header meanwhile, and every append rewrites its count.
+    if (sharing == Sharing::Exclusive)
+        m_file.mapFirstPage();
 }
 
 void DbfFile::claimOpen()
