@@ -40,6 +40,18 @@ ExtrasSetting file(const QString &page, const QString &label, Store store, const
     return setting;
 }
 
+// The raster program: the program looks for "Autodesk" or "Tessel" in the stored text.
+ExtrasSetting rasterProgram(const QString &page, const QString &location)
+{
+    ExtrasSetting setting = choice(page, QStringLiteral("Rasterprogramm"), Store::Registry, location,
+                                   QStringLiteral("Zusatz-Rasterprogramm"),
+                                   {{QString(), QStringLiteral("keines")},
+                                    {QStringLiteral("Autodesk"), QStringLiteral("Autodesk")},
+                                    {QStringLiteral("Tessel"), QStringLiteral("Tessel")}});
+    setting.choiceContained = true;
+    return setting;
+}
+
 } // namespace
 
 const QList<ExtrasSetting> &extrasSettings()
@@ -99,10 +111,7 @@ const QList<ExtrasSetting> &extrasSettings()
          QStringLiteral("Verzeichnisse"), QStringLiteral("SICAD")},
         flag(extra, QStringLiteral("Rasterprogramm vor dem Öffnen einer Zeichnung laden"), Store::Registry, Kind::Flag,
              kExtras, QStringLiteral("Zusatz-Rasterladen")),
-        choice(extra, QStringLiteral("Rasterprogramm"), Store::Registry, kExtras, QStringLiteral("Zusatz-Rasterprogramm"),
-               {{QString(), QStringLiteral("keines")},
-                {QStringLiteral("Autodesk"), QStringLiteral("Autodesk")},
-                {QStringLiteral("Tessel"), QStringLiteral("Tessel")}}),
+        rasterProgram(extra, kExtras),
         file(extra, QStringLiteral("ARX-Modul für Autodesk"), Store::Registry, kExtras, QStringLiteral("Zusatz-CADOverlay"),
              QStringLiteral("ARX-Module (*.arx *.ARX);;Alle Dateien (*)")),
         file(extra, QStringLiteral("ARX-Modul für Tessel"), Store::Registry, kExtras, QStringLiteral("Zusatz-CADRaster"),
@@ -145,7 +154,11 @@ bool flagIsOn(const ExtrasSetting &setting, const QString &stored)
 int choiceOf(const ExtrasSetting &setting, const QString &stored)
 {
     for (qsizetype i = 0; i < setting.choices.size(); ++i) {
-        if (setting.choices.at(i).value.compare(stored.trimmed(), Qt::CaseInsensitive) == 0)
+        const QString &value = setting.choices.at(i).value;
+        const bool matches = setting.choiceContained
+                                 ? !value.isEmpty() && stored.contains(value)
+                                 : value.compare(stored.trimmed(), Qt::CaseInsensitive) == 0;
+        if (matches)
             return int(i);
     }
     return 0;

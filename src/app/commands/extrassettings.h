@@ -38,6 +38,8 @@ struct ExtrasSetting
     Sense sense = Sense::OnWhenOne;
     // Choice: the program's values; the first is what it does with a missing or unknown one.
     QList<Choice> choices = {};
+    // Choice: the program takes a stored text that contains a choice's value as that choice.
+    bool choiceContained = false;
     QString filter = {};   // File: the file dialog's filter
 };
 

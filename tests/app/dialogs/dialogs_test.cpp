@@ -197,6 +197,7 @@ TEST_F(FrameDialogs, SettingsChoicesAndChosenFoldersStoreTheProgramsValues)
     maker::RegistryWrite(maker::HKEY_CURRENT_USER, kExtras, "Language", "english");
     maker::RegistryWrite(maker::HKEY_CURRENT_USER, kExtras, "ACAD-Plotstiltabelle", "7");
     maker::RegistryWrite(maker::HKEY_CURRENT_USER, kExtras, "Allgemein-Größe_Merken", "0");
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, kExtras, "Zusatz-Rasterprogramm", "Tessel 7");
     {
         wdlgExtras dialog(nullptr, dbk());
         auto *font = qobject_cast<QComboBox *>(dialog.editor("Allgemein-EditFont"));
@@ -208,6 +209,8 @@ TEST_F(FrameDialogs, SettingsChoicesAndChosenFoldersStoreTheProgramsValues)
         EXPECT_EQ(language->currentText(), "English");
         EXPECT_EQ(plotStyles->currentText(), "wie in AutoCAD eingestellt") << "an unknown value works as AutoCAD's own";
         EXPECT_FALSE(windowSize->isChecked());
+        EXPECT_EQ(qobject_cast<QComboBox *>(dialog.editor("Zusatz-Rasterprogramm"))->currentText(), "Tessel")
+            << "the program finds the name in the text";
 
         language->setCurrentText("Français");
         plotStyles->setCurrentText("aus dem folgenden Ordner");
@@ -225,4 +228,5 @@ TEST_F(FrameDialogs, SettingsChoicesAndChosenFoldersStoreTheProgramsValues)
               "/daten/plotstile/");
     EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, kExtras, "Allgemein-Größe_Merken"), "1");
     EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, kExtras, "Allgemein-EditFont"), "2") << "untouched";
+    EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, kExtras, "Zusatz-Rasterprogramm"), "Tessel 7");
 }
