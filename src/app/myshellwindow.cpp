@@ -15,6 +15,7 @@
 #include "maker/registry.h"
 #include "maker/system.h"
 #include "platform/messageservice.h"
+#include "resources/images.h"
 #include "ui/droppedfiles.h"
 #include "ui/stddatawindow.h"
 
@@ -30,7 +31,6 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTime>
 #include <QTimer>
 #include <QToolBar>
@@ -42,24 +42,26 @@ namespace {
 constexpr int leastWidth = 640;
 constexpr int leastHeight = 480;
 
-QStyle::StandardPixmap pixmapOf(ToolPicture picture)
+// The toolbar's pictures.
+resources::Image imageOf(ToolPicture picture)
 {
+    using resources::Image;
     switch (picture) {
-    case ToolPicture::Exit: return QStyle::SP_DialogCloseButton;
-    case ToolPicture::NewProject: return QStyle::SP_FileDialogNewFolder;
-    case ToolPicture::Explorer: return QStyle::SP_DirOpenIcon;
-    case ToolPicture::DeleteProject: return QStyle::SP_TrashIcon;
-    case ToolPicture::Settings: return QStyle::SP_FileDialogDetailedView;
-    case ToolPicture::Catalogue: return QStyle::SP_FileDialogContentsView;
-    case ToolPicture::Balances: return QStyle::SP_FileDialogInfoView;
-    case ToolPicture::Reorganisation: return QStyle::SP_BrowserReload;
-    case ToolPicture::CloseProject: return QStyle::SP_DirClosedIcon;
-    case ToolPicture::Info: return QStyle::SP_MessageBoxInformation;
-    case ToolPicture::Cad: return QStyle::SP_DesktopIcon;
-    case ToolPicture::Mail: return QStyle::SP_ArrowForward;
-    case ToolPicture::Homepage: return QStyle::SP_DriveNetIcon;
+    case ToolPicture::Exit: return Image::TB_BEENDEN;
+    case ToolPicture::NewProject: return Image::ICONEU_KF;
+    case ToolPicture::Explorer: return Image::ICOPM_EXPLORER;
+    case ToolPicture::DeleteProject: return Image::TB_PROJEKTLOESCHEN;
+    case ToolPicture::Settings: return Image::TB_EINSTELLUNGEN;
+    case ToolPicture::Catalogue: return Image::TB_OBJEKTKATALOG;
+    case ToolPicture::Balances: return Image::TB_BILANZ;
+    case ToolPicture::Reorganisation: return Image::TB_REORGANISATION;
+    case ToolPicture::CloseProject: return Image::ICOPROJEKTCLOSED;
+    case ToolPicture::Info: return Image::ICOINFO;
+    case ToolPicture::Cad: return Image::ICOACADMAP;
+    case ToolPicture::Mail: return Image::TB_MAIL;
+    case ToolPicture::Homepage: return Image::TB_HOMEPAGE;
     }
-    return QStyle::SP_FileIcon;
+    return Image::AAAAPPICO;
 }
 
 // What the application object and its automation clients reach of the shell.
@@ -247,7 +249,7 @@ void MYSHELLWINDOW::buildToolBar()
         QAction *item = m_items.value(button.id);
         // The button is an action of its own: its tip differs from the menu caption, and it
         // follows the menu item's enabled state.
-        QAction *action = m_toolBar->addAction(style()->standardIcon(pixmapOf(button.picture)), QString());
+        QAction *action = m_toolBar->addAction(resources::icon(imageOf(button.picture)), QString());
         action->setToolTip(QString::fromUtf8(button.tip));
         action->setData(button.id);
         action->setEnabled(item->isEnabled());

@@ -20,6 +20,8 @@ const char *fileName(Image image)
         "icozeichnung", "icoraster", "icotexte", "icotabellen", "icosachdat", "icomm",
         "icoacadmap", "icopm_raster", "icopm_sachdaten", "icopm_texte", "icopm_tabellen", "icopm_multimedia",
         "dirsel", "logo", "projneu",
+        "tb_beenden", "tb_projektloeschen", "tb_einstellungen", "tb_objektkatalog", "tb_bilanz",
+        "tb_reorganisation", "tb_mail", "tb_homepage",
     };
     return names[std::size_t(image)];
 }

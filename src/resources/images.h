@@ -44,8 +44,16 @@ enum class Image {
     DIRSEL,             // the picture of the folder buttons (DIRSEL.BMP)
     LOGO,               // the logo of the welcome window and the about box (mor.bmp)
     PROJNEU,            // the assistant's picture (ProjNeu.BMP)
+    TB_BEENDEN,         // the shell's toolbar, where no image above fits
+    TB_PROJEKTLOESCHEN,
+    TB_EINSTELLUNGEN,
+    TB_OBJEKTKATALOG,
+    TB_BILANZ,
+    TB_REORGANISATION,
+    TB_MAIL,
+    TB_HOMEPAGE,
 };
-inline constexpr int imageCount = int(Image::PROJNEU) + 1;
+inline constexpr int imageCount = int(Image::TB_HOMEPAGE) + 1;
 
 // The image drawn at `size`; the image's own size when `size` is empty.
 QPixmap picture(Image image, QSize size = {});
