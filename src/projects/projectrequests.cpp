@@ -51,7 +51,7 @@ QString ProjectRequests::attributeFolder() const
 
 void ProjectRequests::requirePlainName(const QString &text, const char *what) const
 {
-    if (!balance::isPlainNamePart(text))
+    if (!platform::isPlainFileName(text))
         throw AutomationError(AutomationError::Kind::BadArgument,
                               QStringLiteral("%1 \"%2\" ist kein zulässiger Dateiname.").arg(QLatin1String(what), text));
 }

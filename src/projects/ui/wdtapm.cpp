@@ -13,6 +13,7 @@
 #include "app/dialogs/wdtainfo.h"
 #include "app/logging.h"
 #include "app/openprojects.h"
+#include "maker/catalogtables.h"
 #include "maker/registry.h"
 #include "ui/mytabcontrol.h"
 
@@ -27,8 +28,8 @@ namespace {
 ProjectDocument *openDocument(ProjectWindows &shell, const QString &projectKey)
 {
     app::LOGGING(QStringLiteral("Öffnen von ") + projectKey);
-    return new ProjectDocument(projectKey,
-                               {app::LOGGING, [&shell](const QString &text) { shell.setStatusText(text); }, {}});
+    return new ProjectDocument(projectKey, {app::LOGGING, [&shell](const QString &text) { shell.setStatusText(text); },
+                                            [] { return std::make_unique<maker::dbFestsetz>(); }});
 }
 
 // The five folder pages, in their order on the tab control.
