@@ -11,9 +11,11 @@ namespace app::update {
 
 // The update check: the version file on the maker's FTP server is compared with the local
 // version text; a newer service pack of the same edition is offered, downloaded into a
-// folder of its own beside the work directory and kept only when its SHA-256 matches the
-// checksum file published beside it ("sp<date>.exe.sha256", sha256sum's format). The
-// program never starts the service pack; the user is told where it lies.
+// folder of its own beside the work directory. When the server publishes a checksum file
+// beside it ("sp<date>.exe.sha256", sha256sum's format), the pack is kept only when its
+// SHA-256 matches; without one it is kept when its size is the announced one, and the user
+// is told it was not verified. The program never starts the service pack; the user is told
+// where it lies.
 
 // A version text: the edition, a blank, the release date as ddmmyy ("5 050702").
 struct VersionText
@@ -102,7 +104,8 @@ struct UpdateCheckOptions
 bool CHKFORUPDATE(const QString &workDirectory, const QString &localVersion, const UpdateCheckOptions &options = {});
 
 // The menu command's part: runs the check and, when it finds nothing, says so in a box
-// owned by the shell.
+// owned by the shell: that nothing newer was found, or that the server could not be
+// reached (with the reason).
 bool ONLINEUPDATE(const QString &workDirectory, const QString &localVersion, QObject *shell,
                   const UpdateCheckOptions &options = {});
 

@@ -265,20 +265,18 @@ TEST_F(UpdateCheckTest, APackWithoutAMatchingChecksumIsNotKept)
     startServer();
     struct Case
     {
-        QByteArray checksum;      // empty: no checksum file on the server
+        QByteArray checksum;
         QString error;
     };
     const QByteArray wrong = QCryptographicHash::hash("anders", QCryptographicHash::Sha256).toHex();
     const Case cases[] = {
         {wrong + "  sp150802.exe\n", "Die Prüfsumme der Datei stimmt nicht"},
         {"kaputt\n", "Keine gültige Prüfsumme sp150802.exe.sha256 auf dem Server"},
-        {{}, "Keine gültige Prüfsumme sp150802.exe.sha256 auf dem Server"},
+        {"", "Keine gültige Prüfsumme sp150802.exe.sha256 auf dem Server"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.error.toStdString());
-        QFile::remove(serverFolder() + "/sp150802.exe.sha256");
-        if (!c.checksum.isEmpty())
-            publishChecksum(c.checksum);
+        publishChecksum(c.checksum);
         m_boxes.script({MessageResult::Yes, MessageResult::Ok});
         EXPECT_TRUE(check());
         EXPECT_EQ(boxTexts().mid(boxTexts().size() - 2),
@@ -286,6 +284,20 @@ TEST_F(UpdateCheckTest, APackWithoutAMatchingChecksumIsNotKept)
         EXPECT_FALSE(QDir(m_inst.root() + "/SP150802").exists());
         EXPECT_EQ(entries(m_inst.dbk()), QStringList());
     }
+}
+
+TEST_F(UpdateCheckTest, APackWithoutAPublishedChecksumIsKeptWhenItsSizeMatchesAndSaidToBeUnverified)
+{
+    QFile::remove(serverFolder() + "/sp150802.exe.sha256");
+    startServer();
+    m_boxes.script({MessageResult::Yes, MessageResult::Ok});
+    EXPECT_TRUE(check());
+    const QString file = m_inst.root() + "/SP150802/sp150802.exe";
+    EXPECT_EQ(boxTexts(), QStringList({kCaption + " | " + kAsk,
+                                       kCaption + " | " + saved(file) +
+                                           "\r\n\r\nAchtung: Der Server veröffentlicht keine Prüfsumme. Ich konnte "
+                                           "das Servicepack nicht prüfen, nur seine Größe stimmt."}));
+    EXPECT_EQ(readAll(file), m_pack);
 }
 
 TEST_F(UpdateCheckTest, ACutTransferIsReportedAndLeavesNothing)
@@ -318,4 +330,27 @@ TEST_F(UpdateCheckTest, AnAddressSettingThatIsNoPlainHostIsNotUsed)
     ASSERT_TRUE(maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, kKey, "FTPIP", m_server->address() + "/morve5"));
     EXPECT_FALSE(check());
     EXPECT_TRUE(m_boxes.boxes().isEmpty());
+}
+
+TEST_F(UpdateCheckTest, TheMenuCommandSaysWhenTheServerCannotBeReached)
+{
+    startServer();
+    const QString address = m_server->address();
+    m_server.reset();   // nobody listens on its port any more
+    ASSERT_TRUE(maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, kKey, "FTPIP", address));
+    EXPECT_FALSE(check());
+    EXPECT_TRUE(m_boxes.boxes().isEmpty()) << "the check at start-up stays silent";
+
+    QObject shell;
+    EXPECT_FALSE(ONLINEUPDATE(work(), "5 050702", &shell, m_options));
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxTexts().front().startsWith("Online-Update | Ich konnte den Update-Server nicht erreichen!\r\n(Fehler: "))
+        << boxTexts().front().toStdString();
+    EXPECT_FALSE(boxTexts().front().endsWith("(Fehler: )")) << boxTexts().front().toStdString();
+    EXPECT_EQ(m_boxes.boxes().front().icon, platform::MessageIcon::Warning);
+
+    ASSERT_TRUE(maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, kKey, "FTPIP", address + "/morve5"));
+    EXPECT_FALSE(ONLINEUPDATE(work(), "5 050702", &shell, m_options));
+    EXPECT_EQ(boxTexts().last(), "Online-Update | Ich konnte den Update-Server nicht erreichen!\r\n(Fehler: "
+                                 "Ungültige Serveradresse " + address + "/morve5)");
 }
