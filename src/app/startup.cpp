@@ -23,6 +23,7 @@
 #include "maker/registry.h"
 #include "platform/messageservice.h"
 #include "platform/numberedtexts.h"
+#include "platform/settingsstore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,6 +65,18 @@ void reportTableFailures(const QStringList &failures)
     }
 }
 
+// The first settings file that cannot be read or written is told to the user once; later
+// problems only go to the log output, so that a broken file does not bring a box per value.
+void tellTheFirstSettingsProblem()
+{
+    platform::setSettingsProblemObserver([told = false](const QString &problem) mutable {
+        if (told)
+            return;
+        told = true;
+        platform::showMessageBox(QStringLiteral("Einstellungen"), problem, platform::MessageIcon::Warning);
+    });
+}
+
 } // namespace
 
 void QUIT()
@@ -88,6 +101,7 @@ StartUp::~StartUp() = default;
 
 bool StartUp::run()
 {
+    tellTheFirstSettingsProblem();
     ProgramGlobals &g = program();
     g.gcLanguage = extrasValue(QStringLiteral("Language")).toUpper();
     platform::setProgramTexts(
@@ -216,6 +230,7 @@ void StartUp::finish()
     acad::globals().ini = nullptr;
     acad::globals().environment = {};
     DESTROYGLOBALS();
+    platform::setSettingsProblemObserver({});
 }
 
 } // namespace app

@@ -28,6 +28,7 @@
 #include <QTreeWidget>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -322,6 +323,37 @@ TEST_F(StartUpTest, ADamagedCatalogueTableIsLoggedAndTheStartGoesOn)
     QFile table(damaged);
     ASSERT_TRUE(table.open(QIODevice::ReadOnly));
     EXPECT_EQ(table.readAll(), "\x03no table");
+}
+
+TEST_F(StartUpTest, ADamagedOrUnwritableSettingsFileIsToldOnce)
+{
+    const auto settingsBoxes = [this] {
+        QStringList texts;
+        for (const auto &box : m_messages.boxes())
+            if (box.caption == "Einstellungen")
+                texts << box.text;
+        return texts;
+    };
+    QDir().mkpath(QFileInfo(m_installation.currentUserHiveFile()).path());
+    QFile hive(m_installation.currentUserHiveFile());
+    ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
+    hive.write("{ kaputt");
+    hive.close();
+    ASSERT_TRUE(start());
+    ASSERT_EQ(settingsBoxes().size(), 1);
+    EXPECT_TRUE(settingsBoxes().front().startsWith("Die Einstellungsdatei " + m_installation.currentUserHiveFile() +
+                                                   " ist beschädigt"))
+        << settingsBoxes().front().toStdString();
+    EXPECT_EQ(m_messages.boxes().back().icon, platform::MessageIcon::Warning);
+    m_startUp->finish();
+    m_startUp.reset();
+
+    // A hive that cannot be written (a folder stands in its way).
+    QFile::remove(m_installation.currentUserHiveFile());
+    QDir().mkpath(m_installation.currentUserHiveFile());
+    ASSERT_TRUE(start());
+    ASSERT_EQ(settingsBoxes().size(), 2);
+    EXPECT_TRUE(settingsBoxes().back().contains(m_installation.currentUserHiveFile())) << settingsBoxes().back().toStdString();
 }
 
 TEST_F(StartUpTest, AnInstalledProgramUpdateIsTakenIntoTheProfiles)
