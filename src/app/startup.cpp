@@ -115,7 +115,7 @@ bool StartUp::run()
         m_setup.shellCreated(*m_shell);
 
     // The welcome window tells what the start-up does until the shell window appears.
-    auto welcome = std::make_unique<dialogs::WDTAWELCOME>(nullptr, m_setup.workDirectory, QString());
+    auto welcome = std::make_unique<dialogs::WDTAWELCOME>(nullptr, m_setup.workDirectory, GETVER(m_setup.workDirectory));
     welcome->setTXTACTION(platform::LoadProgramString(61001, QStringLiteral("Loading...")));
     welcome->SHOW();
     welcome->setTXTACTION(QStringLiteral("Ich prüfe Datenkonsistenz..."));
@@ -123,7 +123,6 @@ bool StartUp::run()
     INITGLOBALS(m_setup.workDirectory);
     INITREGISTRY(m_setup.programFolder);
     projects::CHKREORG(g.gcDBKPath);
-    welcome->setVersion(GETVER());
 
     reportTableFailures(CHKDBFESTSETZ());
     for (const QString &problem : catalog::CHKUPDATEOBJEKTDBS())

@@ -180,6 +180,11 @@ public:
     {
         if (event->type() == QEvent::Paint && watched->objectName() == "TXT_ACTION") {
             const QString text = static_cast<QLabel *>(watched)->text();
+            if (actions.isEmpty()) {
+                const QWidget *window = static_cast<QWidget *>(watched)->window();
+                for (const char *line : {"FTVERSION", "FT_MAKER1", "FT_MAKER2"})
+                    linesAtFirstPaint << window->findChild<QLabel *>(line)->text();
+            }
             if (actions.isEmpty() || actions.last() != text)
                 actions << text;
         }
@@ -197,6 +202,7 @@ public:
     }
 
     QStringList actions;
+    QStringList linesAtFirstPaint;   // version and the maker's two lines
     bool welcomeAtShellShow = true;
 };
 
@@ -209,6 +215,9 @@ TEST_F(StartUpTest, TheWelcomeWindowTellsEachStepAndIsGoneBeforeTheShellShows)
     ASSERT_TRUE(started);
     EXPECT_EQ(watcher.actions, QStringList({"Loading...", "Ich prüfe Datenkonsistenz...", "Ich lade , Release ",
                                             "Ich prüfe die Umgebung..."}));
+    EXPECT_EQ(watcher.linesAtFirstPaint,
+              QStringList({"5 050702", "Talvoro Planungssoftware, Am Stadtgraben 12, 12345 Musterstadt",
+                           "Telefon 01234 5678-0, www.talvoro.de"}));
     EXPECT_FALSE(watcher.welcomeAtShellShow);
     EXPECT_FALSE(WelcomeWatcher::welcomeExists());
 }
