@@ -13,6 +13,7 @@
 
 #include "acad/acadglobals.h"
 #include "maker/catalogtables.h"
+#include "maker/dbstructure.h"
 #include "maker/globalstore.h"
 #include "maker/registry.h"
 #include "maker/system.h"
@@ -363,6 +364,30 @@ TEST_F(StartUpTest, ADamagedOrUnwritableSettingsFileIsToldOnce)
     ASSERT_TRUE(start());
     ASSERT_EQ(settingsBoxes().size(), 2);
     EXPECT_TRUE(settingsBoxes().back().contains(m_installation.currentUserHiveFile())) << settingsBoxes().back().toStdString();
+}
+
+TEST_F(StartUpTest, ATableUpgradeShowsItsProgressInTheDialogAndTheStatusBar)
+{
+    ASSERT_TRUE(start());
+    maker::UpgradeProgress *progress = maker::setUpgradeProgress(nullptr);
+    maker::setUpgradeProgress(progress);
+    ASSERT_NE(progress, nullptr);
+    const auto dialog = [] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->inherits("catalog::WDLGUPDATEOBJEKTDBS") && window->isVisible())
+                return window;
+        return static_cast<QWidget *>(nullptr);
+    };
+    progress->begin(2, 10);
+    ASSERT_NE(dialog(), nullptr);
+    progress->fieldStarted(1, "ORT");
+    progress->recordStarted(5, "Ich aktualisiere Feld   1 von   2, Satz      5 von     10");
+    EXPECT_EQ(dialog()->findChild<QLabel *>("FTDATEI")->text(), "Ich bearbeite das Profil: ORT");
+    EXPECT_EQ(dialog()->findChild<QLabel *>("FTSATZ")->text(), "Ich bearbeite das Objekt: 5");
+    EXPECT_EQ(dialog()->findChild<QProgressBar *>("BARSATZ")->value(), 50);
+    EXPECT_EQ(shell().statusBar()->currentMessage(), "Ich aktualisiere Feld   1 von   2, Satz      5 von     10");
+    progress->end();
+    EXPECT_EQ(dialog(), nullptr);
 }
 
 TEST_F(StartUpTest, AnInstalledProgramUpdateIsTakenIntoTheProfiles)

@@ -129,6 +129,11 @@ void downloadServicePack(MYFTP &ftp, const QString &workDirectory, const Version
 
 } // namespace
 
+int fourDigitYear(int twoDigitYear)
+{
+    return twoDigitYear < 80 ? 2000 + twoDigitYear : 1900 + twoDigitYear;
+}
+
 std::optional<VersionText> splitVersion(const QString &text)
 {
     const qsizetype blank = text.indexOf(u' ');
@@ -139,7 +144,8 @@ std::optional<VersionText> splitVersion(const QString &text)
     version.datePart = text.mid(blank + 1);
     const QString digits = version.datePart.left(6);
     if (isPlainDatePart(digits))
-        version.date = QDate(2000 + digits.mid(4, 2).toInt(), digits.mid(2, 2).toInt(), digits.left(2).toInt());
+        version.date =
+            QDate(fourDigitYear(digits.mid(4, 2).toInt()), digits.mid(2, 2).toInt(), digits.left(2).toInt());
     return version;
 }
 

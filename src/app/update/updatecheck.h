@@ -22,8 +22,12 @@ struct VersionText
 {
     QString edition;         // before the first blank
     QString datePart;        // everything after it
-    QDate date;              // its first six characters as ddmmyy (20yy); null when they are no date
+    QDate date;              // its first six characters as ddmmyy; null when they are no date
 };
+
+// The century of a two-digit version year: 80-99 are 1980-1999, 00-79 are 2000-2079 (the
+// program's versions date from 1998 on; a pack of 1999 must not count as one of 2099).
+int fourDigitYear(int twoDigitYear);
 
 // Nothing when the text holds no blank.
 std::optional<VersionText> splitVersion(const QString &text);

@@ -135,6 +135,11 @@ TEST(VersionText, SplitsAtTheFirstBlankAndReadsTheDateAsDayMonthYear)
     EXPECT_EQ(spaced->datePart, "150802 beta");
     EXPECT_EQ(spaced->date, QDate(2002, 8, 15));
 
+    // Two-digit years: 80-99 in the 1900s, 00-79 in the 2000s.
+    EXPECT_EQ(splitVersion("2000i 150899")->date, QDate(1999, 8, 15));
+    EXPECT_EQ(splitVersion("5 010180")->date, QDate(1980, 1, 1));
+    EXPECT_EQ(splitVersion("5 311279")->date, QDate(2079, 12, 31));
+
     EXPECT_FALSE(splitVersion("5"));
     EXPECT_FALSE(splitVersion("5 320802")->date.isValid());
     EXPECT_FALSE(splitVersion("5 1508")->date.isValid());
@@ -186,6 +191,7 @@ TEST_F(UpdateCheckTest, NothingNewerIsFoundSilentlyAndTheMenuCommandSaysSo)
     const Case cases[] = {
         {"5 050702", "same date"},
         {"5 010702", "older"},
+        {"5 150899", "of the last century"},
         {"2000i 150802", "other edition"},
         {"5 150802\r\n", "line break kept in the date part"},
         {"5 150802/../../x", "date part is no plain name"},
