@@ -1,4 +1,4 @@
-#include "app/commands/topobase.h"
+#include "projects/topobase.h"
 
 #include "acad/acadglobals.h"
 #include "acad/acadsendcommand.h"
@@ -7,7 +7,7 @@
 #include "platform/automation/object.h"
 #include "platform/messageservice.h"
 
-namespace app::commands {
+namespace projects {
 
 namespace {
 
@@ -86,4 +86,4 @@ bool CREATETBPROTOTYP(const QString &gfkFolder)
     return false;
 }
 
-} // namespace app::commands
+} // namespace projects
