@@ -20,16 +20,20 @@ int main(int argc, char *argv[])
     platform::QtMessageService messages;
     platform::installMessageService(&messages);
 
+    // The work directory is the folder the program starts in, or for a program the bus started
+    // for a client, the one its registration recorded.
+    const QStringList arguments = application.arguments().mid(1);
+    const QString workDirectory = core::MOR2000::startWorkDirectory(arguments, QDir::currentPath());
     core::MOR2000::Setup setup;
-    setup.arguments = application.arguments().mid(1);
+    setup.arguments = arguments;
     setup.programPath = QCoreApplication::applicationFilePath();
-    setup.workDirectory = QDir::currentPath();   // the work directory is the folder the program starts in
+    setup.workDirectory = workDirectory;
     core::MOR2000 mor2000(std::move(setup));
     if (mor2000.REGISTRATIONEXIT())
         return 0;
 
     app::StartUp::Setup start;
-    start.workDirectory = QDir::currentPath();
+    start.workDirectory = workDirectory;
     start.programFolder = QCoreApplication::applicationDirPath();
     start.quit = app::QUIT;
     start.shellCreated = [&mor2000](app::MYSHELLWINDOW &shell) { mor2000.setApplicationWindow(shell.applicationWindow()); };

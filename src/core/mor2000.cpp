@@ -29,6 +29,16 @@ using platform::automation::ValueType;
 const QString MOR2000::versionedProgId = QStringLiteral("Morvellian2000.Application.15");
 const QString MOR2000::progId = QStringLiteral("Morvellian2000.Application");
 const QString MOR2000::serverName = QStringLiteral("Morvellian2000-ActiveXServer");
+const QString MOR2000::workDirectorySwitch = QStringLiteral("/WorkDir=");
+
+QString MOR2000::startWorkDirectory(const QStringList &arguments, const QString &currentFolder)
+{
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(workDirectorySwitch, Qt::CaseInsensitive) && argument.size() > workDirectorySwitch.size())
+            return argument.mid(workDirectorySwitch.size());
+    }
+    return currentFolder;
+}
 
 namespace {
 
@@ -177,7 +187,8 @@ void MOR2000::REGISTERCOMPONENT()
 {
     if (m_programPath.toUpper().endsWith(QLatin1String(".DBG")))
         return;
-    const QStringList command{m_programPath, QStringLiteral("/Automation")};
+    // The bus starts the program in its own folder: the command carries the work directory.
+    const QStringList command{m_programPath, QStringLiteral("/Automation"), workDirectorySwitch + m_workDirectory};
     for (const QString &id : {versionedProgId, progId}) {
         if (!platform::automation::writeServiceFile(id, command, m_serviceDirectory)) {
             platform::showMessageBox(QString(), QStringLiteral("ActiveX Server Registration Error Encountered"),
