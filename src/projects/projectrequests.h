@@ -98,7 +98,7 @@ public:
 private:
     void log(const QString &line) const;
     QString attributeFolder() const;
-    void requirePlainName(const QString &text, const char *what) const;
+    void requirePlainName(const QString &text, const QString &what) const;
     bool openBalanceTable(const QString &tableBase);
     double weight(const QString &code, const char *field) const;
     bool write(const BalanceRecord &record);

@@ -15,6 +15,7 @@
 #include "platform/cp1252.h"
 #include "support/cadstandin.h"
 #include "support/eventually.h"
+#include "support/mojibake.h"
 
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -200,4 +201,16 @@ TEST_F(CadConversation, WeightsLeftOutComeFromTheCurrentProfilesDesignationTable
     EXPECT_EQ(weights("1F4"), (std::vector<int>{-1, -1, -1}));
     EXPECT_EQ(weights("1F5"), (std::vector<int>{1, 60, 100}));
     EXPECT_EQ(weights("1F6"), (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(CadConversation, ErrorsReachTheClientInReadableGerman)
+{
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    QProcess process;
+    process.start(QStringLiteral(AUTOMATE), {appProgId, ".ApplicationWindow", ".ActiveDocument", "CreateDB", "s:Plan",
+                                             "s:2", "s:../FL"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString error = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(error.contains("Präfix \"../FL\" ist kein zulässiger Dateiname.")) << error.toStdString();
+    EXPECT_EQ(testsupport::mojibakeIn(error + requestLog().join(u'\n') + m_probe->get("BOXES").text()), "");
 }
