@@ -390,6 +390,22 @@ TEST_F(StartUpTest, ATableUpgradeShowsItsProgressInTheDialogAndTheStatusBar)
     EXPECT_EQ(dialog(), nullptr);
 }
 
+TEST_F(StartUpTest, AProjectTableThatCannotBeOpenedIsShownInABox)
+{
+    ASSERT_TRUE(start());
+    m_startUp->finish();
+    m_startUp.reset();
+    // Another program holds the project table exclusively.
+    maker::MYSERVER holder(m_installation.dbk() + "/PROJEKTE.DBF", false);
+    ASSERT_TRUE(holder.USED());
+    const qsizetype before = m_messages.boxes().size();
+    start();
+    QStringList texts;
+    for (const auto &box : m_messages.boxes().mid(before))
+        texts << box.caption + "|" + box.text;
+    EXPECT_EQ(texts.filter("PROJEKTE.DBF").size(), 1) << texts.join('\n').toStdString();
+}
+
 TEST_F(StartUpTest, AnInstalledProgramUpdateIsTakenIntoTheProfiles)
 {
     m_installation.writeFile("DBK/UPDATE.INI", "");
