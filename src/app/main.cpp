@@ -1,5 +1,6 @@
 #include "core/applicationwindow.h"
 #include "app/dialogs/applicationhooks.h"
+#include "app/guardedapplication.h"
 #include "core/mor2000.h"
 #include "app/myshellwindow.h"
 #include "core/programglobals.h"
@@ -16,7 +17,7 @@
 // after every window is gone.
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
+    app::GuardedApplication application(argc, argv);
     platform::QtMessageService messages;
     platform::installMessageService(&messages);
 
