@@ -98,20 +98,20 @@ QList<BalanceGroup> BalanceList::groups() const
     return groups;
 }
 
-BalanceList readBalanceList(maker::MYSERVER &table, BalanceKind kind)
+BalanceList readBalanceList(maker::MYSERVER &table, BalanceKind kind, ListOrder order)
 {
     BalanceList list;
     list.kind = kind;
     if (!table.USED())
         return list;
-    const bool ordered = table.SETORDER(name(fields::CODE_NR));
+    const bool ordered = order == ListOrder::Codes && table.SETORDER(name(fields::CODE_NR));
     if (!ordered)
         table.SETORDER(QString());
     const FieldMap map(table);
     table.SUSPENDNOTIFICATION();
     for (table.GOTOP(); !table.ISEOF(); table.SKIP())
         list.items.append(readItem(table, map));
-    if (!ordered) {
+    if (order == ListOrder::Codes && !ordered) {
         std::stable_sort(list.items.begin(), list.items.end(), [](const BalanceItem &a, const BalanceItem &b) {
             return a.code.toUpper() < b.code.toUpper();
         });

@@ -58,11 +58,13 @@ struct BalanceList
     QList<BalanceGroup> groups() const;
 };
 
-// Reads every record of a balance table in the order of its tag "CODE_NR". When the table
-// lacks that order (its index file is missing), the records are put into the same order in
-// memory (upper-cased code, then record number), so that equal codes still come together.
-// The server is left on its first record.
-BalanceList readBalanceList(maker::MYSERVER &table, BalanceKind kind);
+enum class ListOrder { Codes, Records };
+
+// Reads every record of a balance table, by default in the order of its tag "CODE_NR". When
+// the table lacks that order (its index file is missing), the records are put into the same
+// order in memory (upper-cased code, then record number), so that equal codes still come
+// together. The server is left on its first record.
+BalanceList readBalanceList(maker::MYSERVER &table, BalanceKind kind, ListOrder order = ListOrder::Codes);
 
 // The names and captions of the list's columns, in their order (areas and lengths twelve,
 // quantities eleven: no quotient column).

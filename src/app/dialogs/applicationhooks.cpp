@@ -3,6 +3,7 @@
 #include "app/commands/lawtexts.h"
 #include "app/dialogs/wdtainfo.h"
 #include "app/mor2000.h"
+#include "balance/ui/wdtaflbil.h"
 
 namespace app::dialogs {
 
@@ -11,6 +12,7 @@ void connectApplicationObject(MOR2000 &application, const QString &workDirectory
 {
     application.setAboutBox([=] { SHOWABOUTBOX(nullptr, workDirectory, programFolder, version()); });
     application.setHelpFileOpener([=](const QString &name) { app::commands::SHOWHELPFILE(workDirectory, name); });
+    application.setBalanceWindowCounter(balance::ui::WDTAFLBIL::openCount);
 }
 
 } // namespace app::dialogs

@@ -1,9 +1,13 @@
 #include "projects/ui/wdtapm.h"
 
+#include "balance/ui/wdtaflbil.h"
+#include "balance/ui/wexplobjtop.h"
+
 #include "projects/pm_db.h"
 #include "projects/projectdocument.h"
 #include "projects/projectface.h"
 #include "projects/dbzeichn.h"
+#include "projects/folderfiles.h"
 #include "projects/ui/pm_tab.h"
 #include "projects/ui/projectwindows.h"
 #include "projects/ui/tab_info.h"
@@ -24,11 +28,43 @@ namespace {
 
 // The first steps of the construction: the log line, then the project's own server on the
 // project table, standing on the project's record.
+balance::ui::BalanceWindowServices balanceServices()
+{
+    return {app::LOGGING, [](const QString &file) { return desktopShell().openFile(file); }};
+}
+
+// The balance windows the CAD side's requests show: on top, owned by no window (the
+// application object owns them).
+ProjectRequests::Hooks requestHooks(ProjectWindows &shell)
+{
+    ProjectRequests::Hooks hooks;
+    hooks.log = app::LOGGING;
+    hooks.statusText = [&shell](const QString &text) { shell.setStatusText(text); };
+    hooks.showBalanceWindow = [](const QString &areaTable) -> QObject * {
+        auto *window = new balance::ui::WDTAFLBIL(nullptr, areaTable, true, balanceServices());
+        window->SHOW();
+        return window;
+    };
+    hooks.showObjectExplorer = [](const QString &folder, const QString &drawing) -> QObject * {
+        auto *explorer = new balance::ui::WEXPLOBJTOP(nullptr, folder, drawing);
+        explorer->SHOW();
+        return explorer;
+    };
+    hooks.setBalanceWindowVisible = [](QObject *object, bool visible) {
+        if (auto *window = qobject_cast<balance::ui::WDTAFLBIL *>(object)) {
+            if (visible)
+                window->SHOW();
+            else
+                window->hide();
+        }
+    };
+    return hooks;
+}
+
 ProjectDocument *openDocument(ProjectWindows &shell, const QString &projectKey)
 {
     app::LOGGING(QStringLiteral("Öffnen von ") + projectKey);
-    return new ProjectDocument(projectKey,
-                               {app::LOGGING, [&shell](const QString &text) { shell.setStatusText(text); }, {}});
+    return new ProjectDocument(projectKey, requestHooks(shell));
 }
 
 // The five folder pages, in their order on the tab control.
@@ -116,6 +152,7 @@ void WDTAPM::addFilePages()
     };
     auto *drawings = new TAB_ZEICHN(this, record);
     drawings->setObjectName(QStringLiteral("TAB_ZEICHN"));
+    drawings->setBalanceServices(balanceServices());
     drawings->setPFAD(m_document->folder(fields::Z_PFAD));
     drawings->setTYP(QStringLiteral("*.DWG"));
     drawings->CREATELISTVIEWCOLUMNS();
