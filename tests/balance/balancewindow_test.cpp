@@ -8,6 +8,7 @@
 #include "acad/acadglobals.h"
 #include "maker/registry.h"
 #include "maker/ui/mylistview.h"
+#include "platform/recordingdesktopopener.h"
 #include "platform/recordingmessageservice.h"
 #include "support/cadstandin.h"
 #include "support/tempinstallation.h"
@@ -179,18 +180,14 @@ TEST_F(BalanceWindowTest, PagesListEveryRecordAndCopyTheirBalance)
 TEST_F(BalanceWindowTest, TheWorkbookButtonWritesAllPagesAndOpensOrTellsWhereTheWorkbookIs)
 {
     writeAll();
-    QStringList opened;
-    bool desktopHasProgram = true;
-    WDTAFLBIL window(nullptr, areaTable(), false, {{}, [&](const QString &file) {
-                                                        opened << file;
-                                                        return desktopHasProgram;
-                                                    }});
+    platform::RecordingDesktopOpener desktop;
+    WDTAFLBIL window(nullptr, areaTable());
     window.PBEXCEL();
-    EXPECT_EQ(opened, QStringList{folder() + "Plan.xlsx"});
+    EXPECT_EQ(desktop.openedFiles(), QStringList{folder() + "Plan.xlsx"});
     EXPECT_TRUE(QFile::exists(folder() + "Plan.xlsx"));
     EXPECT_TRUE(m_messages.boxes().isEmpty());
 
-    desktopHasProgram = false;
+    desktop.opens = false;
     window.PBEXCEL();
     ASSERT_EQ(m_messages.boxes().size(), 1);
     EXPECT_TRUE(m_messages.boxes().at(0).text.contains(folder() + "Plan.xlsx"));

@@ -4,7 +4,7 @@
 // a few sample projects with their six folders, and the balance tables of one drawing of the
 // first project. It never changes what is there already.
 
-#include "app/settingskeys.h"
+#include "core/settingskeys.h"
 #include "app/tablechecks.h"
 
 #include "balance/balancetables.h"
@@ -96,7 +96,7 @@ bool addSampleProjects(const QString &root, const QString &dbk, maker::dbAutoInc
         }
         say(QStringLiteral("Beispielprojekt: %1").arg(name));
         // The first two become the recent projects of the file menu, unless the user has some.
-        const QString key = app::settingsKey(QStringLiteral("Projekte"));
+        const QString key = core::settingsKey(QStringLiteral("Projekte"));
         const QString slot = QString::number(++recent);
         if (recent <= 2 && maker::RegistryReadString(maker::HKEY_CURRENT_USER, key, slot).isEmpty())
             maker::RegistryWrite(maker::HKEY_CURRENT_USER, key, slot, name);

@@ -2,12 +2,12 @@
 
 #include "app/commands/lawtexts.h"
 #include "app/dialogs/wdtainfo.h"
-#include "app/mor2000.h"
 #include "balance/ui/wdtaflbil.h"
+#include "core/mor2000.h"
 
 namespace app::dialogs {
 
-void connectApplicationObject(MOR2000 &application, const QString &workDirectory, const QString &programFolder,
+void connectApplicationObject(core::MOR2000 &application, const QString &workDirectory, const QString &programFolder,
                               std::function<QString()> version)
 {
     application.setAboutBox([=] { SHOWABOUTBOX(nullptr, workDirectory, programFolder, version()); });

@@ -5,6 +5,7 @@
 #include "balance/ui/wdtaflbiltable.h"
 #include "maker/myserver.h"
 #include "maker/registry.h"
+#include "platform/desktopopener.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
 #include "ui/dialogunits.h"
@@ -187,7 +188,7 @@ void WDTAFLBIL::PBEXCEL()
         platform::showMessageBox(QStringLiteral("Bilanz"), error, platform::MessageIcon::Warning);
         return;
     }
-    if (!m_services.openFile || !m_services.openFile(file))
+    if (!platform::desktopOpener().openFile(file))
         platform::showMessageBox(QStringLiteral("Bilanz"),
                                  QStringLiteral("Die Bilanz wurde in die Arbeitsmappe\r\n") + file +
                                      QStringLiteral("\r\ngeschrieben. Für diesen Dateityp ist kein Programm "

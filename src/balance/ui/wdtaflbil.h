@@ -26,8 +26,7 @@ class WDTAFLBILTABLE;
 // What the balance window needs of the program around it.
 struct BalanceWindowServices
 {
-    std::function<void(const QString &)> log;              // one line of the program's log
-    std::function<bool(const QString &)> openFile;         // the desktop's program for a file
+    std::function<void(const QString &)> log;   // one line of the program's log
 };
 
 // The balance window of a drawing: a tab per balance table that exists and has records, in

@@ -7,17 +7,16 @@
 #include "projects/projectdocument.h"
 #include "projects/projectface.h"
 #include "projects/dbzeichn.h"
-#include "projects/folderfiles.h"
 #include "projects/ui/pm_tab.h"
 #include "projects/ui/projectwindows.h"
 #include "projects/ui/tab_info.h"
 #include "projects/ui/tab_zeichnungen.h"
 
 #include "acad/acadaccess.h"
-#include "app/dialogs/wdtainfo.h"
-#include "app/logging.h"
-#include "app/openprojects.h"
+#include "core/logging.h"
+#include "core/openprojects.h"
 #include "maker/registry.h"
+#include "maker/ui/wdlgeingabe.h"
 #include "ui/mytabcontrol.h"
 
 #include <QCloseEvent>
@@ -26,11 +25,20 @@
 namespace projects {
 namespace {
 
+// GETTBPASSWORT: the masked input "Bitte geben Sie das Passwort für die Topobase ein";
+// empty when cancelled.
+QString GETTBPASSWORT(QWidget *owner)
+{
+    maker::WDLGEINGABE input(owner, QStringLiteral("Bitte geben Sie das Passwort für die Topobase ein"), true);
+    input.SHOW();
+    return input.EINGABE();
+}
+
 // The first steps of the construction: the log line, then the project's own server on the
 // project table, standing on the project's record.
 balance::ui::BalanceWindowServices balanceServices()
 {
-    return {app::LOGGING, [](const QString &file) { return desktopShell().openFile(file); }};
+    return {core::LOGGING};
 }
 
 // The balance windows the CAD side's requests show: on top, owned by no window (the
@@ -38,7 +46,7 @@ balance::ui::BalanceWindowServices balanceServices()
 ProjectRequests::Hooks requestHooks(ProjectWindows &shell)
 {
     ProjectRequests::Hooks hooks;
-    hooks.log = app::LOGGING;
+    hooks.log = core::LOGGING;
     hooks.statusText = [&shell](const QString &text) { shell.setStatusText(text); };
     hooks.showBalanceWindow = [](const QString &areaTable) -> QObject * {
         auto *window = new balance::ui::WDTAFLBIL(nullptr, areaTable, true, balanceServices());
@@ -63,7 +71,7 @@ ProjectRequests::Hooks requestHooks(ProjectWindows &shell)
 
 ProjectDocument *openDocument(ProjectWindows &shell, const QString &projectKey)
 {
-    app::LOGGING(QStringLiteral("Öffnen von ") + projectKey);
+    core::LOGGING(QStringLiteral("Öffnen von ") + projectKey);
     return new ProjectDocument(projectKey, requestHooks(shell));
 }
 
@@ -131,8 +139,8 @@ WDTAPM::WDTAPM(ProjectWindows &shell, const QString &projectKey, const QString &
     shell.setAKTIVESPROJEKT(name);
     shell.registry().setActiveDocumentName(name);
     shell.setStatusText(QStringLiteral("Ich setze die Werte für: ") + shell.registry().activeDocumentName());
-    shell.registry().REGISTERPROJECT(name, std::make_shared<ProjectFace>(this, m_document, [this] { return app::dialogs::GETTBPASSWORT(this); }));
-    app::LOGGING(projectKey + QStringLiteral(" erfolgreich geöffnet"));
+    shell.registry().REGISTERPROJECT(name, std::make_shared<ProjectFace>(this, m_document, [this] { return GETTBPASSWORT(this); }));
+    core::LOGGING(projectKey + QStringLiteral(" erfolgreich geöffnet"));
 }
 
 WDTAPM::~WDTAPM()
@@ -216,7 +224,7 @@ void WDTAPM::closeEvent(QCloseEvent *event)
         }
         m_shell.enableAcadItem(false);
     }
-    app::LOGGING(windowTitle() + QStringLiteral(" geschlossen!"));
+    core::LOGGING(windowTitle() + QStringLiteral(" geschlossen!"));
     WDTAPM_KF::closeEvent(event);
 }
 
