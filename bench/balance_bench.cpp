@@ -4,6 +4,7 @@
 //  - the balance window filled from a 50,000-record area table, under 0.5 s.
 // Run under a session bus (dbus-run-session) with QT_QPA_PLATFORM=offscreen.
 
+#include "balance/balancelist.h"
 #include "balance/balancetables.h"
 #include "balance/ui/wdtaflbil.h"
 #include "maker/myserver.h"
@@ -97,13 +98,13 @@ void BM_WriteDbThroughTheBus(benchmark::State &state)
 }
 BENCHMARK(BM_WriteDbThroughTheBus)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_FillTheBalanceWindowFrom50000Areas(benchmark::State &state)
+// An indexed area table of 50,000 records in `base`.
+void write50000Areas(const QString &base)
 {
-    QTemporaryDir folder;
-    const QString base = folder.path() + "/";
     balance::CREATEOBJEKTDB("Plan", "2", "FL", base);
     {
-        balance::FLSERVER table(balance::balanceTableBase(base, "FL", "Plan"));
+        // Written without its index, which the project window's open then builds once.
+        maker::MYSERVER table(base + "FL_Plan.DBF", false);
         table.TURBOEIN();
         for (int i = 0; i < 50000; ++i) {
             table.APPEND();
@@ -118,12 +119,32 @@ void BM_FillTheBalanceWindowFrom50000Areas(benchmark::State &state)
     }
     balance::FLSERVER indexed(balance::balanceTableBase(base, "FL", "Plan"));
     indexed.CLOSE();
+}
+
+void BM_FillTheBalanceWindowFrom50000Areas(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString base = folder.path() + "/";
+    write50000Areas(base);
     for (auto _ : state) {
         balance::ui::WDTAFLBIL window(nullptr, base + "FL_Plan.DBF");
         benchmark::DoNotOptimize(window.pages().size());
     }
 }
 BENCHMARK(BM_FillTheBalanceWindowFrom50000Areas)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The share of the window's time that reading the table takes.
+void BM_Read50000Areas(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString base = folder.path() + "/";
+    write50000Areas(base);
+    for (auto _ : state) {
+        maker::MYSERVER table(base + "FL_Plan.DBF");
+        benchmark::DoNotOptimize(balance::readBalanceList(table, balance::BalanceKind::Areas).items.size());
+    }
+}
+BENCHMARK(BM_Read50000Areas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

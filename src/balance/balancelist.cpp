@@ -109,8 +109,14 @@ BalanceList readBalanceList(maker::MYSERVER &table, BalanceKind kind, ListOrder 
         table.SETORDER(QString());
     const FieldMap map(table);
     table.SUSPENDNOTIFICATION();
+    // Under the file lock no other program can write, so the table layer reads the records
+    // in pages instead of one by one; the CAD side waits for the moment of the read.
+    const bool locked = table.FLOCK();
+    list.items.reserve(qsizetype(table.LASTREC()));
     for (table.GOTOP(); !table.ISEOF(); table.SKIP())
         list.items.append(readItem(table, map));
+    if (locked)
+        table.UNLOCK();
     if (order == ListOrder::Codes && !ordered) {
         std::stable_sort(list.items.begin(), list.items.end(), [](const BalanceItem &a, const BalanceItem &b) {
             return a.code.toUpper() < b.code.toUpper();

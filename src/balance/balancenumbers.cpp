@@ -1,6 +1,7 @@
 #include "balance/balancenumbers.h"
 
 #include <cmath>
+#include <limits>
 
 namespace balance {
 namespace {
@@ -25,8 +26,8 @@ ScaledInt divideRounded(ScaledInt dividend, ScaledInt divisor)
 
 QString digitsOf(ScaledInt value)
 {
-    if (value == 0)
-        return QStringLiteral("0");
+    if (value <= std::numeric_limits<qint64>::max())
+        return QString::number(static_cast<qint64>(value));
     QString digits;
     while (value > 0) {
         digits.prepend(QChar(u'0' + char16_t(value % 10)));
@@ -39,8 +40,9 @@ QString digitsOf(ScaledInt value)
 
 Decimal Decimal::fromDouble(double value, int decimals)
 {
-    const double scaled = std::round(value * std::pow(10.0, decimals));
-    return {static_cast<ScaledInt>(scaled), decimals};
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    const double power = decimals >= 0 && decimals <= 10 ? powers[decimals] : std::pow(10.0, decimals);
+    return {static_cast<ScaledInt>(std::round(value * power)), decimals};
 }
 
 QString Decimal::text() const

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 
 namespace balance::ui {
 namespace {
@@ -24,6 +25,21 @@ QPushButton *button(QWidget *form, const char *name, const QString &caption, int
     ::ui::placeInDialogUnits(*b, x, y, 53, 12);
     return b;
 }
+
+// Right-aligns the cells of its column at painting time, which costs the filling of a long
+// list nothing.
+class RightAligned : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+};
 
 QString confirmation(BalanceKind kind)
 {
@@ -66,27 +82,24 @@ void WDTAFLBILTABLE::buildForm()
     connect(m_list, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem *item) { LISTVIEWMOUSEBUTTONDOWN(item); });
 
     const int charWidth = m_list->fontMetrics().averageCharWidth();
+    auto *rightAligned = new RightAligned(m_list);
     for (const ListColumn &column : listColumns(mode())) {
         m_list->ADDCOLUMN(column.name, column.caption, column.widthChars * charWidth + 8);
-        if (column.alignRight)
-            m_list->headerItem()->setTextAlignment(m_list->columnIndex(column.name), Qt::AlignRight);
+        if (column.alignRight) {
+            const int index = m_list->columnIndex(column.name);
+            m_list->headerItem()->setTextAlignment(index, Qt::AlignRight);
+            m_list->setItemDelegateForColumn(index, rightAligned);
+        }
     }
     m_list->SAVECAPTION();
 }
 
 void WDTAFLBILTABLE::fillList()
 {
-    const QList<ListColumn> columns = listColumns(mode());
     QList<QTreeWidgetItem *> items;
     items.reserve(m_balance.items.size());
-    for (const BalanceItem &record : std::as_const(m_balance.items)) {
-        auto *item = new QTreeWidgetItem(listCells(m_balance, record));
-        for (int i = 0; i < columns.size(); ++i) {
-            if (columns.at(i).alignRight)
-                item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
-        }
-        items.append(item);
-    }
+    for (const BalanceItem &record : std::as_const(m_balance.items))
+        items.append(new QTreeWidgetItem(listCells(m_balance, record)));
     m_list->addTopLevelItems(items);
 }
 
