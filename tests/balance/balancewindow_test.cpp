@@ -7,7 +7,6 @@
 #include "acad/acadaccess.h"
 #include "acad/acadglobals.h"
 #include "maker/registry.h"
-#include "maker/ui/mylistview.h"
 #include "platform/recordingdesktopopener.h"
 #include "platform/recordingmessageservice.h"
 #include "support/cadstandin.h"
@@ -22,6 +21,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 using namespace balance;
@@ -155,14 +155,15 @@ TEST_F(BalanceWindowTest, PagesListEveryRecordAndCopyTheirBalance)
     writeAll();
     WDTAFLBIL window(nullptr, areaTable());
     ASSERT_EQ(window.pages().size(), 3);
-    const WDTAFLBILTABLE *areas = window.pages().at(0);
-    maker::MYLISTVIEW *list = areas->list();
-    ASSERT_EQ(list->topLevelItemCount(), 3);
+    const QAbstractItemModel *list = window.pages().at(0)->list()->model();
+    ASSERT_EQ(list->rowCount(), 3);
     EXPECT_EQ(list->columnCount(), 12);
-    EXPECT_EQ(list->headerItem()->text(2), "Fläche (m²)");
-    EXPECT_EQ(list->headerItem()->text(3), "Fläche (ha)");
-    EXPECT_EQ(list->topLevelItem(1)->text(3), "0.08");
-    EXPECT_EQ(window.pages().at(2)->list()->columnCount(), 11);
+    EXPECT_EQ(list->headerData(2, Qt::Horizontal), "Fläche (m²)");
+    EXPECT_EQ(list->headerData(3, Qt::Horizontal), "Fläche (ha)");
+    EXPECT_EQ(list->index(1, 3).data(), "0.08");
+    EXPECT_EQ(list->index(1, 3).data(Qt::TextAlignmentRole), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(list->index(2, 0).data(), "0201");
+    EXPECT_EQ(window.pages().at(2)->list()->model()->columnCount(), 11);
 
     for (WDTAFLBILTABLE *page : window.pages()) {
         ASSERT_TRUE(page->PBKOPIEREN());
@@ -279,7 +280,7 @@ TEST_F(BalanceZoomTest, AutoZoomOnTopZoomsAtOnceOtherwiseTheShowButtonDoes)
     EXPECT_FALSE(onTop.QUICKZOOM());
     WDTAFLBILTABLE *page = onTop.pages().at(0);
     EXPECT_FALSE(page->showButton()->isEnabled());
-    page->LISTVIEWMOUSEBUTTONDOWN(page->list()->topLevelItem(0));
+    page->LISTVIEWMOUSEBUTTONDOWN(0);
     EXPECT_TRUE(page->showButton()->isEnabled());
     EXPECT_TRUE(zoomLines().isEmpty());
     page->PBZEIGEN();
@@ -288,17 +289,17 @@ TEST_F(BalanceZoomTest, AutoZoomOnTopZoomsAtOnceOtherwiseTheShowButtonDoes)
     onTop.zoomBox()->click();
     EXPECT_EQ(maker::RegistryReadString(platform::Hive::CurrentUser, kSettingsKey, "QuickZoom"), "1");
     EXPECT_FALSE(page->showButton()->isEnabled());
-    page->LISTVIEWMOUSEBUTTONDOWN(page->list()->topLevelItem(0));
+    page->LISTVIEWMOUSEBUTTONDOWN(0);
     EXPECT_EQ(zoomLines().size(), 2);
     // A handle that is no AutoCAD handle never reaches AutoCAD.
-    page->LISTVIEWMOUSEBUTTONDOWN(page->list()->topLevelItem(1));
+    page->LISTVIEWMOUSEBUTTONDOWN(1);
     EXPECT_EQ(page->selectedHandle(), "2B\") (x");
     EXPECT_EQ(zoomLines().size(), 2);
 
     // Opened from the drawings page: no box, and a click never zooms.
     WDTAFLBIL ordinary(nullptr, areaTable());
     EXPECT_TRUE(ordinary.zoomBox()->isHidden());
-    ordinary.pages().at(0)->LISTVIEWMOUSEBUTTONDOWN(ordinary.pages().at(0)->list()->topLevelItem(0));
+    ordinary.pages().at(0)->LISTVIEWMOUSEBUTTONDOWN(0);
     EXPECT_EQ(zoomLines().size(), 2);
 }
 

@@ -15,7 +15,6 @@
 #include "balance/ui/wdtaflbiltable.h"
 #include "balance/ui/wexplobjtop.h"
 #include "maker/profilefile.h"
-#include "maker/ui/mylistview.h"
 #include "maker/myserver.h"
 #include "maker/system.h"
 #include "platform/automation/server.h"
@@ -23,6 +22,7 @@
 
 #include <QApplication>
 #include <QStatusBar>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -64,7 +64,7 @@ public:
                 if (auto *window = qobject_cast<balance::ui::WDTAFLBIL *>(widget)) {
                     QString text = window->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden");
                     for (const balance::ui::WDTAFLBILTABLE *page : window->pages())
-                        text += u' ' + QString::number(page->list()->topLevelItemCount());
+                        text += u' ' + QString::number(page->list()->model()->rowCount());
                     windows << text;
                 }
             }

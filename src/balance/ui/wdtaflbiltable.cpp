@@ -2,10 +2,10 @@
 
 #include "balance/balancetables.h"
 #include "balance/objectzoom.h"
+#include "balance/ui/balancelistmodel.h"
 #include "balance/ui/balancereport.h"
 #include "balance/ui/wdtaflbil.h"
 #include "maker/myserver.h"
-#include "maker/ui/mylistview.h"
 #include "platform/messageservice.h"
 #include "ui/dialogunits.h"
 
@@ -13,7 +13,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QStyledItemDelegate>
+#include <QTreeView>
 
 namespace balance::ui {
 namespace {
@@ -25,21 +25,6 @@ QPushButton *button(QWidget *form, const char *name, const QString &caption, int
     ::ui::placeInDialogUnits(*b, x, y, 53, 12);
     return b;
 }
-
-// Right-aligns the cells of its column at painting time, which costs the filling of a long
-// list nothing.
-class RightAligned : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
-    }
-};
 
 QString confirmation(BalanceKind kind)
 {
@@ -55,7 +40,6 @@ WDTAFLBILTABLE::WDTAFLBILTABLE(WDTAFLBIL *owner, maker::MYSERVER *table, Balance
 {
     m_balance = readBalanceList(*m_table, mode);
     buildForm();
-    fillList();
     CHKPBZEIGEN();
 }
 
@@ -71,42 +55,28 @@ void WDTAFLBILTABLE::buildForm()
     m_showButton = button(form, "PBZEIGEN", QStringLiteral("&Zeigen..."), 3, 203);
     connect(m_showButton, &QPushButton::clicked, this, &WDTAFLBILTABLE::PBZEIGEN);
 
-    m_list = new maker::MYLISTVIEW(form);
+    m_list = new QTreeView(form);
     m_list->setObjectName(QStringLiteral("LVBILANZ"));
+    m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setAllColumnsShowFocus(true);
     m_list->setUniformRowHeights(true);
+    auto *model = new BalanceListModel(m_balance, m_list);
+    m_list->setModel(model);
     m_list->header()->setSectionsClickable(false);
     m_list->header()->setSectionsMovable(true);
     ::ui::placeInDialogUnits(*m_list, 5, 8, 323, 187);
-    connect(m_list, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem *item) { LISTVIEWMOUSEBUTTONDOWN(item); });
+    connect(m_list, &QTreeView::pressed, this, [this](const QModelIndex &index) { LISTVIEWMOUSEBUTTONDOWN(index.row()); });
 
     const int charWidth = m_list->fontMetrics().averageCharWidth();
-    auto *rightAligned = new RightAligned(m_list);
-    for (const ListColumn &column : listColumns(mode())) {
-        m_list->ADDCOLUMN(column.name, column.caption, column.widthChars * charWidth + 8);
-        if (column.alignRight) {
-            const int index = m_list->columnIndex(column.name);
-            m_list->headerItem()->setTextAlignment(index, Qt::AlignRight);
-            m_list->setItemDelegateForColumn(index, rightAligned);
-        }
-    }
-    m_list->SAVECAPTION();
+    for (int i = 0; i < model->columns().size(); ++i)
+        m_list->header()->resizeSection(i, model->columns().at(i).widthChars * charWidth + 8);
 }
 
-void WDTAFLBILTABLE::fillList()
+void WDTAFLBILTABLE::LISTVIEWMOUSEBUTTONDOWN(int row)
 {
-    QList<QTreeWidgetItem *> items;
-    items.reserve(m_balance.items.size());
-    for (const BalanceItem &record : std::as_const(m_balance.items))
-        items.append(new QTreeWidgetItem(listCells(m_balance, record)));
-    m_list->addTopLevelItems(items);
-}
-
-void WDTAFLBILTABLE::LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem *item)
-{
-    if (item) {
-        const qsizetype row = m_list->indexOfTopLevelItem(item);
+    if (row >= 0 && row < m_balance.items.size()) {
         const BalanceItem &record = m_balance.items.at(row);
         // The table may have changed since the list was read: only a code still there counts.
         const quint32 recno = m_table->RECNO();

@@ -6,10 +6,9 @@
 #include <QString>
 
 class QPushButton;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace maker {
-class MYLISTVIEW;
 class MYSERVER;
 }
 
@@ -32,12 +31,14 @@ public:
 
     BalanceKind mode() const { return m_balance.kind; }
     const BalanceList &balance() const { return m_balance; }
-    maker::MYLISTVIEW *list() const { return m_list; }
+    // The list: a view over the balance (a list of tens of thousands of objects must show at
+    // once, which a list of items built one by one does not).
+    QTreeView *list() const { return m_list; }
     QPushButton *showButton() const { return m_showButton; }
     QString selectedHandle() const { return m_selectedHandle; }
 
-    // A mouse button pressed on a row of the list (nullptr: beside the rows).
-    void LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem *item);
+    // A mouse button pressed on a row of the list (-1: beside the rows).
+    void LISTVIEWMOUSEBUTTONDOWN(int row);
     // "&Zeigen..." is enabled when a row was clicked and AutoZoom is off.
     void CHKPBZEIGEN();
     void PBZEIGEN();
@@ -47,13 +48,12 @@ public:
 
 private:
     void buildForm();
-    void fillList();
 
     WDTAFLBIL *m_owner;
     maker::MYSERVER *m_table;
     BalanceList m_balance;
     QString m_selectedHandle;
-    maker::MYLISTVIEW *m_list = nullptr;
+    QTreeView *m_list = nullptr;
     QPushButton *m_showButton = nullptr;
 };
 
