@@ -191,8 +191,18 @@ bool writeBalanceWorkbook(const QString &file, const QString &name, const QList<
         }
         sheets[size_t(number - 1)] = workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
     }
-    for (const BalanceList &list : balances)
+    for (const BalanceList &list : balances) {
+        // The title rows, the two headings, the records and the code groups.
+        if (12 + list.items.size() + list.groups().size() > qsizetype(LXW_ROW_MAX)) {
+            workbook_close(workbook);
+            QFile::remove(file);
+            if (error)
+                *error = QStringLiteral("Die %1 hat mehr Zeilen, als ein Tabellenblatt fassen kann.")
+                             .arg(textsOf(list.kind).title);
+            return false;
+        }
         writeSheet(sheets[size_t(sheetNumber(list.kind) - 1)], name, list);
+    }
     const lxw_error result = workbook_close(workbook);
     if (result != LXW_NO_ERROR) {
         if (error)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "balance/balancelist.h"
 #include "balance/balancetables.h"
+#include "platform/recordingmessageservice.h"
+#include "support/tempinstallation.h"
 
+#include <QDir>
 #include <QList>
 #include <QString>
 #include <gtest/gtest.h>
@@ -47,6 +51,24 @@ inline void writeBalanceTable(const QString &folder, const QString &kind, const 
     table.TURBOAUS();
     table.CLOSE();
 }
+
+// A test with an attribute-data folder "SD" in a temporary installation, where the drawing
+// "Plan" has its balance tables.
+class BalanceFolderTest : public ::testing::Test
+{
+protected:
+    QString folder() const { return m_install.folder("SD") + "/"; }
+    void SetUp() override { QDir().mkpath(m_install.folder("SD")); }
+
+    balance::BalanceList read(const QString &kind, balance::BalanceKind balanceKind)
+    {
+        maker::MYSERVER table(folder() + kind + "_Plan.DBF");
+        return balance::readBalanceList(table, balanceKind);
+    }
+
+    TempInstallation m_install;
+    platform::RecordingMessageService m_messages;
+};
 
 // The worked examples: areas N 12,2, lengths N 10,0, quantities.
 inline const QList<Row> &areaRows()

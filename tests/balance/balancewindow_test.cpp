@@ -51,14 +51,14 @@ QString pdfText(const QString &file)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-class BalanceWindowTest : public ::testing::Test
+class BalanceWindowTest : public testsupport::BalanceFolderTest
 {
 protected:
     void SetUp() override
     {
+        BalanceFolderTest::SetUp();
         testsupport::ensureWidgetApplication();
         maker::setWorkDirectory(m_install.dbk());
-        QDir().mkpath(folder());
     }
     void TearDown() override
     {
@@ -66,7 +66,6 @@ protected:
         maker::setWorkDirectory({});
     }
 
-    QString folder() const { return m_install.folder("SD") + "/"; }
     QString areaTable() const { return folder() + "FL_Plan.DBF"; }
     void writeAll()
     {
@@ -82,9 +81,6 @@ protected:
             m_install.writeFile("DBK/" + name, shipped.readAll());
         }
     }
-
-    testsupport::TempInstallation m_install;
-    platform::RecordingMessageService m_messages;
 };
 
 } // namespace

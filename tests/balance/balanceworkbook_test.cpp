@@ -37,20 +37,7 @@ print(json.dumps(out))
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
-class WorkbookTest : public ::testing::Test
-{
-protected:
-    QString folder() const { return m_install.folder("SD") + "/"; }
-    void SetUp() override { QDir().mkpath(m_install.folder("SD")); }
-    BalanceList read(const QString &kind, BalanceKind balanceKind)
-    {
-        maker::MYSERVER table(folder() + kind + "_Plan.DBF");
-        return readBalanceList(table, balanceKind);
-    }
-
-    testsupport::TempInstallation m_install;
-    platform::RecordingMessageService m_messages;
-};
+using WorkbookTest = testsupport::BalanceFolderTest;
 
 } // namespace
 
