@@ -243,15 +243,7 @@ QString ProjectRequests::WRITEDB(const BalanceRecord &record)
         platform::showMessageBox(QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"), platform::MessageIcon::Warning);
         return QStringLiteral("0");
     }
-    // Under the file lock the append and the save update the index files once, not twice.
-    const bool locked = m_balanceTable->FLOCK();
-    if (locked)
-        m_balanceTable->TURBOEIN();
     const bool written = write(record);
-    if (locked) {
-        m_balanceTable->TURBOAUS();
-        m_balanceTable->UNLOCK();
-    }
     m_balanceTable->SETORDER(name(bf::CODE_NR));
     return written ? QStringLiteral("1") : QStringLiteral("0");
 }
