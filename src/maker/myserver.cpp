@@ -648,8 +648,7 @@ QString MYSERVER::createIfMissing(const QString &file, const Structure &structur
     // that is in place always has its memo file.
     std::filesystem::path temporaryMemo = temporary;
     temporaryMemo.replace_extension(".FPT");
-    std::filesystem::path memo = path;
-    memo.replace_extension(".FPT");
+    const std::filesystem::path memo = xbase::companionPath(path, ".FPT");
     if (CREATE(QString::fromStdString(temporary.string()), structure)) {
         if (std::filesystem::exists(temporaryMemo, ec))
             std::filesystem::create_hard_link(temporaryMemo, memo, ec);
@@ -666,7 +665,7 @@ bool MYSERVER::ensureOrder(const QString &tag, const QString &keyExpression)
     const auto hasOrder = [&] { return ORDERNAMES().contains(tag, Qt::CaseInsensitive); };
     const QString indexName = NAME() + QStringLiteral(".CDX");
     const auto openIndexOfOthers = [&] {
-        if (!hasOrder() && QFileInfo::exists(QFileInfo(FILESPEC()).dir().filePath(indexName)))
+        if (!hasOrder() && platform::pathExists(QFileInfo(FILESPEC()).dir().filePath(indexName)))
             SETINDEX(indexName);
     };
     if (!requireOpen())

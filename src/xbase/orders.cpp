@@ -142,9 +142,7 @@ bool keyMatches(std::string_view stored, std::string_view sought, SeekMatch matc
 WorkAreaOrders::WorkAreaOrders(WorkArea &area) : m_area(area), m_records(std::make_unique<TableRecords>(area))
 {
     if (area.driver() == Driver::Dbfcdx) {
-        std::filesystem::path production = area.path();
-        production.replace_extension(".CDX");
-        production = resolveCaseInsensitive(production);
+        const std::filesystem::path production = companionPath(area.path(), ".CDX");
         if (std::filesystem::exists(production))
             m_files.push_back(std::make_unique<CdxFile>(
                 CdxFile::open(production, area.fields(), m_records.get(), indexAccess())));
@@ -168,8 +166,10 @@ WorkAreaOrders::~WorkAreaOrders()
 std::filesystem::path WorkAreaOrders::indexPath(const std::filesystem::path &file) const
 {
     std::filesystem::path path = file.has_parent_path() ? file : m_area.path().parent_path() / file;
-    if (!path.has_extension())
-        path.replace_extension(".CDX");
+    if (!path.has_extension()) { // ".CDX" in the case of the table's extension
+        path += m_area.path().extension();
+        return companionPath(path, ".CDX");
+    }
     return resolveCaseInsensitive(path);
 }
 
@@ -192,12 +192,7 @@ void WorkAreaOrders::createTag(const TagDefinition &definition, const std::files
     if (m_area.isReadOnly())
         throw OperationalError(OperationalError::Kind::ReadOnly,
                                "cannot create a tag for " + m_area.path().string() + ", opened read-only");
-    std::filesystem::path path = file;
-    if (path.empty()) {
-        path = m_area.path();
-        path.replace_extension(".CDX");
-    }
-    path = indexPath(path);
+    const std::filesystem::path path = file.empty() ? companionPath(m_area.path(), ".CDX") : indexPath(file);
     m_area.commit();
     if (!m_area.isShared()) {
         createTagIn(path, definition);

@@ -22,8 +22,8 @@ namespace xbase {
 class WorkAreaOrders final : public IndexMaintainer
 {
 public:
-    // Attaches to `area` and opens its production index (the table's name with ".CDX", found
-    // ignoring case) when there is one; tags found damaged are rebuilt from the table.
+    // Attaches to `area` and opens its production index (companionPath(table, ".CDX")) when
+    // there is one; tags found damaged are rebuilt from the table.
     // Without a controlling order the area keeps the order of record numbers.
     explicit WorkAreaOrders(WorkArea &area);
     WorkAreaOrders(const WorkAreaOrders &) = delete;
@@ -31,8 +31,8 @@ public:
     // Detaches from the area and writes the index files; call flush() to see a failure.
     ~WorkAreaOrders() override;
 
-    // Opens a further index file; a name without folder lies beside the table, ".CDX" is
-    // added when the name has no extension.
+    // Opens a further index file; a name without folder lies beside the table, ".CDX" (in the
+    // case of the table's extension) is added when the name has no extension.
     void openIndex(const std::filesystem::path &file);
     // Creates a tag in `file` (by default the production index, created when missing) and
     // builds it from the table; a tag of the same name there is replaced. The expressions

@@ -375,3 +375,35 @@ TEST_F(ProjectTable, AReadOnlyTableNeverWritesItsIndex)
     }
     EXPECT_EQ(xbasetest::readBytes(cdx), bytes);
 }
+
+TEST(CompanionFiles, TakeTheCaseOfTheTableExtensionAndUpperCaseOnesAreStillFound)
+{
+    TempDir dir;
+    WorkArea::create(dir / "bal.dbf", {{"CODE", 'C', 10, 0}, {"NOTE", 'M', 10, 0}});
+    {
+        WorkArea area(dir / "bal.dbf");
+        WorkAreaOrders orders(area);
+        area.appendBlank();
+        area.put("CODE", std::string("B"));
+        area.commit();
+        orders.createTag({"CODE", "CODE", "", false, false});
+        orders.createTag({"EXTRA", "CODE", "", false, false}, "more");
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "bal.fpt"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "bal.cdx"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "more.cdx"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "bal.FPT"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "bal.CDX"));
+
+    // Files an older version wrote in capitals.
+    std::filesystem::rename(dir / "bal.cdx", dir / "bal.CDX");
+    std::filesystem::rename(dir / "bal.fpt", dir / "bal.FPT");
+    WorkArea area(dir / "bal.dbf");
+    WorkAreaOrders orders(area);
+    EXPECT_EQ(orders.tagNames(), std::vector<std::string>{"CODE"});
+    area.put("NOTE", std::string("Notiz"));
+    area.commit();
+    EXPECT_EQ(std::get<std::string>(area.get("NOTE")), "Notiz");
+    EXPECT_FALSE(std::filesystem::exists(dir / "bal.cdx"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "bal.fpt"));
+}
