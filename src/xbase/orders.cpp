@@ -28,6 +28,7 @@
 #include "xbase/dbffile.h"
 #include "xbase/errors.h"
 #include "xbase/file.h"
+#include "xbase/log.h"
 
 #include <algorithm>
 
@@ -56,6 +57,8 @@ public:
         m_table.readRecord(recno, m_buffer.data());
         return m_buffer;
     }
+
+    bool othersMayAppend() const override { return m_area.isShared(); }
 
     // One record as committed: the area's own when it stands there, else read anew.
     std::string_view current(std::uint32_t recno)
@@ -143,9 +146,17 @@ WorkAreaOrders::WorkAreaOrders(WorkArea &area) : m_area(area), m_records(std::ma
 {
     if (area.driver() == Driver::Dbfcdx) {
         const std::filesystem::path production = companionPath(area.path(), ".CDX");
-        if (std::filesystem::exists(production))
-            m_files.push_back(std::make_unique<CdxFile>(
-                CdxFile::open(production, area.fields(), m_records.get(), indexAccess())));
+        if (std::filesystem::exists(production)) {
+            try {
+                underSharedLock([&] { m_files.push_back(std::make_unique<CdxFile>(
+                                          CdxFile::open(production, area.fields(), m_records.get(), indexAccess()))); });
+            } catch (const CorruptFile &e) {
+                // Without its tag directory the index names no tags to rebuild: the table opens
+                // without it, and a tag created later replaces the file.
+                logLine("Index " + production.string() + " beschädigt (" + e.what()
+                        + "); die Tabelle wird ohne ihn geöffnet");
+            }
+        }
     }
     m_area.setIndexMaintainer(this);
 }
@@ -213,9 +224,16 @@ void WorkAreaOrders::createTagIn(const std::filesystem::path &path, const TagDef
         if (f->path() == path)
             target = f.get();
     if (!target) {
-        auto opened = std::make_unique<CdxFile>(std::filesystem::exists(path)
-                                                    ? CdxFile::open(path, m_area.fields(), m_records.get())
-                                                    : CdxFile::create(path, m_area.fields()));
+        std::unique_ptr<CdxFile> opened;
+        if (std::filesystem::exists(path)) {
+            try {
+                opened = std::make_unique<CdxFile>(CdxFile::open(path, m_area.fields(), m_records.get()));
+            } catch (const CorruptFile &e) {
+                logLine("Index " + path.string() + " beschädigt (" + e.what() + "); neu angelegt");
+            }
+        }
+        if (!opened)
+            opened = std::make_unique<CdxFile>(CdxFile::create(path, m_area.fields()));
         target = opened.get();
         m_files.push_back(std::move(opened));
     }
@@ -343,13 +361,25 @@ std::optional<std::string> WorkAreaOrders::setBottomScope(std::optional<std::str
     return previous ? std::optional(codePageOf(m_area).toUtf8(*previous)) : std::nullopt;
 }
 
+void WorkAreaOrders::underSharedLock(const std::function<void()> &work)
+{
+    // Other programs change index pages in place under the header lock: read under it too,
+    // where this area may take it.
+    if (m_area.isShared() && !m_area.isReadOnly())
+        m_area.underHeaderLock(work);
+    else
+        work();
+}
+
 void WorkAreaOrders::refreshShared()
 {
     if (!m_area.isShared())
         return;
     const std::string controllingName = order();
-    for (const auto &f : m_files)
-        f->refresh(m_records.get());
+    underSharedLock([&] {
+        for (const auto &f : m_files)
+            f->refresh(m_records.get());
+    });
     if (m_order && !m_order->alive()) // another program redefined the tag
         control(findTag(controllingName));
 }
@@ -376,6 +406,8 @@ void WorkAreaOrders::sharedChangeBegins(std::optional<std::string_view> before, 
 
 void WorkAreaOrders::sharedChangeEnds()
 {
+    // Each change of a shared table is written whole before the header lock ends, so the
+    // mark covers only a change in flight.
     if (!(m_deferWrites && m_area.fileLocked()))
         writeFiles();
 }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,7 @@ private:
     void control(CdxTag *tag);
     TagOrder &controlling(const char *operation);
     void refreshShared();
+    void underSharedLock(const std::function<void()> &work);
     bool seekBytes(std::string key, SeekMatch match, bool softSeek);
     void createTagIn(const std::filesystem::path &path, const TagDefinition &definition);
     void writeFiles();
