@@ -290,7 +290,7 @@ BENCHMARK(BM_TableAppend)->Arg(0)->Arg(1)->ArgName("tags")->Unit(benchmark::kMil
 void BM_SharedAppendWithCommit(benchmark::State &state)
 {
     const auto size = static_cast<std::uint32_t>(state.range(0));
-    constexpr std::uint32_t kAppends = 200;
+    constexpr std::uint32_t kAppends = 2000;
     const auto master = tableDir() / ("SH_" + std::to_string(size) + ".DBF");
     const auto path = tableDir() / "SH_WORK.DBF";
     const auto cdxOf = [](std::filesystem::path p) { return p.replace_extension(".CDX"); };
@@ -329,6 +329,6 @@ void BM_SharedAppendWithCommit(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kAppends);
 }
-BENCHMARK(BM_SharedAppendWithCommit)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("records")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SharedAppendWithCommit)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("records")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -105,9 +105,8 @@ detail::IndexChanges::~IndexChanges() { closeFd(); }
 
 int detail::IndexChanges::fd()
 {
-    if (m_fd >= 0 && inodeOf(path) == inode)
+    if (m_fd >= 0)
         return m_fd;
-    closeFd(); // the file was replaced since
     m_fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (m_fd < 0)
         ioFailure(path, "open");
@@ -138,8 +137,10 @@ void detail::IndexChanges::reset(std::uint32_t newCounter)
 
 bool detail::IndexChanges::changedOnDisk()
 {
-    if (inodeOf(path) != inode)
+    if (inodeOf(path) != inode) {
+        closeFd(); // another program replaced the file
         return true;
+    }
     char bytes[4];
     if (::pread(fd(), bytes, sizeof bytes, cdx::header::kChangeCounter) != ssize_t(sizeof bytes))
         return true;
@@ -270,7 +271,7 @@ void detail::IndexChanges::insertKey(Tree &tree, std::string key, std::uint32_t 
 void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at)
 {
     cdx::Page &full = page(at, tree.keyLength);
-    if (cdx::encodePage(full, tree.keyLength))
+    if (cdx::fits(full, tree.keyLength))
         return;
     const bool wasRoot = full.attributes & cdx::page::kRoot;
     const std::uint32_t offset = allocate();
@@ -351,7 +352,7 @@ void detail::IndexChanges::eraseKey(Tree &tree, const std::string &key, std::uin
         cdx::Page merged = page(leftOffset, tree.keyLength);
         const cdx::Page &self = page(at, tree.keyLength);
         merged.entries.insert(merged.entries.end(), self.entries.begin(), self.entries.end());
-        if (cdx::encodePage(merged, tree.keyLength)) {
+        if (cdx::fits(merged, tree.keyLength)) {
             merged.right = self.right;
             page(leftOffset, tree.keyLength) = std::move(merged);
             m_dirty[leftOffset] = tree.keyLength;
@@ -452,8 +453,11 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
     }
     for (const auto &[offset, bytes] : m_freed)
         write(offset, bytes);
-    for (const Tree *tree : trees)
-        write(tree->header + std::uint32_t(cdx::header::kRoot), le32Bytes(tree->root));
+    for (Tree *tree : trees) {
+        if (tree->root != tree->rootOnDisk)
+            write(tree->header + std::uint32_t(cdx::header::kRoot), le32Bytes(tree->root));
+        tree->rootOnDisk = tree->root;
+    }
     if (m_directoryDirty)
         write(cdx::header::kFreeList, le32Bytes(m_freeList));
     ++counter;
@@ -1090,7 +1094,7 @@ void CdxFile::writeWhole()
         if (image.size() > 0xFFFF0000u)
             throw OperationalError(OperationalError::Kind::ValueDoesNotFit, "index file would exceed 4 GB");
         directory.emplace_back(t->name(), offset);
-        placed.push_back({offset, tree.root, t->keyLength(), t->definition().descending});
+        placed.push_back({offset, tree.root, tree.root, t->keyLength(), t->definition().descending});
     }
     std::sort(directory.begin(), directory.end());
     for (auto &[name, offset] : directory) {
@@ -1214,7 +1218,7 @@ void CdxFile::load(RecordSource *repairFrom)
             throw OperationalError(e.kind(), "index " + name + ", tag " + tagName + ": " + e.what());
         }
         fresh->m_tree.header = tagOffset;
-        fresh->m_tree.root = h.root;
+        fresh->m_tree.root = fresh->m_tree.rootOnDisk = h.root;
 
         if (stale) {
             repair(*fresh, "von einem beendeten Programm mitten in einer Änderung verlassen");

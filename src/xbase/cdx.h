@@ -63,6 +63,7 @@ struct IndexChanges
     {
         std::uint32_t header = 0; // 0: the tag is not on disk yet
         std::uint32_t root = 0;
+        std::uint32_t rootOnDisk = 0; // as the tag header says
         std::size_t keyLength = 0;
         bool descending = false;
     };

@@ -109,10 +109,10 @@ std::string newLeaf(const LeafLayout &layout)
 }
 
 // Puts keys from `from` on into the leaf `p` as far as they fit (at least one) and answers
-// the index after the last one placed.
-std::size_t fillLeaf(std::string &p, const KeyList &keys, std::size_t from, const LeafLayout &layout)
+// the index after the last one placed. `Keys` gives size(), key(i) and recno(i).
+template <typename Keys>
+std::size_t fillLeaf(std::string &p, const Keys &keys, std::size_t keyLength, std::size_t from, const LeafLayout &layout)
 {
-    const std::size_t keyLength = keys.keyLength();
     std::size_t used = 0, count = 0, keyEnd = kPageSize;
     std::size_t i = from;
     for (; i < keys.size(); ++i) {
@@ -140,6 +140,15 @@ std::size_t fillLeaf(std::string &p, const KeyList &keys, std::size_t from, cons
     putLE(p, page::kFreeSpace, page::kLeafSpace - used, 2);
     return i;
 }
+
+// The entries of a page as fillLeaf reads them.
+struct PageKeys
+{
+    const std::vector<PageEntry> &entries;
+    std::size_t size() const { return entries.size(); }
+    std::string_view key(std::size_t i) const { return entries[i].key; }
+    std::uint32_t recno(std::size_t i) const { return entries[i].recno; }
+};
 
 [[noreturn]] void corrupt(const std::string &file, std::uint64_t offset, const std::string &what)
 {
@@ -227,7 +236,7 @@ TreeImage encodeTree(const KeyList &keys, std::uint32_t firstPage)
     do {
         std::string p = newLeaf(layout);
         const std::size_t first = i;
-        i = fillLeaf(p, keys, i, layout);
+        i = fillLeaf(p, keys, keyLength, i, layout);
         level.push_back({i == first ? 0 : i - 1, firstPage + std::uint32_t(image.pages.size())});
         image.pages += p;
     } while (i < keys.size());
@@ -428,16 +437,14 @@ std::optional<std::string> encodePage(const Page &page, std::size_t keyLength)
 {
     std::string p;
     if (page.leaf()) {
-        KeyList keys(keyLength);
-        keys.reserve(page.entries.size());
-        std::uint32_t maxRecno = 0;
-        for (const PageEntry &e : page.entries) {
-            keys.add(e.key, e.recno);
-            maxRecno = std::max(maxRecno, e.recno);
-        }
-        p = newLeaf(leafLayout(keyLength, maxRecno));
-        if (fillLeaf(p, keys, 0, leafLayout(keyLength, maxRecno)) != keys.size())
+        if (!fits(page, keyLength))
             return std::nullopt;
+        std::uint32_t maxRecno = 0;
+        for (const PageEntry &e : page.entries)
+            maxRecno = std::max(maxRecno, e.recno);
+        const LeafLayout layout = leafLayout(keyLength, maxRecno);
+        p = newLeaf(layout);
+        fillLeaf(p, PageKeys{page.entries}, keyLength, 0, layout);
     } else {
         if (page.entries.size() > interiorCapacity(keyLength))
             return std::nullopt;
@@ -453,6 +460,32 @@ std::optional<std::string> encodePage(const Page &page, std::size_t keyLength)
     putLE(p, page::kLeft, page.left, 4);
     putLE(p, page::kRight, page.right, 4);
     return p;
+}
+
+bool fits(const Page &page, std::size_t keyLength)
+{
+    if (!page.leaf())
+        return page.entries.size() <= interiorCapacity(keyLength);
+    std::uint32_t maxRecno = 0;
+    for (const PageEntry &e : page.entries)
+        maxRecno = std::max(maxRecno, e.recno);
+    const LeafLayout layout = leafLayout(keyLength, maxRecno);
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < page.entries.size(); ++i) {
+        const std::string_view key = page.entries[i].key;
+        const std::size_t lastNonBlank = key.find_last_not_of(' ');
+        const std::size_t trailing = lastNonBlank == std::string_view::npos ? keyLength : keyLength - lastNonBlank - 1;
+        std::size_t duplicate = 0;
+        if (i > 0) {
+            const std::string_view previous = page.entries[i - 1].key;
+            while (duplicate < keyLength - trailing && key[duplicate] == previous[duplicate])
+                ++duplicate;
+        }
+        used += layout.entryBytes + keyLength - duplicate - trailing;
+        if (used > page::kLeafSpace)
+            return false;
+    }
+    return true;
 }
 
 std::string freePage(std::uint32_t nextFree)

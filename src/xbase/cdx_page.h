@@ -106,6 +106,7 @@ Page decodePage(std::string_view bytes, std::uint32_t offset, std::size_t keyLen
 // The page's 512 bytes, or nothing when its entries do not fit into one page. A leaf takes
 // the bit layout its own largest record number needs.
 std::optional<std::string> encodePage(const Page &page, std::size_t keyLength);
+bool fits(const Page &page, std::size_t keyLength);
 std::size_t interiorCapacity(std::size_t keyLength);
 
 // A page no tree uses any more: kept in the file's free list, which starts in the tag

@@ -11,7 +11,9 @@
 //    the order by number and index orders behave alike.
 // 5. Copies between tables carry values, never memo block pointers: each record keeps
 //    its own memo blocks.
-// 6. On a shared table every write (record, memos, index keys) happens under the header
+// 6. An appended record reaches the indexes when it is committed, with the fields put
+//    meanwhile: one index change per new record.
+// 7. On a shared table every write (record, memos, index keys) happens under the header
 //    lock (SharedChange), and a changed record only under its record lock or the file lock;
 //    so memo blocks and the record count are handed out once, and indexes see every
 //    program's changes. Moves read the file anew (no read-ahead kept between moves), so
@@ -74,9 +76,11 @@ bool deletedHidden() { return g_deletedHidden; }
 class WorkArea::SharedChange
 {
 public:
-    SharedChange(WorkArea &area, std::uint32_t recordToLock, std::optional<std::string_view> before = std::nullopt,
-                 std::string_view after = {})
-        : m_area(area)
+    // `indexed`: the change moves index keys (an append alone does not: its keys come with the
+    // commit of its fields).
+    SharedChange(WorkArea &area, std::uint32_t recordToLock, bool indexed,
+                 std::optional<std::string_view> before = std::nullopt, std::string_view after = {})
+        : m_area(area), m_indexed(indexed && area.m_maintainer)
     {
         if (!area.isShared())
             return;
@@ -94,7 +98,7 @@ public:
             throw;
         }
         m_active = true;
-        if (area.m_maintainer)
+        if (m_indexed)
             area.m_maintainer->sharedChangeBegins(before, after);
     }
     SharedChange(const SharedChange &) = delete;
@@ -115,7 +119,7 @@ public:
             return;
         m_active = false;
         try {
-            if (m_area.m_maintainer)
+            if (m_indexed)
                 m_area.m_maintainer->sharedChangeEnds();
         } catch (...) {
             release();
@@ -137,6 +141,7 @@ private:
     }
 
     WorkArea &m_area;
+    bool m_indexed;
     std::uint32_t m_transientLock = 0;
     bool m_active = false;
 };
@@ -266,9 +271,11 @@ void WorkArea::requireExclusive(const char *operation) const
 
 void WorkArea::commit()
 {
-    if (!m_dirty)
+    if (!m_dirty && !m_appendPending)
         return;
-    SharedChange change(*this, m_recno, m_saved, m_record);
+    const bool appended = m_appendPending;
+    SharedChange change(*this, m_recno, true, appended ? std::nullopt : std::optional<std::string_view>(m_saved),
+                        m_record);
     for (const auto &[index, bytes] : m_pendingMemos) {
         const Field &f = fields()[index];
         const codec::Place place{path(), m_table->recordOffset(m_recno) + f.offset};
@@ -280,8 +287,13 @@ void WorkArea::commit()
     m_table->writeRecord(m_recno, m_record);
     const std::string before = std::exchange(m_saved, m_record);
     m_dirty = false;
-    if (m_maintainer)
-        m_maintainer->recordChanged(m_recno, before, m_record);
+    m_appendPending = false;
+    if (m_maintainer) {
+        if (appended)
+            m_maintainer->recordAppended(m_recno, m_record);
+        else
+            m_maintainer->recordChanged(m_recno, before, m_record);
+    }
     change.finish();
 }
 
@@ -416,7 +428,7 @@ void WorkArea::appendBlank(bool keepLocks)
 {
     requireWritable("append a record");
     commit();
-    SharedChange change(*this, 0);
+    SharedChange change(*this, 0, false);
     std::uint32_t recno = 0;
     if (isShared()) {
         m_table->reloadRecordCount();
@@ -441,8 +453,7 @@ void WorkArea::appendBlank(bool keepLocks)
     }
     m_record = m_saved = blank;
     m_bof = m_eof = false;
-    if (m_maintainer)
-        m_maintainer->recordAppended(m_recno, m_record);
+    m_appendPending = true; // the indexes learn of the record when it is committed
     change.finish();
 }
 
@@ -481,7 +492,7 @@ std::vector<WorkArea::Transfer> WorkArea::transfersFrom(const DbfFile &source) c
 void WorkArea::appendTransferred(const DbfFile &source, std::string_view record,
                                  const std::vector<Transfer> &transfers, std::uint32_t sourceRecno)
 {
-    SharedChange change(*this, 0);
+    SharedChange change(*this, 0, true);
     std::string out = m_table->blankRecord();
     out[0] = record[0] == '*' ? '*' : ' ';
     for (const Transfer &t : transfers) {
@@ -566,6 +577,7 @@ void WorkArea::pack()
             m_table->writeRecord(kept, record);
     }
     m_table->truncate(kept);
+    m_appendPending = false;
     if (m_maintainer)
         m_maintainer->recordsRenumbered();
     goTop();
@@ -579,6 +591,7 @@ void WorkArea::zap()
                                "cannot zap " + path().string() + ": its dBASE III memo file is read only");
     m_pendingMemos.clear();
     m_dirty = false;
+    m_appendPending = false;
     m_table->truncate(0);
     if (m_table->memo())
         m_table->memo()->clear();

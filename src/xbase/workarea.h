@@ -24,7 +24,8 @@ void setDeletedHidden(bool hidden);
 bool deletedHidden();
 
 // Told by a work area about every change of a record's bytes, after the change is on
-// disk, so that indexes can follow. Records are handed over whole, deletion flag first.
+// disk, so that indexes can follow. Records are handed over whole, deletion flag first. An
+// appended record is told when it is first committed, with the fields put since the append.
 class IndexMaintainer
 {
 public:
@@ -211,6 +212,7 @@ private:
     std::string m_saved;  // the record as it is on disk
     std::map<std::size_t, std::string> m_pendingMemos; // field index -> bytes in the code page
     bool m_dirty = false;
+    bool m_appendPending = false; // appended, not yet committed: the indexes do not know it yet
     std::set<std::uint32_t> m_lockedRecords;
     bool m_fileLocked = false;
     std::uint32_t m_recno = 0;

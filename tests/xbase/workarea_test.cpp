@@ -589,8 +589,7 @@ TEST(WorkArea, TellsTheIndexMaintainerAboutEveryChange)
     area.recall();
     area.pack();
     EXPECT_EQ(journal.events, (std::vector<std::string>{
-                                  "append 1 [    ]",
-                                  "change 1 [    ] -> [ ab ]",
+                                  "append 1 [ ab ]", // an append and its fields: one change
                                   "change 1 [ ab ] -> [*ab ]",
                                   "change 1 [*ab ] -> [ ab ]",
                                   "renumbered",
