@@ -130,6 +130,7 @@ void detail::IndexChanges::reset(std::uint32_t newCounter)
     closeFd();
     m_pages.clear();
     m_dirty.clear();
+    m_encoded.clear();
     m_freed.clear();
     m_stateRead = false;
     m_directoryDirty = false;
@@ -203,6 +204,12 @@ cdx::Page &detail::IndexChanges::page(std::uint32_t offset, std::size_t keyLengt
     return it->second;
 }
 
+void detail::IndexChanges::touch(std::uint32_t offset, std::size_t keyLength)
+{
+    m_dirty[offset] = keyLength;
+    m_encoded.erase(offset);
+}
+
 std::uint32_t detail::IndexChanges::allocate()
 {
     readDirectoryState();
@@ -230,6 +237,7 @@ void detail::IndexChanges::release(std::uint32_t offset)
     readDirectoryState();
     m_pages.erase(offset);
     m_dirty.erase(offset);
+    m_encoded.erase(offset);
     m_freed[offset] = cdx::freePage(m_freeList);
     m_freeList = offset;
     m_directoryDirty = true;
@@ -254,7 +262,7 @@ void detail::IndexChanges::insertKey(Tree &tree, std::string key, std::uint32_t 
             it = std::prev(it);
             it->key = key;
             it->recno = recno;
-            m_dirty[at] = tree.keyLength;
+            touch(at, tree.keyLength);
         }
         steps.push_back({at, std::size_t(it - p.entries.begin())});
         at = it->child;
@@ -264,15 +272,17 @@ void detail::IndexChanges::insertKey(Tree &tree, std::string key, std::uint32_t 
         return treeOrder(tree, e.key, e.recno, key, recno) < 0;
     });
     leaf.entries.insert(it, cdx::PageEntry{std::move(key), recno, 0});
-    m_dirty[at] = tree.keyLength;
+    touch(at, tree.keyLength);
     splitIfFull(tree, steps, at);
 }
 
 void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at)
 {
     cdx::Page &full = page(at, tree.keyLength);
-    if (cdx::fits(full, tree.keyLength))
+    if (std::optional<std::string> bytes = cdx::encodePage(full, tree.keyLength)) {
+        m_encoded[at] = std::move(*bytes); // written as it is unless changed again
         return;
+    }
     const bool wasRoot = full.attributes & cdx::page::kRoot;
     const std::uint32_t offset = allocate();
     cdx::Page &left = page(at, tree.keyLength);
@@ -287,14 +297,14 @@ void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std
     right.right = left.right;
     if (left.right != cdx::kNoPage) {
         page(left.right, tree.keyLength).left = offset;
-        m_dirty[left.right] = tree.keyLength;
+        touch(left.right, tree.keyLength);
     }
     left.right = offset;
     const cdx::PageEntry leftLast{left.entries.back().key, left.entries.back().recno, at};
     const cdx::PageEntry rightLast{right.entries.back().key, right.entries.back().recno, offset};
     m_pages[offset] = std::move(right);
-    m_dirty[offset] = tree.keyLength;
-    m_dirty[at] = tree.keyLength;
+    touch(offset, tree.keyLength);
+    touch(at, tree.keyLength);
 
     if (wasRoot) {
         cdx::Page root;
@@ -302,7 +312,7 @@ void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std
         root.entries = {leftLast, rightLast};
         const std::uint32_t rootOffset = allocate();
         m_pages[rootOffset] = std::move(root);
-        m_dirty[rootOffset] = tree.keyLength;
+        touch(rootOffset, tree.keyLength);
         tree.root = rootOffset;
         return;
     }
@@ -311,7 +321,7 @@ void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std
     cdx::Page &parent = page(step.page, tree.keyLength);
     parent.entries[step.index] = leftLast;
     parent.entries.insert(parent.entries.begin() + std::ptrdiff_t(step.index) + 1, rightLast);
-    m_dirty[step.page] = tree.keyLength;
+    touch(step.page, tree.keyLength);
     splitIfFull(tree, steps, step.page);
 }
 
@@ -340,7 +350,7 @@ void detail::IndexChanges::eraseKey(Tree &tree, const std::string &key, std::uin
         return;
     const bool wasLast = std::next(it) == leaf.entries.end();
     leaf.entries.erase(it);
-    m_dirty[at] = tree.keyLength;
+    touch(at, tree.keyLength);
     if (leaf.entries.empty()) {
         if (!steps.empty())
             removePage(tree, steps, at);
@@ -355,13 +365,13 @@ void detail::IndexChanges::eraseKey(Tree &tree, const std::string &key, std::uin
         if (cdx::fits(merged, tree.keyLength)) {
             merged.right = self.right;
             page(leftOffset, tree.keyLength) = std::move(merged);
-            m_dirty[leftOffset] = tree.keyLength;
+            touch(leftOffset, tree.keyLength);
             std::vector<Step> leftPath = steps;
             leftPath.back().index -= 1;
             page(at, tree.keyLength).left = cdx::kNoPage; // removePage must not relink the merged page
             if (const std::uint32_t right = page(at, tree.keyLength).right; right != cdx::kNoPage) {
                 page(right, tree.keyLength).left = leftOffset;
-                m_dirty[right] = tree.keyLength;
+                touch(right, tree.keyLength);
                 page(at, tree.keyLength).right = cdx::kNoPage;
             }
             followLastKey(tree, leftPath, leftOffset); // before the parent can change
@@ -379,11 +389,11 @@ void detail::IndexChanges::removePage(Tree &tree, std::vector<Step> &steps, std:
     const std::uint32_t left = gone.left, right = gone.right;
     if (left != cdx::kNoPage) {
         page(left, tree.keyLength).right = right;
-        m_dirty[left] = tree.keyLength;
+        touch(left, tree.keyLength);
     }
     if (right != cdx::kNoPage) {
         page(right, tree.keyLength).left = left;
-        m_dirty[right] = tree.keyLength;
+        touch(right, tree.keyLength);
     }
     release(at);
 
@@ -391,7 +401,7 @@ void detail::IndexChanges::removePage(Tree &tree, std::vector<Step> &steps, std:
     steps.pop_back();
     cdx::Page &parent = page(step.page, tree.keyLength);
     parent.entries.erase(parent.entries.begin() + std::ptrdiff_t(step.index));
-    m_dirty[step.page] = tree.keyLength;
+    touch(step.page, tree.keyLength);
     if (parent.entries.empty()) {
         if (steps.empty()) { // the root lost its last child: an empty tree
             parent.attributes = cdx::page::kRoot | cdx::page::kLeaf;
@@ -414,7 +424,7 @@ void detail::IndexChanges::followLastKey(Tree &tree, std::vector<Step> steps, st
         cdx::PageEntry &entry = page(step.page, tree.keyLength).entries[step.index];
         entry.key = last.key;
         entry.recno = last.recno;
-        m_dirty[step.page] = tree.keyLength;
+        touch(step.page, tree.keyLength);
         if (step.index + 1 != page(step.page, tree.keyLength).entries.size())
             return;
         child = step.page;
@@ -430,7 +440,7 @@ void detail::IndexChanges::collapseRoot(Tree &tree)
         const std::uint32_t child = root.entries.front().child;
         release(tree.root);
         page(child, tree.keyLength).attributes |= cdx::page::kRoot;
-        m_dirty[child] = tree.keyLength;
+        touch(child, tree.keyLength);
         tree.root = child;
     }
 }
@@ -445,6 +455,10 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
             ioFailure(path, "write");
     };
     for (const auto &[offset, keyLength] : m_dirty) {
+        if (const auto encoded = m_encoded.find(offset); encoded != m_encoded.end()) {
+            write(offset, encoded->second);
+            continue;
+        }
         const std::optional<std::string> bytes = cdx::encodePage(m_pages.at(offset), keyLength);
         if (!bytes) // a split leaves no page too full
             throw OperationalError(OperationalError::Kind::InvalidArgument,
@@ -463,6 +477,7 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
     ++counter;
     write(cdx::header::kChangeCounter, le32Bytes(counter));
     m_dirty.clear();
+    m_encoded.clear();
     m_freed.clear();
     m_directoryDirty = false;
     modified = false;

@@ -107,6 +107,7 @@ private:
     void closeFd();
     std::string readPage(std::uint32_t offset);
     cdx::Page &page(std::uint32_t offset, std::size_t keyLength);
+    void touch(std::uint32_t offset, std::size_t keyLength); // changed: to be written
     std::uint32_t allocate();
     void release(std::uint32_t offset);
     void splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at);
@@ -121,6 +122,7 @@ private:
     bool m_stateRead = false; // free list and file size known
     std::unordered_map<std::uint32_t, cdx::Page> m_pages;
     std::map<std::uint32_t, std::size_t> m_dirty; // page -> key length of its tree
+    std::unordered_map<std::uint32_t, std::string> m_encoded; // touched pages already encoded
     std::map<std::uint32_t, std::string> m_freed;  // freed pages to write
     bool m_directoryDirty = false;
 };

@@ -437,14 +437,13 @@ std::optional<std::string> encodePage(const Page &page, std::size_t keyLength)
 {
     std::string p;
     if (page.leaf()) {
-        if (!fits(page, keyLength))
-            return std::nullopt;
         std::uint32_t maxRecno = 0;
         for (const PageEntry &e : page.entries)
             maxRecno = std::max(maxRecno, e.recno);
         const LeafLayout layout = leafLayout(keyLength, maxRecno);
         p = newLeaf(layout);
-        fillLeaf(p, PageKeys{page.entries}, keyLength, 0, layout);
+        if (fillLeaf(p, PageKeys{page.entries}, keyLength, 0, layout) != page.entries.size())
+            return std::nullopt;
     } else {
         if (page.entries.size() > interiorCapacity(keyLength))
             return std::nullopt;
