@@ -87,12 +87,6 @@ int treeOrder(const detail::IndexChanges::Tree &tree, std::string_view aKey, std
     return tree.descending ? -c : c;
 }
 
-std::uint64_t inodeOf(const std::filesystem::path &path)
-{
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 ? std::uint64_t(st.st_ino) : 0;
-}
-
 [[noreturn]] void ioFailure(const std::filesystem::path &path, const char *what)
 {
     throw OperationalError(OperationalError::Kind::Io,
@@ -110,9 +104,6 @@ int detail::IndexChanges::fd()
     m_fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (m_fd < 0)
         ioFailure(path, "open");
-    struct stat st{};
-    if (::fstat(m_fd, &st) == 0)
-        inode = st.st_ino;
     return m_fd;
 }
 
@@ -126,7 +117,6 @@ void detail::IndexChanges::closeFd()
 void detail::IndexChanges::reset(std::uint32_t newCounter)
 {
     counter = newCounter;
-    inode = inodeOf(path);
     closeFd();
     m_pages.clear();
     m_dirty.clear();
@@ -138,14 +128,24 @@ void detail::IndexChanges::reset(std::uint32_t newCounter)
 
 bool detail::IndexChanges::changedOnDisk()
 {
-    if (inodeOf(path) != inode) {
-        closeFd(); // another program replaced the file
-        return true;
-    }
+    // A program that replaces the file raises the counter of the old one first
+    // (announceReplacement), so the counter tells both kinds of change.
     char bytes[4];
-    if (::pread(fd(), bytes, sizeof bytes, cdx::header::kChangeCounter) != ssize_t(sizeof bytes))
-        return true;
-    return le32(std::string_view(bytes, sizeof bytes), 0) != counter;
+    const bool changed = ::pread(fd(), bytes, sizeof bytes, cdx::header::kChangeCounter) != ssize_t(sizeof bytes)
+        || le32(std::string_view(bytes, sizeof bytes), 0) != counter;
+    if (changed)
+        closeFd(); // read again by name
+    return changed;
+}
+
+void detail::IndexChanges::announceReplacement(std::uint32_t newCounter)
+{
+    std::error_code ec;
+    if (readOnly || !std::filesystem::exists(path, ec))
+        return;
+    const std::string bytes = le32Bytes(newCounter);
+    if (::pwrite(fd(), bytes.data(), bytes.size(), cdx::header::kChangeCounter) != ssize_t(bytes.size()))
+        ioFailure(path, "write");
 }
 
 void detail::IndexChanges::note()
@@ -156,8 +156,11 @@ void detail::IndexChanges::note()
     // Best effort: a file that cannot take the mark will not take the changes either, and
     // writing them reports that.
     if (::pwrite(fd(), cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark, cdx::header::kUnwritten)
-        == ssize_t(sizeof cdx::header::kUnwrittenMark))
+        == ssize_t(sizeof cdx::header::kUnwrittenMark)) {
         marked = true;
+        directoryHeader.replace(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, cdx::header::kUnwrittenMark,
+                                sizeof cdx::header::kUnwrittenMark);
+    }
 }
 
 void detail::IndexChanges::clearMark()
@@ -167,6 +170,7 @@ void detail::IndexChanges::clearMark()
     const char zero[sizeof cdx::header::kUnwrittenMark] = {};
     if (::pwrite(fd(), zero, sizeof zero, cdx::header::kUnwritten) != ssize_t(sizeof zero))
         ioFailure(path, "write");
+    std::fill_n(directoryHeader.begin() + cdx::header::kUnwritten, sizeof zero, '\0');
     marked = false;
 }
 
@@ -472,10 +476,16 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
             write(tree->header + std::uint32_t(cdx::header::kRoot), le32Bytes(tree->root));
         tree->rootOnDisk = tree->root;
     }
-    if (m_directoryDirty)
-        write(cdx::header::kFreeList, le32Bytes(m_freeList));
+    // Free list, change counter and the cleared mark in one write: the directory header's
+    // bytes from the free list to the mark, as last read or written.
     ++counter;
-    write(cdx::header::kChangeCounter, le32Bytes(counter));
+    if (m_directoryDirty)
+        directoryHeader.replace(cdx::header::kFreeList, 4, le32Bytes(m_freeList));
+    directoryHeader.replace(cdx::header::kChangeCounter, 4, le32Bytes(counter));
+    std::fill_n(directoryHeader.begin() + cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, '\0');
+    const std::size_t end = cdx::header::kUnwritten + sizeof cdx::header::kUnwrittenMark;
+    write(cdx::header::kFreeList, directoryHeader.substr(cdx::header::kFreeList, end - cdx::header::kFreeList));
+    marked = false;
     m_dirty.clear();
     m_encoded.clear();
     m_freed.clear();
@@ -1063,20 +1073,16 @@ std::vector<detail::IndexChanges::Tree *> CdxFile::trees()
     return result;
 }
 
-void CdxFile::writeChanges()
-{
-    if (!m_changes->modified || m_changes->readOnly)
-        return;
-    if (m_changes->rewrite)
-        writeWhole();
-    else
-        m_changes->writePages(trees());
-}
-
 void CdxFile::flush()
 {
-    writeChanges();
-    m_changes->clearMark();
+    if (m_changes->readOnly)
+        return;
+    if (m_changes->modified && m_changes->rewrite)
+        writeWhole(); // a new file carries no mark
+    else if (m_changes->modified)
+        m_changes->writePages(trees());
+    else
+        m_changes->clearMark();
 }
 
 void CdxFile::writeWhole()
@@ -1126,12 +1132,14 @@ void CdxFile::writeWhole()
     dirHeader.options = cdx::header::kCompact | cdx::header::kCompound | cdx::header::kDirectory;
     image.replace(0, cdx::kHeaderSize, cdx::encodeHeader(dirHeader));
 
+    m_changes->announceReplacement(counter);
     replaceFile(m_path, image);
     if (m_changes->repaired)
         removeLeftoverTemporaries(m_path);
     for (std::size_t i = 0; i < m_tags.size(); ++i)
         m_tags[i]->m_tree = placed[i];
     m_changes->reset(counter);
+    m_changes->directoryHeader = image.substr(0, cdx::kPageSize);
     m_changes->modified = m_changes->rewrite = m_changes->repaired = m_changes->marked = false;
 }
 
@@ -1165,7 +1173,7 @@ bool CdxFile::refresh(RecordSource *records)
     m_tags = std::move(tags); // tags gone from the file leave, detaching their cursors
     detail::IndexChanges &from = *fresh.m_changes;
     m_changes->reset(from.counter);
-    m_changes->inode = from.inode;
+    m_changes->directoryHeader = from.directoryHeader;
     m_changes->modified = from.modified;
     m_changes->rewrite = from.rewrite;
     m_changes->repaired = from.repaired;
@@ -1188,6 +1196,7 @@ void CdxFile::load(RecordSource *repairFrom)
     if (!(dir.options & cdx::header::kCompound) || dir.keyLength != cdx::kTagNameLength)
         throw CorruptFile(name, cdx::header::kOptions, "no tag directory");
     m_changes->counter = dir.changeCounter;
+    m_changes->directoryHeader = data.substr(0, cdx::kPageSize);
     // A program ended in the middle of a change: the tags may lack it.
     const bool marked = std::string_view(data).substr(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark)
         == std::string_view(cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);

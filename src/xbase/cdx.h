@@ -74,8 +74,8 @@ struct IndexChanges
     bool rewrite = false;   // the next write writes the whole file
     bool repaired = false;  // a tag was rebuilt from the table: the next write tidies up
     bool marked = false;    // this program set the "changing" mark on disk
-    std::uint32_t counter = 0; // the directory's change counter as last read or written
-    std::uint64_t inode = 0;   // of the file as last read or written
+    std::uint32_t counter = 0;   // the directory's change counter as last read or written
+    std::string directoryHeader; // its first page as last read or written
 
     ~IndexChanges();
     IndexChanges() = default;
@@ -89,10 +89,12 @@ struct IndexChanges
     void eraseKey(Tree &tree, const std::string &key, std::uint32_t recno);
     // Whether another program wrote the file since this one read or wrote it.
     bool changedOnDisk();
-    // Writes the touched pages, the moved roots and the free list in place and raises the
-    // change counter; the mark stays.
+    // Writes the touched pages, the moved roots and the free list in place, raises the change
+    // counter and clears the mark.
     void writePages(const std::vector<Tree *> &trees);
     void clearMark();
+    // Before the file is replaced by a new one: its change counter tells others to read anew.
+    void announceReplacement(std::uint32_t newCounter);
     // Forgets every page read (after the file was read or written anew).
     void reset(std::uint32_t newCounter);
 
@@ -284,8 +286,6 @@ public:
     // Marks the file on disk as changing now, ahead of a change to the table that the tags
     // will follow (see the class comment).
     void beginChange() { m_changes->note(); }
-    // Writes the changes made so far; the file stays marked as changing.
-    void writeChanges();
     // Writes the changes and clears the mark: the file on disk is complete.
     void flush();
 
