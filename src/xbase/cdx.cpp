@@ -77,6 +77,8 @@ std::string le32Bytes(std::uint32_t v)
     return b;
 }
 
+std::function<void(std::size_t, std::size_t)> g_pageWriteObserver;
+
 // Tree order of two entries: the collation, then the record number; reversed when descending.
 int treeOrder(const detail::IndexChanges::Tree &tree, std::string_view aKey, std::uint32_t aRecno,
               std::string_view bKey, std::uint32_t bRecno)
@@ -94,6 +96,11 @@ int treeOrder(const detail::IndexChanges::Tree &tree, std::string_view aKey, std
 }
 
 } // namespace
+
+void setPageWriteObserver(std::function<void(std::size_t written, std::size_t total)> observer)
+{
+    g_pageWriteObserver = std::move(observer);
+}
 
 detail::IndexChanges::~IndexChanges() { closeFd(); }
 
@@ -458,16 +465,19 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
         if (::pwrite(file, bytes.data(), bytes.size(), offset) != ssize_t(bytes.size()))
             ioFailure(path, "write");
     };
+    std::size_t written = 0;
     for (const auto &[offset, keyLength] : m_dirty) {
         if (const auto encoded = m_encoded.find(offset); encoded != m_encoded.end()) {
             write(offset, encoded->second);
-            continue;
+        } else {
+            const std::optional<std::string> bytes = cdx::encodePage(m_pages.at(offset), keyLength);
+            if (!bytes) // a split leaves no page too full
+                throw OperationalError(OperationalError::Kind::InvalidArgument,
+                                       "index " + path.string() + ": page " + std::to_string(offset) + " overflows");
+            write(offset, *bytes);
         }
-        const std::optional<std::string> bytes = cdx::encodePage(m_pages.at(offset), keyLength);
-        if (!bytes) // a split leaves no page too full
-            throw OperationalError(OperationalError::Kind::InvalidArgument,
-                                   "index " + path.string() + ": page " + std::to_string(offset) + " overflows");
-        write(offset, *bytes);
+        if (g_pageWriteObserver)
+            g_pageWriteObserver(++written, m_dirty.size());
     }
     for (const auto &[offset, bytes] : m_freed)
         write(offset, bytes);

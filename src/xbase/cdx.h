@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,6 +49,11 @@ struct TagDefinition
 // Prefix: the xBase default, a sought key matches every key it begins.
 // Exact: the sought key, padded with blanks to the key length, must equal the key.
 enum class SeekMatch { Prefix, Exact };
+
+// Called after each page an index change writes in place, with the pages written so far and
+// the pages the change writes; lets a test end a program in the middle of a change (a page
+// split writes three or more). None by default.
+void setPageWriteObserver(std::function<void(std::size_t written, std::size_t total)> observer);
 
 class TagCursor;
 

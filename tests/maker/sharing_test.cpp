@@ -226,3 +226,30 @@ TEST_F(SharingTest, OpeningATableWhileTwoProgramsAppendNeverSeesADamagedTable)
     b.kill();
     EXPECT_GT(lastCount, 2u); // the appends went on meanwhile
 }
+
+TEST_F(SharingTest, AProgramKilledInTheMiddleOfAPageSplitLeavesEveryCommittedRecordFoundByEveryTag)
+{
+    {
+        MYSERVER table("GETEILT", false);
+        ASSERT_TRUE(table.CREATEORDER("N", "", "STR(N,6)"));
+    }
+    Peer writer(m_install.dbk(), {"appendsplit", "GETEILT", "S"});
+    ASSERT_EQ(writer.readLine(), "ready");
+    writer.say("go");
+    long committed = 0;
+    for (QString line = writer.readLine(); !line.isEmpty(); line = writer.readLine())
+        committed = line.mid(10).toLong();
+    ASSERT_TRUE(writer.finished(30000));
+    EXPECT_EQ(writer.exitCode(0), -1); // killed, not ended
+    ASSERT_GE(committed, 300);
+
+    MYSERVER table("GETEILT");
+    ASSERT_TRUE(table.USED()) << table.STATUS().toStdString();
+    ASSERT_TRUE(table.SETORDER("KEY"));
+    expectKeys(table, "S", committed);
+    ASSERT_TRUE(table.SETORDER("N"));
+    for (long n = 1; n <= committed; ++n) {
+        ASSERT_TRUE(table.SEEK(QStringLiteral("%1").arg(n, 6), true)) << n;
+        EXPECT_EQ(table.FIELDGETTRIM("KEY"), QStringLiteral("S%1").arg(n, 6, 10, QLatin1Char('0')));
+    }
+}
