@@ -2,6 +2,7 @@
 
 #include "platform/pathresolver.h"
 #include "xbase/errors.h"
+#include "xbase/log.h"
 #include "xbase/orders.h"
 #include "xbase/workarea.h"
 
@@ -634,6 +635,15 @@ bool MYSERVER::CLOSE()
     const bool closed = attempt([&] { m_area->close(); });
     m_area.reset();
     return ok && closed;
+}
+
+void MYSERVER::setTableLog(std::function<void(const QString &line)> log)
+{
+    if (!log) {
+        xbase::setLogSink({});
+        return;
+    }
+    xbase::setLogSink([log = std::move(log)](const std::string &line) { log(QString::fromStdString(line)); });
 }
 
 QString MYSERVER::createIfMissing(const QString &file, const Structure &structure)
