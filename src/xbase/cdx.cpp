@@ -5,12 +5,17 @@
 //     a descending tag is the same set walked backwards. Sort keys are the collation weights
 //     of the key bytes, so the set compares with plain byte comparison.
 //  2. Keys have exactly the tag's key length: values are padded with blanks or cut.
-//  3. The file is written whole by flush(): directory, then each tag (header, leaves,
-//     interior pages) in creation order, into a temporary file in the same folder that then
-//     replaces the index. A crash leaves either the old or the new file, never a mix.
-//  4. Reading checks everything (see cdx_page.cpp) and, in addition, that keys come in the
-//     tag's order, that a unique tag holds each key once and that the key length agrees with
-//     the key expression. A tag that fails is rebuilt when the caller gives the records.
+//  3. Changes of keys are made on the set and, while the file's pages are in this order, on
+//     the pages of the tag's tree too (IndexChanges: pages read on demand, split, merged,
+//     freed); flush() writes only the touched pages, then raises the change counter and
+//     clears the "changing" mark in one write. New and rebuilt tags, and a file in another
+//     key order, are written whole: directory, then each tag (header, leaves, interior
+//     pages) in creation order, into a temporary file that then replaces the index.
+//  4. Reading checks everything (see cdx_page.cpp) and, in addition, that a unique tag holds
+//     each key once, that the key length agrees with the key expression and that a tag
+//     without condition holds a key per record. A tag that fails is rebuilt when the caller
+//     gives the records (with a log line); keys in another order are sorted in memory and
+//     the file is written whole at the next write.
 //  5. A scope is a contiguous run of the order, so scoped moves compare only the neighbour
 //     they step to. Cursors register with their tag; removing the entry a cursor stands on
 //     unpositions that cursor, and a cursor whose tag is gone refuses to move.

@@ -132,7 +132,7 @@ std::size_t fillLeaf(std::string &p, const Keys &keys, std::size_t keyLength, st
             | (std::uint64_t(trailing) << (layout.recordBits + layout.duplicateBits));
         putLE(p, page::kLeafEntries + count * layout.entryBytes, packed, layout.entryBytes);
         keyEnd -= stored;
-        p.replace(keyEnd, stored, key.substr(duplicate, stored));
+        std::memcpy(p.data() + keyEnd, key.data() + duplicate, stored);
         used += layout.entryBytes + stored;
         ++count;
     }
@@ -450,7 +450,7 @@ std::optional<std::string> encodePage(const Page &page, std::size_t keyLength)
         p = newPage(0, page.entries.size());
         for (std::size_t k = 0; k < page.entries.size(); ++k) {
             const std::size_t at = interiorEntryAt(k, keyLength);
-            p.replace(at, keyLength, page.entries[k].key);
+            std::memcpy(p.data() + at, page.entries[k].key.data(), keyLength);
             putBE32(p, at + keyLength, page.entries[k].recno);
             putBE32(p, at + keyLength + 4, page.entries[k].child);
         }

@@ -2,8 +2,8 @@
 //
 // Design notes
 //  1. The work area tells every committed change, append and renumbering (IndexMaintainer);
-//     every open tag of every open index file follows at once in memory. The files are
-//     written by flush() and when this object ends.
+//     every open tag of every open index file follows at once. The files are written by
+//     flush() and when this object ends (on a shared table: at the end of each change).
 //  2. The controlling order is a RecordOrder over a tag cursor. The work area asks it for
 //     the neighbour of a record number; when the cursor does not stand on that record (the
 //     area went there by number, or the record's key changed) the cursor finds it again by
@@ -18,9 +18,10 @@
 //     and only on top of what other programs wrote. Each change of the area happens under it,
 //     between sharedChangeBegins (for each index file whose keys the change moves: read it
 //     again when another program wrote it, then mark it on disk as changing) and
-//     sharedChangeEnds (write what changed). So every
-//     program starts its change from the last program's keys, and a program that dies in
-//     the middle leaves a mark that makes the next one rebuild the index from the table.
+//     sharedChangeEnds (write the touched pages and clear the mark). So every program starts
+//     its change from the last program's keys, and a program that dies in the middle leaves
+//     a mark that makes the next one rebuild the index from the table. Index files are also
+//     read under the header lock (where the area may take it), so no half change is read.
 
 #include "xbase/orders.h"
 
