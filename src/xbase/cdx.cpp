@@ -259,23 +259,24 @@ void detail::IndexChanges::release(std::uint32_t offset)
     m_directoryDirty = true;
 }
 
-void detail::IndexChanges::insertKey(Tree &tree, std::string key, std::uint32_t recno)
+std::optional<std::uint32_t> detail::IndexChanges::descend(Tree &tree, std::string_view key, std::uint32_t recno,
+                                                           bool extending, std::vector<Step> &steps)
 {
-    std::vector<Step> steps;
     std::uint32_t at = tree.root;
     for (int depth = 0;; ++depth) {
         if (depth > 32)
             throw CorruptFile(path.string(), at, "tree deeper than 32 levels");
         cdx::Page &p = page(at, tree.keyLength);
         if (p.leaf())
-            break;
-        // The first child whose last entry does not come before the new one; past them all,
-        // the last child, whose last entry the new one becomes.
+            return at;
+        // The first child whose last entry does not come before the sought one.
         auto it = std::partition_point(p.entries.begin(), p.entries.end(), [&](const cdx::PageEntry &e) {
             return treeOrder(tree, e.key, e.recno, key, recno) < 0;
         });
         if (it == p.entries.end()) {
-            it = std::prev(it);
+            if (!extending)
+                return std::nullopt;
+            it = std::prev(it); // the new entry becomes the last child's last one
             it->key = key;
             it->recno = recno;
             touch(at, tree.keyLength);
@@ -283,6 +284,12 @@ void detail::IndexChanges::insertKey(Tree &tree, std::string key, std::uint32_t 
         steps.push_back({at, std::size_t(it - p.entries.begin())});
         at = it->child;
     }
+}
+
+void detail::IndexChanges::insertKey(Tree &tree, std::string key, std::uint32_t recno)
+{
+    std::vector<Step> steps;
+    const std::uint32_t at = *descend(tree, key, recno, true, steps);
     cdx::Page &leaf = page(at, tree.keyLength);
     auto it = std::partition_point(leaf.entries.begin(), leaf.entries.end(), [&](const cdx::PageEntry &e) {
         return treeOrder(tree, e.key, e.recno, key, recno) < 0;
@@ -344,21 +351,10 @@ void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std
 void detail::IndexChanges::eraseKey(Tree &tree, const std::string &key, std::uint32_t recno)
 {
     std::vector<Step> steps;
-    std::uint32_t at = tree.root;
-    for (int depth = 0;; ++depth) {
-        if (depth > 32)
-            throw CorruptFile(path.string(), at, "tree deeper than 32 levels");
-        cdx::Page &p = page(at, tree.keyLength);
-        if (p.leaf())
-            break;
-        auto it = std::partition_point(p.entries.begin(), p.entries.end(), [&](const cdx::PageEntry &e) {
-            return treeOrder(tree, e.key, e.recno, key, recno) < 0;
-        });
-        if (it == p.entries.end())
-            return;
-        steps.push_back({at, std::size_t(it - p.entries.begin())});
-        at = it->child;
-    }
+    const std::optional<std::uint32_t> found = descend(tree, key, recno, false, steps);
+    if (!found)
+        return;
+    const std::uint32_t at = *found;
     cdx::Page &leaf = page(at, tree.keyLength);
     auto it = std::find_if(leaf.entries.begin(), leaf.entries.end(),
                            [&](const cdx::PageEntry &e) { return e.recno == recno && e.key == key; });

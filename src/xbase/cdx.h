@@ -118,6 +118,11 @@ private:
     void touch(std::uint32_t offset, std::size_t keyLength); // changed: to be written
     std::uint32_t allocate();
     void release(std::uint32_t offset);
+    // The leaf where (key, recno) belongs, with the steps from the root. Past the last entry
+    // of an interior page: with `extending`, the last child (its entry takes the new key);
+    // without, no leaf.
+    std::optional<std::uint32_t> descend(Tree &tree, std::string_view key, std::uint32_t recno, bool extending,
+                                         std::vector<Step> &steps);
     void splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at);
     void removePage(Tree &tree, std::vector<Step> &steps, std::uint32_t at);
     void followLastKey(Tree &tree, std::vector<Step> steps, std::uint32_t child);
