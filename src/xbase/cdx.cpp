@@ -234,12 +234,17 @@ std::uint32_t detail::IndexChanges::allocate()
         && m_freeList < m_fileSize) {
         const std::uint32_t offset = m_freeList;
         const auto freed = m_freed.find(offset);
-        m_freeList = cdx::nextFreePage(freed != m_freed.end() ? freed->second : readPage(offset));
-        if (freed != m_freed.end())
-            m_freed.erase(freed);
-        return offset;
+        const std::string bytes = freed != m_freed.end() ? freed->second : readPage(offset);
+        // A free page is zero after its link; anything else (a page in use) ends the list.
+        if (!m_pages.count(offset) && bytes.find_first_not_of('\0', 4) == std::string::npos) {
+            m_freeList = cdx::nextFreePage(bytes);
+            if (freed != m_freed.end())
+                m_freed.erase(freed);
+            return offset;
+        }
     }
-    // A free list pointing outside the file is dropped: its pages stay unused.
+    // A free list pointing outside the file or at a page in use is dropped: its pages stay
+    // unused.
     m_freeList = cdx::kNoPage;
     if (m_fileSize + cdx::kPageSize > 0xFFFF0000u)
         throw OperationalError(OperationalError::Kind::ValueDoesNotFit, "index file would exceed 4 GB");
@@ -432,7 +437,10 @@ void detail::IndexChanges::followLastKey(Tree &tree, std::vector<Step> steps, st
     while (!steps.empty()) {
         const Step step = steps.back();
         steps.pop_back();
-        const cdx::PageEntry &last = page(child, tree.keyLength).entries.back();
+        const cdx::Page &below = page(child, tree.keyLength);
+        if (below.entries.empty())
+            throw CorruptFile(path.string(), child, "page below the root holds no keys");
+        const cdx::PageEntry &last = below.entries.back();
         cdx::PageEntry &entry = page(step.page, tree.keyLength).entries[step.index];
         entry.key = last.key;
         entry.recno = last.recno;
