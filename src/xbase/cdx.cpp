@@ -34,6 +34,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,14 +117,40 @@ int detail::IndexChanges::fd()
     m_fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (m_fd < 0)
         ioFailure(path, "open");
+    // The directory header's first page is mapped where the system allows: the counter, the
+    // mark and the free list are then read and written without a system call. Stores into a
+    // shared mapping are in the page cache at once, as a write's bytes are.
+    void *map = ::mmap(nullptr, cdx::kPageSize, PROT_READ | (readOnly ? 0 : PROT_WRITE), MAP_SHARED, m_fd, 0);
+    m_headerMap = map == MAP_FAILED ? nullptr : static_cast<char *>(map);
     return m_fd;
 }
 
 void detail::IndexChanges::closeFd()
 {
+    if (m_headerMap)
+        ::munmap(m_headerMap, cdx::kPageSize);
+    m_headerMap = nullptr;
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+void detail::IndexChanges::readHeader(std::size_t at, char *out, std::size_t n)
+{
+    const int file = fd();
+    if (m_headerMap)
+        std::memcpy(out, m_headerMap + at, n);
+    else if (::pread(file, out, n, off_t(at)) != ssize_t(n))
+        ioFailure(path, "read");
+}
+
+void detail::IndexChanges::writeHeader(std::size_t at, const char *bytes, std::size_t n)
+{
+    const int file = fd();
+    if (m_headerMap)
+        std::memcpy(m_headerMap + at, bytes, n);
+    else if (::pwrite(file, bytes, n, off_t(at)) != ssize_t(n))
+        ioFailure(path, "write");
 }
 
 void detail::IndexChanges::reset(std::uint32_t newCounter)
@@ -143,8 +170,8 @@ bool detail::IndexChanges::changedOnDisk()
     // A program that replaces the file raises the counter of the old one first
     // (announceReplacement), so the counter tells both kinds of change.
     char bytes[4];
-    const bool changed = ::pread(fd(), bytes, sizeof bytes, cdx::header::kChangeCounter) != ssize_t(sizeof bytes)
-        || le32(std::string_view(bytes, sizeof bytes), 0) != counter;
+    readHeader(cdx::header::kChangeCounter, bytes, sizeof bytes);
+    const bool changed = le32(std::string_view(bytes, sizeof bytes), 0) != counter;
     if (changed)
         closeFd(); // read again by name
     return changed;
@@ -156,8 +183,7 @@ void detail::IndexChanges::announceReplacement(std::uint32_t newCounter)
     if (readOnly || !std::filesystem::exists(path, ec))
         return;
     const std::string bytes = le32Bytes(newCounter);
-    if (::pwrite(fd(), bytes.data(), bytes.size(), cdx::header::kChangeCounter) != ssize_t(bytes.size()))
-        ioFailure(path, "write");
+    writeHeader(cdx::header::kChangeCounter, bytes.data(), bytes.size());
 }
 
 void detail::IndexChanges::note()
@@ -165,14 +191,10 @@ void detail::IndexChanges::note()
     modified = true;
     if (readOnly || marked)
         return;
-    // Best effort: a file that cannot take the mark will not take the changes either, and
-    // writing them reports that.
-    if (::pwrite(fd(), cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark, cdx::header::kUnwritten)
-        == ssize_t(sizeof cdx::header::kUnwrittenMark)) {
-        marked = true;
-        directoryHeader.replace(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, cdx::header::kUnwrittenMark,
-                                sizeof cdx::header::kUnwrittenMark);
-    }
+    writeHeader(cdx::header::kUnwritten, cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
+    marked = true;
+    directoryHeader.replace(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, cdx::header::kUnwrittenMark,
+                            sizeof cdx::header::kUnwrittenMark);
 }
 
 void detail::IndexChanges::clearMark()
@@ -180,8 +202,7 @@ void detail::IndexChanges::clearMark()
     if (!marked || readOnly)
         return;
     const char zero[sizeof cdx::header::kUnwrittenMark] = {};
-    if (::pwrite(fd(), zero, sizeof zero, cdx::header::kUnwritten) != ssize_t(sizeof zero))
-        ioFailure(path, "write");
+    writeHeader(cdx::header::kUnwritten, zero, sizeof zero);
     std::fill_n(directoryHeader.begin() + cdx::header::kUnwritten, sizeof zero, '\0');
     marked = false;
 }
@@ -195,8 +216,7 @@ void detail::IndexChanges::readDirectoryState()
         ioFailure(path, "read");
     m_fileSize = std::uint64_t(st.st_size) / cdx::kPageSize * cdx::kPageSize;
     char bytes[4];
-    if (::pread(fd(), bytes, sizeof bytes, cdx::header::kFreeList) != ssize_t(sizeof bytes))
-        ioFailure(path, "read");
+    readHeader(cdx::header::kFreeList, bytes, sizeof bytes);
     m_freeList = le32(std::string_view(bytes, sizeof bytes), 0);
     m_stateRead = true;
 }
@@ -503,7 +523,7 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
     directoryHeader.replace(cdx::header::kChangeCounter, 4, le32Bytes(counter));
     std::fill_n(directoryHeader.begin() + cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, '\0');
     const std::size_t end = cdx::header::kUnwritten + sizeof cdx::header::kUnwrittenMark;
-    write(cdx::header::kFreeList, directoryHeader.substr(cdx::header::kFreeList, end - cdx::header::kFreeList));
+    writeHeader(cdx::header::kFreeList, directoryHeader.data() + cdx::header::kFreeList, end - cdx::header::kFreeList);
     marked = false;
     m_dirty.clear();
     m_encoded.clear();

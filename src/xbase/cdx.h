@@ -113,6 +113,8 @@ private:
 
     int fd();
     void closeFd();
+    void readHeader(std::size_t at, char *out, std::size_t n);
+    void writeHeader(std::size_t at, const char *bytes, std::size_t n);
     std::string readPage(std::uint32_t offset);
     cdx::Page &page(std::uint32_t offset, std::size_t keyLength);
     void touch(std::uint32_t offset, std::size_t keyLength); // changed: to be written
@@ -130,6 +132,7 @@ private:
     void readDirectoryState();
 
     int m_fd = -1;
+    char *m_headerMap = nullptr; // the directory header's first page, mapped
     std::uint64_t m_fileSize = 0;
     std::uint32_t m_freeList = cdx::kNoPage;
     bool m_stateRead = false; // free list and file size known
