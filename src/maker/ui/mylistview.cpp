@@ -6,6 +6,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace maker {
@@ -103,19 +104,27 @@ std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
     // are laid out.
     constexpr qsizetype laidOut = 16;
     const QFontMetricsF letters(font());
-    QHash<char16_t, qreal> letterWidths;
+    std::array<qreal, 256> latinWidths;
+    latinWidths.fill(-1);
+    QHash<char16_t, qreal> otherWidths;
     const auto sumOfLetters = [&](const QString &text) {
         qreal sum = 0;
         for (const QChar ch : text) {
-            auto it = letterWidths.constFind(ch.unicode());
-            if (it == letterWidths.constEnd())
-                it = letterWidths.insert(ch.unicode(), letters.horizontalAdvance(ch));
+            const char16_t code = ch.unicode();
+            if (code < latinWidths.size()) {
+                if (latinWidths[code] < 0)
+                    latinWidths[code] = letters.horizontalAdvance(ch);
+                sum += latinWidths[code];
+                continue;
+            }
+            auto it = otherWidths.constFind(code);
+            if (it == otherWidths.constEnd())
+                it = otherWidths.insert(code, letters.horizontalAdvance(ch));
             sum += *it;
         }
         return sum;
     };
 
-    QSet<QString> seen;
     std::vector<std::pair<qreal, QString>> candidates;
     for (int row = 0; row < topLevelItemCount(); ++row) {
         const QTreeWidgetItem *item = topLevelItem(row);
@@ -129,20 +138,24 @@ std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
         const QString text = display.toString();
         if (item->childCount() > 0 || text.contains(u'\n'))
             return std::nullopt;
-        if (text.isEmpty() || seen.contains(text))
-            continue;
-        seen.insert(text);
-        candidates.emplace_back(sumOfLetters(text), text);
+        if (!text.isEmpty())
+            candidates.emplace_back(sumOfLetters(text), text);
     }
     if (candidates.empty())
         return 0;
-    const auto widestFirst = [](const auto &a, const auto &b) { return a.first > b.first; };
-    const auto last = candidates.begin() + std::min<qsizetype>(laidOut, qsizetype(candidates.size()));
-    std::partial_sort(candidates.begin(), last, candidates.end(), widestFirst);
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto &a, const auto &b) { return a.first > b.first; });
     const QFontMetrics metrics(font());
+    QSet<QString> measured;
     int widest = 0;
-    for (auto it = candidates.begin(); it != last; ++it)
-        widest = std::max(widest, metrics.horizontalAdvance(it->second));
+    for (const auto &[sum, text] : candidates) {
+        if (measured.size() == laidOut)
+            break;
+        if (!measured.contains(text)) {
+            measured.insert(text);
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        }
+    }
     // The item delegate's margin on either side of a text.
     return widest + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
 }
