@@ -1,6 +1,6 @@
 #include "projects/pm_db.h"
 
-#include "app/projectkey.h"
+#include "core/projectkey.h"
 
 namespace projects {
 
@@ -38,8 +38,8 @@ const FieldSpec *PM_DB_KF::fieldSpec(const QString &name)
 const QList<OrderSpec> &PM_DB_KF::INDEXLIST()
 {
     static const QList<OrderSpec> orders = {
-        {QStringLiteral("PROJEKTE"), QStringLiteral("UPPER(P_NAME)")},
-        {QStringLiteral("PROJ_NR"), QStringLiteral("STR(P_NR,8,0)")},
+        {QString::fromLatin1(orders::PROJEKTE), QStringLiteral("UPPER(P_NAME)")},
+        {QString::fromLatin1(orders::PROJ_NR), QStringLiteral("STR(P_NR,8,0)")},
     };
     return orders;
 }
@@ -69,7 +69,7 @@ PM_DB::PM_DB(const QString &file, QObject *parent)
 
 QString projectSeekKey(const QString &name)
 {
-    return app::collationUpper(name.trimmed());
+    return core::collationUpper(name.trimmed());
 }
 
 bool seekProject(maker::MYSERVER &table, const QString &name)

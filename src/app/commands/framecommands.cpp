@@ -1,8 +1,8 @@
 #include "app/commands/framecommands.h"
 
 #include "app/commands/folders.h"
-#include "app/programglobals.h"
-#include "app/commands/shellopener.h"
+#include "core/programglobals.h"
+#include "platform/desktopopener.h"
 #include "maker/profilefile.h"
 #include "maker/registry.h"
 #include "maker/system.h"
@@ -43,7 +43,7 @@ QString supportAddress() { return readOr(u"SupportEmail", kDefaultSupportAddress
 
 void GOWWW()
 {
-    shellOpener().open(QUrl(homepageAddress()));
+    platform::desktopOpener().open(QUrl(homepageAddress()));
 }
 
 QString supportHintText(const QString &workDirectory)
@@ -53,7 +53,7 @@ QString supportHintText(const QString &workDirectory)
            + QStringLiteral("bevor das Problem aufgetreten ist und welches Ziel Sie erreichen wollen.\r\n\r\n")
            + QStringLiteral("Senden Sie folgende Dateien als Anhang mit, falls Sie Fehlermeldungen im Programm erhalten:\r\n")
            + withSlash(workDirectory) + QStringLiteral("KFERROR.LOG und ")
-           + app::siblingFolder(workDirectory, QStringLiteral("USR")) + QStringLiteral("FEHLER.TXT");
+           + core::siblingFolder(workDirectory, QStringLiteral("USR")) + QStringLiteral("FEHLER.TXT");
 }
 
 QUrl supportMailLink(const QString &address, const QString &version)
@@ -69,7 +69,7 @@ QUrl supportMailLink(const QString &address, const QString &version)
 void MAILTOSUPPORT(const QString &workDirectory, const QString &version, QObject *owner)
 {
     information(QStringLiteral("Support-Email"), supportHintText(workDirectory), owner);
-    shellOpener().open(supportMailLink(supportAddress(), version));
+    platform::desktopOpener().open(supportMailLink(supportAddress(), version));
 }
 
 void ANWENDUNGEN_SICAD(const maker::IniFileSpec &ini)
@@ -89,18 +89,18 @@ void ANWENDUNGEN_EDBS()
 
 void EXPLORER(const QString &workDirectory)
 {
-    shellOpener().open(QUrl::fromLocalFile(withSlash(workDirectory)));
+    platform::desktopOpener().open(QUrl::fromLocalFile(withSlash(workDirectory)));
 }
 
 void BRNTDDEHLP(const QString &workDirectory)
 {
-    const QString helpFolder = app::siblingFolder(workDirectory, QStringLiteral("HLP"));
+    const QString helpFolder = core::siblingFolder(workDirectory, QStringLiteral("HLP"));
     const QString file = fileInFolder(helpFolder, QStringLiteral("DDE.HLP"));
     if (file.isEmpty()) {
         information(QStringLiteral("DDE-Hilfe"), helpFolder + QStringLiteral("DDE.HLP nicht gefunden!"));
         return;
     }
-    shellOpener().open(QUrl::fromLocalFile(file));
+    platform::desktopOpener().open(QUrl::fromLocalFile(file));
 }
 
 void PUNKTIMPORT(QObject *owner)

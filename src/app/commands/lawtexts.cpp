@@ -1,8 +1,8 @@
 #include "app/commands/lawtexts.h"
 
 #include "app/commands/folders.h"
-#include "app/programglobals.h"
-#include "app/commands/shellopener.h"
+#include "core/programglobals.h"
+#include "platform/desktopopener.h"
 #include "platform/messageservice.h"
 
 #include <QUrl>
@@ -25,18 +25,18 @@ QString helpFilePath(const QString &sysFolder, const QString &name)
 
 bool SHOWHELPFILE(const QString &workDirectory, const QString &name)
 {
-    const QString path = helpFilePath(app::siblingFolder(workDirectory, QStringLiteral("SYS")), name);
-    return !path.isEmpty() && shellOpener().open(QUrl::fromLocalFile(path));
+    const QString path = helpFilePath(core::siblingFolder(workDirectory, QStringLiteral("SYS")), name);
+    return !path.isEmpty() && platform::desktopOpener().open(QUrl::fromLocalFile(path));
 }
 
 void openLawText(const QString &workDirectory, const LawText &law)
 {
-    const QString sysFolder = app::siblingFolder(workDirectory, QStringLiteral("SYS"));
+    const QString sysFolder = core::siblingFolder(workDirectory, QStringLiteral("SYS"));
     const QString baseName = QString::fromUtf16(law.baseName);
     for (const QLatin1String extension : {QLatin1String(".CHM"), QLatin1String(".HLP")}) {
         const QString path = fileInFolder(sysFolder, baseName + extension);
         if (!path.isEmpty()) {
-            shellOpener().open(QUrl::fromLocalFile(path));
+            platform::desktopOpener().open(QUrl::fromLocalFile(path));
             return;
         }
     }
@@ -56,7 +56,7 @@ void ZI25REDA::DISPLAYTOPIC(const QString &)
 {
     const QString path = helpFilePath(m_helpFolder.endsWith(u'/') ? m_helpFolder : m_helpFolder + u'/', m_helpFile);
     if (!path.isEmpty())
-        shellOpener().open(QUrl::fromLocalFile(path));
+        platform::desktopOpener().open(QUrl::fromLocalFile(path));
 }
 
 ZI25REDA::Request ZI25REDA::requestKind(const QString &request)

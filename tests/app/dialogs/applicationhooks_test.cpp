@@ -1,7 +1,7 @@
 #include "app/dialogs/applicationhooks.h"
 
-#include "app/commands/shellopener.h"
-#include "app/mor2000.h"
+#include "core/mor2000.h"
+#include "platform/recordingdesktopopener.h"
 #include "platform/recordingmessageservice.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
@@ -12,37 +12,24 @@
 
 namespace {
 
-class RecordingOpener : public app::commands::ShellOpener
-{
-public:
-    bool open(const QUrl &url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    QList<QUrl> opened;
-};
-
 TEST(ApplicationHooks, LawTextRequestsOfClientsOpenTheFileOfTheSysFolder)
 {
     testsupport::ensureWidgetApplication();
     testsupport::TempInstallation inst;
     platform::RecordingMessageService messages;
-    RecordingOpener opener;
-    app::commands::ShellOpener *previous = app::commands::installShellOpener(&opener);
+    platform::RecordingDesktopOpener opener;
     inst.writeFile("SYS/BauNVO.chm", "chm");
 
-    app::MOR2000::Setup setup;
+    core::MOR2000::Setup setup;
     setup.programPath = inst.folder("PRG") + "/brelvane";
     setup.workDirectory = inst.dbk();
     setup.serviceDirectory = inst.root() + "/services";
     setup.bus = QDBusConnection(QStringLiteral("no bus"));
-    app::MOR2000 application(std::move(setup));
+    core::MOR2000 application(std::move(setup));
     app::dialogs::connectApplicationObject(application, inst.dbk() + "/", inst.folder("PRG"), [] { return QString("5 050702"); });
 
     application.startupFinished();
     application.invoke("SHOWGESETZ", {QString("baunvo")});
-    app::commands::installShellOpener(previous);
     EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(inst.folder("SYS") + "/BauNVO.chm")});
 }
 

@@ -6,7 +6,7 @@
 #include "acad/acadaccess.h"
 #include "acad/acadglobals.h"
 #include "acad/ui/wdlgacadstart.h"
-#include "app/openprojects.h"
+#include "core/openprojects.h"
 #include "platform/recordingmessageservice.h"
 #include "projects/folderfiles.h"
 #include "projects/projectdocument.h"
@@ -15,7 +15,7 @@
 #include "projects/ui/projectwindows.h"
 #include "projects/ui/tab_zeichnungen.h"
 #include "projects/ui/wdtapm.h"
-#include "projects/recordingdesktopshell.h"
+#include "platform/recordingdesktopopener.h"
 #include "support/cadstandin.h"
 #include "support/widgetapp.h"
 #include "ui/mytabcontrol.h"
@@ -74,9 +74,9 @@ protected:
     WDTAPM *window() const { return qobject_cast<WDTAPM *>(m_windows->openProjects().windowOf("Altstadt")); }
 
     platform::RecordingMessageService m_messages;
-    projectstest::RecordingDesktopShell m_shell;
+    platform::RecordingDesktopOpener m_shell;
     std::unique_ptr<QMdiArea> m_mdi;
-    app::OpenProjects m_registry;
+    core::OpenProjects m_registry;
     std::unique_ptr<ProjectWindows> m_windows;
     std::unique_ptr<testsupport::CadStandin> m_cad;
 };
@@ -130,6 +130,6 @@ TEST_F(ProjectPagesTest, OpenedAtADrawingTheDrawingOpensInAutoCad)
 TEST_F(ProjectPagesTest, OpenedAtATextTheDesktopOpensIt)
 {
     m_windows->DATEIPROJEKTBEARBEITEN("Altstadt", "TEXTE", "brief.doc");
-    EXPECT_EQ(m_shell.opened, QStringList{projectFolder(1001, "T") + "Brief.DOC"});
+    EXPECT_EQ(m_shell.openedFiles(), QStringList{projectFolder(1001, "T") + "Brief.DOC"});
     EXPECT_TRUE(m_messages.boxes().isEmpty());
 }

@@ -1,0 +1,49 @@
+#include "core/errorhandler.h"
+
+#include "platform/automation/error.h"
+#include "platform/messageservice.h"
+
+#include <QApplication>
+
+namespace core {
+
+FileOpenError::FileOpenError(const QString &file)
+    : std::runtime_error("cannot open " + file.toStdString()), m_file(file)
+{
+}
+
+namespace {
+
+} // namespace
+
+void defaultErrorHandler(std::exception_ptr error)
+{
+    QString text = QStringLiteral("Unbekannter Fehler");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    platform::showMessageBox(QStringLiteral("Brelvane Morvellian 5"), text, platform::MessageIcon::Error);
+}
+
+void OLEERROR(std::exception_ptr error)
+{
+    using platform::automation::AutomationError;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AutomationError &e) {
+        if (e.kind() == AutomationError::Kind::MemberFailed)
+            platform::showMessageBox(QStringLiteral("Systemmeldung"), e.message(), platform::MessageIcon::Warning);
+    } catch (const FileOpenError &e) {
+        platform::showMessageBox(QStringLiteral("Fehler"),
+                QStringLiteral("Ich konnte die Datei ") + e.file() + QStringLiteral(" nicht öffnen!"),
+                platform::MessageIcon::Error);
+    } catch (...) {
+        QApplication::beep();
+        defaultErrorHandler(error);
+    }
+}
+
+} // namespace core

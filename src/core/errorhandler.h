@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+
+namespace core {
+
+// A file the program needed could not be opened.
+class FileOpenError : public std::runtime_error
+{
+public:
+    explicit FileOpenError(const QString &file);
+    const QString &file() const { return m_file; }
+
+private:
+    QString m_file;
+};
+
+// The program-wide error handler, in force from the end of start-up: every recovery point
+// (a menu command, a toolbar button, a button of a window) runs its operation through
+// runGuarded, which hands an escaping exception here and abandons the operation.
+//   - a failed automation call to another program: nothing is shown;
+//   - an error that the called program reported (its member failed): a warning box
+//     "Systemmeldung" with its description;
+//   - a file that could not be opened: an error box "Fehler" naming the file;
+//   - anything else: an error beep, then the default handler (an error box with the
+//     exception's text).
+// Automation requests that clients send to this program have their own recovery point: the
+// client gets the error as its answer.
+void OLEERROR(std::exception_ptr error);
+
+// The default handler that OLEERROR hands unknown errors to.
+void defaultErrorHandler(std::exception_ptr error);
+
+template <class Operation>
+bool runGuarded(Operation &&operation)
+{
+    try {
+        operation();
+        return true;
+    } catch (...) {
+        OLEERROR(std::current_exception());
+        return false;
+    }
+}
+
+} // namespace core

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace maker {
+class IniFileSpec;
+}
+
+namespace core {
+
+// The program's log: "<computer name>.LOG" in the work directory, appended to. It is open only
+// when the INI file's key "Logging" in the section "System" is 1. Each line carries the
+// computer name and a tab in front of the message; the log file writes every message as one
+// line, so text from outside cannot forge further lines.
+
+// Opens the log when the INI file switches it on, else leaves it closed; a log open before is
+// closed first.
+void openProgramLog(const maker::IniFileSpec &ini, const QString &workDirectory, const QString &computerName);
+void closeProgramLog();
+bool isLogging();
+
+// One log line when the log is open, nothing otherwise. Never fails visibly.
+void LOGGING(const QString &message);
+
+} // namespace core

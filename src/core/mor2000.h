@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/applicationwindow.h"
+
+#include "platform/automation/dispatch.h"
+#include "platform/automation/servicefile.h"
+
+#include <QDBusConnection>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+namespace platform::automation {
+class Server;
+}
+
+namespace maker {
+class CodeTable;
+class dbNutzZuOrd;
+class dbStadtbau;
+class dbWSLC;
+} // namespace maker
+
+namespace core {
+
+// The application object: created once at start, it registers the program as the automation
+// server of "Morvellian2000.Application" (a per-user D-Bus service activation file whose
+// command starts the program with " /Automation"), handles the registration switches of the
+// command line, and serves itself to automation clients under both ProgIDs, with exactly the
+// members declared in its constructor.
+//
+// Calls are answered with the Busy error until startupFinished(); that answer is logged once
+// per client. A request that fails
+// answers the client with an automation error and is logged; it never shows a dialog that the
+// client would wait for.
+//
+// Parts of the program built elsewhere are handed in: the application window (the shell), the
+// about box and the help-file opener. A request that needs one that is not there answers an
+// automation error saying so.
+class MOR2000 : public platform::automation::Dispatch
+{
+public:
+    struct Setup
+    {
+        QStringList arguments;      // the command line after the program's name
+        QString programPath;        // the full path of the program file (FULLNAME)
+        QString workDirectory;      // the DBK folder of the installation
+        QString serviceDirectory = platform::automation::serviceDirectory();
+        QDBusConnection bus = QDBusConnection::sessionBus();
+    };
+
+    static const QString versionedProgId;     // "Morvellian2000.Application.15"
+    static const QString progId;              // "Morvellian2000.Application"
+    static const QString serverName;          // "Morvellian2000-ActiveXServer"
+
+    explicit MOR2000(Setup setup);
+    ~MOR2000() override;
+    MOR2000(const MOR2000 &) = delete;
+    MOR2000 &operator=(const MOR2000 &) = delete;
+
+    // True when a registration switch ended the run: the caller then ends the program.
+    bool REGISTRATIONEXIT() const { return m_registrationExit; }
+
+    // From now on requests are answered.
+    void startupFinished();
+
+    // The shell, once it exists (nullptr when it goes); guarded, not owned.
+    void setApplicationWindow(ApplicationWindow *window);
+    // Shows the about box with the application object as owner (SHOWABOUTBOX).
+    void setAboutBox(std::function<void()> showAboutBox) { m_showAboutBox = std::move(showAboutBox); }
+    // Opens a help file of the SYS folder given by its bare name with extension (SHOWHELPFILE).
+    void setHelpFileOpener(std::function<void(const QString &)> open) { m_showHelpFile = std::move(open); }
+
+    // Whether the balance window is open; the balance window keeps it.
+    bool LFLBILOPEN() const { return m_balanceWindowOpen; }
+    void setLFLBILOPEN(bool open) { m_balanceWindowOpen = open; }
+
+    QString FULLNAME() const { return m_programPath; }
+    QString FULLNAMEDIRECTORY() const;
+    QString WORKINGDIRECTORY() const;   // with a trailing "/"
+
+    // The server, when the program serves automation (nullptr without a bus).
+    const platform::automation::Server *automationServer() const { return m_server.get(); }
+
+private:
+    void declareProperties();
+    void declareRequests();
+    void REGISTERCOMPONENT();
+    void UNREGISTERCOMPONENT();
+    void PROCESSCOMMANDLINE();
+    bool hasSwitch(const QString &name) const;
+    void startServer();
+
+    QString folder(const QString &name) const;
+    ApplicationWindow *applicationWindow() const { return m_applicationWindow.data(); }
+    ApplicationWindow &requireApplicationWindow() const;
+    // The file of a law text in the SYS folder, as it is spelled there; refuses (BadArgument)
+    // every name that is not a bare name of an existing .CHM or .HLP file there.
+    QString lawTextFile(const QString &name) const;
+
+    platform::automation::Value SHOWGESETZ(const QString &name);
+    platform::automation::Value GETSYSTEMINFO(const QString &key);
+    platform::automation::Value SHOWMESSAGE(const QString &type, const QString &text);
+    platform::automation::Value COPY(const QString &text);
+    platform::automation::Value IMPORTPOINTSFROMDB();
+    platform::automation::Value STARTOBJVW(const QString &code, const QString &page);
+    platform::automation::Value CREATEDB(const QString &file, const QString &structure);
+    platform::automation::Value OPENDB(const QString &file);
+
+    // The code tables: opened by their open request or the first look-up, until their close
+    // request. openCodeTable answers whether it opened the table now; a table that cannot be
+    // opened is an error and stays closed.
+    template <class Table> bool openCodeTable(std::unique_ptr<Table> &table);
+    template <class Table> bool closeCodeTable(std::unique_ptr<Table> &table);
+    template <class Table>
+    QString codeTableField(std::unique_ptr<Table> &table, const QString &code, const QString &field);
+
+    std::shared_ptr<MOR2000> m_self;   // does not own: handed to clients as the object itself
+    QStringList m_arguments;
+    QString m_programPath;
+    QString m_workDirectory;
+    QString m_serviceDirectory;
+    QDBusConnection m_bus;
+    QString m_defaultFilePath;
+    bool m_visible = false;
+    bool m_interactive = true;
+    bool m_registrationExit = false;
+    bool m_balanceWindowOpen = false;
+    bool m_abc = false;
+
+    std::unique_ptr<maker::dbNutzZuOrd> m_arcInfoTable;   // OARCINFODB
+    std::unique_ptr<maker::dbStadtbau> m_stadtbauTable;   // OSTADTBAUDB
+    std::unique_ptr<maker::dbWSLC> m_wslcTable;           // OWSLCDB
+
+    QPointer<ApplicationWindow> m_applicationWindow;
+    std::shared_ptr<ShellWindowFace> m_applicationWindowFace;
+    std::function<void()> m_showAboutBox;
+    std::function<void(const QString &)> m_showHelpFile;
+
+    std::set<QString> m_clientsToldBusy;   // clients whose Busy answer is logged already
+
+    std::unique_ptr<platform::automation::Server> m_server;   // last: goes first
+};
+
+} // namespace core

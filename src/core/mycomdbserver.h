@@ -1,0 +1,38 @@
+#pragma once
+
+#include "maker/myserver.h"
+#include "platform/automation/dispatch.h"
+
+#include <memory>
+
+namespace core {
+
+// The table server that automation clients get from OPENDB: one DBF table with its CDX index,
+// opened shared and read-write with the driver "DBFCDX", owned by the client that holds it.
+// Clients without date and logical types get those fields as texts: FIELDGET gives a date as
+// "dd.MM.yyyy" (the empty date as "") and a logical as "1" or "0"; FIELDPUT takes a date as such
+// a text (anything else is the empty date) and sets a logical true exactly for the text "1".
+//
+// Exposed with the table server's names: properties EOF BOF RECNO FOUND DELETED LASTREC
+// RECCOUNT FCOUNT USED STATUS ORDER; methods FIELDGET FIELDPUT (answers the server) FIELDNAME
+// FIELDPOS GOTOP GOBOTTOM SKIP GOTO SEEK SETORDER APPEND COMMIT DELETE RECALL RLOCK UNLOCK CLOSE
+// (each answers whether it succeeded). A field that does not exist, and a value a field cannot
+// take, are errors.
+class MYCOMDBSERVER : public maker::MYSERVER,
+                      public platform::automation::Dispatch,
+                      public std::enable_shared_from_this<MYCOMDBSERVER>
+{
+    Q_OBJECT
+public:
+    explicit MYCOMDBSERVER(const QString &file);
+
+    QVariant FIELDGET(const QString &field) override;
+    bool FIELDPUT(const QString &field, const QVariant &value) override;
+
+private:
+    QString fieldType(const QString &field) const; // "" when the table has no such field
+    void requireField(const QString &field) const;
+    void declareMembers();
+};
+
+} // namespace core

@@ -1,0 +1,83 @@
+#include "projects/topobase.h"
+
+#include "acad/acadglobals.h"
+#include "maker/mydir.h"
+#include "platform/automation/error.h"
+#include "platform/automation/object.h"
+#include "platform/messageservice.h"
+
+namespace projects {
+
+namespace {
+
+void bridgeMissing()
+{
+    platform::MessageBoxRequest box;
+    box.caption = QStringLiteral("Topobase");
+    box.text = QStringLiteral("Die Topobase-Anbindung ist nicht installiert!");
+    box.icon = platform::MessageIcon::Information;
+    platform::messageService().showMessage(box);
+}
+
+} // namespace
+
+void WRITE2TB(TopobaseBridge *bridge, QObject *owner, const QString &workDirectory,
+              const std::function<QString()> &askPassword)
+{
+    const QString password = askPassword();
+    if (password.trimmed().isEmpty())
+        return;
+    if (!bridge) {
+        bridgeMissing();
+        return;
+    }
+    bridge->showExportDialog(owner, password, workDirectory);
+}
+
+void TBDWT(TopobaseBridge *bridge, const QString &gfkFolder)
+{
+    if (!bridge) {
+        bridgeMissing();
+        return;
+    }
+    bridge->createTemplate(gfkFolder);
+}
+
+QString prototypeInsertLine(const QString &fileName)
+{
+    return QStringLiteral("(Command \"_insert\" ") + u'"' + fileName
+           + QStringLiteral("\" \"0,0,0\" 1 1 0 \"\" \"\" \"\" \"\" \"\" \"\") ");
+}
+
+bool CREATETBPROTOTYP(const QString &gfkFolder)
+{
+    const QString folder = gfkFolder.endsWith(u'/') ? gfkFolder : gfkFolder + u'/';
+    platform::MessageBoxRequest question;
+    question.caption = QStringLiteral("TB-Brelvane Prototyp-Zeichnung erstellen");
+    question.text = QStringLiteral("Diese Funktion öffnet\r\nsämtliche Zeichnungen aus dem Verzeichnis ") + folder
+                    + QStringLiteral("\r\n") + QStringLiteral("und fügt diese als Block in die aktuelle Zeichnungsdatenbank ein!");
+    question.icon = platform::MessageIcon::Information;
+    question.buttons = platform::MessageButtons::OkCancel;
+    if (platform::messageService().showMessage(question) != platform::MessageResult::Ok)
+        return false;
+
+    const std::shared_ptr<platform::automation::Object> acadApplication = acad::globals().goAcad;
+    if (!acadApplication)
+        throw platform::automation::AutomationError(platform::automation::AutomationError::Kind::NotRunning,
+                                                    QStringLiteral("AutoCAD is not attached"));
+    const std::shared_ptr<platform::automation::Object> document =
+        acadApplication->get(QStringLiteral("ActiveDocument")).object();
+    if (!document)
+        throw platform::automation::AutomationError(platform::automation::AutomationError::Kind::MemberFailed,
+                                                    QStringLiteral("no active document"));
+    try {
+        for (const maker::MyDirEntry &drawing : maker::MyDir(folder + QLatin1String("*.DWG")))
+            document->invoke(QStringLiteral("SendCommand"), {prototypeInsertLine(drawing.name)});
+    } catch (const platform::automation::AutomationError &) {
+        return false;
+    }
+    document->invoke(QStringLiteral("Save"), {});
+    return false;
+}
+
+} // namespace projects

@@ -1,0 +1,572 @@
+// The application object's automation requests across processes: the test server
+// (mor2000server.cpp) serves the real MOR2000 on a session bus of this test process's own; this process calls
+// it through the client library and through tools/automate, and reads the program's log and
+// the boxes the server recorded.
+
+#include "core/mor2000.h"
+
+#include "maker/codetables.h"
+#include "maker/myserver.h"
+#include "maker/system.h"
+#include "platform/automation/client.h"
+#include "platform/automation/error.h"
+#include "platform/cp1252.h"
+#include "platform/automation/progid.h"
+#include "platform/automation/server.h"
+#include "support/automationerrors.h"
+#include "support/cadstandin.h"
+#include "support/eventually.h"
+#include "support/tempinstallation.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace platform::automation;
+using Kind = AutomationError::Kind;
+
+namespace {
+
+std::shared_ptr<Object> objectWhenServed(const QString &progId)
+{
+    std::shared_ptr<Object> object;
+    testsupport::eventually([&] {
+        try {
+            object = getActiveObject(progId);
+            return true;
+        } catch (const AutomationError &) {
+            return false;
+        }
+    });
+    return object;
+}
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+const QString probeProgId = QStringLiteral("Mor2000Probe.Test");
+const QString appProgId = QStringLiteral("Morvellian2000.Application");
+
+class AutomationRequests : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::usePrivateSessionBus();   // the program's real ProgIDs, beside other tests
+        testsupport::ensureCoreApplication();
+        m_installation.writeFile("INI/Brelvane.INI", "[System]\r\nLogging=1\r\n");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", m_installation.root() + "/xdg");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        m_server.setProcessEnvironment(environment);
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(QStringLiteral(TEST_SERVER), {"--root", m_installation.root(), "--probe", probeProgId});
+        ASSERT_TRUE(m_server.waitForStarted());
+        m_probe = objectWhenServed(probeProgId);
+        ASSERT_TRUE(m_probe);
+        m_app = getActiveObject(appProgId);
+    }
+
+    void TearDown() override
+    {
+        m_app.reset();
+        m_probe.reset();
+        m_server.kill();
+        m_server.waitForFinished();
+        // The next test's server takes the names over.
+        EXPECT_TRUE(testsupport::eventually([] {
+            return !QDBusConnection::sessionBus().interface()->isServiceRegistered(busNameForProgId(appProgId));
+        }));
+    }
+
+    void ready() { m_probe->invoke("STARTUPFINISHED", {}); }
+    void withShell() { m_probe->invoke("SETSHELL", {true}); }
+    void withFrameParts() { m_probe->invoke("SETFRAMEPARTS", {true}); }
+    Value call(const QString &member, const Arguments &args = {}) { return m_app->invoke(member, args); }
+    qint64 probeCount(const char *property) { return m_probe->get(property).integer(); }
+
+    // The recorded boxes as "caption|icon|text|owner", from the given one on.
+    QStringList boxes(qint64 from = 0)
+    {
+        QStringList result;
+        for (qint64 i = from; i < probeCount("BOXCOUNT"); ++i)
+            result.append(m_probe->invoke("BOX", {i}).text());
+        return result;
+    }
+
+    // The messages of the log, each line without its time stamp and computer name.
+    QStringList log()
+    {
+        QFile file(m_installation.dbk() + "/" + maker::ComputerName() + ".LOG");
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList messages;
+        const QString prefix = maker::ComputerName() + u'\t';
+        for (const QString &line : platform::fromWindows1252(file.readAll()).split("\r\n", Qt::SkipEmptyParts)) {
+            const QString message = line.mid(20);   // "dd.MM.yyyy hh:mm:ss "
+            EXPECT_TRUE(message.startsWith(prefix)) << line.toStdString();
+            messages.append(message.mid(prefix.size()));
+        }
+        return messages;
+    }
+
+    ToolRun automate(const QStringList &args)
+    {
+        QProcess process;
+        process.start(QStringLiteral(AUTOMATE), args);
+        process.waitForFinished(30000);
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    testsupport::TempInstallation m_installation;
+    QProcess m_server;
+    std::shared_ptr<Object> m_probe;
+    std::shared_ptr<Object> m_app;
+};
+
+} // namespace
+
+TEST_F(AutomationRequests, BusyUntilStartupFinishedThenServedUnderBothProgIds)
+{
+    EXPECT_EQ(testsupport::errorKindOf([&] { m_app->get("NAME"); }), Kind::Busy);
+    const ToolRun busy = automate({"Morvellian2000.Application.15", "GetSystemInfo", "s:SYS-PFAD"});
+    EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_TRUE(busy.err.startsWith("automate: Busy: ")) << busy.err.toStdString();
+
+    ready();
+    EXPECT_EQ(m_app->get("Name"), Value("Morvellian2000-ActiveXServer"));
+    EXPECT_EQ(getActiveObject("morvellian2000.application.15")->get("FULLNAME"),
+              Value(QStringLiteral(TEST_SERVER)));
+    EXPECT_EQ(automate({"Morvellian2000.Application.15", ".Application", ".NAME"}).out,
+              "s:Morvellian2000-ActiveXServer\n");
+    // Registered at start: the bus can start the program for a client.
+    EXPECT_TRUE(QFile::exists(m_installation.root() + "/xdg/dbus-1/services/morvellian2000.application.service"));
+}
+
+TEST_F(AutomationRequests, GetSystemInfoAnswersPathsAndTheActiveProjectKey)
+{
+    ready();
+    const QString root = m_installation.root();
+    const struct
+    {
+        const char *key;
+        QString answer;
+        const char *logged;
+    } cases[] = {
+        {" sys-pfad ", root + "/SYS/", "SYS-PFAD"},
+        {"DBK-PFAD", root + "/DBK/", "DBK-PFAD"},
+        {"GFK-PFAD", root + "/GFK/", "GFK-PFAD"},
+        {"Usr-Pfad", root + "/USR/", "USR-PFAD"},
+        {"PRG-PFAD", root + "/PRG/", "PRG-PFAD"},
+        {"DGM-PFAD", root + "/DGM/", "DGM-PFAD"},
+        {"LAUFWERK", "", "LAUFWERK"},
+        {"aktives-projekt", "", "AKTIVES-PROJEKT"},   // no shell, no active project
+        {"Unbekannt ", "", "UNBEKANNT"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(call("GETSYSTEMINFO", {c.key}), Value(c.answer)) << c.key;
+        EXPECT_EQ(log().last(), QString("ActiveX-Anfrage: GetSystemInfo ") + c.logged);
+    }
+
+    withShell();
+    m_probe->invoke("SETACTIVEPROJECT", {QString::fromUtf8("Grünfläche Straße Ost")});
+    EXPECT_EQ(call("GetSystemInfo", {"AKTIVES-PROJEKT"}), Value("GRUENFLAECHE_STRASSE_OST"));
+    EXPECT_EQ(automate({appProgId, "GetSystemInfo", "s: sys-pfad "}).out, "s:" + root + "/SYS/\n");
+}
+
+TEST_F(AutomationRequests, ShowMessageShowsBoxesByTypeAndLogsTheRequest)
+{
+    ready();
+    const struct
+    {
+        Arguments args;
+        QString box;
+        QString logged;
+    } cases[] = {
+        {{"info", "Erste Zeile|Zweite"}, "Brelvane Morvellian 5|information|Erste Zeile\r\nZweite|",
+         "ShowMessage info Erste Zeile|Zweite"},
+        {{"Warning", "Achtung"}, "Brelvane Morvellian 5|warning|Achtung|", "ShowMessage Warning Achtung"},
+        {{" ERROR ", "Fehler"}, "Brelvane Morvellian 5|error|Fehler|", "ShowMessage  ERROR  Fehler"},
+        {{"Hinweis", "x"}, QString::fromUtf8("Programmfehler|information|Messagebox vom Typ HINWEIS nicht verfügbar!|"),
+         "ShowMessage Hinweis x"},
+        {{}, QString::fromUtf8("Programmfehler|information|Messagebox vom Typ  nicht verfügbar!|"), "ShowMessage  "},
+        {{"INFO"}, "Brelvane Morvellian 5|information||", "ShowMessage INFO "},
+    };
+    for (const auto &c : cases) {
+        const qint64 before = probeCount("BOXCOUNT");
+        EXPECT_EQ(call("SHOWMESSAGE", c.args), Value());
+        EXPECT_EQ(boxes(before), QStringList{c.box});
+        EXPECT_EQ(log().last(), "ActiveX-Anfrage: " + c.logged);
+    }
+
+    // The about box: an error the client sees and the log keeps while it is not there.
+    const qint64 before = probeCount("BOXCOUNT");
+    QString message;
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("ShowMessage", {"brnt_info", ""}); }, &message), Kind::MemberFailed);
+    EXPECT_EQ(message, "the about box is not available");
+    EXPECT_EQ(log().mid(log().size() - 2),
+              (QStringList{"ActiveX-Anfrage: ShowMessage brnt_info ",
+                           "ActiveX-Fehler ShowMessage (MemberFailed): the about box is not available"}));
+    withFrameParts();
+    call("ShowMessage", {"BRNT_INFO", ""});
+    EXPECT_EQ(probeCount("ABOUTBOXES"), 1);
+    EXPECT_EQ(probeCount("BOXCOUNT"), before);
+
+    // Client text cannot forge a log line.
+    const qsizetype lines = log().size();
+    call("SHOWMESSAGE", {"INFO", "a\r\n01.01.2026 00:00:00 " + maker::ComputerName() + "\tgefälscht"});
+    EXPECT_EQ(log().size(), lines + 1);
+    EXPECT_TRUE(log().last().startsWith("ActiveX-Anfrage: ShowMessage INFO a\\r\\n01.01.2026")) << log().last().toStdString();
+}
+
+TEST_F(AutomationRequests, CopyPutsTheTextOnTheClipboard)
+{
+    ready();
+    const Value answer = call("COPY", {"Zeile 1|Zeile 2"});
+    EXPECT_EQ(answer, Value(1));
+    EXPECT_EQ(answer.type(), ValueType::Integer);
+    EXPECT_EQ(m_probe->get("CLIPBOARD"), Value("Zeile 1\r\nZeile 2"));
+    EXPECT_EQ(log().last(), "ActiveX-Anfrage: Copy (Clipboard)Zeile 1|Zeile 2");
+    EXPECT_EQ(automate({appProgId, "Copy", "s:Neu"}).out, "i:1\n");
+    EXPECT_EQ(m_probe->get("CLIPBOARD"), Value("Neu"));
+}
+
+TEST_F(AutomationRequests, ShowGesetzOpensOnlyLawTextsOfTheSysFolder)
+{
+    ready();
+    for (const char *file : {"SYS/BAUGB.CHM", "SYS/BAUGB.HLP", "SYS/BauNVO.hlp", "SYS/NOTES.TXT", "GFK/GEHEIM.CHM"})
+        m_installation.writeFile(file, "x");
+    QString message;
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("SHOWGESETZ", {"BAUGB"}); }, &message), Kind::MemberFailed);
+    EXPECT_EQ(message, "opening help files is not available");
+    EXPECT_EQ(log().first(), "ActiveX-Anfrage: ShowGesetz BAUGB");
+
+    withFrameParts();
+    const struct
+    {
+        const char *name;
+        const char *opened;
+    } found[] = {
+        {"baugb", "BAUGB.CHM"},          // the .CHM file first
+        {" BauNVO ", "BauNVO.hlp"},      // else the .HLP file, as it is spelled
+        {"BAUGB.HLP", "BAUGB.HLP"},      // a name with extension is taken as it is
+        {"baugb.chm", "BAUGB.CHM"},
+    };
+    QStringList opened;
+    for (const auto &c : found) {
+        EXPECT_EQ(call("ShowGesetz", {c.name}), Value()) << c.name;
+        opened.append(c.opened);
+    }
+    EXPECT_EQ(m_probe->get("HELPFILES"), Value(opened.join(u'\n')));
+    EXPECT_TRUE(log().contains("ActiveX-Anfrage: ShowGesetz BAUNVO"));
+
+    const QString outside = m_installation.root() + "/GFK/GEHEIM.CHM";
+    for (const QString &name : {QString("../GFK/GEHEIM.CHM"), outside, QString("..\\GFK\\GEHEIM"),
+                                QString("NOTES.TXT"), QString("NOTES"), QString("GEHEIM"), QString("FEHLT.CHM"),
+                                QString(""), QString(".."), QString("BAU\nGB")}) {
+        EXPECT_EQ(testsupport::errorKindOf([&] { call("ShowGesetz", {name}); }), Kind::BadArgument) << name.toStdString();
+        EXPECT_TRUE(log().last().startsWith("ActiveX-Fehler ShowGesetz (BadArgument): law text")) << name.toStdString();
+    }
+    EXPECT_EQ(m_probe->get("HELPFILES"), Value(opened.join(u'\n')));
+    EXPECT_TRUE(log().contains("ActiveX-Anfrage: ShowGesetz ../GFK/GEHEIM.CHM"));
+}
+
+TEST_F(AutomationRequests, ImportPointsFromDbStartsOrFindsThePointImport)
+{
+    ready();
+    const qsizetype lines = log().size();
+    Value answer = call("IMPORTPOINTSFROMDB");
+    EXPECT_EQ(answer, Value(0));
+    EXPECT_EQ(answer.type(), ValueType::Integer);
+    EXPECT_EQ(boxes(), QStringList{"Brelvane Morvellian 5 Punktimport|error|Ich habe das Programm zum "
+                                   "Importieren der Punkte nicht gefunden!\r\n(DEVAVEVO.EXE fehlt!)|"});
+
+    m_installation.writeFile("DBK/devavevo.exe", "x");
+    EXPECT_EQ(call("ImportPointsFromDB"), Value(0));   // neither running nor startable: no message
+    EXPECT_EQ(probeCount("BOXCOUNT"), 1);
+
+    QProcess pointImport;
+    pointImport.start(QStringLiteral(POINT_IMPORT), {"--progid", "qapoints.application"});
+    ASSERT_TRUE(objectWhenServed("qapoints.application"));
+    EXPECT_EQ(call("ImportPointsFromDB"), Value(1));
+    EXPECT_EQ(log().size(), lines);   // not logged
+    pointImport.kill();
+    pointImport.waitForFinished();
+}
+
+TEST_F(AutomationRequests, StartObjVwOpensTheCatalogueThroughTheShell)
+{
+    ready();
+    QString message;
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("STARTOBJVW", {"4711", "Seite"}); }, &message), Kind::MemberFailed);
+    EXPECT_EQ(message, "the application window is not available");
+
+    withShell();
+    const Value answer = call("StartObjVw", {"4711", "Seite"});
+    ASSERT_EQ(answer.type(), ValueType::Object);
+    EXPECT_EQ(answer.object()->get("NAME"), Value("Morvellian2000-ActiveXServer"));
+    call("StartObjVw");
+    EXPECT_EQ(m_probe->get("CATALOGUECALLS"), Value("4711|Seite\n|"));
+}
+
+TEST_F(AutomationRequests, ActiveDocumentIsReachedThroughTheApplicationWindow)
+{
+    ready();
+    EXPECT_TRUE(m_app->get("APPLICATIONWINDOW").isEmpty());
+    withShell();
+    const auto shell = m_app->get("ApplicationWindow").object();
+    ASSERT_TRUE(shell);
+    EXPECT_TRUE(shell->get("ACTIVEDOCUMENT").isEmpty());
+    EXPECT_EQ(shell->get("OPENPROJECTS").object()->get("COUNT"), Value(0));
+
+    m_probe->invoke("OPENPROJECT", {"Bebauungsplan Nord"});
+    m_probe->invoke("OPENPROJECT", {QString::fromUtf8("Grünfläche Ost")});
+    EXPECT_EQ(shell->get("ACTIVEDOCUMENTNAME"), Value(QString::fromUtf8("GRÜNFLÄCHE OST")));
+    EXPECT_EQ(shell->get("ActiveDocument").object()->get("CAPTION"), Value(QString::fromUtf8("Grünfläche Ost")));
+    shell->set("ACTIVEDOCUMENTNAME", "Bebauungsplan Nord");
+    EXPECT_EQ(automate({appProgId, ".APPLICATIONWINDOW", ".ACTIVEDOCUMENT", ".CAPTION"}).out,
+              "s:Bebauungsplan Nord\n");
+    const auto projects = shell->get("OPENPROJECTS").object();
+    EXPECT_EQ(projects->get("COUNT"), Value(2));
+    EXPECT_EQ(projects->invoke("ITEM", {"GRUENFLAECHE_OST"}).object()->get("CAPTION"),
+              Value(QString::fromUtf8("Grünfläche Ost")));
+    EXPECT_TRUE(projects->invoke("ITEM", {"NIRGENDWO"}).isEmpty());
+
+    // A window that is gone is never handed out; a client still holding it gets an error.
+    const auto held = shell->get("ACTIVEDOCUMENT").object();
+    m_probe->invoke("CLOSEPROJECT", {"Bebauungsplan Nord", false});
+    EXPECT_EQ(testsupport::errorKindOf([&] { held->get("CAPTION"); }), Kind::MemberFailed);
+    EXPECT_TRUE(shell->get("ACTIVEDOCUMENT").isEmpty());
+    EXPECT_EQ(projects->get("COUNT"), Value(1));
+    m_probe->invoke("CLOSEPROJECT", {QString::fromUtf8("Grünfläche Ost"), true});
+    EXPECT_EQ(projects->get("COUNT"), Value(0));
+    EXPECT_EQ(shell->get("ACTIVEDOCUMENTNAME"), Value(""));
+}
+
+TEST_F(AutomationRequests, ObjectsOfAClientThatLeavesAreDropped)
+{
+    ready();
+    withShell();
+    m_probe->invoke("OPENPROJECT", {"Plan"});
+    QProcess client;
+    client.start(QStringLiteral(TEST_SERVER), {"--hold", appProgId, "APPLICATIONWINDOW", "ACTIVEDOCUMENT"});
+    ASSERT_TRUE(client.waitForReadyRead(15000));
+    EXPECT_EQ(client.readLine(), "holding\n");
+    // the project window it holds; the shell it passed through is released asynchronously
+    EXPECT_TRUE(testsupport::eventually([&] { return probeCount("EXPORTEDOBJECTS") == 1; }));
+    client.kill();
+    client.waitForFinished();
+    EXPECT_TRUE(testsupport::eventually([&] { return probeCount("EXPORTEDOBJECTS") == 0; }));
+}
+
+TEST_F(AutomationRequests, UnknownMembersAndBadArgumentsAreErrorsThatTheLogKeeps)
+{
+    ready();
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("FORMATC"); }), Kind::UnknownMember);
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("Copy"); }), Kind::BadArgumentCount);
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("GetSystemInfo", {42}); }), Kind::BadArgument);
+    const QStringList last = log().mid(log().size() - 3);
+    ASSERT_EQ(last.size(), 3);
+    EXPECT_TRUE(last.at(0).startsWith("ActiveX-Fehler FORMATC (UnknownMember): ")) << last.at(0).toStdString();
+    EXPECT_TRUE(last.at(1).startsWith("ActiveX-Fehler Copy (BadArgumentCount): ")) << last.at(1).toStdString();
+    EXPECT_TRUE(last.at(2).startsWith("ActiveX-Fehler GetSystemInfo (BadArgument): ")) << last.at(2).toStdString();
+    EXPECT_EQ(call("GetSystemInfo", {"DBK-PFAD"}), Value(m_installation.root() + "/DBK/"));   // goes on
+}
+
+namespace {
+
+void addCode(maker::CodeTable &table, const QString &foreign, const QString &code, const QString &descript = {},
+             const QString &specify = {})
+{
+    ASSERT_TRUE(table.USED()) << table.STATUS().toStdString();
+    ASSERT_TRUE(table.APPEND());
+    table.FIELDPUT(table.FIELDNAME(1), foreign);   // each code table begins with its foreign code
+    table.FIELDPUT(maker::CodeTable::CODE_NR, code);
+    table.FIELDPUT(maker::CodeTable::DESCRIPT, descript);
+    table.FIELDPUT(maker::CodeTable::SPECIFY, specify);
+    ASSERT_TRUE(table.COMMIT()) << table.STATUS().toStdString();
+}
+
+} // namespace
+
+TEST_F(AutomationRequests, CodeTablesOpenCloseAndConvertCodes)
+{
+    maker::setWorkDirectory(m_installation.dbk());
+    {
+        maker::dbWSLC wslc;
+        addCode(wslc, "ab12", "4711", QString::fromUtf8(" Wohnbaufläche "), "allgemein");
+        addCode(wslc, "AB123", "9999");
+        maker::dbNutzZuOrd arcInfo;
+        addCode(arcInfo, "Arc 1", "1234");
+        maker::dbStadtbau stadtbau;
+        addCode(stadtbau, "ST-1", "5678");
+    }
+    ready();
+
+    // A conversion opens the table, which then stays open.
+    EXPECT_EQ(call("CodeWSLCToMor", {" ab12 "}), Value("4711"));
+    EXPECT_EQ(log().last(), "ActiveX-Anfrage: CodeWSLCToMor  ab12 ");
+    EXPECT_EQ(call("OPENWSLCDB"), Value("0"));
+    EXPECT_EQ(call("CLOSEWSLCDB"), Value("1"));
+    EXPECT_EQ(call("CLOSEWSLCDB"), Value("0"));
+    EXPECT_EQ(call("OPENWSLCDB"), Value("1"));
+    EXPECT_EQ(call("OPENWSLCDB"), Value("0"));
+
+    const struct
+    {
+        const char *member;
+        Arguments args;
+        QString answer;
+        QString logged;
+    } cases[] = {
+        {"CODEWSLCTOMOR", {"AB123"}, "9999", "CodeWSLCToMor AB123"},
+        {"CODEWSLCTOMOR", {"AB1"}, "", "CodeWSLCToMor AB1"},   // only the whole code
+        {"CODEWSLCTOMOR", {""}, "", "CodeWSLCToMor "},
+        {"GETWSLCDESCRIPTION", {"ab12"}, QString::fromUtf8("Wohnbaufläche"), "GetWSLCDescription ab12"},
+        {"GETWSLCSPECIFY", {"AB12"}, "allgemein", "GetWSLCSpecify AB12"},
+        {"GETWSLCSPECIFY", {"ZZ"}, "", "GetWSLCSpecify ZZ"},
+        {"GETWSLCFIELD", {"code_nr", "ab12"}, "4711", "GetWSLCField code_nr ab12"},
+        {"GETWSLCFIELD", {"FARBE", "ab12"}, "", "GetWSLCField FARBE ab12"},
+        {"CODEARCINFOTOMOR", {"arc 1"}, "1234", "CodeArcInfoToMor arc 1"},
+        {"CODESTADTBAUTOMOR", {"st-1"}, "5678", "CodeStadtbauToMor st-1"},
+        {"CODESTADTBAUTOMOR", {"ST-2"}, "", "CodeStadtbauToMor ST-2"},
+        {"OPENARCINFODB", {}, "0", "OpenArcInfoDB()"},
+        {"CLOSEARCINFODB", {}, "1", "CloseArcInfoDB()"},
+        {"CLOSEARCINFODB", {}, "0", "CloseArcInfoDB()"},
+        {"OPENARCINFODB", {}, "1", "OpenArcInfoDB()"},
+        {"CLOSESTADTBAUDB", {}, "1", "CloseStadtbauDB"},
+        {"OPENSTADTBAUDB", {}, "1", "OpenStadtbauDB"},
+        {"OPENSTADTBAUDB", {}, "0", "OpenStadtbauDB"},
+    };
+    for (const auto &c : cases) {
+        const Value answer = call(c.member, c.args);
+        EXPECT_EQ(answer, Value(c.answer)) << c.member << " " << c.logged.toStdString();
+        EXPECT_EQ(answer.type(), ValueType::Text);
+        EXPECT_EQ(log().last(), "ActiveX-Anfrage: " + c.logged);
+    }
+}
+
+TEST_F(AutomationRequests, ACodeTableThatCannotBeOpenedIsAnErrorAndStaysClosed)
+{
+    m_installation.writeFile("DBK/NUTZZORD.DBF", "kein dBASE");
+    ready();
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("OPENARCINFODB"); }), Kind::MemberFailed);
+    EXPECT_TRUE(log().last().startsWith("ActiveX-Fehler OPENARCINFODB (MemberFailed): the code table cannot be opened"))
+        << log().last().toStdString();
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("CODEARCINFOTOMOR", {"1"}); }), Kind::MemberFailed);
+    EXPECT_EQ(call("CLOSEARCINFODB"), Value("0"));
+}
+
+TEST_F(AutomationRequests, CreateDbAndOpenDbGiveTablesWithDatesAndLogicalsAsTexts)
+{
+    ready();
+    const qsizetype lines = log().size();
+    const Value created = call("CREATEDB", {"Flaechen.dbf", "CODE_NR-C-10-0;FLAECHE-N-12-3;datum-d-8-0;OK-L-1-0"});
+    EXPECT_EQ(created, Value(1));
+    EXPECT_EQ(created.type(), ValueType::Integer);
+    {
+        maker::MYSERVER check(m_installation.dbk() + "/Flaechen.dbf");
+        ASSERT_TRUE(check.USED()) << check.STATUS().toStdString();
+        EXPECT_EQ(check.DBSTRUCT(), (maker::Structure{{"CODE_NR", "C", 10, 0}, {"FLAECHE", "N", 12, 3},
+                                                      {"DATUM", "D", 8, 0}, {"OK", "L", 1, 0}}));
+    }
+    for (const char *structure : {"NAME-Q-10-0", "NAME-C-zehn-0", "", "NAME-C-10-0;NAME-C-10-0"})
+        EXPECT_EQ(call("CREATEDB", {"Falsch.dbf", structure}), Value(0)) << structure;
+
+    const auto table = call("OPENDB", {m_installation.dbk() + "/FLAECHEN"}).object();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->invoke("APPEND", {}), Value(true));
+    const Value self = table->invoke("FIELDPUT", {"CODE_NR", "4711"});
+    EXPECT_EQ(self.object()->get("RECNO"), Value(1));
+    table->invoke("FieldPut", {"DATUM", "24.12.2026"});
+    table->invoke("FieldPut", {"OK", "1"});
+    table->invoke("FieldPut", {"FLAECHE", 12.5});
+    EXPECT_EQ(table->invoke("COMMIT", {}), Value(true));
+    EXPECT_EQ(table->invoke("FIELDGET", {"DATUM"}), Value("24.12.2026"));
+    EXPECT_EQ(table->invoke("FIELDGET", {"OK"}), Value("1"));
+    EXPECT_EQ(table->invoke("FIELDGET", {"FLAECHE"}), Value(12.5));
+    EXPECT_EQ(table->invoke("FIELDGET", {"code_nr"}).text().trimmed(), "4711");
+    table->invoke("FieldPut", {"OK", "T"});
+    EXPECT_EQ(table->invoke("FIELDGET", {"OK"}), Value("0"));
+    table->invoke("FieldPut", {"DATUM", "kein Datum"});
+    EXPECT_EQ(table->invoke("FIELDGET", {"DATUM"}), Value(""));
+    EXPECT_EQ(testsupport::errorKindOf([&] { table->invoke("FIELDGET", {"NIX"}); }), Kind::MemberFailed);
+    EXPECT_EQ(table->invoke("GOTOP", {}), Value(true));
+    EXPECT_EQ(table->get("EOF"), Value(false));
+    EXPECT_EQ(table->invoke("SKIP", {}), Value(true));
+    EXPECT_EQ(table->get("EOF"), Value(true));
+
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("OPENDB", {"FEHLT"}); }), Kind::MemberFailed);
+    // The two errors are logged; the requests themselves are not.
+    const QStringList logged = log().mid(lines);
+    ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged.at(0).startsWith("ActiveX-Fehler FIELDGET (MemberFailed): no field NIX"));
+    EXPECT_TRUE(logged.at(1).startsWith("ActiveX-Fehler OPENDB (MemberFailed): the table cannot be opened"));
+}
+
+TEST_F(AutomationRequests, OpenDbRefusesNamesAFileSystemCannotTakeAndBoundsTablesPerClient)
+{
+    ready();
+    ASSERT_EQ(call("CREATEDB", {"A", "NR-N-5-0"}), Value(1));
+    for (const QString &name : {QString("A") + QChar(u'\0') + "B", QString(), QString("   ")}) {
+        QString message;
+        EXPECT_EQ(testsupport::errorKindOf([&] { call("OPENDB", {name}); }, &message), Kind::BadArgument)
+            << name.toStdString();
+        EXPECT_TRUE(message.endsWith("is no table name")) << message.toStdString();
+    }
+    EXPECT_EQ(probeCount("EXPORTEDOBJECTS"), 0);
+
+    // One client cannot take all the server's file handles.
+    QList<Value> tables;
+    for (int i = 0; i < platform::automation::Server::maxObjectsPerClient; ++i)
+        tables.append(call("OPENDB", {"A"}));
+    QString message;
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("OPENDB", {"A"}); }, &message), Kind::MemberFailed);
+    EXPECT_TRUE(message.contains("release some first")) << message.toStdString();
+    EXPECT_EQ(probeCount("EXPORTEDOBJECTS"), platform::automation::Server::maxObjectsPerClient);
+    tables.removeLast();
+    EXPECT_EQ(call("OPENDB", {"A"}).object()->get("USED"), Value(true));
+}
+
+TEST_F(AutomationRequests, ABusyAnswerIsLoggedOncePerClient)
+{
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(testsupport::errorKindOf([&] { m_app->get("NAME"); }), Kind::Busy);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(automate({appProgId, ".NAME"}).exitCode, 1);   // two more clients
+    ready();
+    EXPECT_EQ(m_app->get("NAME"), Value("Morvellian2000-ActiveXServer"));
+    const QStringList busy = log().filter("(Busy)");
+    ASSERT_EQ(busy.size(), 3) << log().join('\n').toStdString();
+    EXPECT_EQ(busy.front(), "ActiveX-Fehler NAME (Busy): the server is not ready yet");
+}
+
+TEST_F(AutomationRequests, ATableOfAClientThatLeavesIsClosed)
+{
+    ready();
+    ASSERT_EQ(call("CREATEDB", {"PUNKTE", "NR-N-5-0"}), Value(1));
+    const QString file = m_installation.dbk() + "/PUNKTE.DBF";
+    QProcess client;
+    client.start(QStringLiteral(TEST_SERVER), {"--hold", appProgId, "OPENDB:" + file});
+    ASSERT_TRUE(client.waitForReadyRead(15000));
+    EXPECT_EQ(client.readLine(), "holding\n");
+    EXPECT_EQ(probeCount("EXPORTEDOBJECTS"), 1);
+    EXPECT_FALSE(maker::MYSERVER(file, false).USED());   // the client's server holds it open
+
+    client.kill();
+    client.waitForFinished();
+    EXPECT_TRUE(testsupport::eventually([&] { return probeCount("EXPORTEDOBJECTS") == 0; }));
+    EXPECT_TRUE(testsupport::eventually([&] { return maker::MYSERVER(file, false).USED(); }));
+}
