@@ -10,6 +10,7 @@
 #include "projects/explorer/projectexplorer.h"
 #include "projects/explorer/projectshell.h"
 #include "projects/explorer/projecttable.h"
+#include "projects/pm_db.h"
 
 #include <QApplication>
 #include <QDate>
@@ -66,7 +67,7 @@ public:
         maker::dbAutoInc counter;
         counter.SEEDCOUNTER(QStringLiteral("P_NR"), 1000);
 
-        using namespace projects::projecttable;
+        using namespace projects::fields;
         auto table = projects::openProjectTable();
         const QStringList fields = {Z_PFAD, R_PFAD, S_PFAD, T_PFAD, K_PFAD, M_PFAD};
         const QStringList subs = {"CAD", "CAD", "SACHDAT", "TEXTE", "TABELLEN", "MULTIMEDIA"};
