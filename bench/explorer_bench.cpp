@@ -4,7 +4,6 @@
 //
 // Run without a display: QT_QPA_PLATFORM=offscreen build-bench/bench/explorer_bench
 
-#include "maker/dbautoinc.h"
 #include "maker/myserver.h"
 #include "maker/ui/mylistview.h"
 #include "projects/explorer/projectexplorer.h"
@@ -46,26 +45,14 @@ public:
         const QString dbk = m_root.filePath("DBK");
         QDir().mkpath(dbk);
         maker::setWorkDirectory(dbk);
-        const maker::Structure structure{
-            {"P_NR", "N", 8, 0},      {"P_NAME", "C", 200, 0},    {"INFO", "M", 10, 0},     {"VERZEICHN", "C", 200, 0},
-            {"T_PFAD", "C", 200, 0},  {"K_PFAD", "C", 200, 0},    {"Z_PFAD", "C", 200, 0},  {"S_PFAD", "C", 200, 0},
-            {"R_PFAD", "C", 200, 0},  {"M_PFAD", "C", 200, 0},    {"T_EXT", "C", 3, 0},     {"K_EXT", "C", 3, 0},
-            {"Z_EXT", "C", 3, 0},     {"S_EXT", "C", 3, 0},       {"R_EXT", "C", 3, 0},     {"M_EXT", "C", 3, 0},
-            {"FIRSTTIME", "C", 8, 0}, {"FIRSTWRITE", "D", 8, 0},  {"LASTTIME", "C", 8, 0},  {"LASTWRITE", "D", 8, 0},
-            {"ERZEUGER", "C", 20, 0}, {"BEARBEITER", "C", 20, 0}, {"INFO_1", "C", 30, 0},   {"INFO_2", "C", 30, 0},
-            {"INFO_3", "C", 30, 0},   {"USER", "C", 20, 0},       {"AKT_ZEICH", "C", 8, 0}, {"LW", "C", 2, 0},
-            {"ART", "C", 10, 0},
-        };
-        QString error;
-        if (!maker::MYSERVER::CREATE(QDir(dbk).filePath("PROJEKTE.DBF"), structure, QStringLiteral("DBFCDX"), &error))
-            fail(error);
+        const QString file = QDir(dbk).filePath("PROJEKTE.DBF");
+        if (!maker::MYSERVER::CREATE(file, projects::PM_DB_KF::structure()))
+            fail(QStringLiteral("cannot create ") + file);
         {
-            maker::MYSERVER table(QStringLiteral("PROJEKTE"), false);
-            table.CREATEORDER("PROJ_NR", {}, "STR(P_NR,8,0)");
-            table.CREATEORDER("PROJEKTE", {}, "UPPER(P_NAME)");
+            maker::MYSERVER table(file, false);
+            for (const projects::OrderSpec &order : projects::PM_DB_KF::INDEXLIST())
+                table.CREATEORDER(order.name, {}, order.keyExpression);
         }
-        maker::dbAutoInc counter;
-        counter.SEEDCOUNTER(QStringLiteral("P_NR"), 1000);
 
         using namespace projects::fields;
         auto table = projects::openProjectTable();
