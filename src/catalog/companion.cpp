@@ -39,4 +39,15 @@ bool showCompanionPopup()
     }
 }
 
+void WDLGTBDA(const QString &catalogueFile, const QString &password)
+{
+    using namespace platform::automation;
+    try {
+        getOrStartObject(QStringLiteral("BrTb.Bridge"))
+            ->invoke(QStringLiteral("WDLGTBDA"), {Value(catalogueFile), Value(password)});
+    } catch (const AutomationError &) {
+        // Without the bridge there are no Topobase models to make.
+    }
+}
+
 } // namespace catalog

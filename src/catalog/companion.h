@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace catalog {
 
 // What the maker's companion server "ZAZOZavi.Application" hears of the catalogue.
@@ -15,5 +17,11 @@ void CHKZAZOZAVI(CompanionNote note);
 // Asks the running companion server (none is started) to show its pop-up; true when one
 // answered.
 bool showCompanionPopup();
+
+
+// The maker's Topobase bridge ("BrTb.Bridge"): its dialog WDLGTBDA makes representation
+// models for Topobase from the catalogue table. Started when not running; without a bridge
+// nothing happens and nothing is reported.
+void WDLGTBDA(const QString &catalogueFile, const QString &password);
 
 } // namespace catalog
