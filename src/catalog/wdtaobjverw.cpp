@@ -110,11 +110,12 @@ CatalogDialogs CatalogDialogs::standard()
         input.SHOW();
         return input.EINGABE();
     };
-    dialogs.askPassword = [](const QString &prompt) {
-        maker::WDLGEINGABE input(nullptr, prompt, true);
+    dialogs.askSecret = [](QWidget *owner, const QString &prompt) -> std::optional<QString> {
+        maker::WDLGEINGABE input(owner, prompt, true);
         input.raise();
         input.activateWindow();
-        input.SHOW();
+        if (input.SHOW() == 2)
+            return std::nullopt;
         return input.EINGABE();
     };
     dialogs.chooseRecord = [](QWidget *owner, const QString &caption, maker::MYSERVER &table, const QStringList &fields) {
@@ -457,6 +458,7 @@ void WDTAOBJVERW::INITDATA()
 {
     const QList<QIcon> images = catalogTreeImageList();
     m_reselecting = true;
+    m_itemsByName.clear();
     m_tree->clear();
     m_reselecting = false;
     m_table->SUSPENDNOTIFICATION();
@@ -486,6 +488,8 @@ void WDTAOBJVERW::INITDATA()
             node->setFont(0, font);
         }
         made.append(node);
+        if (!m_itemsByName.contains(item.name))
+            m_itemsByName.insert(item.name, node);
     }
     QList<QTreeWidgetItem *> topLevel;
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -508,14 +512,11 @@ void WDTAOBJVERW::INITDATA()
 
 bool WDTAOBJVERW::selectItem(const QString &name)
 {
-    const QList<QTreeWidgetItem *> found = m_tree->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive);
-    for (QTreeWidgetItem *item : found) {
-        if (item->data(0, Qt::UserRole).toString() == name) {
-            m_tree->setCurrentItem(item);
-            return true;
-        }
-    }
-    return false;
+    QTreeWidgetItem *item = m_itemsByName.value(name);
+    if (!item)
+        return false;
+    m_tree->setCurrentItem(item);
+    return true;
 }
 
 void WDTAOBJVERW::selectionChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous)
@@ -843,7 +844,8 @@ void WDTAOBJVERW::PBDRAW()
 
 void WDTAOBJVERW::PBTOPOBASE()
 {
-    const QString password = m_dialogs.askPassword(QStringLiteral("Bitte geben Sie das Passwort für die Topobase ein"));
+    const QString password =
+        m_dialogs.askSecret(nullptr, QStringLiteral("Bitte geben Sie das Passwort für die Topobase ein")).value_or(QString());
     if (password.trimmed().isEmpty())
         return;
     WDLGTBDA(m_table->FILESPEC(), password);

@@ -3,12 +3,14 @@
 #include "catalog/catalogrecord.h"
 #include "ui/mydatawindow.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 class QLineEdit;
@@ -55,8 +57,8 @@ struct CatalogDialogs
     // The one-line input "Bitte neue Schlüsselnummer eingeben": the typed text, empty when
     // cancelled.
     std::function<QString(QWidget *owner, const QString &prompt)> askText;
-    // A masked input without owner, brought to the front; empty when cancelled.
-    std::function<QString(const QString &prompt)> askPassword;
+    // A masked input: the typed text, nothing when cancelled.
+    std::function<std::optional<QString>(QWidget *owner, const QString &prompt)> askSecret;
     // The choice of a record from the table, showing the named fields: its record number, 0
     // when cancelled.
     std::function<quint32(QWidget *owner, const QString &caption, maker::MYSERVER &table, const QStringList &fields)>
@@ -189,6 +191,7 @@ private:
     bool m_reselecting = false;
     QTimer *m_timer;
     QMenu *m_contextMenu;
+    QHash<QString, QTreeWidgetItem *> m_itemsByName;
 };
 
 } // namespace catalog

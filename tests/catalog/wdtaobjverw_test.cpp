@@ -90,7 +90,7 @@ protected:
             m_typed.pop_front();
             return text;
         };
-        dialogs.askPassword = [this](const QString &prompt) {
+        dialogs.askSecret = [this](QWidget *, const QString &prompt) -> std::optional<QString> {
             m_prompts.append(prompt);
             return QString();
         };
