@@ -1,6 +1,6 @@
 #include "app/acadshutdown.h"
 
-#include "app/settingskeys.h"
+#include "core/settingskeys.h"
 
 #include "acad/acadaccess.h"
 #include "maker/registry.h"
@@ -41,7 +41,7 @@ void quitAcadOnExit(QObject *owner)
         if (!acad::CHKOLEOPEN())
             return;
         bool quit = true;
-        const qint32 confirm = maker::RegistryReadInt(maker::HKEY_CURRENT_USER, settingsKey(QStringLiteral("Extras")),
+        const qint32 confirm = maker::RegistryReadInt(maker::HKEY_CURRENT_USER, core::settingsKey(QStringLiteral("Extras")),
                                                       QStringLiteral("Allgemein-ACADEnde_Bestätigen"));
         if (confirm != 0) {
             platform::MessageBoxRequest question;

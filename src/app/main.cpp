@@ -1,8 +1,8 @@
-#include "app/applicationwindow.h"
+#include "core/applicationwindow.h"
 #include "app/dialogs/applicationhooks.h"
-#include "app/mor2000.h"
+#include "core/mor2000.h"
 #include "app/myshellwindow.h"
-#include "app/programglobals.h"
+#include "core/programglobals.h"
 #include "app/startup.h"
 
 #include "platform/ui/qtmessageservice.h"
@@ -20,11 +20,11 @@ int main(int argc, char *argv[])
     platform::QtMessageService messages;
     platform::installMessageService(&messages);
 
-    app::MOR2000::Setup setup;
+    core::MOR2000::Setup setup;
     setup.arguments = application.arguments().mid(1);
     setup.programPath = QCoreApplication::applicationFilePath();
     setup.workDirectory = QDir::currentPath();   // the work directory is the folder the program starts in
-    app::MOR2000 mor2000(std::move(setup));
+    core::MOR2000 mor2000(std::move(setup));
     if (mor2000.REGISTRATIONEXIT())
         return 0;
 
@@ -36,7 +36,7 @@ int main(int argc, char *argv[])
     app::StartUp startUp(start);
     int result = 1;
     if (startUp.run()) {
-        app::dialogs::connectApplicationObject(mor2000, app::program().gcDBKPath, app::program().gcPRGPath, app::GETVER);
+        app::dialogs::connectApplicationObject(mor2000, core::program().gcDBKPath, core::program().gcPRGPath, core::GETVER);
         mor2000.startupFinished();
         result = QApplication::exec();
     }

@@ -6,10 +6,10 @@
 #include "projects/ui/projectwindows.h"
 
 #include "app/acadshutdown.h"
-#include "app/applicationwindow.h"
-#include "app/errorhandler.h"
-#include "app/settingskeys.h"
-#include "app/programglobals.h"
+#include "core/applicationwindow.h"
+#include "core/errorhandler.h"
+#include "core/settingskeys.h"
+#include "core/programglobals.h"
 #include "app/shellmenu.h"
 
 #include "maker/registry.h"
@@ -63,10 +63,10 @@ QStyle::StandardPixmap pixmapOf(ToolPicture picture)
 }
 
 // What the application object and its automation clients reach of the shell.
-class ShellApplicationWindow : public ApplicationWindow
+class ShellApplicationWindow : public core::ApplicationWindow
 {
 public:
-    explicit ShellApplicationWindow(MYSHELLWINDOW &shell) : ApplicationWindow(&shell), m_shell(shell) {}
+    explicit ShellApplicationWindow(MYSHELLWINDOW &shell) : core::ApplicationWindow(&shell), m_shell(shell) {}
 
     void showWindow(bool visible) override { m_shell.setVisible(visible); }
     QString AKTIVESPROJEKT() const override { return m_shell.AKTIVESPROJEKT(); }
@@ -74,11 +74,11 @@ public:
     {
         throw std::runtime_error("Die Objektverwaltung ist in dieser Version nicht vorhanden.");
     }
-    OpenProjects &openProjects() override { return m_openProjects; }
+    core::OpenProjects &openProjects() override { return m_openProjects; }
 
 private:
     MYSHELLWINDOW &m_shell;
-    OpenProjects m_openProjects;
+    core::OpenProjects m_openProjects;
 };
 
 } // namespace
@@ -138,7 +138,7 @@ void MYSHELLWINDOW::DATEIPROJEKTEXPLORER()
 
 void MYSHELLWINDOW::DATEIPROJEKTNEU()
 {
-    auto *assistant = new projects::WDTAPROJEKTNEU(this, *this, program().gcDBKPath);
+    auto *assistant = new projects::WDTAPROJEKTNEU(this, *this, core::program().gcDBKPath);
     assistant->setAttribute(Qt::WA_DeleteOnClose);
     assistant->SHOW();
 }
@@ -296,7 +296,7 @@ QLabel *MYSHELLWINDOW::statusItem(const QString &name) const
     return m_statusItems.value(name);
 }
 
-OpenProjects &MYSHELLWINDOW::OPENPROJECTS() const
+core::OpenProjects &MYSHELLWINDOW::OPENPROJECTS() const
 {
     return m_applicationWindow->openProjects();
 }
@@ -353,15 +353,15 @@ void MYSHELLWINDOW::MENUCOMMAND(const QString &name)
     if (!hasCommand(name))
         return;
     if (const auto dialogClass = m_dialogClasses.constFind(name); dialogClass != m_dialogClasses.cend()) {
-        runGuarded(*dialogClass);
+        core::runGuarded(*dialogClass);
         return;
     }
-    runGuarded([&] { QMetaObject::invokeMethod(this, name.toLatin1().constData(), Qt::DirectConnection); });
+    core::runGuarded([&] { QMetaObject::invokeMethod(this, name.toLatin1().constData(), Qt::DirectConnection); });
 }
 
 bool MYSHELLWINDOW::QUERYCLOSE()
 {
-    const QString extras = settingsKey(QStringLiteral("Extras"));
+    const QString extras = core::settingsKey(QStringLiteral("Extras"));
     if (!m_noExitQuery &&
         maker::RegistryReadInt(maker::HKEY_CURRENT_USER, extras, QStringLiteral("Allgemein-Beenden_Bestätigen")) != 0) {
         platform::MessageBoxRequest question;
@@ -376,7 +376,7 @@ bool MYSHELLWINDOW::QUERYCLOSE()
 
     if (maker::RegistryReadString(maker::HKEY_CURRENT_USER, extras, QStringLiteral("Allgemein-Größe_Merken")) != u"0") {
         const QRect geometry = normalGeometry();
-        const QString fenster = settingsKey(QStringLiteral("Fenster"));
+        const QString fenster = core::settingsKey(QStringLiteral("Fenster"));
         maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, QStringLiteral("X"), qMax(geometry.x(), 0));
         maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, QStringLiteral("Y"), qMax(geometry.y(), 0));
         maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, QStringLiteral("Breite"), qMax(geometry.width(), leastWidth));
@@ -411,7 +411,7 @@ void MYSHELLWINDOW::dropEvent(QDropEvent *event)
         if (url.isLocalFile())
             files << url.toLocalFile();
     event->acceptProposedAction();
-    runGuarded([&] { DROP(files); });
+    core::runGuarded([&] { DROP(files); });
 }
 
 void MYSHELLWINDOW::DROP(const QStringList &fileNames)

@@ -18,6 +18,11 @@ namespace ui {
 class STDDATAWINDOW;
 }
 
+namespace core {
+class ApplicationWindow;
+class OpenProjects;
+} // namespace core
+
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -26,9 +31,6 @@ class QProgressBar;
 class QToolBar;
 
 namespace app {
-
-class ApplicationWindow;
-class OpenProjects;
 
 // The program's one top-level window: an MDI frame with the main menu, toolbar, accelerators
 // and a status bar holding the progress bar SHELLPROGBAR, and the hub that other windows reach
@@ -102,9 +104,9 @@ public:
     Q_INVOKABLE void OPENPROJECT5();
 
     // The shell as the application object sees it (automation clients reach it through it).
-    ApplicationWindow *applicationWindow() const { return m_applicationWindow; }
+    core::ApplicationWindow *applicationWindow() const { return m_applicationWindow; }
     // The registry of open project windows for automation clients.
-    OpenProjects &OPENPROJECTS() const;
+    core::OpenProjects &OPENPROJECTS() const;
 
     QMdiArea *mdiArea() const { return m_mdiArea; }
     QToolBar *toolBar() const { return m_toolBar; }
@@ -170,7 +172,7 @@ private:
     void listChildWindows();
 
     QMdiArea *m_mdiArea;
-    ApplicationWindow *m_applicationWindow;
+    core::ApplicationWindow *m_applicationWindow;
     QToolBar *m_toolBar = nullptr;
     QProgressBar *m_progressBar = nullptr;
     QLabel *m_permanentText = nullptr;

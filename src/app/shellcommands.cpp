@@ -12,7 +12,7 @@
 #include "app/dialogs/wdlgextras.h"
 #include "app/dialogs/wdlgmyftp.h"
 #include "app/dialogs/wdtainfo.h"
-#include "app/programglobals.h"
+#include "core/programglobals.h"
 #include "app/tablechecks.h"
 #include "maker/dbautoinc.h"
 
@@ -24,7 +24,7 @@ namespace app {
 
 namespace {
 
-const QString &workDirectory() { return program().gcDBKPath; }
+const QString &workDirectory() { return core::program().gcDBKPath; }
 
 // The reorganisation's view of the shell.
 class ShellReorganisation : public commands::ReorganisationHost
@@ -41,8 +41,8 @@ public:
     void setStatusText(const QString &text) override { m_shell.statusBar()->showMessage(text); }
     void checkProjectTable() override
     {
-        if (program().goAutoInc)
-            CHKPROJEKTDB(workDirectory(), *program().goAutoInc);
+        if (core::program().goAutoInc)
+            CHKPROJEKTDB(workDirectory(), *core::program().goAutoInc);
     }
     void beep() override { QApplication::beep(); }
     void endWithoutExitQuery() override
@@ -57,7 +57,7 @@ private:
 
 } // namespace
 
-void MYSHELLWINDOW::ONLINEUPDATE() { dialogs::onlineUpdate(this, workDirectory(), GETVER()); }
+void MYSHELLWINDOW::ONLINEUPDATE() { dialogs::onlineUpdate(this, workDirectory(), core::GETVER()); }
 
 void MYSHELLWINDOW::EXTRASVOREINSTELLUNGEN() { dialogs::showSettings(this, workDirectory(), 3); }
 void MYSHELLWINDOW::EXTRASVERZEICHNISSE() { dialogs::showSettings(this, workDirectory(), 0); }
@@ -74,26 +74,26 @@ void MYSHELLWINDOW::EXTRASREORGANISATION()
 
 void MYSHELLWINDOW::ANWENDUNGEN_SICAD()
 {
-    if (program().goIni)
-        commands::ANWENDUNGEN_SICAD(*program().goIni);
+    if (core::program().goIni)
+        commands::ANWENDUNGEN_SICAD(*core::program().goIni);
 }
 
 void MYSHELLWINDOW::ANWENDUNGEN_EDBS() { commands::ANWENDUNGEN_EDBS(); }
 void MYSHELLWINDOW::EXPLORER() { commands::EXPLORER(workDirectory()); }
 void MYSHELLWINDOW::AUTOCADANZEIGEN() { acad::ACADSHOW(); }
 void MYSHELLWINDOW::GOWWW() { commands::GOWWW(); }
-void MYSHELLWINDOW::MAILTOSUPPORT() { commands::MAILTOSUPPORT(workDirectory(), GETVER(), this); }
+void MYSHELLWINDOW::MAILTOSUPPORT() { commands::MAILTOSUPPORT(workDirectory(), core::GETVER(), this); }
 void MYSHELLWINDOW::PRINTBRNTSTRUCTURE() { commands::PRINTBRNTSTRUCTURE(workDirectory(), this); }
 void MYSHELLWINDOW::PUNKTIMPORT() { commands::PUNKTIMPORT(this); }
 void MYSHELLWINDOW::BRNTDDEHLP() { commands::BRNTDDEHLP(workDirectory()); }
 
 void MYSHELLWINDOW::DUNX_INFO()
 {
-    dialogs::SHOWABOUTBOX(this, workDirectory(), program().gcPRGPath, GETVER());
+    dialogs::SHOWABOUTBOX(this, workDirectory(), core::program().gcPRGPath, core::GETVER());
 }
 
 void MYSHELLWINDOW::SHOWLIZENZ() { dialogs::SHOWLIZENZ(this, workDirectory()); }
-void MYSHELLWINDOW::SHOWMEMORY() { commands::SHOWMEMORY(program().gcPRGPath, workDirectory(), this); }
+void MYSHELLWINDOW::SHOWMEMORY() { commands::SHOWMEMORY(core::program().gcPRGPath, workDirectory(), this); }
 
 void MYSHELLWINDOW::GESETZEBAUGB() { commands::GESETZEBAUGB(workDirectory()); }
 void MYSHELLWINDOW::GESETZEBAUNVO() { commands::GESETZEBAUNVO(workDirectory()); }

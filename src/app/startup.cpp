@@ -1,10 +1,10 @@
 #include "app/startup.h"
 
-#include "app/errorhandler.h"
-#include "app/logging.h"
+#include "core/errorhandler.h"
+#include "core/logging.h"
 #include "app/myshellwindow.h"
-#include "app/programglobals.h"
-#include "app/settingskeys.h"
+#include "core/programglobals.h"
+#include "core/settingskeys.h"
 #include "app/shellmenu.h"
 #include "app/tablechecks.h"
 #include "app/dialogs/wdlgmyftp.h"
@@ -38,7 +38,7 @@ const QString caption = QStringLiteral("Brelvane Morvellian 5 Manager");
 
 QString extrasValue(const QString &name)
 {
-    return maker::RegistryReadString(maker::HKEY_CURRENT_USER, settingsKey(QStringLiteral("Extras")), name);
+    return maker::RegistryReadString(maker::HKEY_CURRENT_USER, core::settingsKey(QStringLiteral("Extras")), name);
 }
 
 void reportMissingProjectTable(const QString &folder, const QString &failure)
@@ -59,8 +59,8 @@ void reportMissingProjectTable(const QString &folder, const QString &failure)
 void reportTableFailures(const QStringList &failures)
 {
     for (const QString &failure : failures) {
-        LOGGING(failure);
-        defaultErrorHandler(std::make_exception_ptr(std::runtime_error(failure.toStdString())));
+        core::LOGGING(failure);
+        core::defaultErrorHandler(std::make_exception_ptr(std::runtime_error(failure.toStdString())));
     }
 }
 
@@ -88,10 +88,10 @@ StartUp::~StartUp() = default;
 
 bool StartUp::run()
 {
-    ProgramGlobals &g = program();
+    core::ProgramGlobals &g = core::program();
     g.gcLanguage = extrasValue(QStringLiteral("Language")).toUpper();
     platform::setProgramTexts(
-        platform::loadLanguageCatalogue(siblingFolder(m_setup.workDirectory, QStringLiteral("SYS")), g.gcLanguage));
+        platform::loadLanguageCatalogue(core::siblingFolder(m_setup.workDirectory, QStringLiteral("SYS")), g.gcLanguage));
 
     m_shell = std::make_unique<MYSHELLWINDOW>();
     m_shell->setWindowTitle(caption);
@@ -106,14 +106,14 @@ bool StartUp::run()
     welcome->SHOW();
     welcome->setTXTACTION(QStringLiteral("Ich prüfe Datenkonsistenz..."));
 
-    INITGLOBALS(m_setup.workDirectory);
-    INITREGISTRY(m_setup.programFolder);
+    core::INITGLOBALS(m_setup.workDirectory);
+    core::INITREGISTRY(m_setup.programFolder);
     projects::CHKREORG(g.gcDBKPath);
-    welcome->setVersion(GETVER());
+    welcome->setVersion(core::GETVER());
 
     reportTableFailures(CHKDBFESTSETZ());
     for (const QString &problem : catalog::CHKUPDATEOBJEKTDBS())
-        LOGGING(QStringLiteral("Objektprofil nicht aktualisiert: ") + problem);
+        core::LOGGING(QStringLiteral("Objektprofil nicht aktualisiert: ") + problem);
     reportTableFailures(CHKFLBILINDEX());
 
     acad::AcadGlobals &cad = acad::globals();
@@ -123,12 +123,12 @@ bool StartUp::run()
     cad.environment.sysFolder = g.gcSYSPath;
     cad.environment.programFolder = m_setup.programFolder;
     cad.environment.startFolder = g.gcStartDir;
-    cad.environment.logging = LOGGING;
+    cad.environment.logging = core::LOGGING;
     welcome->setTXTACTION(platform::LoadProgramString(5001, QStringLiteral("Ich lade ")) + acad::GETACADVERSION());
     acad::ACADSTART();
 
-    LOGGING(QStringLiteral("Start..."));
-    LOGGING(QStringLiteral("Arbeitsverzeichnis: ") + g.gcDBKPath + QStringLiteral(" Aktuelles Verzeichnis: ") +
+    core::LOGGING(QStringLiteral("Start..."));
+    core::LOGGING(QStringLiteral("Arbeitsverzeichnis: ") + g.gcDBKPath + QStringLiteral(" Aktuelles Verzeichnis: ") +
             QDir::currentPath());
     welcome->setTXTACTION(platform::LoadProgramString(5003, QStringLiteral("Ich prüfe die Umgebung...")));
 
@@ -156,14 +156,14 @@ bool StartUp::run()
         dialogs::WDLGMYFTP download(m_shell.get());
         update::UpdateCheckOptions options;
         options.progress = &download;
-        update::CHKFORUPDATE(g.gcDBKPath, GETVER(), options);
+        update::CHKFORUPDATE(g.gcDBKPath, core::GETVER(), options);
     }
     return true;
 }
 
 void StartUp::restoreGeometry()
 {
-    const QString fenster = settingsKey(QStringLiteral("Fenster"));
+    const QString fenster = core::settingsKey(QStringLiteral("Fenster"));
     const auto value = [&](const char *name) {
         return maker::RegistryReadInt(maker::HKEY_CURRENT_USER, fenster, QString::fromLatin1(name));
     };
@@ -175,7 +175,7 @@ void StartUp::setUpStatusBar()
 {
     m_shell->setPermanentText(platform::LoadProgramString(61002, QStringLiteral("Brelvane Morvellian 5 Manager")));
     m_shell->setStatusItem(QStringLiteral("MAPVERSION"), 380, QStringLiteral("CAD: ") + acad::GETACADVERSION());
-    m_shell->setStatusItem(QStringLiteral("BRVERSION"), 125, GETVER());
+    m_shell->setStatusItem(QStringLiteral("BRVERSION"), 125, core::GETVER());
 }
 
 void StartUp::addMaintenanceItem()
@@ -188,7 +188,7 @@ void StartUp::addMaintenanceItem()
 
 void StartUp::addRecentProjects()
 {
-    const QString projekte = settingsKey(QStringLiteral("Projekte"));
+    const QString projekte = core::settingsKey(QStringLiteral("Projekte"));
     bool any = false;
     for (int i = 1; i <= 5; ++i) {
         const QString digit = QString::number(i);
@@ -215,7 +215,7 @@ void StartUp::finish()
             window->close();
     acad::globals().ini = nullptr;
     acad::globals().environment = {};
-    DESTROYGLOBALS();
+    core::DESTROYGLOBALS();
 }
 
 } // namespace app

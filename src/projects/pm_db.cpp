@@ -1,6 +1,6 @@
 #include "projects/pm_db.h"
 
-#include "app/projectkey.h"
+#include "core/projectkey.h"
 
 namespace projects {
 
@@ -69,7 +69,7 @@ PM_DB::PM_DB(const QString &file, QObject *parent)
 
 QString projectSeekKey(const QString &name)
 {
-    return app::collationUpper(name.trimmed());
+    return core::collationUpper(name.trimmed());
 }
 
 bool seekProject(maker::MYSERVER &table, const QString &name)

@@ -2,7 +2,7 @@
 
 #include "projects/projectdocument.h"
 
-#include "app/commands/topobase.h"
+#include "projects/topobase.h"
 #include "maker/globalstore.h"
 #include "platform/automation/error.h"
 
@@ -113,17 +113,17 @@ void ProjectFace::declareRequests()
     addMethod("WRITE2TB", 0, 0, [this](const Arguments &) {
         document();
         const auto ask = [this] { return m_askTopobasePassword ? m_askTopobasePassword() : QString(); };
-        app::commands::WRITE2TB(nullptr, &target(), maker::GetGlobal(QStringLiteral("CDBKPATH")).toString(), ask);
+        projects::WRITE2TB(nullptr, &target(), maker::GetGlobal(QStringLiteral("CDBKPATH")).toString(), ask);
         return self();
     });
     addMethod("TBDWT", 0, 0, [this](const Arguments &) {
         document();
-        app::commands::TBDWT(nullptr, maker::GetGlobal(QStringLiteral("CGFKPATH")).toString());
+        projects::TBDWT(nullptr, maker::GetGlobal(QStringLiteral("CGFKPATH")).toString());
         return self();
     });
     addMethod("CREATETBPROTOTYP", 0, 0, [this](const Arguments &) {
         document();
-        return Value(app::commands::CREATETBPROTOTYP(maker::GetGlobal(QStringLiteral("CGFKPATH")).toString()));
+        return Value(projects::CREATETBPROTOTYP(maker::GetGlobal(QStringLiteral("CGFKPATH")).toString()));
     });
 }
 

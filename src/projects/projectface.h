@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/windowface.h"
+#include "core/windowface.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,7 +21,7 @@ class ProjectDocument;
 //
 // Arguments are checked here: texts must be texts; numbers may come as integers, floats or
 // texts holding a number; an empty value counts as an argument left out.
-class ProjectFace : public app::WindowFace, public std::enable_shared_from_this<ProjectFace>
+class ProjectFace : public core::WindowFace, public std::enable_shared_from_this<ProjectFace>
 {
 public:
     // `window` is the project window (its windowTitle is the caption), `document` its document,

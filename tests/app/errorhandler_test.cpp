@@ -1,6 +1,6 @@
 // The program-wide error handler at the recovery point of a menu command.
 
-#include "app/errorhandler.h"
+#include "core/errorhandler.h"
 #include "app/myshellwindow.h"
 
 #include "platform/automation/error.h"
@@ -53,7 +53,7 @@ TEST(ErrorHandler, EachKindOfErrorAtAMenuCommand)
         {"reported by the called program",
          [] { throw AutomationError(AutomationError::Kind::MemberFailed, "Zeichnung ist schreibgeschützt"); },
          "Systemmeldung", "Zeichnung ist schreibgeschützt", platform::MessageIcon::Warning},
-        {"file open", [] { throw app::FileOpenError("/inst/DBK/FEHLT.DBF"); }, "Fehler",
+        {"file open", [] { throw core::FileOpenError("/inst/DBK/FEHLT.DBF"); }, "Fehler",
          "Ich konnte die Datei /inst/DBK/FEHLT.DBF nicht öffnen!", platform::MessageIcon::Error},
         {"anything else", [] { throw std::runtime_error("kaputt"); }, "Brelvane Morvellian 5", "kaputt",
          platform::MessageIcon::Error},

@@ -1,7 +1,7 @@
 // Program-wide values: folders beside the work directory, version text, settings, quit.
 
-#include "app/programglobals.h"
-#include "app/settingskeys.h"
+#include "core/programglobals.h"
+#include "core/settingskeys.h"
 #include "app/startup.h"
 
 #include "maker/globalstore.h"
@@ -38,24 +38,24 @@ TEST(ProgramGlobals, SiblingFoldersReplaceOnlyTheLastDbkAndKeepTheSpelling)
         {"/Daten/Planung/DBKneu", "/Daten/Planung/DBKneu/"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(app::siblingFolder(c.workDirectory, "SYS"), c.sys) << c.workDirectory.toStdString();
+        EXPECT_EQ(core::siblingFolder(c.workDirectory, "SYS"), c.sys) << c.workDirectory.toStdString();
 }
 
 TEST(ProgramGlobals, InitglobalsSetsTheFoldersAndPublishesTheSharedValues)
 {
     testsupport::TempInstallation installation;
     installation.writeFile("DBK/BRELVANE.INI", "[Fonts]\r\nEditFont=Monospace,11,-1,5,400,0,0,0,0,0\r\n");
-    maker::RegistryWrite(maker::HKEY_CURRENT_USER, app::settingsKey("Extras"), "Allgemein-EditFont", "3");
-    app::INITGLOBALS(installation.dbk());
-    const app::ProgramGlobals &g = app::program();
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, core::settingsKey("Extras"), "Allgemein-EditFont", "3");
+    core::INITGLOBALS(installation.dbk());
+    const core::ProgramGlobals &g = core::program();
     EXPECT_EQ(g.gcDBKPath, installation.dbk() + "/");
     EXPECT_EQ(g.gcGFKPath, installation.folder("GFK") + "/");
     EXPECT_EQ(g.gcMNUPath, installation.folder("MNU") + "/");
     EXPECT_EQ(maker::GetGlobal("CGFKPATH").toString(), g.gcGFKPath);
     EXPECT_EQ(maker::GetGlobal("EDITFONT").value<QFont>().family(), "Monospace");
     EXPECT_TRUE(maker::GetGlobal("GLEDITSELECTALL").toBool());
-    EXPECT_EQ(app::GETVER(), "");   // no VERSION.DAT
-    app::DESTROYGLOBALS();
+    EXPECT_EQ(core::GETVER(), "");   // no VERSION.DAT
+    core::DESTROYGLOBALS();
     EXPECT_EQ(g.goIni, nullptr);
     EXPECT_EQ(g.goAutoInc, nullptr);
     EXPECT_FALSE(maker::GetGlobal("EDITFONT").isValid());
@@ -65,16 +65,16 @@ TEST(ProgramGlobals, EditFontOnlyForItsTwoSettings)
 {
     for (const char *setting : {"", "1", "4"}) {
         testsupport::TempInstallation installation;
-        maker::RegistryWrite(maker::HKEY_CURRENT_USER, app::settingsKey("Extras"), "Allgemein-EditFont", setting);
-        app::INITGLOBALS(installation.dbk());
+        maker::RegistryWrite(maker::HKEY_CURRENT_USER, core::settingsKey("Extras"), "Allgemein-EditFont", setting);
+        core::INITGLOBALS(installation.dbk());
         EXPECT_FALSE(maker::GetGlobal("EDITFONT").isValid()) << setting;
-        app::DESTROYGLOBALS();
+        core::DESTROYGLOBALS();
     }
     testsupport::TempInstallation installation;
-    maker::RegistryWrite(maker::HKEY_CURRENT_USER, app::settingsKey("Extras"), "Allgemein-EditFont", "2");
-    app::INITGLOBALS(installation.dbk());
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, core::settingsKey("Extras"), "Allgemein-EditFont", "2");
+    core::INITGLOBALS(installation.dbk());
     EXPECT_EQ(maker::GetGlobal("EDITFONT").value<QFont>().pointSize(), 10);
-    app::DESTROYGLOBALS();
+    core::DESTROYGLOBALS();
 }
 
 // The quit asks a running companion server to quit; none running is no error.

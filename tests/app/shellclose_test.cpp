@@ -2,7 +2,7 @@
 
 #include "app/acadshutdown.h"
 #include "app/myshellwindow.h"
-#include "app/settingskeys.h"
+#include "core/settingskeys.h"
 
 #include "acad/acadglobals.h"
 #include "maker/registry.h"
@@ -20,8 +20,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString extras = app::settingsKey("Extras");
-const QString fenster = app::settingsKey("Fenster");
+const QString extras = core::settingsKey("Extras");
+const QString fenster = core::settingsKey("Fenster");
 
 class ShellClose : public ::testing::Test
 {

@@ -3,7 +3,7 @@
 #include "app/myshellwindow.h"
 
 #include "app/commands/shellopener.h"
-#include "app/programglobals.h"
+#include "core/programglobals.h"
 #include "maker/myserver.h"
 #include "platform/recordingmessageservice.h"
 #include "support/tempinstallation.h"
@@ -38,9 +38,9 @@ protected:
     void SetUp() override
     {
         testsupport::ensureWidgetApplication();
-        app::program().gcDBKPath = m_inst.dbk() + "/";
+        core::program().gcDBKPath = m_inst.dbk() + "/";
     }
-    void TearDown() override { app::program().gcDBKPath.clear(); }
+    void TearDown() override { core::program().gcDBKPath.clear(); }
 
     testsupport::TempInstallation m_inst;
     platform::RecordingMessageService m_messages;

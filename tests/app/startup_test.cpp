@@ -2,11 +2,11 @@
 
 #include "app/dialogs/wdtawelcome.h"
 #include "app/myshellwindow.h"
-#include "app/programglobals.h"
-#include "app/settingskeys.h"
+#include "core/programglobals.h"
+#include "core/settingskeys.h"
 #include "app/startup.h"
 
-#include "app/openprojects.h"
+#include "core/openprojects.h"
 #include "maker/dbautoinc.h"
 #include "projects/explorer/projectexplorer.h"
 #include "projects/pm_db.h"
@@ -42,7 +42,7 @@
 
 namespace {
 
-const QString fenster = app::settingsKey("Fenster");
+const QString fenster = core::settingsKey("Fenster");
 
 class StartUpTest : public ::testing::Test
 {
@@ -135,7 +135,7 @@ TEST_F(StartUpTest, FirstStartWithoutCad)
     for (const char *file : {"PROJEKTE.DBF", "PROJEKTE.FPT", "PROJEKTE.CDX", "AUTOINC.DBF", "BRNT.DBF", "BRNT.CDX",
                              "FLBIL.CDX", "FLBILDEF.CDX"})
         EXPECT_TRUE(QFile::exists(dbk + file)) << file;
-    const QString key = app::settingsKey();
+    const QString key = core::settingsKey();
     EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, key, "WorkDir"), m_installation.folder("PRG") + "/");
     EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, key, "StandardProfile"), "Brelvane_Morvellian_5");
     EXPECT_EQ(maker::GetGlobal("CDBKPATH").toString(), dbk);
@@ -225,7 +225,7 @@ TEST_F(StartUpTest, WithCadStoredGeometryAndRecentProjects)
     maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "Hoehe", 200);
     maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "X", -20);
     maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "Y", 15);
-    const QString projekte = app::settingsKey("Projekte");
+    const QString projekte = core::settingsKey("Projekte");
     maker::RegistryWrite(maker::HKEY_CURRENT_USER, projekte, "2", "Am Mühlbach");
     maker::RegistryWrite(maker::HKEY_CURRENT_USER, projekte, "4", "Marktplatz");
 
@@ -265,7 +265,7 @@ TEST_F(StartUpTest, MaintenanceItemOnlyForTheExactAccessCode)
         testsupport::TempInstallation installation;
         installation.writeFile("SYS/VERSION.DAT", "5 050702\r\n");
         if (c.setting)
-            maker::RegistryWrite(maker::HKEY_CURRENT_USER, app::settingsKey("Extras"), "Wartungszugang", c.setting);
+            maker::RegistryWrite(maker::HKEY_CURRENT_USER, core::settingsKey("Extras"), "Wartungszugang", c.setting);
         if (c.environment)
             qputenv("Brelvane", c.environment);
         else
@@ -350,7 +350,7 @@ class WatchingWindow : public QWidget
 {
 public:
     explicit WatchingWindow(std::optional<bool> &globalsAtEnd) : m_globalsAtEnd(globalsAtEnd) {}
-    ~WatchingWindow() override { m_globalsAtEnd = app::program().goIni != nullptr; }
+    ~WatchingWindow() override { m_globalsAtEnd = core::program().goIni != nullptr; }
 
 private:
     std::optional<bool> &m_globalsAtEnd;
@@ -362,12 +362,12 @@ TEST_F(StartUpTest, ProgramWideObjectsOutliveEveryWindow)
     std::optional<bool> globalsAtEnd;
     shell().mdiArea()->addSubWindow(new WatchingWindow(globalsAtEnd))->show();
     EXPECT_TRUE(shell().close());
-    EXPECT_TRUE(app::program().goIni != nullptr);   // the close released nothing
+    EXPECT_TRUE(core::program().goIni != nullptr);   // the close released nothing
     m_startUp->finish();
     m_startUp.reset();
     ASSERT_TRUE(globalsAtEnd.has_value());
     EXPECT_TRUE(*globalsAtEnd);
-    EXPECT_EQ(app::program().goIni, nullptr);
+    EXPECT_EQ(core::program().goIni, nullptr);
 }
 
 } // namespace
@@ -388,14 +388,14 @@ TEST_F(StartUpTest, ReorganisesFirstThenRecentItemsOpenAndCloseProjects)
         maker::setWorkDirectory({});
     }
     m_installation.writeFile("DBK/REORG.TXT", "DBK\\*.CDX\r\n");
-    maker::RegistryWrite(maker::HKEY_CURRENT_USER, app::settingsKey("Projekte"), "1", "Grünfläche Ost");
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, core::settingsKey("Projekte"), "1", "Grünfläche Ost");
 
     ASSERT_TRUE(start());
     const qsizetype boxesOfTheStart = m_messages.boxes().size();   // no CAD program here
     ASSERT_EQ(shell().mdiArea()->subWindowList().size(), 1);      // the project explorer
     EXPECT_EQ(shell().NPROJEKTLADEN(), shell().mdiArea()->subWindowList().first()->widget());
     EXPECT_FALSE(QFile::exists(m_installation.dbk() + "/REORG.TXT"));
-    EXPECT_EQ(app::program().goAutoInc->NEWID("P_NR"), 1235);   // past the highest project number
+    EXPECT_EQ(core::program().goAutoInc->NEWID("P_NR"), 1235);   // past the highest project number
 
     QAction *recent = shell().menuItem(2);
     ASSERT_NE(recent, nullptr);

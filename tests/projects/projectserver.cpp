@@ -6,8 +6,8 @@
 // --probe lets the test open and close projects through the shell and read the recorded boxes
 // and the status bar.
 
-#include "app/logging.h"
-#include "app/mor2000.h"
+#include "core/logging.h"
+#include "core/mor2000.h"
 #include "app/myshellwindow.h"
 
 #include "maker/profilefile.h"
@@ -28,7 +28,7 @@ namespace {
 class Probe : public Dispatch
 {
 public:
-    Probe(app::MOR2000 &mor2000, platform::RecordingMessageService &messages) : m_messages(messages)
+    Probe(core::MOR2000 &mor2000, platform::RecordingMessageService &messages) : m_messages(messages)
     {
         mor2000.setApplicationWindow(m_shell.applicationWindow());
         mor2000.startupFinished();
@@ -75,13 +75,13 @@ int main(int argc, char *argv[])
     platform::RecordingMessageService messages;
     const QString workDirectory = root + QStringLiteral("/DBK");
     maker::setWorkDirectory(workDirectory);
-    app::openProgramLog(maker::IniFileSpec(QStringLiteral("Brelvane.INI"), root + QStringLiteral("/INI")),
+    core::openProgramLog(maker::IniFileSpec(QStringLiteral("Brelvane.INI"), root + QStringLiteral("/INI")),
                         workDirectory, maker::ComputerName());
 
-    app::MOR2000::Setup setup;
+    core::MOR2000::Setup setup;
     setup.programPath = QApplication::applicationFilePath();
     setup.workDirectory = workDirectory;
-    app::MOR2000 mor2000(std::move(setup));
+    core::MOR2000 mor2000(std::move(setup));
 
     const auto probe = std::make_shared<Probe>(mor2000, messages);
     Server probeServer(probe, QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("probe")));

@@ -3,7 +3,7 @@
 // DBK/BRELVANE.INI, SYS/VERSION.DAT, the id counter and project tables, and a few sample
 // projects with their six folders. It never changes what is there already.
 
-#include "app/settingskeys.h"
+#include "core/settingskeys.h"
 #include "app/tablechecks.h"
 
 #include "maker/dbautoinc.h"
@@ -93,7 +93,7 @@ bool addSampleProjects(const QString &root, const QString &dbk, maker::dbAutoInc
         }
         say(QStringLiteral("Beispielprojekt: %1").arg(name));
         // The first two become the recent projects of the file menu, unless the user has some.
-        const QString key = app::settingsKey(QStringLiteral("Projekte"));
+        const QString key = core::settingsKey(QStringLiteral("Projekte"));
         const QString slot = QString::number(++recent);
         if (recent <= 2 && maker::RegistryReadString(maker::HKEY_CURRENT_USER, key, slot).isEmpty())
             maker::RegistryWrite(maker::HKEY_CURRENT_USER, key, slot, name);

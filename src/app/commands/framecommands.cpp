@@ -1,7 +1,7 @@
 #include "app/commands/framecommands.h"
 
 #include "app/commands/folders.h"
-#include "app/programglobals.h"
+#include "core/programglobals.h"
 #include "app/commands/shellopener.h"
 #include "maker/profilefile.h"
 #include "maker/registry.h"
@@ -53,7 +53,7 @@ QString supportHintText(const QString &workDirectory)
            + QStringLiteral("bevor das Problem aufgetreten ist und welches Ziel Sie erreichen wollen.\r\n\r\n")
            + QStringLiteral("Senden Sie folgende Dateien als Anhang mit, falls Sie Fehlermeldungen im Programm erhalten:\r\n")
            + withSlash(workDirectory) + QStringLiteral("KFERROR.LOG und ")
-           + app::siblingFolder(workDirectory, QStringLiteral("USR")) + QStringLiteral("FEHLER.TXT");
+           + core::siblingFolder(workDirectory, QStringLiteral("USR")) + QStringLiteral("FEHLER.TXT");
 }
 
 QUrl supportMailLink(const QString &address, const QString &version)
@@ -94,7 +94,7 @@ void EXPLORER(const QString &workDirectory)
 
 void BRNTDDEHLP(const QString &workDirectory)
 {
-    const QString helpFolder = app::siblingFolder(workDirectory, QStringLiteral("HLP"));
+    const QString helpFolder = core::siblingFolder(workDirectory, QStringLiteral("HLP"));
     const QString file = fileInFolder(helpFolder, QStringLiteral("DDE.HLP"));
     if (file.isEmpty()) {
         information(QStringLiteral("DDE-Hilfe"), helpFolder + QStringLiteral("DDE.HLP nicht gefunden!"));

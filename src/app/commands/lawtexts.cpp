@@ -1,7 +1,7 @@
 #include "app/commands/lawtexts.h"
 
 #include "app/commands/folders.h"
-#include "app/programglobals.h"
+#include "core/programglobals.h"
 #include "app/commands/shellopener.h"
 #include "platform/messageservice.h"
 
@@ -25,13 +25,13 @@ QString helpFilePath(const QString &sysFolder, const QString &name)
 
 bool SHOWHELPFILE(const QString &workDirectory, const QString &name)
 {
-    const QString path = helpFilePath(app::siblingFolder(workDirectory, QStringLiteral("SYS")), name);
+    const QString path = helpFilePath(core::siblingFolder(workDirectory, QStringLiteral("SYS")), name);
     return !path.isEmpty() && shellOpener().open(QUrl::fromLocalFile(path));
 }
 
 void openLawText(const QString &workDirectory, const LawText &law)
 {
-    const QString sysFolder = app::siblingFolder(workDirectory, QStringLiteral("SYS"));
+    const QString sysFolder = core::siblingFolder(workDirectory, QStringLiteral("SYS"));
     const QString baseName = QString::fromUtf16(law.baseName);
     for (const QLatin1String extension : {QLatin1String(".CHM"), QLatin1String(".HLP")}) {
         const QString path = fileInFolder(sysFolder, baseName + extension);

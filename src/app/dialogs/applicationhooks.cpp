@@ -2,11 +2,11 @@
 
 #include "app/commands/lawtexts.h"
 #include "app/dialogs/wdtainfo.h"
-#include "app/mor2000.h"
+#include "core/mor2000.h"
 
 namespace app::dialogs {
 
-void connectApplicationObject(MOR2000 &application, const QString &workDirectory, const QString &programFolder,
+void connectApplicationObject(core::MOR2000 &application, const QString &workDirectory, const QString &programFolder,
                               std::function<QString()> version)
 {
     application.setAboutBox([=] { SHOWABOUTBOX(nullptr, workDirectory, programFolder, version()); });

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace app {
+namespace core {
 class MOR2000;
 }
 
@@ -12,7 +12,7 @@ namespace app::dialogs {
 
 // Gives the application object the about box (SHOWMESSAGE "BRNT_INFO") and the help-file
 // opener (SHOWGESETZ) of the frame. `version` gives the version text when the box opens.
-void connectApplicationObject(MOR2000 &application, const QString &workDirectory, const QString &programFolder,
+void connectApplicationObject(core::MOR2000 &application, const QString &workDirectory, const QString &programFolder,
                               std::function<QString()> version);
 
 } // namespace app::dialogs

@@ -2,9 +2,8 @@
 
 #include "app/commands/folders.h"
 #include "app/dialogs/wdtawelcome.h"
-#include "app/logging.h"
+#include "core/logging.h"
 #include "maker/mydir.h"
-#include "maker/ui/wdlgeingabe.h"
 #include "platform/cp1252.h"
 #include "platform/messageservice.h"
 
@@ -36,15 +35,15 @@ WDTAINFO::WDTAINFO(QWidget *owner, const QString &workDirectory, const QString &
 {
     setObjectName(QStringLiteral("WDTAINFO"));
     setWindowTitle(QStringLiteral("Über Brelvane Morvellian 5"));
-    LOGGING(QStringLiteral("Show wdtaInfo"));
+    core::LOGGING(QStringLiteral("Show wdtaInfo"));
     const QString detail = detailText(programFolder);
-    LOGGING(QStringLiteral("Show wdtaInfo - x"));
+    core::LOGGING(QStringLiteral("Show wdtaInfo - x"));
 
     auto *versionBox = new QGroupBox(this);
     auto *versionLayout = new QVBoxLayout(versionBox);
     versionLayout->addWidget(namedLabel(QStringLiteral("FT_VERSION"), QStringLiteral("Version: ") + version, versionBox));
     versionLayout->addWidget(namedLabel(QStringLiteral("FTDETAIL"), detail, versionBox));
-    LOGGING(QStringLiteral("Show wdtaInfo - y"));
+    core::LOGGING(QStringLiteral("Show wdtaInfo - y"));
 
     auto *contactBox = new QGroupBox(this);
     auto *contactLayout = new QVBoxLayout(contactBox);
@@ -122,13 +121,6 @@ void SHOWLIZENZ(QWidget *owner, const QString &workDirectory)
     }
     WDLGLIZENZ dialog(owner, file);
     dialog.exec();
-}
-
-QString GETTBPASSWORT(QWidget *owner)
-{
-    maker::WDLGEINGABE input(owner, QStringLiteral("Bitte geben Sie das Passwort für die Topobase ein"), true);
-    input.SHOW();
-    return input.EINGABE();
 }
 
 } // namespace app::dialogs

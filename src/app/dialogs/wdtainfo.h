@@ -44,8 +44,4 @@ private:
 // SHOWLIZENZ: the viewer when LIZENZ.TXT exists in the work directory, else the warning.
 void SHOWLIZENZ(QWidget *owner, const QString &workDirectory);
 
-// GETTBPASSWORT: the masked input "Bitte geben Sie das Passwort für die Topobase ein";
-// empty when cancelled.
-QString GETTBPASSWORT(QWidget *owner = nullptr);
-
 } // namespace app::dialogs

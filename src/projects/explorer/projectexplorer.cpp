@@ -1,7 +1,7 @@
 #include "projects/explorer/projectexplorer.h"
 
-#include "app/logging.h"
-#include "app/projectkey.h"
+#include "core/logging.h"
+#include "core/projectkey.h"
 #include "maker/mydir.h"
 #include "maker/myserver.h"
 #include "maker/registry.h"
@@ -108,7 +108,7 @@ void PROJEKTEXPLORER::OPENSERVER()
 {
     m_table = openProjectTable();
     if (!m_table->USED())
-        app::LOGGING(QStringLiteral("Projekt-Explorer: ") + m_table->STATUS());
+        core::LOGGING(QStringLiteral("Projekt-Explorer: ") + m_table->STATUS());
 }
 
 void PROJEKTEXPLORER::buildMenu()
@@ -165,7 +165,7 @@ bool PROJEKTEXPLORER::keepMissingProject()
                          + QStringLiteral("Projekt trotzdem in der Liste sehen wollen, wählen Sie bitte die Schaltflächen 'Nein'");
     if (ui::MYWARNING(this, QStringLiteral("Projektinformation"), text).SHOW() != platform::MessageResult::Yes)
         return true;
-    if (m_shell.ISOPENPROJEKT(app::collationUpper(name))) {
+    if (m_shell.ISOPENPROJEKT(core::collationUpper(name))) {
         showBox(QStringLiteral("Projekt löschen"), QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
                 int(platform::MessageIcon::Warning));
         return true;
@@ -406,7 +406,7 @@ void PROJEKTEXPLORER::PROJEKTLOESCHEN()
     const QString name = m_currentProject.trimmed();
     if (name.isEmpty() || !m_table || !m_table->USED())
         return;
-    if (m_shell.ISOPENPROJEKT(app::collationUpper(name))) {
+    if (m_shell.ISOPENPROJEKT(core::collationUpper(name))) {
         showBox(QStringLiteral("Projekt löschen"), QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
                 int(platform::MessageIcon::Warning));
         return;
@@ -500,7 +500,7 @@ void PROJEKTEXPLORER::exportProjects(bool currentOnly)
     progress.ENDDIALOG();
 
     if (!written) {
-        app::LOGGING(QStringLiteral("Export der Projekte nach ") + file + QStringLiteral(" fehlgeschlagen: ") + error);
+        core::LOGGING(QStringLiteral("Export der Projekte nach ") + file + QStringLiteral(" fehlgeschlagen: ") + error);
         showBox(EXPORT_CAPTION,
                 QStringLiteral("Die Projektinformationen konnten nicht exportiert werden!\r\n") + error,
                 int(platform::MessageIcon::Error));
@@ -561,7 +561,7 @@ void PROJEKTEXPLORER::IMPORTPROJECTS()
                             + QStringLiteral("auch diese Datei mitgeliefert wird!"),
                         int(platform::MessageIcon::Warning));
             } else if (outcome.status == ImportOutcome::Status::Failed) {
-                app::LOGGING(QStringLiteral("Import der Projekte aus ") + file + QStringLiteral(" fehlgeschlagen: ") + outcome.error);
+                core::LOGGING(QStringLiteral("Import der Projekte aus ") + file + QStringLiteral(" fehlgeschlagen: ") + outcome.error);
                 showBox(IMPORT_CAPTION, QStringLiteral("Ich kann die Daten nicht importieren!\r\n") + outcome.error,
                         int(platform::MessageIcon::Error));
             }

@@ -3,8 +3,8 @@
 #include "projects/recentprojects.h"
 #include "projects/ui/wdtapm.h"
 
-#include "app/openprojects.h"
-#include "app/projectkey.h"
+#include "core/openprojects.h"
+#include "core/projectkey.h"
 #include "platform/messageservice.h"
 
 #include <QMdiArea>
@@ -27,7 +27,7 @@ ProjectWindows::~ProjectWindows() = default;
 void ProjectWindows::DATEIPROJEKTBEARBEITEN(const QString &name, const QString &startPage, const QString &file)
 {
     rememberRecentProject(name);
-    const QString key = app::collationUpper(name.trimmed());
+    const QString key = core::collationUpper(name.trimmed());
     if (QObject *open = m_list.windowOf(key)) {
         auto *window = qobject_cast<QWidget *>(open);
         if (auto *sub = m_shell.mdiArea ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr)
@@ -59,9 +59,9 @@ void ProjectWindows::DATEIPROJEKTBEARBEITEN(const QString &name, const QString &
 
 void ProjectWindows::CLOSEPROJEKT()
 {
-    const QString key = app::collationUpper(m_activeProject);
+    const QString key = core::collationUpper(m_activeProject);
     for (const QString &name : m_list.names()) {
-        if (app::projectKey(name) == key) {
+        if (core::projectKey(name) == key) {
             if (auto *window = qobject_cast<QWidget *>(m_list.windowOf(name))) {
                 if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
                     sub->close();
@@ -80,7 +80,7 @@ void ProjectWindows::OPENPROJECT(int place)
 
 void ProjectWindows::setAKTIVESPROJEKT(const QString &name)
 {
-    m_activeProject = app::UMLAUTSTOASCII(name).replace(u' ', u'_');
+    m_activeProject = core::UMLAUTSTOASCII(name).replace(u' ', u'_');
 }
 
 void ProjectWindows::setStatusText(const QString &text) const

@@ -12,7 +12,7 @@
 class QMdiArea;
 class QWidget;
 
-namespace app {
+namespace core {
 class OpenProjects;
 }
 
@@ -33,7 +33,7 @@ public:
     {
         QWidget *owner = nullptr;                       // the shell window, owner of message boxes
         QMdiArea *mdiArea = nullptr;                    // where project windows open
-        app::OpenProjects *registry = nullptr;          // the open project windows for automation clients
+        core::OpenProjects *registry = nullptr;          // the open project windows for automation clients
         std::function<void(const QString &)> statusText;
         std::function<void(bool)> enableAcadItem;       // the menu item "&AutoCAD anzeigen"
     };
@@ -59,7 +59,7 @@ public:
     void setAKTIVESPROJEKT(const QString &name);
 
     // What project windows tell the shell.
-    app::OpenProjects &registry() const { return *m_shell.registry; }
+    core::OpenProjects &registry() const { return *m_shell.registry; }
     void setStatusText(const QString &text) const;
     int REMOVEPROJEKT(QObject *window);
     void enableAcadItem(bool enabled) const;

@@ -10,10 +10,10 @@
 #include "projects/ui/tab_zeichnungen.h"
 
 #include "acad/acadaccess.h"
-#include "app/dialogs/wdtainfo.h"
-#include "app/logging.h"
-#include "app/openprojects.h"
+#include "core/logging.h"
+#include "core/openprojects.h"
 #include "maker/registry.h"
+#include "maker/ui/wdlgeingabe.h"
 #include "ui/mytabcontrol.h"
 
 #include <QCloseEvent>
@@ -22,13 +22,22 @@
 namespace projects {
 namespace {
 
+// GETTBPASSWORT: the masked input "Bitte geben Sie das Passwort für die Topobase ein";
+// empty when cancelled.
+QString GETTBPASSWORT(QWidget *owner)
+{
+    maker::WDLGEINGABE input(owner, QStringLiteral("Bitte geben Sie das Passwort für die Topobase ein"), true);
+    input.SHOW();
+    return input.EINGABE();
+}
+
 // The first steps of the construction: the log line, then the project's own server on the
 // project table, standing on the project's record.
 ProjectDocument *openDocument(ProjectWindows &shell, const QString &projectKey)
 {
-    app::LOGGING(QStringLiteral("Öffnen von ") + projectKey);
+    core::LOGGING(QStringLiteral("Öffnen von ") + projectKey);
     return new ProjectDocument(projectKey,
-                               {app::LOGGING, [&shell](const QString &text) { shell.setStatusText(text); }, {}});
+                               {core::LOGGING, [&shell](const QString &text) { shell.setStatusText(text); }, {}});
 }
 
 // The five folder pages, in their order on the tab control.
@@ -95,8 +104,8 @@ WDTAPM::WDTAPM(ProjectWindows &shell, const QString &projectKey, const QString &
     shell.setAKTIVESPROJEKT(name);
     shell.registry().setActiveDocumentName(name);
     shell.setStatusText(QStringLiteral("Ich setze die Werte für: ") + shell.registry().activeDocumentName());
-    shell.registry().REGISTERPROJECT(name, std::make_shared<ProjectFace>(this, m_document, [this] { return app::dialogs::GETTBPASSWORT(this); }));
-    app::LOGGING(projectKey + QStringLiteral(" erfolgreich geöffnet"));
+    shell.registry().REGISTERPROJECT(name, std::make_shared<ProjectFace>(this, m_document, [this] { return GETTBPASSWORT(this); }));
+    core::LOGGING(projectKey + QStringLiteral(" erfolgreich geöffnet"));
 }
 
 WDTAPM::~WDTAPM()
@@ -179,7 +188,7 @@ void WDTAPM::closeEvent(QCloseEvent *event)
         }
         m_shell.enableAcadItem(false);
     }
-    app::LOGGING(windowTitle() + QStringLiteral(" geschlossen!"));
+    core::LOGGING(windowTitle() + QStringLiteral(" geschlossen!"));
     WDTAPM_KF::closeEvent(event);
 }
 

@@ -1,5 +1,5 @@
 #include "app/commands/framecommands.h"
-#include "app/commands/topobase.h"
+#include "projects/topobase.h"
 
 #include "acad/standinfixture.h"
 
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace app::commands;
+using namespace projects;
 using platform::MessageResult;
 
 namespace {

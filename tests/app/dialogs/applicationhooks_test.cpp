@@ -1,7 +1,7 @@
 #include "app/dialogs/applicationhooks.h"
 
 #include "app/commands/shellopener.h"
-#include "app/mor2000.h"
+#include "core/mor2000.h"
 #include "platform/recordingmessageservice.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
@@ -32,12 +32,12 @@ TEST(ApplicationHooks, LawTextRequestsOfClientsOpenTheFileOfTheSysFolder)
     app::commands::ShellOpener *previous = app::commands::installShellOpener(&opener);
     inst.writeFile("SYS/BauNVO.chm", "chm");
 
-    app::MOR2000::Setup setup;
+    core::MOR2000::Setup setup;
     setup.programPath = inst.folder("PRG") + "/brelvane";
     setup.workDirectory = inst.dbk();
     setup.serviceDirectory = inst.root() + "/services";
     setup.bus = QDBusConnection(QStringLiteral("no bus"));
-    app::MOR2000 application(std::move(setup));
+    core::MOR2000 application(std::move(setup));
     app::dialogs::connectApplicationObject(application, inst.dbk() + "/", inst.folder("PRG"), [] { return QString("5 050702"); });
 
     application.startupFinished();

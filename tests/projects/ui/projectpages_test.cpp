@@ -6,7 +6,7 @@
 #include "acad/acadaccess.h"
 #include "acad/acadglobals.h"
 #include "acad/ui/wdlgacadstart.h"
-#include "app/openprojects.h"
+#include "core/openprojects.h"
 #include "platform/recordingmessageservice.h"
 #include "projects/folderfiles.h"
 #include "projects/projectdocument.h"
@@ -76,7 +76,7 @@ protected:
     platform::RecordingMessageService m_messages;
     projectstest::RecordingDesktopShell m_shell;
     std::unique_ptr<QMdiArea> m_mdi;
-    app::OpenProjects m_registry;
+    core::OpenProjects m_registry;
     std::unique_ptr<ProjectWindows> m_windows;
     std::unique_ptr<testsupport::CadStandin> m_cad;
 };

@@ -1,7 +1,7 @@
 #include "../projectfixture.h"
 
-#include "app/logging.h"
-#include "app/openprojects.h"
+#include "core/logging.h"
+#include "core/openprojects.h"
 #include "maker/profilefile.h"
 #include "maker/registry.h"
 #include "platform/cp1252.h"
@@ -35,7 +35,7 @@ protected:
         addProject(1001, "Altstadt");
         addProject(1002, "Hausbau");
         m_install.writeFile("INI/Brelvane.INI", "[System]\r\nLogging=1\r\n");
-        app::openProgramLog(maker::IniFileSpec("Brelvane.INI", m_install.folder("INI")), m_install.dbk(), "PC");
+        core::openProgramLog(maker::IniFileSpec("Brelvane.INI", m_install.folder("INI")), m_install.dbk(), "PC");
         m_mdi = std::make_unique<QMdiArea>();
         m_windows = std::make_unique<ProjectWindows>(ProjectWindows::Shell{
             m_mdi.get(), m_mdi.get(), &m_registry, [this](const QString &text) { m_status = text; },
@@ -47,7 +47,7 @@ protected:
         settle();
         m_windows.reset();
         m_mdi.reset();
-        app::closeProgramLog();
+        core::closeProgramLog();
         ProjectTableTest::TearDown();
     }
 
@@ -76,7 +76,7 @@ protected:
 
     platform::RecordingMessageService m_messages;
     std::unique_ptr<QMdiArea> m_mdi;
-    app::OpenProjects m_registry;
+    core::OpenProjects m_registry;
     QString m_status;
     bool m_acadItem = false;
     std::unique_ptr<ProjectWindows> m_windows;

@@ -1,12 +1,12 @@
-#include "app/openprojects.h"
-#include "app/projectkey.h"
+#include "core/openprojects.h"
+#include "core/projectkey.h"
 #include "testshell.h"
 
 #include "platform/automation/error.h"
 
 #include <gtest/gtest.h>
 
-using namespace app;
+using namespace core;
 using platform::automation::AutomationError;
 using platform::automation::Value;
 using testsupport::TestShell;

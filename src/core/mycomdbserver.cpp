@@ -1,10 +1,10 @@
-#include "app/mycomdbserver.h"
+#include "core/mycomdbserver.h"
 
 #include "platform/automation/error.h"
 
 #include <QDate>
 
-namespace app {
+namespace core {
 
 using platform::automation::Arguments;
 using platform::automation::AutomationError;
@@ -133,4 +133,4 @@ void MYCOMDBSERVER::declareMembers()
     addMethod("CLOSE", 0, 0, [this](const Arguments &) { return Value(CLOSE()); });
 }
 
-} // namespace app
+} // namespace core

@@ -3,13 +3,13 @@
 // A stand-in for the shell window as the application object sees it, and for project windows
 // that register with it: it remembers what the requests asked of it.
 
-#include "app/applicationwindow.h"
+#include "core/applicationwindow.h"
 
 #include <QStringList>
 
 namespace testsupport {
 
-class TestShell : public app::ApplicationWindow
+class TestShell : public core::ApplicationWindow
 {
 public:
     void showWindow(bool visible) override { m_visible = visible; }
@@ -18,19 +18,19 @@ public:
     {
         m_catalogueCalls.append(code + u'|' + page);
     }
-    app::OpenProjects &openProjects() override { return m_openProjects; }
+    core::OpenProjects &openProjects() override { return m_openProjects; }
 
     bool m_visible = false;
     QString m_activeProject;
     QStringList m_catalogueCalls;
-    app::OpenProjects m_openProjects;
+    core::OpenProjects m_openProjects;
 };
 
 // A project window's face with one member, CAPTION, its window's name.
-class TestProjectFace : public app::WindowFace
+class TestProjectFace : public core::WindowFace
 {
 public:
-    explicit TestProjectFace(QObject *window) : app::WindowFace(window)
+    explicit TestProjectFace(QObject *window) : core::WindowFace(window)
     {
         addProperty("CAPTION", [this] { return platform::automation::Value(target().objectName()); });
     }

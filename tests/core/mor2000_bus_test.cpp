@@ -3,7 +3,7 @@
 // it through the client library and through tools/automate, and reads the program's log and
 // the boxes the server recorded.
 
-#include "app/mor2000.h"
+#include "core/mor2000.h"
 
 #include "maker/codetables.h"
 #include "maker/myserver.h"

@@ -6,7 +6,7 @@
 
 class QObject;
 
-namespace app::commands {
+namespace projects {
 
 // The maker's Topobase bridge: its export dialog and its drawing-template function. The
 // program ships without it; then the requests say that it is not installed.
@@ -37,4 +37,4 @@ QString prototypeInsertLine(const QString &fileName);
 // save go to the caller. Answers false, as the AutoCAD side expects.
 bool CREATETBPROTOTYP(const QString &gfkFolder);
 
-} // namespace app::commands
+} // namespace projects

@@ -1,11 +1,11 @@
-#include "app/errorhandler.h"
+#include "core/errorhandler.h"
 
 #include "platform/automation/error.h"
 #include "platform/messageservice.h"
 
 #include <QApplication>
 
-namespace app {
+namespace core {
 
 FileOpenError::FileOpenError(const QString &file)
     : std::runtime_error("cannot open " + file.toStdString()), m_file(file)
@@ -46,4 +46,4 @@ void OLEERROR(std::exception_ptr error)
     }
 }
 
-} // namespace app
+} // namespace core

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
-namespace app {
+namespace core {
 
 // The face that automation clients hold of one of the program's windows. It guards the window
 // instead of owning it: once the window is destroyed, every member answers an automation
@@ -27,4 +27,4 @@ private:
     QPointer<QObject> m_window;
 };
 
-} // namespace app
+} // namespace core

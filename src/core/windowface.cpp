@@ -1,8 +1,8 @@
-#include "app/windowface.h"
+#include "core/windowface.h"
 
 #include "platform/automation/error.h"
 
-namespace app {
+namespace core {
 
 QObject &WindowFace::target() const
 {
@@ -12,4 +12,4 @@ QObject &WindowFace::target() const
     return *m_window;
 }
 
-} // namespace app
+} // namespace core

@@ -5,7 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
-namespace app {
+namespace core {
 
 // A file the program needed could not be opened.
 class FileOpenError : public std::runtime_error
@@ -46,4 +46,4 @@ bool runGuarded(Operation &&operation)
     }
 }
 
-} // namespace app
+} // namespace core

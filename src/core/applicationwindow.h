@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/openprojects.h"
-#include "app/windowface.h"
+#include "core/openprojects.h"
+#include "core/windowface.h"
 
 #include <QObject>
 #include <QString>
 
-namespace app {
+namespace core {
 
 // What the application object needs of its application window, the shell window: the shell
 // provides an object of this kind (living as long as the shell does), and the application
@@ -41,4 +41,4 @@ private:
     std::shared_ptr<OpenProjectsFace> m_openProjects;
 };
 
-} // namespace app
+} // namespace core

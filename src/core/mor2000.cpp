@@ -1,8 +1,8 @@
-#include "app/mor2000.h"
+#include "core/mor2000.h"
 
-#include "app/logging.h"
-#include "app/mycomdbserver.h"
-#include "app/projectkey.h"
+#include "core/logging.h"
+#include "core/mycomdbserver.h"
+#include "core/projectkey.h"
 
 #include "maker/codetables.h"
 
@@ -17,7 +17,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
-namespace app {
+namespace core {
 
 using platform::automation::Arguments;
 using platform::automation::AutomationError;
@@ -527,4 +527,4 @@ Value MOR2000::OPENDB(const QString &file)
     return Value(std::shared_ptr<Object>(table));
 }
 
-} // namespace app
+} // namespace core

@@ -1,11 +1,11 @@
-#include "app/logging.h"
+#include "core/logging.h"
 
 #include "maker/profilefile.h"
 #include "maker/logfile.h"
 
 #include <memory>
 
-namespace app {
+namespace core {
 
 namespace {
 
@@ -54,4 +54,4 @@ void LOGGING(const QString &message)
         log.file->WriteDateTime(log.computerName + u'\t' + message);
 }
 
-} // namespace app
+} // namespace core

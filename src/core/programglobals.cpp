@@ -1,7 +1,7 @@
-#include "app/programglobals.h"
+#include "core/programglobals.h"
 
-#include "app/logging.h"
-#include "app/settingskeys.h"
+#include "core/logging.h"
+#include "core/settingskeys.h"
 
 #include "maker/dbautoinc.h"
 #include "maker/globalstore.h"
@@ -19,7 +19,7 @@
 #include <QFileInfo>
 #include <QFont>
 
-namespace app {
+namespace core {
 
 ProgramGlobals::ProgramGlobals() = default;
 ProgramGlobals::~ProgramGlobals() = default;
@@ -152,4 +152,4 @@ void DESTROYGLOBALS()
     maker::AxitGlobal();
 }
 
-} // namespace app
+} // namespace core

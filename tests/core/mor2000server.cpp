@@ -11,8 +11,8 @@
 // steps (NAME reads a property, NAME:TEXT calls a method with one text), prints "holding" and
 // waits to be killed, never releasing the last object.
 
-#include "app/logging.h"
-#include "app/mor2000.h"
+#include "core/logging.h"
+#include "core/mor2000.h"
 #include "testshell.h"
 
 #include "maker/profilefile.h"
@@ -48,7 +48,7 @@ QString iconName(platform::MessageIcon icon)
 class Probe : public Dispatch
 {
 public:
-    Probe(app::MOR2000 &mor2000, platform::RecordingMessageService &messages)
+    Probe(core::MOR2000 &mor2000, platform::RecordingMessageService &messages)
         : m_mor2000(mor2000), m_messages(messages)
     {
         addMethod("STARTUPFINISHED", 0, 0, [this](const Arguments &) {
@@ -107,7 +107,7 @@ public:
     }
 
 private:
-    app::MOR2000 &m_mor2000;
+    core::MOR2000 &m_mor2000;
     platform::RecordingMessageService &m_messages;
     std::unique_ptr<testsupport::TestShell> m_shell;
     int m_aboutBoxes = 0;
@@ -157,14 +157,14 @@ int main(int argc, char *argv[])
     platform::RecordingMessageService messages;
     const QString workDirectory = root + QStringLiteral("/DBK");
     maker::setWorkDirectory(workDirectory);
-    app::openProgramLog(maker::IniFileSpec(QStringLiteral("Brelvane.INI"), root + QStringLiteral("/INI")),
+    core::openProgramLog(maker::IniFileSpec(QStringLiteral("Brelvane.INI"), root + QStringLiteral("/INI")),
                         workDirectory, maker::ComputerName());
 
-    app::MOR2000::Setup setup;
+    core::MOR2000::Setup setup;
     setup.arguments = arguments;
     setup.programPath = QCoreApplication::applicationFilePath();
     setup.workDirectory = workDirectory;
-    app::MOR2000 mor2000(std::move(setup));
+    core::MOR2000 mor2000(std::move(setup));
     if (mor2000.REGISTRATIONEXIT())
         return 0;
 

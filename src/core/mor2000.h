@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/applicationwindow.h"
+#include "core/applicationwindow.h"
 
 #include "platform/automation/dispatch.h"
 #include "platform/automation/servicefile.h"
@@ -23,7 +23,7 @@ class dbStadtbau;
 class dbWSLC;
 } // namespace maker
 
-namespace app {
+namespace core {
 
 // The application object: created once at start, it registers the program as the automation
 // server of "Morvellian2000.Application" (a per-user D-Bus service activation file whose
@@ -141,4 +141,4 @@ private:
     std::unique_ptr<platform::automation::Server> m_server;   // last: goes first
 };
 
-} // namespace app
+} // namespace core

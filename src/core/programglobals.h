@@ -9,7 +9,7 @@ class IniFileSpec;
 class dbAutoInc;
 } // namespace maker
 
-namespace app {
+namespace core {
 
 // The program-wide values that the program's parts share. INITGLOBALS sets them at start-up,
 // DESTROYGLOBALS clears them once every window is closed. Window thread only.
@@ -58,4 +58,4 @@ QString GETVER();
 // lines "Ende..." and 50 "*"), the language texts and the global store.
 void DESTROYGLOBALS();
 
-} // namespace app
+} // namespace core

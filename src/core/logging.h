@@ -6,7 +6,7 @@ namespace maker {
 class IniFileSpec;
 }
 
-namespace app {
+namespace core {
 
 // The program's log: "<computer name>.LOG" in the work directory, appended to. It is open only
 // when the INI file's key "Logging" in the section "System" is 1. Each line carries the
@@ -22,4 +22,4 @@ bool isLogging();
 // One log line when the log is open, nothing otherwise. Never fails visibly.
 void LOGGING(const QString &message);
 
-} // namespace app
+} // namespace core

@@ -1,9 +1,9 @@
-#include "app/projectkey.h"
+#include "core/projectkey.h"
 
 #include "platform/cp1252.h"
 #include "xbase/collation.h"
 
-namespace app {
+namespace core {
 
 QString UMLAUTSTOASCII(const QString &text)
 {
@@ -46,4 +46,4 @@ QString projectKey(const QString &name)
     return collationUpper(key);
 }
 
-} // namespace app
+} // namespace core

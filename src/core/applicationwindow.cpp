@@ -1,6 +1,6 @@
-#include "app/applicationwindow.h"
+#include "core/applicationwindow.h"
 
-namespace app {
+namespace core {
 
 using platform::automation::Object;
 using platform::automation::Value;
@@ -25,4 +25,4 @@ ApplicationWindow &ShellWindowFace::shell() const
     return static_cast<ApplicationWindow &>(target());
 }
 
-} // namespace app
+} // namespace core

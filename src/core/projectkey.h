@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace app {
+namespace core {
 
 // Spells out the German umlauts and sharp s: ä ö ü Ä Ö Ü ß become ae oe ue Ae Oe Ue ss.
 QString UMLAUTSTOASCII(const QString &text);
@@ -17,4 +17,4 @@ QString collationUpper(const QString &text);
 // same key again.
 QString projectKey(const QString &name);
 
-} // namespace app
+} // namespace core

@@ -1,4 +1,4 @@
-#include "app/commands/topobase.h"
+#include "projects/topobase.h"
 
 #include "acad/acadglobals.h"
 #include "maker/mydir.h"
@@ -6,7 +6,7 @@
 #include "platform/automation/object.h"
 #include "platform/messageservice.h"
 
-namespace app::commands {
+namespace projects {
 
 namespace {
 
@@ -80,4 +80,4 @@ bool CREATETBPROTOTYP(const QString &gfkFolder)
     return false;
 }
 
-} // namespace app::commands
+} // namespace projects

@@ -1,7 +1,7 @@
 // The application object in this process, without a bus: the registration switches, the
 // service files they write and remove, and the properties.
 
-#include "app/mor2000.h"
+#include "core/mor2000.h"
 #include "testshell.h"
 
 #include "platform/automation/error.h"
@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace app;
+using namespace core;
 using platform::automation::Object;
 using platform::automation::Value;
 

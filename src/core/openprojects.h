@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/windowface.h"
+#include "core/windowface.h"
 
 #include <QList>
 #include <QString>
 
 #include <memory>
 
-namespace app {
+namespace core {
 
 // The shell window's registry of open project windows for automation clients: each project
 // window's face under the key of its caption (projectKey), and the name of the project window
@@ -58,4 +58,4 @@ public:
     OpenProjectsFace(QObject *shell, OpenProjects &registry);
 };
 
-} // namespace app
+} // namespace core

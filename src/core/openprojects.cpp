@@ -1,8 +1,8 @@
-#include "app/openprojects.h"
+#include "core/openprojects.h"
 
-#include "app/projectkey.h"
+#include "core/projectkey.h"
 
-namespace app {
+namespace core {
 
 using platform::automation::Arguments;
 using platform::automation::Value;
@@ -67,4 +67,4 @@ OpenProjectsFace::OpenProjectsFace(QObject *shell, OpenProjects &registry) : Win
     });
 }
 
-} // namespace app
+} // namespace core

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace app {
+namespace core {
 
 // The table server that automation clients get from OPENDB: one DBF table with its CDX index,
 // opened shared and read-write with the driver "DBFCDX", owned by the client that holds it.
@@ -35,4 +35,4 @@ private:
     void declareMembers();
 };
 
-} // namespace app
+} // namespace core

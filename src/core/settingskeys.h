@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace app {
+namespace core {
 
 // The program's per-user settings key "SOFTWARE\Talvoro\Brelvane\Morvellian5", or one of its
 // subkeys ("Extras", "Fenster", "Projekte").
@@ -12,4 +12,4 @@ inline QString settingsKey(const QString &subkey = {})
     return subkey.isEmpty() ? key : key + u'\\' + subkey;
 }
 
-} // namespace app
+} // namespace core
