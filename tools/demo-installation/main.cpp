@@ -1,10 +1,12 @@
 // brelvane-demo-installation ROOT: makes ROOT a complete installation to try the program
 // with, creating only what is missing: the folders DBK SYS PRG GFK USR MNU DGM INI HLP,
-// DBK/BRELVANE.INI, SYS/VERSION.DAT, the id counter and project tables, and a few sample
-// projects with their six folders. It never changes what is there already.
+// DBK/BRELVANE.INI, SYS/VERSION.DAT, the id counter and project tables, a few sample
+// projects with their six folders, and an object catalogue with the profile "Standard". It
+// never changes what is there already.
 
 #include "core/settingskeys.h"
 #include "app/tablechecks.h"
+#include "democatalogue.h"
 
 #include "maker/dbautoinc.h"
 #include "maker/myserver.h"
@@ -142,7 +144,7 @@ int main(int argc, char *argv[])
         say(check.failure);
         return 1;
     }
-    if (!addSampleProjects(root, dbk, counters))
+    if (!addSampleProjects(root, dbk, counters) || !addDemoCatalogue(dbk, counters))
         return 1;
     counters.CLOSE();
     say(QStringLiteral("Installation bereit: %1").arg(root));
