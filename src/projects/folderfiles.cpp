@@ -4,14 +4,8 @@
 #include "platform/numberedtexts.h"
 #include "platform/pathresolver.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QMimeDatabase>
-#include <QProcess>
-#include <QSet>
-#include <QStandardPaths>
-#include <QUrl>
 
 #include <filesystem>
 
@@ -65,53 +59,6 @@ bool copyReplacing(const QString &source, const QString &target)
     }
     return true;
 }
-
-// The desktop's programs through the freedesktop.org associations.
-class FreedesktopShell : public DesktopShell
-{
-public:
-    bool openFile(const QString &path) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
-
-    bool startProgramFor(const QString &sampleName) override
-    {
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(sampleName, QMimeDatabase::MatchExtension);
-        if (!type.isValid() || type.isDefault())
-            return false;
-        QProcess query;
-        query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type.name()});
-        if (!query.waitForFinished(5000))
-            return false;
-        const QString desktopId = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
-        if (desktopId.isEmpty())
-            return false;
-        const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);
-        QStringList command = QProcess::splitCommand(execLine(entry));
-        command.removeIf([](const QString &part) { return part.size() == 2 && part.startsWith(QLatin1Char('%')); });
-        if (command.isEmpty())
-            return false;
-        const QString program = command.takeFirst();
-        return QProcess::startDetached(program, command);
-    }
-
-private:
-    static QString execLine(const QString &desktopFile)
-    {
-        QFile file(desktopFile);
-        if (desktopFile.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
-            return {};
-        bool inEntry = false;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine()).trimmed();
-            if (line.startsWith(QLatin1Char('[')))
-                inEntry = line == QLatin1String("[Desktop Entry]");
-            else if (inEntry && line.startsWith(QLatin1String("Exec=")))
-                return line.mid(5);
-        }
-        return {};
-    }
-};
-
-DesktopShell *installedShell = nullptr;
 
 } // namespace
 
@@ -203,19 +150,6 @@ void reportOpenFailure(const QString &file, QObject *owner)
     reportError(QStringLiteral("Ich konnte die Datei %1 nicht öffnen!").arg(file), owner);
 }
 
-DesktopShell &desktopShell()
-{
-    static FreedesktopShell freedesktop;
-    return installedShell ? *installedShell : freedesktop;
-}
-
-DesktopShell *installDesktopShell(DesktopShell *shell)
-{
-    DesktopShell *previous = installedShell;
-    installedShell = shell;
-    return previous;
-}
-
 QString newFileSample(const QStringList &listedNames, const QString &typePattern)
 {
     if (!listedNames.isEmpty())
@@ -229,18 +163,15 @@ QString newFileSample(const QStringList &listedNames, const QString &typePattern
 
 QStringList fileTypePatterns()
 {
-    QSet<QString> patterns{QStringLiteral("*.*")};
-    for (const QMimeType &type : QMimeDatabase().allMimeTypes()) {
-        for (const QString &suffix : type.suffixes()) {
-            if (!suffix.contains(QLatin1Char('.')) && !suffix.contains(QLatin1Char('*')))
-                patterns.insert(QStringLiteral("*.") + suffix.toUpper());
-        }
-    }
-    for (const char *pattern : {"*.TIF", "*.DBF", "*.DOC", "*.XLS", "*.AVI", "*.DWG", "*.DXF"})
-        patterns.insert(QString::fromLatin1(pattern));
-    QStringList sorted(patterns.begin(), patterns.end());
-    sorted.sort();
-    return sorted;
+    // What a planning office keeps beside its drawings: drawings, raster plans and photos,
+    // texts, tables, PDF, films of the multimedia folder, and everything.
+    QStringList patterns;
+    for (const char *pattern :
+         {"*.*", "*.DWG", "*.DXF", "*.TIF", "*.JPG", "*.PNG", "*.BMP", "*.TXT", "*.DOC", "*.DOCX", "*.ODT", "*.RTF",
+          "*.XLS", "*.XLSX", "*.ODS", "*.CSV", "*.DBF", "*.PDF", "*.AVI", "*.MP4"})
+        patterns << QString::fromLatin1(pattern);
+    patterns.sort();
+    return patterns;
 }
 
 } // namespace projects

@@ -4,6 +4,7 @@
 #include "projects/ui/filelistview.h"
 
 #include "maker/registry.h"
+#include "platform/desktopopener.h"
 #include "platform/numberedtexts.h"
 #include "platform/pathresolver.h"
 
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace projects {
@@ -114,7 +114,6 @@ PM_TAB::PM_TAB(QWidget *owner) : TAB_PROJEKTE_DATEIEN(owner), m_watcher(new QFil
     setRBG_ANSICHT(1);
     m_lvDateien->setView(1);
     m_pbBearbeiten->setEnabled(false);
-    m_fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
     installPmMenu(*m_lvDateien, *this, false);
 
     connect(m_pbNeu, &QPushButton::clicked, this, &PM_TAB::PB_NEU);
@@ -174,7 +173,7 @@ void PM_TAB::PB_BEARBEITEN()
     if (name.isEmpty() || m_pfad.trimmed().isEmpty())
         return;
     const QString path = fileInFolder(m_pfad, name);
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !desktopShell().openFile(path))
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !platform::desktopOpener().openFile(path))
         reportOpenFailure(path.isEmpty() ? name : path, this);
 }
 
@@ -184,7 +183,7 @@ void PM_TAB::PB_NEU()
         return;
     const QString sample = newFileSample(m_lvDateien->names(), CB_TYP());
     if (!sample.isEmpty())
-        desktopShell().startProgramFor(sample);
+        platform::desktopOpener().startProgramFor(sample);
 }
 
 void PM_TAB::PB_LOESCHEN()

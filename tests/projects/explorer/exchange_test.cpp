@@ -1,4 +1,5 @@
 #include "explorerfixture.h"
+#include "support/cuttexts.h"
 
 #include "platform/recordingmessageservice.h"
 #include "platform/ziparchive.h"
@@ -226,7 +227,7 @@ TEST_F(ExchangeTest, OlderProjectTableFillsTheNameFromNAME)
     explorer.IMPORTPROJECTS();
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
     auto table = projects::openProjectTable();
-    ASSERT_TRUE(projects::seekProjectName(*table, QStringLiteral("Altbau")));
+    ASSERT_TRUE(projects::seekProject(*table, QStringLiteral("Altbau")));
     EXPECT_EQ(table->FIELDGETTRIM("P_NAME"), QStringLiteral("Altbau"));
     EXPECT_EQ(table->FIELDGETTRIM("Z_PFAD"), QStringLiteral("/alt/CAD/"));
     EXPECT_TRUE(table->FIELDGETTRIM("T_PFAD").isEmpty()) << "fields the older table lacks stay empty";
@@ -295,6 +296,7 @@ TEST(CopyProgressDialog, ShowsTheCallersLineAndKeepsEventsFlowingWhileWorking)
     EXPECT_TRUE(progress.isVisible());
     EXPECT_EQ(progress.windowTitle(), QStringLiteral("Projektinformationen exportieren"));
     EXPECT_EQ(progress.INFO(), QStringLiteral("Projektinformationen "));
+    EXPECT_EQ(testsupport::cutTexts(progress), "");
 
     int ticks = 0;
     QTimer timer;

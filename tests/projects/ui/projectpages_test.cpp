@@ -15,9 +15,11 @@
 #include "projects/ui/projectwindows.h"
 #include "projects/ui/tab_zeichnungen.h"
 #include "projects/ui/wdtapm.h"
-#include "projects/recordingdesktopshell.h"
+#include "platform/recordingdesktopopener.h"
 #include "support/cadstandin.h"
+#include "support/cuttexts.h"
 #include "support/widgetapp.h"
+#include "ui/dialogunits.h"
 #include "ui/mytabcontrol.h"
 
 #include <QApplication>
@@ -74,7 +76,7 @@ protected:
     WDTAPM *window() const { return qobject_cast<WDTAPM *>(m_windows->openProjects().windowOf("Altstadt")); }
 
     platform::RecordingMessageService m_messages;
-    projectstest::RecordingDesktopShell m_shell;
+    platform::RecordingDesktopOpener m_shell;
     std::unique_ptr<QMdiArea> m_mdi;
     core::OpenProjects m_registry;
     std::unique_ptr<ProjectWindows> m_windows;
@@ -117,6 +119,8 @@ TEST_F(ProjectPagesTest, OpenedAtADrawingTheDrawingOpensInAutoCad)
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<acad::WDLGACADSTART *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->width(), ui::dialogUnitsToPixels(dialog->font(), {244, 116}).width());
+        EXPECT_EQ(testsupport::cutTexts(*dialog), "");
         dialog->setZEICHNUNGSNAME("Plan2");
         dialog->setPROTOTYP(prototype);
         dialog->PB_OK();
@@ -130,6 +134,6 @@ TEST_F(ProjectPagesTest, OpenedAtADrawingTheDrawingOpensInAutoCad)
 TEST_F(ProjectPagesTest, OpenedAtATextTheDesktopOpensIt)
 {
     m_windows->DATEIPROJEKTBEARBEITEN("Altstadt", "TEXTE", "brief.doc");
-    EXPECT_EQ(m_shell.opened, QStringList{projectFolder(1001, "T") + "Brief.DOC"});
+    EXPECT_EQ(m_shell.openedFiles(), QStringList{projectFolder(1001, "T") + "Brief.DOC"});
     EXPECT_TRUE(m_messages.boxes().isEmpty());
 }
