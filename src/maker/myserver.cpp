@@ -439,6 +439,11 @@ bool MYSERVER::SAVERECORD()
     return requireOpen() && attempt([&] { m_area->commit(); });
 }
 
+bool MYSERVER::CHANGED() const
+{
+    return m_area && m_area->dirty();
+}
+
 bool MYSERVER::COMMIT()
 {
     return requireOpen() && attempt([&] {

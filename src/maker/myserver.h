@@ -138,6 +138,7 @@ public:
     // Changes.
     bool APPEND(bool releaseLocks = true);
     bool SAVERECORD(); // writes the current record
+    bool CHANGED() const; // the current record holds changes not yet written
     bool COMMIT();     // writes the current record and the index files
     bool RLOCK(quint32 recno = 0); // 0: the current record; other record locks stay
     bool FLOCK();

@@ -3,11 +3,12 @@
 // DBK/BRELVANE.INI, SYS/VERSION.DAT, the report templates, the licence terms and the pictures
 // the windows show (logo, assistant, folder buttons), the id counter and project tables, a few
 // sample projects with drawings (with previews), raster images, texts, tables and attribute
-// data in their six folders, and the balance tables of one drawing of the first project. It
-// never changes what is there already.
+// data in their six folders, the balance tables of one drawing of the first project, and an
+// object catalogue with the profile "Standard". It never changes what is there already.
 
 #include "core/settingskeys.h"
 #include "app/tablechecks.h"
+#include "democatalogue.h"
 
 #include "balance/balancetables.h"
 #include "maker/dbautoinc.h"
@@ -344,7 +345,8 @@ int main(int argc, char *argv[])
         say(check.failure);
         return 1;
     }
-    if (!addSampleProjects(root, dbk, counters) || !addSampleBalances(root))
+    if (!addSampleProjects(root, dbk, counters) || !addSampleBalances(root)
+        || !addDemoCatalogue(dbk, counters))
         return 1;
     for (const SampleProject &sample : samples) {
         if (!fillSampleFolders(sampleBase(root, QString::fromUtf8(sample.name)), QString::fromUtf8(sample.name)))
