@@ -2,9 +2,9 @@
 
 #include "app/myshellwindow.h"
 
-#include "app/commands/shellopener.h"
 #include "core/programglobals.h"
 #include "maker/myserver.h"
+#include "platform/recordingdesktopopener.h"
 #include "platform/recordingmessageservice.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
@@ -15,22 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class RecordingOpener : public app::commands::ShellOpener
-{
-public:
-    RecordingOpener() : m_previous(app::commands::installShellOpener(this)) {}
-    ~RecordingOpener() override { app::commands::installShellOpener(m_previous); }
-    bool open(const QUrl &url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    QList<QUrl> opened;
-
-private:
-    app::commands::ShellOpener *m_previous;
-};
 
 class ShellCommands : public ::testing::Test
 {
@@ -44,7 +28,7 @@ protected:
 
     testsupport::TempInstallation m_inst;
     platform::RecordingMessageService m_messages;
-    RecordingOpener m_opener;
+    platform::RecordingDesktopOpener m_opener;
 };
 
 TEST_F(ShellCommands, ReorganisationClosesTheProgramsTableWindowsBeforeItErasesTheirIndexes)

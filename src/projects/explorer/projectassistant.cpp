@@ -9,6 +9,7 @@
 #include "platform/pathresolver.h"
 #include "projects/explorer/projectshell.h"
 #include "projects/explorer/projecttable.h"
+#include "projects/pm_db.h"
 
 #include <QDate>
 #include <QDir>
@@ -249,7 +250,7 @@ void WDTAPROJEKTNEU::PB_WEITER()
         return;
     const QString input = m_input->text();
     if (m_step == 1) {
-        if (m_table->USED() && seekProjectName(*m_table, input)) {
+        if (m_table->USED() && seekProject(*m_table, input)) {
             refuseName(input.trimmed());
             return;
         }
@@ -289,10 +290,10 @@ void WDTAPROJEKTNEU::PB_SUCHEN()
 
 void WDTAPROJEKTNEU::PB_FERTIG()
 {
-    using namespace projecttable;
+    using namespace fields;
     m_info = m_infoEdit->toPlainText();
     // Another workplace may have created the name since step 1.
-    if (!m_table->USED() || seekProjectName(*m_table, m_name)) {
+    if (!m_table->USED() || seekProject(*m_table, m_name)) {
         if (m_table->USED())
             refuseName(m_name.trimmed());
         else
@@ -301,7 +302,7 @@ void WDTAPROJEKTNEU::PB_FERTIG()
         return;
     }
     maker::dbAutoInc counter;
-    const qint64 number = counter.USED() ? counter.NEWID(COUNTER) : -1;
+    const qint64 number = counter.USED() ? counter.NEWID(PROJECT_COUNTER) : -1;
     const QStringList folders = {FULLFOLDERPATH(storedFolder(2)), FULLFOLDERPATH(storedFolder(5)),
                                  FULLFOLDERPATH(storedFolder(4)), FULLFOLDERPATH(storedFolder(3)),
                                  FULLFOLDERPATH(storedFolder(6)), FULLFOLDERPATH(storedFolder(7))};

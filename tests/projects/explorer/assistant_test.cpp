@@ -54,7 +54,7 @@ TEST_F(AssistantTest, CreatesTheProjectWithItsFoldersRecordAndNumber)
     for (const QString &sub : proposals)
         EXPECT_TRUE(QFileInfo(base + sub).isDir()) << sub.toStdString();
     auto table = projects::openProjectTable();
-    ASSERT_TRUE(projects::seekProjectName(*table, QStringLiteral("neubaugebiet süd")));
+    ASSERT_TRUE(projects::seekProject(*table, QStringLiteral("neubaugebiet süd")));
     EXPECT_EQ(table->FIELDGETTRIM("P_NAME"), QStringLiteral("Neubaugebiet Süd")) << "stored trimmed, so it is found";
     EXPECT_EQ(table->FIELDGET("P_NR").toDouble(), 1000.0);
     EXPECT_EQ(table->FIELDGETTRIM("Z_PFAD"), base + QStringLiteral("CAD/"));
