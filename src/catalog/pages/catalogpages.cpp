@@ -1,0 +1,15 @@
+#include "catalog/pages/wdtaobjverwart.h"
+#include "catalog/pages/wdtaobjverwdarstellung.h"
+
+namespace catalog {
+
+CatalogPage *makeCatalogPage(WDTAOBJVERW *window, const QString &tabName, const QString &caption)
+{
+    if (tabName == u"ART")
+        return new pages::WDTAOBJVERWART(window);
+    if (tabName == u"DARSTELLUNG")
+        return new pages::WDTAOBJVERWDARSTELLUNG(window);
+    return new CatalogPage(window, caption);
+}
+
+} // namespace catalog

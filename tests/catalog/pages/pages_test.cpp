@@ -1,0 +1,235 @@
+// The parameter pages inside the catalogue window on a fixture catalogue: loading a record,
+// the enabling rules, the fields each page writes, switching tabs, saving and reading back.
+
+#include "catalog/pages/wdtaobjverwart.h"
+#include "catalog/pages/wdtaobjverwdarstellung.h"
+
+#include "pagefixture.h"
+#include "ui/mytabcontrol.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace catalog;
+using namespace catalog::pages;
+
+namespace {
+
+class TopologyPageTest : public PageTest
+{
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        writeCatalogue({
+            {"12000", 0, ""},
+            {"12100", 0, ""},
+            {"12101", 1, "HA_FL", {{"MITSYMB", "1"}, {"INSEL_KENN", "1"}, {"UEBERL", "1"}}},
+            {"12102", 2, "MARKI6", {{"MITSYMB", "1"}, {"OBJBEF", "1"}, {"BEFEHL", "C:BAULINIE"}}},
+            {"12103", 3, "PUNKT"},
+        });
+    }
+    WDTAOBJVERWART &art() { return page<WDTAOBJVERWART>(1); }
+    bool enabled(const char *name) { return control(art(), name)->isEnabled(); }
+    bool checked(const char *name) { return control<QAbstractButton>(art(), name)->isChecked(); }
+};
+
+TEST_F(TopologyPageTest, EnablingFollowsTheRecordAndTheTabColour)
+{
+    WDTAOBJVERW &window = open("ART");
+    struct Case
+    {
+        const char *code;
+        bool page, areaBoxes, command;
+        const char *pressed; // the kind button shown pressed, "" none
+    };
+    const Case cases[] = {
+        {"12000", false, false, false, ""},          // group row: red tab
+        {"12100", true, false, false, ""},           // no kind chosen
+        {"12101", true, true, false, "RDBFLAECHE"},
+        {"12102", true, false, true, "RDBLINIE"},    // the area boxes show the stored values, disabled
+        {"12103", true, false, false, "RDBPUNKT"},
+    };
+    for (const Case &c : cases) {
+        go(c.code);
+        window.CHKPBSAVE();
+        EXPECT_EQ(!art().ALLCONTROLSDISABLED(), c.page) << c.code;
+        EXPECT_EQ(enabled("RDBLINIE"), c.page) << c.code;
+        EXPECT_EQ(enabled("CHKSYMB"), c.areaBoxes) << c.code;
+        EXPECT_EQ(enabled("CHKUEBERLAGERUNG"), c.areaBoxes) << c.code;
+        EXPECT_EQ(enabled("BEFEHL"), c.command) << c.code;
+        for (const char *button : {"RDBFLAECHE", "RDBLINIE", "RDBPUNKT"})
+            EXPECT_EQ(checked(button), QString::fromLatin1(button) == QString::fromLatin1(c.pressed)) << c.code;
+    }
+    go("12102");
+    EXPECT_TRUE(checked("CHKSYMB"));
+    EXPECT_TRUE(checked("CHKBEFEHL"));
+    EXPECT_EQ(control<QLineEdit>(art(), "BEFEHL")->text(), "C:BAULINIE");
+    // Loading records wrote nothing.
+    window.CHKPBSAVE();
+    EXPECT_FALSE(window.changed());
+}
+
+TEST_F(TopologyPageTest, ChoosingAKindWritesKindAndModeAndDerivesEveryFlag)
+{
+    WDTAOBJVERW &window = open("ART");
+    go("12101");
+    ASSERT_TRUE(window.flags().LSWSCHRAFF);
+    control<QPushButton>(art(), "RDBLINIE")->click();
+    EXPECT_EQ(field("FLAECHE").toInt(), 2);
+    EXPECT_EQ(field("MODE").trimmed(), "MARKI");
+    EXPECT_EQ(window.flags().NTOPO, 2);
+    EXPECT_FALSE(window.flags().LSWSCHRAFF); // the area's hatch flag went with the area
+    EXPECT_EQ(window.flags().LINIENTYP, 1);
+    EXPECT_FALSE(enabled("CHKSYMB"));
+    EXPECT_FALSE(enabled("CHKINSEL"));
+    EXPECT_EQ(field("MITSYMB"), "1"); // the area switches keep their values
+    EXPECT_EQ(field("UEBERL"), "1");
+
+    // Another tab and back, then save and read the file.
+    window.TABSELECT(9);
+    window.TABSELECT(0);
+    EXPECT_TRUE(checked("RDBLINIE"));
+    window.CHKPBSAVE();
+    ASSERT_TRUE(window.changed());
+    window.PBSAVE();
+    EXPECT_EQ(stored("12101", "FLAECHE").toInt(), 2);
+    EXPECT_EQ(stored("12101", "MODE").trimmed(), "MARKI");
+
+    // The pressed area button sets the area's start representation again.
+    go("12101");
+    control<QPushButton>(art(), "RDBFLAECHE")->click();
+    control<QPushButton>(art(), "RDBFLAECHE")->click();
+    EXPECT_EQ(field("MODE").trimmed(), "HA_FL");
+    EXPECT_TRUE(window.flags().LSWSCHRAFF);
+    EXPECT_TRUE(enabled("CHKSYMB"));
+}
+
+TEST_F(TopologyPageTest, SwitchesWriteTheirFieldsAndTheSymbolFlag)
+{
+    WDTAOBJVERW &window = open("ART");
+    go("12102");
+    control<QCheckBox>(art(), "CHKBEFEHL")->click();
+    EXPECT_EQ(field("OBJBEF"), "0");
+    EXPECT_EQ(field("BEFEHL").trimmed(), "C:BAULINIE");
+    EXPECT_FALSE(enabled("BEFEHL"));
+    EXPECT_FALSE(enabled("FTBEFEHL"));
+
+    go("12101");
+    control<QCheckBox>(art(), "CHKSYMB")->click();
+    EXPECT_EQ(field("MITSYMB"), "0");
+    EXPECT_TRUE(window.flags().LNOSYMBOL);
+    control<QCheckBox>(art(), "CHKSYMB")->click();
+    EXPECT_EQ(field("MITSYMB"), "1");
+    EXPECT_FALSE(window.flags().LNOSYMBOL);
+    control<QCheckBox>(art(), "CHKINSEL")->click();
+    EXPECT_EQ(field("INSEL_KENN"), "0");
+    control<QCheckBox>(art(), "CHKUEBERLAGERUNG")->click();
+    EXPECT_EQ(field("UEBERL"), "0");
+}
+
+// A catalogue table without MODE: the kind cannot be written with its representation, so it
+// is not written at all, and the user is told.
+TEST_F(PageTest, KindIsNotWrittenWithoutItsRepresentation)
+{
+    maker::Structure layout = maker::catalogueLayout();
+    layout.removeIf([](const maker::StructureRow &row) { return row.name == "MODE"; });
+    ASSERT_TRUE(maker::MYSERVER::CREATE(m_installation.dbk() + "/BRNT.DBF", layout));
+    writeCatalogue({{"12000", 0, ""}, {"12101", 1, ""}});
+    WDTAOBJVERW &window = open("ART");
+    go("12101");
+    auto &art = page<WDTAOBJVERWART>(1);
+    control<QPushButton>(art, "RDBPUNKT")->click();
+    EXPECT_EQ(field("FLAECHE").toInt(), 1);
+    EXPECT_EQ(window.flags().NTOPO, 1);
+    EXPECT_TRUE(control<QPushButton>(art, "RDBFLAECHE")->isChecked());
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes().first().caption, "Festsetzungstyp");
+    EXPECT_TRUE(m_boxes.boxes().first().text.startsWith("Die Änderung konnte nicht übernommen werden!\r\n"));
+}
+
+class AreaPageTest : public PageTest
+{
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        writeCatalogue({
+            {"12000", 0, ""},
+            {"12101", 1, "FL_FL"},
+            {"12102", 1, "KO_HA", {{"DARST_N_F", "1"}}},
+            {"12103", 1, "XY_UM"},
+            {"12104", 2, "MARKI"},
+        });
+    }
+    WDTAOBJVERWDARSTELLUNG &area() { return page<WDTAOBJVERWDARSTELLUNG>(2); }
+    QImage picture(const char *name) { return control<QLabel>(area(), name)->pixmap().toImage(); }
+};
+
+TEST_F(AreaPageTest, ChoicesComposeModeAndSetTheFlagsAtOnce)
+{
+    WDTAOBJVERW &window = open("DARSTELLUNG");
+    go("12101");
+    const QImage fill = picture("BMPSW");
+    control<QRadioButton>(area(), "RDBSWSCHRAFF")->click();
+    EXPECT_EQ(field("MODE").trimmed(), "HA_FL");
+    EXPECT_TRUE(window.flags().LSWSCHRAFF);
+    EXPECT_FALSE(window.flags().LSWUM);
+    EXPECT_NE(picture("BMPSW"), fill);
+    EXPECT_EQ(picture("BMPF"), fill);
+
+    control<QRadioButton>(area(), "RDBFNURUMGRENZUNG")->click();
+    EXPECT_EQ(field("MODE").trimmed(), "HA_UM");
+    EXPECT_TRUE(window.flags().LFARBUM);
+    EXPECT_FALSE(control(area(), "CHKNEUTRAL_F")->isEnabled());
+    EXPECT_TRUE(control(area(), "CHKNEUTRAL_SW")->isEnabled());
+    control<QRadioButton>(area(), "RDBSWSCHRAFFFUELL")->click();
+    EXPECT_FALSE(control(area(), "CHKNEUTRAL_SW")->isEnabled());
+
+    window.TABSELECT(0);
+    window.TABSELECT(1);
+    EXPECT_TRUE(control<QRadioButton>(area(), "RDBSWSCHRAFFFUELL")->isChecked());
+    window.CHKPBSAVE();
+    window.PBSAVE();
+    EXPECT_EQ(stored("12101", "MODE").trimmed(), "HF_UM");
+}
+
+TEST_F(AreaPageTest, HalvesThatNoButtonShowsAreKeptAndNeutralBoxesLeaveModeAlone)
+{
+    WDTAOBJVERW &window = open("DARSTELLUNG");
+    go("12102"); // black-and-white "keine": no visible choice, the grey picture
+    EXPECT_EQ(area().RBGSW()->checkedId(), -1);
+    EXPECT_EQ(picture("BMPSW").pixelColor(3, 3), QColor(192, 192, 192));
+    EXPECT_TRUE(window.flags().LSWKO);
+    EXPECT_TRUE(control<QCheckBox>(area(), "CHKNEUTRAL_F")->isChecked());
+    control<QRadioButton>(area(), "RDBFFFUELL")->click();
+    EXPECT_EQ(field("MODE").trimmed(), "KO_FL");
+
+    control<QCheckBox>(area(), "CHKNEUTRAL_F")->click();
+    EXPECT_EQ(field("DARST_N_F"), "0");
+    EXPECT_FALSE(window.flags().LFARBNEUTRAL);
+    EXPECT_EQ(field("MODE").trimmed(), "KO_FL");
+
+    go("12103"); // an unknown code: grey picture, and its half stays when the other side is clicked
+    EXPECT_EQ(picture("BMPSW").pixelColor(3, 3), QColor(192, 192, 192));
+    control<QRadioButton>(area(), "RDBFSCHRAFF")->click();
+    EXPECT_EQ(field("MODE").trimmed(), "XY_HA");
+}
+
+TEST_F(AreaPageTest, OnlyAreasEnableThePage)
+{
+    WDTAOBJVERW &window = open("DARSTELLUNG");
+    for (const auto &[code, on] : {std::pair{"12000", false}, std::pair{"12101", true}, std::pair{"12104", false}}) {
+        go(code);
+        window.CHKPBSAVE();
+        EXPECT_EQ(area().ALLCONTROLSDISABLED(), !on) << code;
+    }
+    window.CHKPBSAVE();
+    EXPECT_FALSE(window.changed());
+}
+
+} // namespace
