@@ -1,5 +1,6 @@
 #include "catalog/pages/wdtaobjverwart.h"
 #include "catalog/pages/wdtaobjverwdarstellung.h"
+#include "catalog/pages/wdtaobjverwlayer.h"
 
 namespace catalog {
 
@@ -9,6 +10,8 @@ CatalogPage *makeCatalogPage(WDTAOBJVERW *window, const QString &tabName, const 
         return new pages::WDTAOBJVERWART(window);
     if (tabName == u"DARSTELLUNG")
         return new pages::WDTAOBJVERWDARSTELLUNG(window);
+    if (tabName == u"LAYER")
+        return new pages::WDTAOBJVERWLAYER(window);
     return new CatalogPage(window, caption);
 }
 

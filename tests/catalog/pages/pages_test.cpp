@@ -3,11 +3,16 @@
 
 #include "catalog/pages/wdtaobjverwart.h"
 #include "catalog/pages/wdtaobjverwdarstellung.h"
+#include "catalog/pages/wdtaobjverwlayer.h"
 
 #include "pagefixture.h"
+#include "platform/ui/acadcolorcontrol.h"
 #include "ui/mytabcontrol.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTest>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -230,6 +235,136 @@ TEST_F(AreaPageTest, OnlyAreasEnableThePage)
     }
     window.CHKPBSAVE();
     EXPECT_FALSE(window.changed());
+}
+
+class LayerPageTest : public PageTest
+{
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        writeCatalogue({
+            {"12000", 0, ""},
+            {"12101", 1, "KO_FL", {{"L_G_NAM", "bg-wohnen"}, {"L_G_FAR", "  3"}, {"L_N_NAM", "alt.name"}}},
+            {"12102", 2, "MARKI9"},
+            {"12103", 3, "PUNKT"},
+        });
+    }
+    WDTAOBJVERWLAYER &layer() { return page<WDTAOBJVERWLAYER>(10); }
+    bool setEnabled(const char *group) { return control(layer(), group)->isEnabled(); }
+};
+
+TEST_F(LayerPageTest, SetsFollowTheObject)
+{
+    WDTAOBJVERW &window = open("LAYER");
+    struct Case
+    {
+        const char *code;
+        bool boundaries, blackAndWhite, colour, neutral;
+    };
+    const Case cases[] = {
+        {"12000", false, false, false, false},
+        {"12101", true, false, true, false},
+        {"12102", true, false, true, true},
+        {"12103", false, false, false, true},
+    };
+    for (const Case &c : cases) {
+        go(c.code);
+        window.CHKPBSAVE();
+        EXPECT_EQ(setEnabled("GRBGRENZEN"), c.boundaries) << c.code;
+        EXPECT_EQ(control(layer(), "L_G_NAM")->isEnabled(), c.boundaries) << c.code;
+        EXPECT_EQ(setEnabled("GRBSW"), c.blackAndWhite) << c.code;
+        EXPECT_EQ(setEnabled("GRBFARBE"), c.colour) << c.code;
+        EXPECT_EQ(control(layer(), "CMBL_F_LSTARK")->isEnabled(), c.colour) << c.code;
+        EXPECT_EQ(setEnabled("GRBNEUTRAL"), c.neutral) << c.code;
+    }
+    // A stored name with a forbidden character is shown as it is, without a warning.
+    go("12101");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control<QLineEdit>(layer(), "L_N_NAM")->text(), "alt.name");
+    EXPECT_TRUE(m_boxes.boxes().isEmpty());
+    window.CHKPBSAVE();
+    EXPECT_FALSE(window.changed());
+}
+
+TEST_F(LayerPageTest, TypedAndPastedNamesLoseForbiddenCharactersOneWarningEach)
+{
+    open("LAYER");
+    go("12101");
+    auto *name = control<QLineEdit>(layer(), "L_G_NAM");
+    name->clear();
+    QTest::keyClicks(name, "bg ");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_boxes.boxes().isEmpty()); // a trailing blank is trimmed before the check
+    QTest::keyClicks(name, "gruen");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes().at(0).caption, "Layername");
+    EXPECT_EQ(m_boxes.boxes().at(0).text, "Das Zeichen ' ' ist nicht zulässig!");
+    EXPECT_EQ(name->text(), "bggruen");
+    EXPECT_EQ(field("L_G_NAM").trimmed(), "bggruen");
+
+    name->insert("a.b,c");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_boxes.boxes().size(), 3);
+    EXPECT_EQ(m_boxes.boxes().at(1).text, "Das Zeichen ',' ist nicht zulässig!");
+    EXPECT_EQ(m_boxes.boxes().at(2).text, "Das Zeichen '.' ist nicht zulässig!");
+    EXPECT_EQ(field("L_G_NAM").trimmed(), "bggruenabc");
+}
+
+TEST_F(LayerPageTest, ColoursComeFromTheChooserOrAreTypedAsOneTo255)
+{
+    WDTAOBJVERW &window = open("LAYER");
+    go("12101");
+    auto *colour = control<QLineEdit>(layer(), "L_G_FAR");
+    EXPECT_EQ(colour->text(), "  3");
+
+    onNextDialog([](QDialog *dialog) {
+        auto *colors = dialog->findChild<platform::AcadColorControl *>("OCXACADCOLOR");
+        QTest::mouseClick(colors, Qt::LeftButton, {}, colors->entryRect(42).center());
+        dialog->findChild<QPushButton *>("PBOK")->click();
+    });
+    control<QPushButton>(layer(), "PBLAYERCLRGRENZEN")->click();
+    EXPECT_EQ(field("L_G_FAR"), " 42");
+    EXPECT_EQ(colour->text(), "42");
+    onNextDialog([](QDialog *dialog) { dialog->findChild<QPushButton *>("PBCANCEL")->click(); });
+    control<QPushButton>(layer(), "PBLAYERCLRGRENZEN")->click();
+    EXPECT_EQ(field("L_G_FAR"), " 42");
+
+    colour->selectAll();
+    QTest::keyClicks(colour, "300");
+    emit colour->editingFinished();
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes().first().caption, "Layerfarbe");
+    EXPECT_EQ(field("L_G_FAR"), " 42");
+    EXPECT_EQ(colour->text().trimmed(), "42");
+    colour->selectAll();
+    QTest::keyClicks(colour, "7");
+    emit colour->editingFinished();
+    EXPECT_EQ(field("L_G_FAR"), "  7");
+
+    auto *weight = control<QComboBox>(layer(), "CMBL_G_LSTARK");
+    weight->setCurrentIndex(weight->findText("2.11 mm"));
+    emit weight->activated(weight->currentIndex());
+    EXPECT_EQ(field("L_G_LSTARK").toInt(), 211);
+    control<QCheckBox>(layer(), "CHKPLOT_G")->click();
+    EXPECT_EQ(field("L_G_PLOT").toInt(), 1);
+
+    onNextDialog([](QDialog *dialog) {
+        dialog->findChild<QListWidget *>("AUSWAHL")->setCurrentRow(0);
+        dialog->accept();
+    });
+    control<QPushButton>(layer(), "PBSUCHELTPGRENZEN")->click();
+    EXPECT_EQ(field("L_G_LTP").trimmed(), "continuous");
+
+    window.CHKPBSAVE();
+    window.PBSAVE();
+    EXPECT_EQ(stored("12101", "L_G_FAR"), "  7");
+    EXPECT_EQ(stored("12101", "L_G_LSTARK").toInt(), 211);
+    go("12102");
+    go("12101");
+    EXPECT_EQ(weight->currentText(), "2.11 mm");
+    EXPECT_TRUE(control<QCheckBox>(layer(), "CHKPLOT_G")->isChecked());
 }
 
 } // namespace
