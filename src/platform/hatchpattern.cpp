@@ -112,13 +112,16 @@ void paintHatchPattern(QPainter &painter, const QRectF &area, const HatchPattern
         int first = 0, last = 0;
         if (spacing != 0) {
             const double k1 = (-radius - originAcross) / spacing, k2 = (radius - originAcross) / spacing;
-            first = int(std::floor(std::min(k1, k2)));
-            last = int(std::ceil(std::max(k1, k2)));
-            if (last - first > maxLinesPerFamily) {
-                const int middle = first + (last - first) / 2;
-                first = middle - maxLinesPerFamily / 2;
-                last = middle + maxLinesPerFamily / 2;
+            double low = std::floor(std::min(k1, k2)), high = std::ceil(std::max(k1, k2));
+            if (high - low > maxLinesPerFamily) {
+                const double middle = std::round((low + high) / 2);
+                low = middle - maxLinesPerFamily / 2;
+                high = middle + maxLinesPerFamily / 2;
             }
+            if (!(std::abs(low) < 1e9 && std::abs(high) < 1e9))
+                continue;
+            first = int(low);
+            last = int(high);
         }
         double period = 0;
         for (double dash : family.dashes)

@@ -7,6 +7,7 @@
 
 #include "maker/catalogtables.h"
 #include "platform/recordingmessageservice.h"
+#include "support/cadstandin.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
@@ -33,6 +34,7 @@ protected:
     void SetUp() override
     {
         testsupport::ensureWidgetApplication();
+        testsupport::usePrivateSessionBus(); // the window asks the bus for its companion
         maker::setWorkDirectory(m_installation.dbk() + "/");
     }
     void TearDown() override
