@@ -48,9 +48,11 @@ WDTAOBJVERWART_KF::WDTAOBJVERWART_KF(WDTAOBJVERW *window) : ParameterPage(window
         button->setIconSize(picture.size().boundedTo(button->size() - QSize(6, 6)));
         m_kinds->addButton(button, value++);
         makeControl<QLabel>(form, kind.label, QString::fromUtf8(kind.caption), 13, kind.labelY, 60, 8);
-        auto *info = makeControl<QLabel>(form, kind.info, QString::fromUtf8(kind.infoText), 161, kind.infoY, 185, 16);
+        // Wider than the 185 units of the original form, so the explanation keeps to two lines
+        // in fonts wider than the one the form was drawn for.
+        auto *info = makeControl<QLabel>(form, kind.info, QString::fromUtf8(kind.infoText), 161, kind.infoY, 222, 16);
         info->setWordWrap(true);
-        placeControl(info, 161, kind.infoY, 185, 16);
+        placeControl(info, 161, kind.infoY, 222, 16);
     }
     form->findChild<QPushButton *>(QStringLiteral("RDBFLAECHE"))->setWhatsThis(QStringLiteral("ObjV_rdbFlaeche"));
     m_symbol = makeControl<QCheckBox>(form, "CHKSYMB", QStringLiteral("Symbol zusätzlich einfügen"), 161, 30, 110, 10);
