@@ -5,6 +5,7 @@
 #include "catalog/catalogtree.h"
 #include "catalog/companion.h"
 #include "catalog/drawcommand.h"
+#include "core/logging.h"
 #include "maker/catalogtables.h"
 #include "maker/ui/wdlgauswahl.h"
 #include "maker/ui/wdlgeingabe.h"
@@ -91,6 +92,7 @@ QString profileNameOf(const QString &tableName)
 CatalogPage::CatalogPage(WDTAOBJVERW *window) : ui::MYDATAWINDOW(window), m_window(window)
 {
     setWindowFlags(Qt::Widget);
+    setFormOnly();
 }
 
 CatalogPage::CatalogPage(WDTAOBJVERW *window, const QString &caption) : CatalogPage(window)
@@ -172,6 +174,7 @@ WDTAOBJVERW_KF::WDTAOBJVERW_KF(QWidget *owner)
 
     form->setMinimumSize(ui::dialogUnitsToPixels(form->font(), {580, 288}));
     ui::resizeToDialogUnits(*this, {580, 288});
+    setFormOnly();
     USE(m_table.get());
     bindControls();
 }
@@ -241,8 +244,12 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget *owner, const QString &code, const QString &pag
     m_rebuildTree = false;
 
     setWindowTitle(windowTitle() + QStringLiteral(" [") + profileNameOf(m_table->NAME()).trimmed() + u']');
+    // The opener reports it and drops the window.
     if (!m_table->USED())
-        warn(catalogCaption, cannotEdit + QStringLiteral("\r\n(") + m_table->STATUS() + u')');
+        throw std::runtime_error((QStringLiteral("Ich konnte die Datei ") + maker::GetCurrentProfile(true)
+                                  + QStringLiteral(".DBF nicht öffnen: ") + m_table->STATUS())
+                                     .toStdString());
+    core::LOGGING(QStringLiteral("Objektverwaltung öffnen (") + windowTitle() + u')');
 
     connect(m_table.get(), &maker::MYSERVER::notified, this,
             [this](maker::Notification kind, const QString &) { tableNotified(kind); });
@@ -256,6 +263,7 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget *owner, const QString &code, const QString &pag
 
     INITTREEVIEW();
     INITDATA();
+    core::LOGGING(QStringLiteral("Objektverwaltung öffnen (") + windowTitle() + QStringLiteral(") Daten gelesen"));
     if (m_tree->topLevelItemCount() > 0)
         m_tree->topLevelItem(0)->setExpanded(true);
     m_table->GOTOP();
@@ -291,6 +299,7 @@ WDTAOBJVERW::~WDTAOBJVERW()
     m_timer->stop();
     m_copyBuffer.clear();
     UNLINKALLTABS();
+    core::LOGGING(QStringLiteral("Objektverwaltung schliessen (") + windowTitle() + u')');
 }
 
 void WDTAOBJVERW::buildPages()

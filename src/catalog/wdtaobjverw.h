@@ -107,6 +107,7 @@ class WDTAOBJVERW : public WDTAOBJVERW_KF
 public:
     // Opens on the first record with the page of that tab name ("ART" when empty, the first
     // page when unknown). The code is only kept trimmed: SELECTOBJECT positions the window.
+    // Throws std::runtime_error when the catalogue table cannot be opened.
     WDTAOBJVERW(QWidget *owner, const QString &code = {}, const QString &pageName = {}, CatalogShell *shell = nullptr,
                 CatalogDialogs dialogs = CatalogDialogs::standard());
     ~WDTAOBJVERW() override;

@@ -132,9 +132,9 @@ TEST(ShellMenu, OnlyCommandsTheShellHasAreEnabled)
     testsupport::TempInstallation installation;
     app::MYSHELLWINDOW shell;
 
-    for (int id : {7721, 7749, 7755, 7756, 7716, 7717, 7719, 7760})
+    for (int id : {7721, 7749, 7755, 7756, 7716, 7717, 7719, 7760, 7723, 7727})
         EXPECT_TRUE(shell.menuItem(id)->isEnabled()) << id;
-    for (int id : {7723, 7725, 7727, 7735})
+    for (int id : {7725, 7735})
         EXPECT_FALSE(shell.menuItem(id)->isEnabled()) << id;
     EXPECT_FALSE(shell.menuItem(7744)->isEnabled());   // "&Anwendungen" cannot be opened
 
