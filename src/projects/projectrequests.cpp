@@ -221,14 +221,14 @@ bool ProjectRequests::write(const BalanceRecord &record)
                          table.FIELDPUT(name(bf::OBJ_ID), record.handle) && table.FIELDPUT(name(bf::WERT1), weight1) &&
                          table.FIELDPUT(name(bf::WERT2), weight2) && table.FIELDPUT(name(bf::WERT3), weight3) &&
                          table.FIELDPUT(name(bf::TYPUS), record.type) && table.FIELDPUT(name(bf::ANZAHL), record.count);
-    if (!written) {
-        table.REFRESH();
-        // An appended record that could not take the object stays out of the balance.
-        if (!found)
-            table.DELETERECORD();
-        return false;
-    }
-    return table.SAVERECORD();
+    // A failed write leaves nothing behind: an append not yet committed is dropped, a failed
+    // commit has taken its append back, and a found record keeps what it held.
+    if (written && table.SAVERECORD())
+        return true;
+    const QString reason = table.STATUS();
+    table.REFRESH();
+    log(QStringLiteral("WriteDB nicht gespeichert: ") + reason);
+    return false;
 }
 
 QString ProjectRequests::WRITEDB(const BalanceRecord &record)
