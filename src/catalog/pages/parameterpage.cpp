@@ -59,12 +59,7 @@ void ParameterPage::flagsFromRecord()
 
 void ParameterPage::warn(const QString &caption, const QString &text)
 {
-    platform::MessageBoxRequest box;
-    box.caption = caption;
-    box.text = text;
-    box.icon = platform::MessageIcon::Warning;
-    box.owner = this;
-    platform::messageService().showMessage(box);
+    platform::showMessageBox(caption, text, platform::MessageIcon::Warning, this);
 }
 
 void selectInGroup(QButtonGroup *group, int id)

@@ -224,18 +224,10 @@ TEST_F(HatchPageTest, ColourButtonAllowsByLayerAndAnglesComeInFifteenDegrees)
     EXPECT_EQ(angle->count(), 24);
     EXPECT_EQ(angle->itemText(23), "345");
 
-    onNextDialog([](QDialog *dialog) {
-        auto *colors = dialog->findChild<platform::AcadColorControl *>("OCXACADCOLOR");
-        QTest::mouseClick(colors, Qt::LeftButton, {}, colors->entryRect(256).center());
-        dialog->findChild<QPushButton *>("PBOK")->click();
-    });
+    pickColourInNextChooser(256);
     control<QPushButton>(hatch(), "PBCOLOR")->click();
     EXPECT_EQ(field("HPCOLOR"), "256");
-    onNextDialog([](QDialog *dialog) {
-        auto *colors = dialog->findChild<platform::AcadColorControl *>("OCXACADCOLOR");
-        QTest::mouseClick(colors, Qt::LeftButton, {}, colors->entryRect(7).center());
-        dialog->findChild<QPushButton *>("PBOK")->click();
-    });
+    pickColourInNextChooser(7);
     control<QPushButton>(hatch(), "PBCOLOR")->click();
     EXPECT_EQ(field("HPCOLOR"), "  7");
     EXPECT_EQ(control<QLineEdit>(hatch(), "HPCOLOR")->text(), "7");

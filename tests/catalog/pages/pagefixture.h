@@ -7,12 +7,15 @@
 
 #include "maker/catalogtables.h"
 #include "platform/recordingmessageservice.h"
+#include "platform/ui/acadcolorcontrol.h"
 #include "support/cadstandin.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -111,4 +114,14 @@ inline void onNextDialog(std::function<void(QDialog *)> act)
         act(dialog);
     });
     timer->start();
+}
+
+// Picks the colour index in the next colour chooser and confirms it.
+inline void pickColourInNextChooser(int index)
+{
+    onNextDialog([index](QDialog *dialog) {
+        auto *colors = dialog->findChild<platform::AcadColorControl *>("OCXACADCOLOR");
+        QTest::mouseClick(colors, Qt::LeftButton, {}, colors->entryRect(index).center());
+        dialog->findChild<QPushButton *>("PBOK")->click();
+    });
 }

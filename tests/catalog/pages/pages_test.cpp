@@ -319,11 +319,7 @@ TEST_F(LayerPageTest, ColoursComeFromTheChooserOrAreTypedAsOneTo255)
     auto *colour = control<QLineEdit>(layer(), "L_G_FAR");
     EXPECT_EQ(colour->text(), "  3");
 
-    onNextDialog([](QDialog *dialog) {
-        auto *colors = dialog->findChild<platform::AcadColorControl *>("OCXACADCOLOR");
-        QTest::mouseClick(colors, Qt::LeftButton, {}, colors->entryRect(42).center());
-        dialog->findChild<QPushButton *>("PBOK")->click();
-    });
+    pickColourInNextChooser(42);
     control<QPushButton>(layer(), "PBLAYERCLRGRENZEN")->click();
     EXPECT_EQ(field("L_G_FAR"), " 42");
     EXPECT_EQ(colour->text(), "42");
