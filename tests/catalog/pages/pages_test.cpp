@@ -5,6 +5,7 @@
 #include "catalog/pages/wdtaobjverwdarstellung.h"
 #include "catalog/pages/wdtaobjverwlayer.h"
 
+#include "acad/acadglobals.h"
 #include "pagefixture.h"
 #include "platform/ui/acadcolorcontrol.h"
 #include "ui/mytabcontrol.h"
@@ -285,6 +286,18 @@ TEST_F(LayerPageTest, SetsFollowTheObject)
     EXPECT_TRUE(m_boxes.boxes().isEmpty());
     window.CHKPBSAVE();
     EXPECT_FALSE(window.changed());
+}
+
+TEST_F(LayerPageTest, WithR14TheLineWeightsAndPlotBoxesAreNotShown)
+{
+    acad::globals().gcAcadVersion = "14.01";
+    open("LAYER");
+    acad::globals() = acad::AcadGlobals{};
+    for (const char *set : {"G", "S", "F", "N"}) {
+        EXPECT_TRUE(control(layer(), QStringLiteral("CMBL_%1_LSTARK").arg(set))->isHidden()) << set;
+        EXPECT_TRUE(control(layer(), QStringLiteral("CHKPLOT_%1").arg(set))->isHidden()) << set;
+        EXPECT_FALSE(control(layer(), QStringLiteral("TXTLTSTAERKE_%1").arg(set))->isHidden()) << set;
+    }
 }
 
 TEST_F(LayerPageTest, TypedAndPastedNamesLoseForbiddenCharactersOneWarningEach)
