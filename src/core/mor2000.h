@@ -53,6 +53,13 @@ public:
     static const QString versionedProgId;     // "Morvellian2000.Application.15"
     static const QString progId;              // "Morvellian2000.Application"
     static const QString serverName;          // "Morvellian2000-ActiveXServer"
+    // The registration's activation command is the program, "/Automation" and this switch
+    // followed by the work directory: the bus starts programs in a folder of its own.
+    static const QString workDirectorySwitch;  // "/WorkDir="
+
+    // The work directory of a program started with `arguments`: the one the activation
+    // command names, otherwise the folder the program starts in.
+    static QString startWorkDirectory(const QStringList &arguments, const QString &currentFolder);
 
     explicit MOR2000(Setup setup);
     ~MOR2000() override;
@@ -72,9 +79,11 @@ public:
     // Opens a help file of the SYS folder given by its bare name with extension (SHOWHELPFILE).
     void setHelpFileOpener(std::function<void(const QString &)> open) { m_showHelpFile = std::move(open); }
 
-    // Whether the balance window is open; the balance window keeps it.
-    bool LFLBILOPEN() const { return m_balanceWindowOpen; }
+    // Whether a balance window is open: true while at least one exists, however it is closed
+    // (the counter the window side gives), or while a client has set the flag.
+    bool LFLBILOPEN() const { return m_balanceWindowOpen || (m_openBalanceWindows && m_openBalanceWindows() > 0); }
     void setLFLBILOPEN(bool open) { m_balanceWindowOpen = open; }
+    void setBalanceWindowCounter(std::function<int()> count) { m_openBalanceWindows = std::move(count); }
 
     QString FULLNAME() const { return m_programPath; }
     QString FULLNAMEDIRECTORY() const;
@@ -127,6 +136,7 @@ private:
     bool m_interactive = true;
     bool m_registrationExit = false;
     bool m_balanceWindowOpen = false;
+    std::function<int()> m_openBalanceWindows;
     bool m_abc = false;
 
     std::unique_ptr<maker::dbNutzZuOrd> m_arcInfoTable;   // OARCINFODB

@@ -1,5 +1,7 @@
 #include "app/dialogs/wdlgmyftp.h"
 
+#include "ui/dialogunits.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -7,16 +9,17 @@
 
 namespace app::dialogs {
 
-WDLGMYFTP::WDLGMYFTP(QWidget *owner) : QDialog(owner), m_status(new QLabel(this)), m_bar(new QProgressBar(this))
+WDLGMYFTP::WDLGMYFTP(QWidget *owner)
+    : QDialog(owner), m_status(new QLabel(QStringLiteral("..."), this)), m_bar(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("WDLGMYFTP"));
-    setWindowTitle(QStringLiteral("Online - Update"));
-    m_status->setObjectName(QStringLiteral("FT_STATUS"));
-    m_bar->setObjectName(QStringLiteral("PROGRESSBAR"));
+    setWindowTitle(QStringLiteral("Datei--Download..."));
+    m_status->setObjectName(QStringLiteral("FTDOWNLOAD"));
+    m_bar->setObjectName(QStringLiteral("PBDOWNLOAD"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_status);
     layout->addWidget(m_bar);
-    resize(420, sizeHint().height());
+    ui::resizeToDialogUnits(*this, {263, 56});
 }
 
 void WDLGMYFTP::begin(int steps, const QString &status)

@@ -1,6 +1,8 @@
 #include "app/dialogs/wdtawelcome.h"
 
+#include "maker/registry.h"
 #include "platform/pathresolver.h"
+#include "ui/dialogunits.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -21,8 +23,12 @@ void WSDTALOGO::paintEvent(QPaintEvent *)
 {
     if (m_picture.isNull())
         return;
+    // Drawn as large as fits, keeping its proportions, so that the one logo serves the logo's
+    // place and the wider film place alike.
     QPainter painter(this);
-    painter.drawPixmap(rect(), m_picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize size = m_picture.size().scaled(this->size(), Qt::KeepAspectRatio);
+    painter.drawPixmap(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size), m_picture);
 }
 
 WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QString &version)
@@ -38,9 +44,9 @@ WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QSt
 
     auto *film = new WSDTALOGO(workDirectory, this);
     film->setObjectName(QStringLiteral("WSDTAWELCOMEBITMAP"));
-    film->setMinimumSize(320, 240);
+    film->setMinimumSize(ui::dialogUnitsToPixels(font(), {212, 125}));
     auto *logo = new WSDTALOGO(workDirectory, this);
-    logo->setMinimumSize(320, 80);
+    logo->setMinimumSize(ui::dialogUnitsToPixels(font(), {213, 51}));
 
     m_action = new QLabel(QStringLiteral("Action"), this);
     m_action->setObjectName(QStringLiteral("TXT_ACTION"));
@@ -50,6 +56,11 @@ WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QSt
     QFont bold = m_notice->font();
     bold.setBold(true);
     m_notice->setFont(bold);
+    const QStringList maker = makerLines();
+    auto *makerLine1 = new QLabel(maker.at(0), this);
+    makerLine1->setObjectName(QStringLiteral("FT_MAKER1"));
+    auto *makerLine2 = new QLabel(maker.at(1), this);
+    makerLine2->setObjectName(QStringLiteral("FT_MAKER2"));
     m_version = new QLabel(QStringLiteral("Version:"), this);
     m_version->setObjectName(QStringLiteral("FTVERSION"));
     m_version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -60,9 +71,12 @@ WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QSt
     layout->addWidget(m_action, 1, 0);
     layout->addWidget(logo, 1, 1, 2, 1);
     layout->addWidget(m_notice, 2, 0);
-    layout->addWidget(m_version, 3, 1);
+    layout->addWidget(makerLine1, 3, 0);
+    layout->addWidget(makerLine2, 4, 0);
+    layout->addWidget(m_version, 5, 1);
     layout->setColumnStretch(0, 1);
     m_version->setText(m_versionText);
+    ui::resizeToDialogUnits(*this, {452, 230});
 }
 
 QString WDTAWELCOME::TXTACTION() const { return m_action->text(); }
@@ -81,15 +95,20 @@ void WDTAWELCOME::SHOW()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void WDTAWELCOME::setVersion(const QString &version)
-{
-    m_versionText = version;
-    m_version->setText(version);
-}
-
 QString WDTAWELCOME::rightsNotice(int currentYear)
 {
     return QStringLiteral("Copyright © 1998-%1 Talvoro").arg(currentYear);
+}
+
+QStringList WDTAWELCOME::makerLines()
+{
+    const QString key = QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5");
+    const auto line = [&key](const char *name, const QString &fallback) {
+        const QString value = maker::RegistryReadString(maker::HKEY_LOCAL_MACHINE, key, QString::fromLatin1(name));
+        return value.isEmpty() ? fallback : value;
+    };
+    return {line("Herstellerzeile1", QStringLiteral("Talvoro Planungssoftware, Am Stadtgraben 12, 12345 Musterstadt")),
+            line("Herstellerzeile2", QStringLiteral("Telefon 01234 5678-0, www.talvoro.de"))};
 }
 
 void WDTAWELCOME::paintEvent(QPaintEvent *)

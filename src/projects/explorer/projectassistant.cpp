@@ -10,6 +10,8 @@
 #include "projects/explorer/projectshell.h"
 #include "projects/explorer/projecttable.h"
 #include "projects/pm_db.h"
+#include "resources/images.h"
+#include "ui/dialogunits.h"
 
 #include <QDate>
 #include <QDir>
@@ -84,7 +86,7 @@ public:
     ProjectPicture(const QString &file, QWidget *parent) : QWidget(parent), m_picture(file)
     {
         setObjectName(QStringLiteral("WSDTA_NEUESPROJEKTBILD"));
-        setFixedSize(130, 110);
+        setFixedSize(ui::dialogUnitsToPixels(font(), {85, 68}));
     }
 
 protected:
@@ -143,6 +145,7 @@ WDTAPROJEKTNEU::WDTAPROJEKTNEU(QWidget *owner, ProjectShell &shell, const QStrin
     for (const auto &[button, name] : buttons) {
         button->setObjectName(QString::fromLatin1(name));
         button->setAutoDefault(false);
+        button->setDefault(button == m_next);
         connect(button, &QPushButton::clicked, this,
                 [this, method = QByteArray(name)] { QMetaObject::invokeMethod(this, method.constData()); });
     }
@@ -168,7 +171,8 @@ WDTAPROJEKTNEU::WDTAPROJEKTNEU(QWidget *owner, ProjectShell &shell, const QStrin
     layout->addWidget(m_projectName);
     layout->addLayout(middle, 1);
     layout->addLayout(buttonRow);
-    resize(560, 400);
+    setWindowIcon(resources::icon(resources::Image::ICONEU_KF));
+    ui::resizeToDialogUnits(*this, {276, 193});
 
     connect(m_input, &QLineEdit::textChanged, this, [this] { EDITCHANGE(); });
     REFRESHINFOTEXT();
@@ -259,14 +263,15 @@ void WDTAPROJEKTNEU::PB_WEITER()
     } else {
         m_folders[m_step - 2] = input;
     }
-    if (m_step < 7) {
+    if (m_step < 7)
         m_input->setText(proposalAfter(m_step));
-    } else {
-        m_infoEdit->setFocus();
-    }
     ++m_step;
     BUTTONSHOW();
     REFRESHINFOTEXT();
+    // Only once the description box is shown can it take the focus (else typing would go to
+    // the next button, "< Zurück", and each blank would go back a step).
+    if (m_step == STEPS)
+        m_infoEdit->setFocus();
 }
 
 void WDTAPROJEKTNEU::PB_BACK()

@@ -10,17 +10,22 @@
 #include "acad/acadstart.h"
 #include "acad/ui/wdlgacadstart.h"
 #include "acad/workfolder.h"
+#include "core/errorhandler.h"
 #include "maker/registry.h"
 #include "platform/messageservice.h"
 #include "platform/numberedtexts.h"
 #include "platform/pathresolver.h"
 #include "platform/ui/dwgpreviewcontrol.h"
+#include "resources/images.h"
+#include "ui/dialogcenter.h"
+#include "ui/dialogunits.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,7 +34,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace projects {
@@ -196,14 +200,13 @@ TAB_ZEICHN::TAB_ZEICHN(QWidget *owner, ProjectRecordSource project)
     USE(m_history);
     SETPATHS();
     m_pfad = m_record.drawingFolder;
-    m_fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
     for (const char *mask : {"*.DWG", "*.DXF", "*.TCD", "*.*"})
         m_cbTyp->addItem(QString::fromLatin1(mask));
     m_cbTyp->model()->sort(0);
     setRBG_ANSICHT(1);
     m_pbBearbeiten->setEnabled(false);
     m_pbZuordnen->setEnabled(false);
-    m_pbFlaeche->setEnabled(false);   // the balance window comes later
+    m_pbFlaeche->setEnabled(false);
     limitHistory(*m_history, m_record.number, std::nullopt);
     m_previewOn = maker::RegistryReadInt(maker::HKEY_CURRENT_USER, pageKey, QStringLiteral("Voransicht")) == 1;
     m_chkVoransicht->setChecked(m_previewOn);
@@ -222,7 +225,7 @@ TAB_ZEICHN::TAB_ZEICHN(QWidget *owner, ProjectRecordSource project)
     connect(m_chkVoransicht, &QCheckBox::clicked, this, &TAB_ZEICHN::previewToggled);
     connect(m_rbgDetail, &QButtonGroup::idClicked, this, &TAB_ZEICHN::historyModeChosen);
     connect(m_rbgAnsicht, &QButtonGroup::idClicked, this, &TAB_ZEICHN::chooseView);
-    for (QPushButton *push : {m_pbNeu, m_pbBearbeiten, m_pbZuordnen}) {
+    for (QPushButton *push : {m_pbNeu, m_pbBearbeiten, m_pbZuordnen, m_pbFlaeche}) {
         connect(push, &QPushButton::clicked, this,
                 [this, push] { QMetaObject::invokeMethod(this, push->objectName().toLatin1().constData()); });
     }
@@ -295,8 +298,8 @@ void TAB_ZEICHN::REFRESHLVDATUM()
     m_lvDatum->clear();
     const DrawingHistory found = readHistory(*m_history, m_record.number, m_selectedName);
     m_noteRecord = found.noteRecord;
-    const QIcon information = style()->standardIcon(QStyle::SP_MessageBoxInformation);
-    const QIcon question = style()->standardIcon(QStyle::SP_MessageBoxQuestion);
+    const QIcon information = resources::drawingHistoryImage(1);
+    const QIcon question = resources::drawingHistoryImage(2);
     for (const HistoryChange &change : found.changes) {
         auto *item = new QTreeWidgetItem(m_lvDatum);
         item->setText(0, change.date.toString(QStringLiteral("dd.MM.yyyy")));
@@ -313,16 +316,8 @@ void TAB_ZEICHN::SHOWVORANSICHT()
         m_ocxPreview->setDwgFileName(QString());
         return;
     }
-    try {
-        m_ocxPreview->setDwgFileName(file);
-    } catch (const platform::PreviewError &) {
-        platform::MessageBoxRequest box;
-        box.caption = QStringLiteral("Systemmeldung");
-        box.text = QStringLiteral("Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!");
-        box.icon = platform::MessageIcon::Warning;
-        box.owner = this;
-        platform::messageService().showMessage(box);
-    }
+    // A picture that cannot be read goes to the program-wide handler (its preview error).
+    core::runGuarded([&] { m_ocxPreview->setDwgFileName(file); });
 }
 
 void TAB_ZEICHN::IMPORTDWG(const QStringList &files)
@@ -378,6 +373,8 @@ void TAB_ZEICHN::PB_NEU()
 {
     SETPATHS();
     acad::WDLGACADSTART dialog(m_owner);
+    ui::resizeToDialogUnits(dialog, {244, 116});   // the form's size, centred on the desktop
+    ui::CENTER(dialog);
     dialog.setZEICHNUNGSNAME(QStringLiteral("ZEICHNG"));
     dialog.exec();
     const QString file = newDrawingFile(m_record.drawingFolder, dialog.ZEICHNUNGSNAME());
@@ -390,6 +387,23 @@ void TAB_ZEICHN::PB_NEU()
     createDrawing(file, templateFile, this);
     acad::RESTOREWORKPATH();
     refresh();
+}
+
+QString TAB_ZEICHN::balanceTableFile() const
+{
+    QString folder = m_record.attributeFolder;
+    if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(u'\\'))
+        folder += u'/';
+    return folder + QStringLiteral("FL_") + m_selectedName.toUpper().replace(QStringLiteral(".DWG"), QStringLiteral(".DBF"));
+}
+
+void TAB_ZEICHN::PBFLAECHE()
+{
+    SETPATHS();
+    if (!m_hasSelection)
+        return;
+    auto *balanceWindow = new balance::ui::WDTAFLBIL(window(), balanceTableFile(), false, m_balanceServices);
+    balanceWindow->SHOW();
 }
 
 void TAB_ZEICHN::PBZUORDNEN()
@@ -482,6 +496,7 @@ void TAB_ZEICHN::fileListPressed(const std::optional<QString> &name)
         m_selectedName = *name;
         m_pbBearbeiten->setEnabled(true);
         m_pbZuordnen->setEnabled(m_typ.contains(QLatin1String("DWG")));
+        m_pbFlaeche->setEnabled(QFileInfo(platform::resolvePath(balanceTableFile())).isFile());
         m_ftName->setText(m_selectedName);
         limitHistory(*m_history, m_record.number, m_selectedName);
     }
