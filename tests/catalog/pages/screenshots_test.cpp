@@ -9,6 +9,7 @@
 
 #include "acad/acadaccess.h"
 #include "acad/acadglobals.h"
+#include "platform/hatchpattern.h"
 #include "ui/mytabcontrol.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 
@@ -72,6 +74,8 @@ protected:
         return problems;
     }
 
+    QStringList catalogueLineTypes() { return open("ART").LINETYPES(); }
+
     std::unique_ptr<testsupport::CadStandin> m_cad;
 };
 
@@ -112,6 +116,33 @@ TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
     auto *files = window.ATABS().at(4)->formView()->findChild<QListWidget *>("LSTFILES");
     ASSERT_NE(files, nullptr);
     EXPECT_EQ(files->count(), 2);
+}
+
+// The demo installation's own pattern files read without a damaged line, and every pattern
+// in them paints something.
+TEST_F(ScreenshotTest, DemoPatternFilesAreWholeAndEveryPatternPaints)
+{
+    for (const char *name : {"planzeichen.pat", "gruen.pat"}) {
+        const std::optional<platform::HatchPatternFile> file =
+            platform::readHatchPatternFile(m_installation.folder("SYS") + u'/' + QString::fromLatin1(name));
+        ASSERT_TRUE(file) << name;
+        EXPECT_TRUE(file->problems.isEmpty()) << name << ": " << file->problems.join("; ").toStdString();
+        EXPECT_GE(file->patterns.size(), 3) << name;
+        for (const platform::HatchPattern &pattern : file->patterns) {
+            QImage image(100, 80, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setPen(Qt::black);
+            platform::paintHatchPattern(painter, image.rect(), pattern, 0, 1, 2.0);
+            painter.end();
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    inked += image.pixelColor(x, y) != QColor(Qt::white);
+            EXPECT_GT(inked, 20) << pattern.name.toStdString();
+        }
+    }
+    EXPECT_TRUE(catalogueLineTypes().contains("BAUGRENZE"));
 }
 
 } // namespace
