@@ -319,12 +319,14 @@ void detail::IndexChanges::insertKey(Tree &tree, std::string key, std::uint32_t 
     auto it = std::partition_point(leaf.entries.begin(), leaf.entries.end(), [&](const cdx::PageEntry &e) {
         return treeOrder(tree, e.key, e.recno, key, recno) < 0;
     });
+    const auto changed = std::size_t(it - leaf.entries.begin());
     leaf.entries.insert(it, cdx::PageEntry{std::move(key), recno, 0});
     touch(at, tree.keyLength);
-    splitIfFull(tree, steps, at);
+    splitIfFull(tree, steps, at, changed);
 }
 
-void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at)
+void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at,
+                                       std::size_t changed)
 {
     cdx::Page &full = page(at, tree.keyLength);
     if (std::optional<std::string> bytes = cdx::encodePage(full, tree.keyLength)) {
@@ -337,7 +339,13 @@ void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std
     cdx::Page right;
     right.attributes = left.attributes & cdx::page::kLeaf;
     left.attributes = right.attributes;
-    const std::size_t half = left.entries.size() / 2;
+    // The side that took the new entry keeps the smaller half. Keys added at one end of an
+    // order (ascending numbers, names typed in order) then leave full pages behind; halving
+    // the other way would leave a page with a single child at every split, which on pages
+    // with room for only two long keys adds a level to the tree for every new leaf.
+    const std::size_t count = left.entries.size();
+    const std::size_t half = changed >= count / 2 ? (count + 1) / 2 : count / 2;
+    const bool changedOnTheLeft = changed < half;
     right.entries.assign(std::make_move_iterator(left.entries.begin() + std::ptrdiff_t(half)),
                          std::make_move_iterator(left.entries.end()));
     left.entries.resize(half);
@@ -370,7 +378,7 @@ void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std
     parent.entries[step.index] = leftLast;
     parent.entries.insert(parent.entries.begin() + std::ptrdiff_t(step.index) + 1, rightLast);
     touch(step.page, tree.keyLength);
-    splitIfFull(tree, steps, step.page);
+    splitIfFull(tree, steps, step.page, changedOnTheLeft ? step.index : step.index + 1);
 }
 
 void detail::IndexChanges::eraseKey(Tree &tree, const std::string &key, std::uint32_t recno)

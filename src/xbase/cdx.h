@@ -125,7 +125,10 @@ private:
     // without, no leaf.
     std::optional<std::uint32_t> descend(Tree &tree, std::string_view key, std::uint32_t recno, bool extending,
                                          std::vector<Step> &steps);
-    void splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at);
+    // `changed` is the index of the entry that was added to the page at `at` (or of the
+    // child that grew): a split leaves that side the smaller one, so pages that keep
+    // growing at one end of an order fill up behind it.
+    void splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at, std::size_t changed);
     void removePage(Tree &tree, std::vector<Step> &steps, std::uint32_t at);
     void followLastKey(Tree &tree, std::vector<Step> steps, std::uint32_t child);
     void collapseRoot(Tree &tree);

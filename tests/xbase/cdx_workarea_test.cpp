@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <random>
 
@@ -500,5 +501,44 @@ TEST(CdxWorkArea, TextTooLongForAKeyFieldIsRefusedNotCut)
     } catch (const OperationalError &e) {
         EXPECT_EQ(e.kind(), OperationalError::Kind::ValueDoesNotFit);
         EXPECT_NE(std::string(e.what()).find("CODE_NR"), std::string::npos) << e.what();
+    }
+}
+
+TEST(CdxWorkArea, LongKeysAppendedInAnyOrderKeepAShallowSoundTree)
+{
+    // Keys of 200 bytes leave room for only two entries on an interior page: splits there
+    // must not let the tree grow a level for every new leaf.
+    struct Case { const char *what; int (*number)(int); };
+    const Case cases[] = {
+        {"ascending", [](int i) { return i; }},
+        {"descending", [](int i) { return 1999 - i; }},
+        {"scattered", [](int i) { return (i * 7919) % 2000; }},
+        {"ascending, then scattered", [](int i) { return i < 1000 ? i : (i * 7919) % 2000; }},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        const std::filesystem::path path = dir / "PROJEKTE.DBF";
+        WorkArea::create(path, {{"P_NR", 'N', 8, 0}, {"P_NAME", 'C', 200, 0}});
+        {
+            WorkArea area(path);
+            WorkAreaOrders orders(area);
+            orders.createTag({"PROJEKTE", "UPPER(P_NAME)", "", false, false});
+        }
+        std::vector<std::string> names;
+        {
+            WorkArea area(path);
+            WorkAreaOrders orders(area);
+            for (int i = 0; i < 2000; ++i) {
+                char name[64];
+                std::snprintf(name, sizeof name, "BEBAUUNGSPLAN NR. %04d AM MUEHLBACH", c.number(i));
+                names.emplace_back(name);
+                appendProject(area, 1000 + i, name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        WorkArea area(path);
+        WorkAreaOrders orders(area);
+        orders.setOrder("PROJEKTE");
+        EXPECT_EQ(walk(orders, area, "P_NAME"), names) << c.what;
     }
 }
