@@ -43,6 +43,7 @@ QList<SchemaNode> readSchemaNodes(maker::MYSERVER &nodeTable, int schemaNumber)
         node.isArea = nodeTable.FIELDGET(QStringLiteral("ART")).toInt() == 1;
         node.code = nodeTable.FIELDGET(QStringLiteral("CODE_NR")).toString().trimmed();
         node.parentName = nodeKey(nodeTable.FIELDGET(QStringLiteral("PARENTNAME")).toString());
+        node.record = nodeTable.RECNO();
         nodes.append(node);
         if (!nodeTable.SKIP())
             break;

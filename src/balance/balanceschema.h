@@ -19,6 +19,7 @@ struct SchemaNode
     bool isArea = false;    // ART 1
     QString code;           // trimmed CODE_NR of an area; empty on groups and the sum node
     QString parentName;     // trimmed, upper case; "ROOT" on the sum node
+    quint32 record = 0;     // in the node table
 };
 
 // The key prefix of a schema in every order of the node table: the number as three
