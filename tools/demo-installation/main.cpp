@@ -211,7 +211,7 @@ int main(int argc, char *argv[])
     if (!structureTemplate.open(QIODevice::ReadOnly)
         || !writeWhenMissing(dbk + QStringLiteral("brnt.rpt"), structureTemplate.readAll()))
         return 1;
-    for (const char *name : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt"}) {
+    for (const char *name : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt", "FlBilSch.rpt"}) {
         QFile balanceTemplate(QStringLiteral(BALANCE_REPORTS "/") + QLatin1String(name));
         if (!balanceTemplate.open(QIODevice::ReadOnly) ||
             !writeWhenMissing(dbk + QLatin1String(name), balanceTemplate.readAll()))
