@@ -49,11 +49,11 @@ QString ProjectRequests::attributeFolder() const
     return folder;
 }
 
-void ProjectRequests::requirePlainName(const QString &text, const char *what) const
+void ProjectRequests::requirePlainName(const QString &text, const QString &what) const
 {
-    if (!balance::isPlainNamePart(text))
+    if (!platform::isPlainFileName(text))
         throw AutomationError(AutomationError::Kind::BadArgument,
-                              QStringLiteral("%1 \"%2\" ist kein zulässiger Dateiname.").arg(QLatin1String(what), text));
+                              QStringLiteral("%1 \"%2\" ist kein zulässiger Dateiname.").arg(what, text));
 }
 
 bool ProjectRequests::openBalanceTable(const QString &tableBase)
@@ -75,8 +75,8 @@ void ProjectRequests::closeBalanceTable()
 QString ProjectRequests::CREATEDB(const QString &drawing, const QString &decimals, const QString &prefix)
 {
     log(QStringLiteral("ActiveX-Anfrage: CreateDB ") + drawing + QLatin1Char(' ') + prefix);
-    requirePlainName(drawing, "Zeichnung");
-    requirePlainName(prefix, "Präfix");
+    requirePlainName(drawing, QStringLiteral("Zeichnung"));
+    requirePlainName(prefix, QStringLiteral("Präfix"));
     const QString folder = attributeFolder();
     const QString kind = prefix.trimmed().toUpper();
     // The balance window holds the area table open.
@@ -97,8 +97,8 @@ QString ProjectRequests::CREATEDB(const QString &drawing, const QString &decimal
 QString ProjectRequests::OPENDB(const QString &drawing, const QString &prefix)
 {
     log(QStringLiteral("ActiveX-Anfrage: OpenDB ") + drawing + QLatin1Char(' ') + prefix);
-    requirePlainName(drawing, "Zeichnung");
-    requirePlainName(prefix, "Präfix");
+    requirePlainName(drawing, QStringLiteral("Zeichnung"));
+    requirePlainName(prefix, QStringLiteral("Präfix"));
     const QString tableBase = balance::balanceTableBase(attributeFolder(), prefix, drawing);
     if (!tableExists(tableBase)) {
         platform::showMessageBox(QStringLiteral("Achtung"), QStringLiteral("Datei ") + prefix + QLatin1Char('_') + drawing +
@@ -243,15 +243,7 @@ QString ProjectRequests::WRITEDB(const BalanceRecord &record)
         platform::showMessageBox(QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"), platform::MessageIcon::Warning);
         return QStringLiteral("0");
     }
-    // Under the file lock the append and the save update the index files once, not twice.
-    const bool locked = m_balanceTable->FLOCK();
-    if (locked)
-        m_balanceTable->TURBOEIN();
     const bool written = write(record);
-    if (locked) {
-        m_balanceTable->TURBOAUS();
-        m_balanceTable->UNLOCK();
-    }
     m_balanceTable->SETORDER(name(bf::CODE_NR));
     return written ? QStringLiteral("1") : QStringLiteral("0");
 }
@@ -262,7 +254,7 @@ bool ProjectRequests::checkDrawing(const QString &drawing, const QString &captio
         platform::showMessageBox(caption, text, platform::MessageIcon::None);
         return false;
     }
-    requirePlainName(drawing, "Zeichnung");
+    requirePlainName(drawing, QStringLiteral("Zeichnung"));
     return true;
 }
 

@@ -5,6 +5,9 @@
 #include "core/programglobals.h"
 #include "maker/myserver.h"
 #include "platform/recordingdesktopopener.h"
+#include "projects/explorer/projectassistant.h"
+#include "projects/explorer/projectexplorer.h"
+#include "projects/pm_db.h"
 #include "platform/recordingmessageservice.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
@@ -81,5 +84,30 @@ TEST_F(ShellCommands, TheDeleteItemOpensTheDeleteDialogByItsClassName)
     EXPECT_EQ(m_messages.boxes()[0].caption, "Projekt laden");
     EXPECT_EQ(m_messages.boxes()[0].text, "Es wurde noch kein Projekt angelegt!\r\nBitte wählen Sie im Menü 'Projekt neu'");
     EXPECT_EQ(shell.NPROJEKTLADEN(), nullptr);
+    maker::setWorkDirectory({});
+}
+
+TEST_F(ShellCommands, OneProjectExplorerAtATimeAndTheAssistantsCaption)
+{
+    maker::setWorkDirectory(m_inst.dbk());
+    ASSERT_TRUE(maker::MYSERVER::CREATE(m_inst.dbk() + "/PROJEKTE.DBF", projects::PM_DB_KF::structure()));
+    {
+        maker::MYSERVER table(m_inst.dbk() + "/PROJEKTE.DBF", false);
+        for (const projects::OrderSpec &order : projects::PM_DB_KF::INDEXLIST())
+            ASSERT_TRUE(table.CREATEORDER(order.name, {}, order.keyExpression));
+    }
+    {
+        app::MYSHELLWINDOW shell;
+        shell.MENUCOMMAND("DATEIPROJEKTEXPLORER");
+        ASSERT_EQ(shell.findChildren<projects::PROJEKTEXPLORER *>().size(), 1);
+        shell.setNPROJEKTLADEN(nullptr);   // as the delete dialog leaves it when it closes
+        shell.MENUCOMMAND("DATEIPROJEKTEXPLORER");
+        EXPECT_EQ(shell.findChildren<projects::PROJEKTEXPLORER *>().size(), 1);
+
+        shell.MENUCOMMAND("DATEIPROJEKTNEU");
+        const auto assistants = shell.findChildren<projects::WDTAPROJEKTNEU *>();
+        ASSERT_EQ(assistants.size(), 1);
+        EXPECT_EQ(assistants.front()->windowTitle(), "Brelvane Morvellian 5 Projekt-Assistent");
+    }
     maker::setWorkDirectory({});
 }

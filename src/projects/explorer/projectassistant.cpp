@@ -143,6 +143,7 @@ WDTAPROJEKTNEU::WDTAPROJEKTNEU(QWidget *owner, ProjectShell &shell, const QStrin
     for (const auto &[button, name] : buttons) {
         button->setObjectName(QString::fromLatin1(name));
         button->setAutoDefault(false);
+        button->setDefault(button == m_next);
         connect(button, &QPushButton::clicked, this,
                 [this, method = QByteArray(name)] { QMetaObject::invokeMethod(this, method.constData()); });
     }
@@ -259,14 +260,15 @@ void WDTAPROJEKTNEU::PB_WEITER()
     } else {
         m_folders[m_step - 2] = input;
     }
-    if (m_step < 7) {
+    if (m_step < 7)
         m_input->setText(proposalAfter(m_step));
-    } else {
-        m_infoEdit->setFocus();
-    }
     ++m_step;
     BUTTONSHOW();
     REFRESHINFOTEXT();
+    // Only once the description box is shown can it take the focus (else typing would go to
+    // the next button, "< Zurück", and each blank would go back a step).
+    if (m_step == STEPS)
+        m_infoEdit->setFocus();
 }
 
 void WDTAPROJEKTNEU::PB_BACK()

@@ -8,6 +8,7 @@
 #include "maker/system.h"
 #include "maker/ui/mylistview.h"
 #include "maker/ui/windowsupport.h"
+#include "projects/pm_db.h"
 #include "platform/messageservice.h"
 #include "platform/ziparchive.h"
 #include "projects/explorer/projectexchange.h"
@@ -108,8 +109,14 @@ PROJEKTEXPLORER::~PROJEKTEXPLORER() = default;
 void PROJEKTEXPLORER::OPENSERVER()
 {
     m_table = openProjectTable();
-    if (!m_table->USED())
-        core::LOGGING(QStringLiteral("Projekt-Explorer: ") + m_table->STATUS());
+    if (m_table->USED())
+        return;
+    // Without its table the explorer lists nothing: the user is told why, not only the log.
+    core::LOGGING(QStringLiteral("Projekt-Explorer: ") + m_table->STATUS());
+    showBox(QStringLiteral("Fehler"),
+            QStringLiteral("Ich konnte die Datei ") + QString::fromLatin1(PM_DB_KF::CNAME) +
+                QStringLiteral(" nicht öffnen!\r\n(") + m_table->STATUS() + u')',
+            int(platform::MessageIcon::Error));
 }
 
 void PROJEKTEXPLORER::buildMenu()

@@ -15,6 +15,7 @@
 #include "acad/acadaccess.h"
 #include "core/logging.h"
 #include "core/openprojects.h"
+#include "maker/catalogtables.h"
 #include "maker/registry.h"
 #include "maker/ui/wdlgeingabe.h"
 #include "ui/mytabcontrol.h"
@@ -41,13 +42,15 @@ balance::ui::BalanceWindowServices balanceServices()
     return {core::LOGGING};
 }
 
-// The balance windows the CAD side's requests show: on top, owned by no window (the
-// application object owns them).
+// The project window's services for the CAD side's requests: the log, the status bar, the
+// designation table of the current profile, and the balance windows, shown on top and owned
+// by no window (the application object owns them).
 ProjectRequests::Hooks requestHooks(ProjectWindows &shell)
 {
     ProjectRequests::Hooks hooks;
     hooks.log = core::LOGGING;
     hooks.statusText = [&shell](const QString &text) { shell.setStatusText(text); };
+    hooks.openDesignationTable = [] { return std::make_unique<maker::dbFestsetz>(); };
     hooks.showBalanceWindow = [](const QString &areaTable) -> QObject * {
         auto *window = new balance::ui::WDTAFLBIL(nullptr, areaTable, true, balanceServices());
         window->SHOW();

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -67,6 +68,21 @@ TEST_F(AssistantTest, CreatesTheProjectWithItsFoldersRecordAndNumber)
     EXPECT_TRUE(m_shell.changed);
     ASSERT_EQ(m_shell.opened.size(), 1);
     EXPECT_EQ(m_shell.opened.first().first(), QStringLiteral("Neubaugebiet Süd")) << "opened by the trimmed name";
+}
+
+TEST_F(AssistantTest, NextIsTheDefaultAndTheLastStepTypesIntoTheDescription)
+{
+    auto assistant = makeAssistant();
+    assistant->show();
+    EXPECT_TRUE(button(*assistant, "PB_WEITER")->isDefault());
+    input(*assistant)->setText(QStringLiteral("Marktplatz"));
+    while (assistant->step() < 8)
+        assistant->PB_WEITER();
+    auto *description = assistant->findChild<QPlainTextEdit *>("MLE_INFO");
+    EXPECT_EQ(assistant->focusWidget(), description);
+    QTest::keyClicks(assistant->focusWidget(), QStringLiteral("Neue Mitte"));
+    EXPECT_EQ(description->toPlainText(), "Neue Mitte");
+    EXPECT_EQ(assistant->step(), 8) << "no blank went back a step";
 }
 
 TEST_F(AssistantTest, RefusesOnlyTheWholeNameOfAListedProject)
