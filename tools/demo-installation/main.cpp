@@ -10,6 +10,7 @@
 #include "app/tablechecks.h"
 
 #include "balance/balancetables.h"
+#include "demoschemas.h"
 #include "maker/dbautoinc.h"
 #include "maker/myserver.h"
 #include "maker/registry.h"
@@ -239,6 +240,16 @@ const SampleObject sampleQuantities[]{
     {"1601", "Stellplatz", 1, 4},              {"1701", "Hauseingang", 1, 0},
 };
 
+// The sample areas as the schema editor offers them: "0101 Allgemeines Wohngebiet", 0101.
+QList<balance::AreaType> sampleAreaTypes()
+{
+    QList<balance::AreaType> types;
+    for (const SampleObject &area : sampleAreas)
+        types.append({QString::fromUtf8(area.code) + u' ' + QString::fromUtf8(area.designation),
+                      QString::fromUtf8(area.code)});
+    return types;
+}
+
 // Writes `count` sample objects into a new balance table, cycling through the objects.
 bool writeSampleBalance(const QString &folder, const QString &kind, const QString &drawing, int decimals,
                         const QList<SampleObject> &objects, int count, int firstHandle)
@@ -344,7 +355,7 @@ int main(int argc, char *argv[])
         say(check.failure);
         return 1;
     }
-    if (!addSampleProjects(root, dbk, counters) || !addSampleBalances(root))
+    if (!addSampleProjects(root, dbk, counters) || !addSampleBalances(root) || !addSampleSchemas(sampleAreaTypes()))
         return 1;
     for (const SampleProject &sample : samples) {
         if (!fillSampleFolders(sampleBase(root, QString::fromUtf8(sample.name)), QString::fromUtf8(sample.name)))
