@@ -3,6 +3,7 @@
 #include "maker/catalogtables.h"
 #include "maker/ui/wdlgeingabe.h"
 #include "platform/messageservice.h"
+#include "resources/images.h"
 #include "ui/dialogunits.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyle>
 #include <QTreeWidget>
 
 namespace balance::ui {
@@ -171,8 +171,8 @@ void WDTAFLBILDEF::buildTree(bool askSum)
                 warn(m_schemas.error());
         }
     }
-    const QIcon groupIcon = style()->standardIcon(QStyle::SP_DirIcon);
-    const QIcon areaIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    const QIcon groupIcon = resources::schemaTreeImage(1);
+    const QIcon areaIcon = resources::schemaTreeImage(2);
     QHash<QString, QTreeWidgetItem *> items;
     for (const SchemaNode &node : std::as_const(nodes)) {
         const QString key = node.name.toUpper();

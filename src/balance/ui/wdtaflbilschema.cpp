@@ -4,6 +4,7 @@
 #include "balance/ui/wdtaflbil.h"
 #include "maker/myserver.h"
 #include "platform/messageservice.h"
+#include "resources/images.h"
 #include "platform/reports/rowsource.h"
 #include "ui/dialogunits.h"
 
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QTreeWidget>
 
 namespace balance::ui {
@@ -103,8 +103,8 @@ void WDTAFLBILSCHEMA::buildTree()
     m_info->setText(schemaInfoText(balance));
     m_rows = schemaRows(balance);
 
-    const QIcon groupIcon = style()->standardIcon(QStyle::SP_DirIcon);
-    const QIcon areaIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    const QIcon groupIcon = resources::schemaTreeImage(1);
+    const QIcon areaIcon = resources::schemaTreeImage(2);
     // The rows are depth first, so the parent of a row is the last row one level up.
     QList<QTreeWidgetItem *> levels;
     for (const SchemaRow &row : std::as_const(m_rows)) {
