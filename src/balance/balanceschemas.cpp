@@ -19,6 +19,13 @@ QString key(const QString &name)
     return name.trimmed().toUpper();
 }
 
+// Whether the schema has a group (or sum) node of that name.
+bool isGroup(const QList<SchemaNode> &nodes, const QString &name)
+{
+    const auto node = std::find_if(nodes.begin(), nodes.end(), [&](const SchemaNode &n) { return key(n.name) == key(name); });
+    return node != nodes.end() && !node->isArea;
+}
+
 } // namespace
 
 QList<AreaType> catalogueAreaTypes(maker::MYSERVER &catalogue)
@@ -249,9 +256,7 @@ bool BalanceSchemas::addSumNode(int schema, const QString &typed)
 bool BalanceSchemas::addGroup(int schema, const QString &parentName, const QString &typed)
 {
     const QList<SchemaNode> existing = nodes(schema);
-    const auto parent = std::find_if(existing.begin(), existing.end(),
-                                     [&](const SchemaNode &n) { return key(n.name) == key(parentName); });
-    if (parent == existing.end() || parent->isArea)
+    if (!isGroup(existing, parentName))
         return fail(QStringLiteral("Eine Fläche kann keine Untergruppe besitzen!"));
     QString error;
     const QString name = checkGroupName(typed, existing, &error);
@@ -263,9 +268,7 @@ bool BalanceSchemas::addGroup(int schema, const QString &parentName, const QStri
 bool BalanceSchemas::addArea(int schema, const QString &parentName, const AreaType &type)
 {
     const QList<SchemaNode> existing = nodes(schema);
-    const auto parent = std::find_if(existing.begin(), existing.end(),
-                                     [&](const SchemaNode &n) { return key(n.name) == key(parentName); });
-    if (parent == existing.end() || parent->isArea)
+    if (!isGroup(existing, parentName))
         return fail(QStringLiteral("Sie müssen eine Gruppe markieren, um Flächen anzufügen!"));
     if (areaTypesNotIn({type}, existing).isEmpty())
         return fail(QStringLiteral("Die Fläche ") + type.code + QStringLiteral(" gibt es in diesem Flächenbilanzschema schon!"));
