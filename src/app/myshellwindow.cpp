@@ -1,5 +1,7 @@
 #include "app/myshellwindow.h"
 
+#include "catalog/catalogshell.h"
+
 #include "projects/explorer/projectassistant.h"
 #include "projects/explorer/projectdialogs.h"
 #include "projects/explorer/projectexplorer.h"
@@ -72,9 +74,9 @@ public:
 
     void showWindow(bool visible) override { m_shell.setVisible(visible); }
     QString AKTIVESPROJEKT() const override { return m_shell.AKTIVESPROJEKT(); }
-    void EXTRASOBJEKTVERWALTUNG(const QString &, const QString &) override
+    void EXTRASOBJEKTVERWALTUNG(const QString &code, const QString &page) override
     {
-        throw std::runtime_error("Die Objektverwaltung ist in dieser Version nicht vorhanden.");
+        m_shell.EXTRASOBJEKTVERWALTUNG(code, page);
     }
     core::OpenProjects &openProjects() override { return m_openProjects; }
 

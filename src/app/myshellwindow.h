@@ -18,6 +18,10 @@ namespace ui {
 class STDDATAWINDOW;
 }
 
+namespace catalog {
+class CatalogShell;
+}
+
 namespace core {
 class ApplicationWindow;
 class OpenProjects;
@@ -165,6 +169,15 @@ public:
     Q_INVOKABLE void WINDOWTILE();
     Q_INVOKABLE void WINDOWICON();
 
+    // The object catalogue (catalogcommands.cpp). "&Aktuelles Profil bearbeiten" and the
+    // automation request STARTOBJVW: the catalogue window after its password check, at the
+    // object code and start page when given.
+    Q_INVOKABLE void EXTRASOBJEKTVERWALTUNG(const QString &code = {}, const QString &page = {});
+    // "&Sicherheit": the catalogue's change-password dialog.
+    Q_INVOKABLE void OBJVERWSECURITY();
+    // "Festsetzungen überarbeiten": the master catalogue table BRNT in a plain table window.
+    Q_INVOKABLE void EXTRASFESTSETZUNGEN();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -181,6 +194,7 @@ private:
 
     QMdiArea *m_mdiArea;
     core::ApplicationWindow *m_applicationWindow;
+    std::unique_ptr<catalog::CatalogShell> m_catalogShell;
     QToolBar *m_toolBar = nullptr;
     QProgressBar *m_progressBar = nullptr;
     QLabel *m_permanentText = nullptr;

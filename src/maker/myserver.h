@@ -138,6 +138,7 @@ public:
     // Changes.
     bool APPEND(bool releaseLocks = true);
     bool SAVERECORD(); // writes the current record
+    bool CHANGED() const; // the current record holds changes not yet written
     bool COMMIT();     // writes the current record and the index files
     bool RLOCK(quint32 recno = 0); // 0: the current record; other record locks stay
     bool FLOCK();
@@ -165,6 +166,10 @@ public:
     QString NAME() const;     // the table's bare name: no folder, no extension
     // Writes what is pending and closes; the windows hear Closing first.
     virtual bool CLOSE();
+
+    // Lines of the table layer (an index rebuilt because it was damaged, an index file in
+    // another key order) go to `log`, one line each; an empty function drops them.
+    static void setTableLog(std::function<void(const QString &line)> log);
 
     // Creates a table with this structure (`DBFCDX` makes its FPT memo file when needed).
     static bool CREATE(const QString &file, const Structure &structure,

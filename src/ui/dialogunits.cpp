@@ -32,4 +32,11 @@ void resizeToDialogUnits(QWidget &window, QSize dialogUnits)
     window.resize(dialogUnitsToPixels(window.font(), dialogUnits));
 }
 
+void placeInDialogUnits(QWidget &control, QRect dialogUnits)
+{
+    const QSize origin = dialogUnitsToPixels(control.font(), {dialogUnits.x(), dialogUnits.y()});
+    const QSize size = dialogUnitsToPixels(control.font(), dialogUnits.size());
+    control.setGeometry(origin.width(), origin.height(), size.width(), size.height());
+}
+
 } // namespace ui

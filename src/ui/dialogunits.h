@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 
 class QFont;
@@ -20,5 +21,8 @@ void placeInDialogUnits(QWidget &control, int x, int y, int width, int height);
 
 // Resizes the window to a form size given in dialog units, in the window's own font.
 void resizeToDialogUnits(QWidget &window, QSize dialogUnits);
+// Places a control of a form at its position and size given in dialog units (x, y, width,
+// height), in the control's own font.
+void placeInDialogUnits(QWidget &control, QRect dialogUnits);
 
 } // namespace ui

@@ -131,6 +131,8 @@ public:
     std::uint32_t recNo() const { return m_recno; }
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
+    // The current record holds values put since it was read or written.
+    bool dirty() const { return m_dirty; }
     bool deleted() const { return m_record[0] == '*'; }
     // Records in the file, deleted ones included.
     std::uint32_t recordCount() const { return m_table->recordCount(); }

@@ -1,15 +1,22 @@
 #include "demoschemas.h"
 
+#include "balance/balanceschemas.h"
+#include "maker/catalogtables.h"
+
 #include <QStringList>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 
+// A group of a schema and the code prefixes of its area types; an area type goes into the
+// first group (in this order) that has a prefix of its code; the empty prefix takes all.
 struct Group
 {
     const char *name;
     const char *parent;
-    QStringList codes;
+    QStringList prefixes;
 };
 
 struct Schema
@@ -25,48 +32,60 @@ const QList<Schema> &sampleSchemas()
         {"Nach Nutzungsart",
          "Plangebiet",
          {{"Bauflächen", "Plangebiet", {}},
-          {"Wohnbauflächen", "Bauflächen", {"0101", "0102"}},
-          {"Gemischte Bauflächen", "Bauflächen", {"0201"}},
-          {"Gewerbliche Bauflächen", "Bauflächen", {"0301"}},
-          {"Grünflächen", "Plangebiet", {"0601", "0602"}},
-          {"Verkehrsflächen", "Plangebiet", {"0701", "0702"}},
-          {"Versorgungsflächen", "Plangebiet", {"0801"}},
-          {"Wasserflächen", "Plangebiet", {"0901"}}}},
+          {"Wohnbauflächen", "Bauflächen", {"011"}},
+          {"Gemischte Bauflächen", "Bauflächen", {"012"}},
+          {"Gewerbliche Bauflächen", "Bauflächen", {"013"}},
+          {"Sonderbauflächen", "Bauflächen", {"014"}},
+          {"Gemeinbedarfsflächen", "Plangebiet", {"04"}},
+          {"Verkehrsflächen", "Plangebiet", {"05", "06"}},
+          {"Versorgungsflächen", "Plangebiet", {"07"}},
+          {"Grünflächen", "Plangebiet", {"09"}},
+          {"Wasserflächen", "Plangebiet", {"10"}},
+          {"Land- und Forstwirtschaft", "Plangebiet", {"12"}},
+          {"Sonstige Flächen", "Plangebiet", {""}}}},
         {"Öffentlich und privat",
          "Gesamtfläche",
-         {{"Öffentliche Flächen", "Gesamtfläche", {"0601", "0701", "0702", "0801", "0901"}},
-          {"Private Flächen", "Gesamtfläche", {"0101", "0102", "0201", "0301", "0602"}}}},
+         {{"Öffentliche Flächen", "Gesamtfläche",
+           {"04", "05", "06", "07", "10", "09101", "09103", "09105", "09106", "09108", "09109"}},
+          {"Private Flächen", "Gesamtfläche", {""}}}},
     };
     return schemas;
 }
 
-bool failed(const balance::BalanceSchemas &schemas)
+bool failed(const QString &text)
 {
-    QTextStream(stdout) << schemas.error() << Qt::endl;
+    QTextStream(stdout) << text << Qt::endl;
     return false;
 }
 
 } // namespace
 
-bool addSampleSchemas(const QList<balance::AreaType> &areaTypes)
+bool addSampleSchemas()
 {
     balance::BalanceSchemas schemas;
     if (!schemas.isOpen())
-        return failed(schemas);
+        return failed(schemas.error());
     if (!schemas.schemas().isEmpty())
         return true;
+    maker::dbFestsetz catalogue(maker::GetCurrentProfile(true));
+    if (!catalogue.USED())
+        return failed(catalogue.STATUS());
+    const QList<balance::AreaType> areaTypes = balance::catalogueAreaTypes(catalogue);
     for (const Schema &schema : sampleSchemas()) {
         const int number = schemas.createSchema(QString::fromUtf8(schema.name));
         if (number == 0 || !schemas.addSumNode(number, QString::fromUtf8(schema.sum)))
-            return failed(schemas);
+            return failed(schemas.error());
         for (const Group &group : schema.groups) {
-            const QString name = QString::fromUtf8(group.name);
-            if (!schemas.addGroup(number, QString::fromUtf8(group.parent), name))
-                return failed(schemas);
-            for (const balance::AreaType &type : areaTypes) {
-                if (group.codes.contains(type.code) && !schemas.addArea(number, name, type))
-                    return failed(schemas);
-            }
+            if (!schemas.addGroup(number, QString::fromUtf8(group.parent), QString::fromUtf8(group.name)))
+                return failed(schemas.error());
+        }
+        for (const balance::AreaType &type : areaTypes) {
+            const auto group = std::find_if(schema.groups.begin(), schema.groups.end(), [&](const Group &g) {
+                return std::any_of(g.prefixes.begin(), g.prefixes.end(),
+                                   [&](const QString &prefix) { return type.code.startsWith(prefix); });
+            });
+            if (group != schema.groups.end() && !schemas.addArea(number, QString::fromUtf8(group->name), type))
+                return failed(schemas.error());
         }
     }
     return true;

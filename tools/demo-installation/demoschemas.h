@@ -1,10 +1,7 @@
 #pragma once
 
-#include "balance/balanceschemas.h"
-
-#include <QList>
-
-// Two balance schemas over the demo's area types, when the installation has none yet: one
-// by land-use class ("Nach Nutzungsart") and one by ownership ("Öffentlich und privat").
-// False with a message on the console when a schema cannot be written.
-bool addSampleSchemas(const QList<balance::AreaType> &areaTypes);
+// Two balance schemas over the area types of the current profile's catalogue, when the
+// installation has none yet: one by land-use class ("Nach Nutzungsart") and one by
+// ownership ("Öffentlich und privat"). Every area type of the catalogue is placed. False
+// with a message on the console when a schema cannot be written.
+bool addSampleSchemas();

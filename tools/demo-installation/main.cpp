@@ -3,11 +3,12 @@
 // DBK/BRELVANE.INI, SYS/VERSION.DAT, the report templates, the licence terms and the pictures
 // the windows show (logo, assistant, folder buttons), the id counter and project tables, a few
 // sample projects with drawings (with previews), raster images, texts, tables and attribute
-// data in their six folders, and the balance tables of one drawing of the first project. It
-// never changes what is there already.
+// data in their six folders, the balance tables of one drawing of the first project, and an
+// object catalogue with the profile "Standard". It never changes what is there already.
 
 #include "core/settingskeys.h"
 #include "app/tablechecks.h"
+#include "democatalogue.h"
 
 #include "balance/balancetables.h"
 #include "demoschemas.h"
@@ -224,12 +225,13 @@ struct SampleObject
     double spread;     // ... over this range
 };
 
+// Area types of the demo catalogue.
 const SampleObject sampleAreas[]{
-    {"0101", "Allgemeines Wohngebiet", 350, 900},       {"0102", "Reines Wohngebiet", 400, 700},
-    {"0201", "Mischgebiet", 600, 1500},                 {"0301", "Gewerbegebiet", 1500, 4000},
-    {"0601", "Öffentliche Grünfläche", 200, 2500},      {"0602", "Private Grünfläche", 80, 400},
-    {"0701", "Straßenverkehrsfläche", 150, 1200},       {"0702", "Verkehrsberuhigter Bereich", 90, 500},
-    {"0801", "Fläche für Versorgungsanlagen", 40, 160}, {"0901", "Wasserfläche", 300, 1800},
+    {"01103", "Allgemeine Wohngebiete (WA)", 350, 900},  {"01102", "Reine Wohngebiete (WR)", 400, 700},
+    {"01203", "Mischgebiete (MI)", 600, 1500},            {"01301", "Gewerbegebiete (GE)", 1500, 4000},
+    {"09101", "Öffentliche Grünfläche", 200, 2500},       {"09102", "Private Grünfläche", 80, 400},
+    {"06101", "Straßenverkehrsflächen", 150, 1200},       {"06201", "Verkehrsberuhigter Bereich", 90, 500},
+    {"07101", "Flächen für Versorgungsanlagen", 40, 160}, {"10101", "Wasserflächen", 300, 1800},
 };
 const SampleObject sampleLines[]{
     {"1101", "Baugrenze", 20, 180},    {"1102", "Baulinie", 15, 90},  {"1201", "Straßenbegrenzungslinie", 30, 250},
@@ -239,16 +241,6 @@ const SampleObject sampleQuantities[]{
     {"1501", "Einzelbaum, zu pflanzen", 1, 0}, {"1502", "Einzelbaum, zu erhalten", 1, 0},
     {"1601", "Stellplatz", 1, 4},              {"1701", "Hauseingang", 1, 0},
 };
-
-// The sample areas as the schema editor offers them: "0101 Allgemeines Wohngebiet", 0101.
-QList<balance::AreaType> sampleAreaTypes()
-{
-    QList<balance::AreaType> types;
-    for (const SampleObject &area : sampleAreas)
-        types.append({QString::fromUtf8(area.code) + u' ' + QString::fromUtf8(area.designation),
-                      QString::fromUtf8(area.code)});
-    return types;
-}
 
 // Writes `count` sample objects into a new balance table, cycling through the objects.
 bool writeSampleBalance(const QString &folder, const QString &kind, const QString &drawing, int decimals,
@@ -355,7 +347,8 @@ int main(int argc, char *argv[])
         say(check.failure);
         return 1;
     }
-    if (!addSampleProjects(root, dbk, counters) || !addSampleBalances(root) || !addSampleSchemas(sampleAreaTypes()))
+    if (!addSampleProjects(root, dbk, counters) || !addSampleBalances(root)
+        || !addDemoCatalogue(dbk, counters) || !addSampleSchemas())
         return 1;
     for (const SampleProject &sample : samples) {
         if (!fillSampleFolders(sampleBase(root, QString::fromUtf8(sample.name)), QString::fromUtf8(sample.name)))

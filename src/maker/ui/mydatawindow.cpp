@@ -52,10 +52,12 @@ void MYDATAWINDOW::USE(MYSERVER *server)
     delete m_model;
     m_model = nullptr;
     if (server) {
-        m_model = new ServerTableModel(server, this);
-        m_browse->setModel(m_model);
-        connect(m_browse->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this](const QModelIndex &current) { rowChosen(current.row()); });
+        if (!m_formOnly) {
+            m_model = new ServerTableModel(server, this);
+            m_browse->setModel(m_model);
+            connect(m_browse->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                    [this](const QModelIndex &current) { rowChosen(current.row()); });
+        }
         connect(server, &MYSERVER::notified, this, [this] { serverNotified(); });
         connect(server, &QObject::destroyed, this, [this] { USE(nullptr); });
         selectCurrentRow();

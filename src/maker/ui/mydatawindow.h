@@ -71,6 +71,9 @@ protected:
     // Called by form classes after building their controls: binds the controls named like
     // fields and ties list views' column clicks to LISTVIEWCOLUMNCLICK.
     void bindControls();
+    // For windows that never show the browse view: no grid of the records is kept, so
+    // binding to a large table costs no walk over its records. Call before USE.
+    void setFormOnly() { m_formOnly = true; }
     // For windows without a form class: lays out one labelled control per field of the
     // server (check boxes for logicals, text areas for memos, line edits for the rest),
     // named like the fields, and binds them; for a read-only table they only show.
@@ -89,6 +92,7 @@ private:
     ServerTableModel *m_model = nullptr;
     FieldBinder *m_binder;
     bool m_selecting = false;
+    bool m_formOnly = false;
     QStackedWidget *m_stack;
     QWidget *m_form;
     QTableView *m_browse;

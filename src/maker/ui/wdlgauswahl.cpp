@@ -24,7 +24,7 @@ WDLGAUSWAHL::WDLGAUSWAHL(QWidget *owner, const QString &title, const QStringList
     addButtons(m_list);
 }
 
-WDLGAUSWAHL::WDLGAUSWAHL(QWidget *owner, const QString &title, MYSERVER &server)
+WDLGAUSWAHL::WDLGAUSWAHL(QWidget *owner, const QString &title, MYSERVER &server, const QStringList &fields)
     : QDialog(owner), m_table(new QTableView(this)), m_model(new ServerTableModel(&server, this))
 {
     setWindowTitle(title);
@@ -34,6 +34,18 @@ WDLGAUSWAHL::WDLGAUSWAHL(QWidget *owner, const QString &title, MYSERVER &server)
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
+    if (!fields.isEmpty()) {
+        QHeaderView *header = m_table->horizontalHeader();
+        for (int column = 0; column < m_model->columnCount(); ++column)
+            header->setSectionHidden(column, true);
+        for (int place = 0; place < fields.size(); ++place) {
+            const int column = server.FIELDPOS(fields.at(place)) - 1;
+            if (column < 0)
+                continue;
+            header->setSectionHidden(column, false);
+            header->moveSection(header->visualIndex(column), place);
+        }
+    }
     if (m_model->rowCount() > 0)
         m_table->setCurrentIndex(m_model->index(0, 0));
     connect(m_table, &QTableView::doubleClicked, this, &QDialog::accept);

@@ -27,8 +27,9 @@ class WDLGAUSWAHL : public QDialog
 
 public:
     WDLGAUSWAHL(QWidget *owner, const QString &title, const QStringList &texts);
-    // The records in the server's controlling order, one column per field.
-    WDLGAUSWAHL(QWidget *owner, const QString &title, MYSERVER &server);
+    // The records in the server's controlling order, one column per field, or only the
+    // columns of the named fields in that order.
+    WDLGAUSWAHL(QWidget *owner, const QString &title, MYSERVER &server, const QStringList &fields = {});
 
     int SHOW();
     QString AUSWAHL() const { return m_auswahl; }

@@ -1,0 +1,73 @@
+// The shell's commands of the object catalogue, and what the catalogue reaches of the shell.
+
+#include "app/myshellwindow.h"
+
+#include "app/commands/lawtexts.h"
+#include "catalog/catalogopening.h"
+#include "catalog/catalogshell.h"
+#include "core/programglobals.h"
+#include "ui/stddatawindow.h"
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QStatusBar>
+
+namespace app {
+
+namespace {
+
+class ShellCatalogShell : public catalog::CatalogShell
+{
+public:
+    explicit ShellCatalogShell(MYSHELLWINDOW &shell) : m_shell(shell) {}
+
+    void setWaitPointer(bool waiting) override
+    {
+        if (waiting)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
+    void setStatusText(const QString &text) override { m_shell.statusBar()->showMessage(text); }
+    void showProgress(bool visible) override
+    {
+        m_shell.SHELLPROGBAR()->setRange(0, 100);
+        m_shell.SHELLPROGBAR()->setVisible(visible);
+    }
+    void setProgress(int percent) override { m_shell.SHELLPROGBAR()->setValue(percent); }
+    void minimise() override { m_shell.showMinimized(); }
+    void showHelp(const QString &helpFile, const QString &topic) override
+    {
+        commands::ZI25REDA(helpFile, core::program().gcSYSPath).DISPLAYTOPIC(topic);
+    }
+
+private:
+    MYSHELLWINDOW &m_shell;
+};
+
+} // namespace
+
+void MYSHELLWINDOW::EXTRASOBJEKTVERWALTUNG(const QString &code, const QString &page)
+{
+    if (!m_catalogShell)
+        m_catalogShell = std::make_unique<ShellCatalogShell>(*this);
+    catalog::EXTRASOBJEKTVERWALTUNG(this, code, page, m_catalogShell.get());
+}
+
+void MYSHELLWINDOW::OBJVERWSECURITY()
+{
+    catalog::WDLGOBJVERWSECURITY dialog(this);
+    dialog.SHOW();
+}
+
+void MYSHELLWINDOW::EXTRASFESTSETZUNGEN()
+{
+    NEWDATAWINDOW(QStringLiteral("BRNT.DBF"));
+    const QList<ui::STDDATAWINDOW *> windows = aChildWindows();
+    if (windows.isEmpty())
+        return;
+    windows.last()->VIEWTABLE();
+    windows.last()->setWindowTitle(QStringLiteral("Brelvane Morvellian 5 - Objekte vewalten"));
+}
+
+} // namespace app

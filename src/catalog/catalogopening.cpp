@@ -1,0 +1,143 @@
+#include "catalog/catalogopening.h"
+
+#include "catalog/accesslock.h"
+#include "platform/messageservice.h"
+#include "ui/dialogunits.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QFrame>
+
+namespace catalog {
+
+namespace {
+
+QLineEdit *passwordEdit(QWidget *form, const char *name, int x, int y)
+{
+    auto *edit = new QLineEdit(form);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setEchoMode(QLineEdit::Password);
+    ui::placeInDialogUnits(*edit, {x, y, 100, 12});
+    return edit;
+}
+
+QLabel *label(QWidget *form, const char *name, const QString &text, int x, int y, int w)
+{
+    auto *l = new QLabel(text, form);
+    l->setObjectName(QString::fromLatin1(name));
+    ui::placeInDialogUnits(*l, {x, y, w, 12});
+    return l;
+}
+
+} // namespace
+
+WDTAOBJVERW *EXTRASOBJEKTVERWALTUNG(QWidget *owner, const QString &code, const QString &page, CatalogShell *shell,
+                                   const CatalogDialogs &dialogs)
+{
+    const QString stored = storedPassword();
+    if (!stored.isEmpty()) {
+        const std::optional<QString> typed = dialogs.askSecret(owner, QStringLiteral("Bitte geben Sie das Passwort ein!"));
+        if (!typed)
+            return nullptr;
+        if (!passwordMatches(stored, *typed)) {
+            platform::showMessageBox(QStringLiteral("Objektverwaltung - Sicherheit"),
+                    QStringLiteral("Ich kann die Objektverwaltung nicht starten!\r\nDas von Ihnen eingegebene Passwort ist "
+                                   "falsch!\r\n(Achtung, das System unterscheidet Groß- und Kleinschreibung)"),
+                    platform::MessageIcon::Error);
+            return nullptr;
+        }
+    }
+    WDTAOBJVERW *window = nullptr;
+    try {
+        window = new WDTAOBJVERW(owner, code, page, shell, dialogs);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        if (!code.trimmed().isEmpty())
+            window->SELECTOBJECT(code.trimmed());
+        return window;
+    } catch (const std::exception &e) {
+        platform::showMessageBox(QStringLiteral("Objektverwaltung starten"),
+                QStringLiteral("Beim Start der Objektverwaltung ist ein Fehler aufgetreten.\r\n(")
+                    + QString::fromLocal8Bit(e.what()) + u')' + QStringLiteral("\r\n")
+                    + QStringLiteral("Bitte überprüfen Sie, ob AutoCAD Map") + QStringLiteral("\r\n")
+                    + QStringLiteral("noch eine Eingabe erwartet und ") + QStringLiteral("\r\n")
+                    + QStringLiteral("versuchen Sie dann den Start der Objektverwaltung erneut!"),
+                platform::MessageIcon::Warning);
+        delete window;
+        return nullptr;
+    }
+}
+
+WDLGOBJVERWSECURITY_KF::WDLGOBJVERWSECURITY_KF(QWidget *owner)
+    : maker::MYDIALOGWINDOW(owner, true), m_old(passwordEdit(this, "SLEPWOLD", 81, 11)),
+      m_new(passwordEdit(this, "SLEPWNEW", 81, 38)), m_confirm(passwordEdit(this, "SLEPWNEWCONFIRM", 81, 52)),
+      m_save(new QPushButton(QStringLiteral("&Sichern"), this))
+{
+    setWindowTitle(QStringLiteral("Objektverwaltung - Sicherheit"));
+    label(this, "FTPWOLD", QStringLiteral("&Altes Passwort:"), 10, 12, 53)->setBuddy(m_old);
+    label(this, "FTPWNEW", QStringLiteral("&Neues Passwort"), 10, 40, 53)->setBuddy(m_new);
+    label(this, "FTPWNEWCONFIRM", QStringLiteral("Passwort bestätigen"), 10, 56, 71)->setBuddy(m_confirm);
+    m_save->setObjectName(QStringLiteral("PBSAVE"));
+    ui::placeInDialogUnits(*m_save, {67, 75, 53, 12});
+    auto *cancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
+    cancel->setObjectName(QStringLiteral("PBCANCEL"));
+    ui::placeInDialogUnits(*cancel, {128, 74, 53, 12});
+    auto *line = new QFrame(this);
+    line->setObjectName(QStringLiteral("GRB1"));
+    line->setFrameShape(QFrame::HLine);
+    ui::placeInDialogUnits(*line, {10, 27, 172, 4});
+    ui::resizeToDialogUnits(*this, {187, 95});
+}
+
+WDLGOBJVERWSECURITY::WDLGOBJVERWSECURITY(QWidget *owner) : WDLGOBJVERWSECURITY_KF(owner), m_stored(storedPassword())
+{
+    if (!m_stored.isEmpty())
+        DISABLECONTROLS();
+    m_save->setEnabled(false);
+    connect(m_old, &QLineEdit::textChanged, this, &WDLGOBJVERWSECURITY::oldPasswordChanged);
+    connect(m_new, &QLineEdit::textChanged, this, &WDLGOBJVERWSECURITY::newPasswordChanged);
+    connect(m_confirm, &QLineEdit::textChanged, this, &WDLGOBJVERWSECURITY::newPasswordChanged);
+    connect(m_save, &QPushButton::clicked, this, &WDLGOBJVERWSECURITY::PBSAVE);
+    connect(findChild<QPushButton *>(QStringLiteral("PBCANCEL")), &QPushButton::clicked, this,
+            &WDLGOBJVERWSECURITY::PBCANCEL);
+}
+
+void WDLGOBJVERWSECURITY::oldPasswordChanged()
+{
+    if (passwordMatches(m_stored, m_old->text()))
+        ENABLECONTROLS();
+    else
+        DISABLECONTROLS();
+}
+
+void WDLGOBJVERWSECURITY::newPasswordChanged()
+{
+    m_save->setEnabled(m_new->text().trimmed() == m_confirm->text().trimmed());
+}
+
+void WDLGOBJVERWSECURITY::PBSAVE()
+{
+    // A value that cannot be written leaves the old lock in force.
+    storePassword(m_new->text());
+    ENDDIALOG(1);
+}
+
+void WDLGOBJVERWSECURITY::PBCANCEL()
+{
+    ENDDIALOG(2);
+}
+
+void WDLGOBJVERWSECURITY::ENABLECONTROLS()
+{
+    for (const char *name : {"FTPWNEW", "SLEPWNEW", "FTPWNEWCONFIRM", "SLEPWNEWCONFIRM"})
+        findChild<QWidget *>(QString::fromLatin1(name))->setEnabled(true);
+}
+
+void WDLGOBJVERWSECURITY::DISABLECONTROLS()
+{
+    for (const char *name : {"FTPWNEW", "SLEPWNEW", "FTPWNEWCONFIRM", "SLEPWNEWCONFIRM"})
+        findChild<QWidget *>(QString::fromLatin1(name))->setEnabled(false);
+}
+
+} // namespace catalog

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "catalog/wdtaobjverw.h"
+#include "maker/ui/mydialogwindow.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace catalog {
+
+// EXTRASOBJEKTVERWALTUNG: opens the catalogue window (owner the shell) at the code and start
+// page, after asking for the catalogue's password when one is set. A cancelled question opens
+// nothing; a wrong password says so. A window that fails while it is made or positioned is
+// dropped with a warning. Answers the open window (it deletes itself when closed), or none.
+WDTAOBJVERW *EXTRASOBJEKTVERWALTUNG(QWidget *owner, const QString &code, const QString &page, CatalogShell *shell,
+                                   const CatalogDialogs &dialogs = CatalogDialogs::standard());
+
+// The form of the change-password dialog: old password, new password and its confirmation
+// (all masked), "&Sichern" and "&Abbrechen".
+class WDLGOBJVERWSECURITY_KF : public maker::MYDIALOGWINDOW
+{
+    Q_OBJECT
+public:
+    explicit WDLGOBJVERWSECURITY_KF(QWidget *owner);
+    QLineEdit *SLEPWOLD() const { return m_old; }
+    QLineEdit *SLEPWNEW() const { return m_new; }
+    QLineEdit *SLEPWNEWCONFIRM() const { return m_confirm; }
+    QPushButton *PBSAVEBUTTON() const { return m_save; }
+
+protected:
+    QLineEdit *m_old;
+    QLineEdit *m_new;
+    QLineEdit *m_confirm;
+    QPushButton *m_save;
+};
+
+// The change-password dialog (OBJVERWSECURITY): with a password set, the new-password fields
+// open once the old password is typed; "&Sichern" once new password and confirmation agree,
+// and it stores the new password hashed (empty: no lock).
+class WDLGOBJVERWSECURITY : public WDLGOBJVERWSECURITY_KF
+{
+    Q_OBJECT
+public:
+    explicit WDLGOBJVERWSECURITY(QWidget *owner);
+    Q_INVOKABLE void PBSAVE();
+    Q_INVOKABLE void PBCANCEL();
+    void ENABLECONTROLS();
+    void DISABLECONTROLS();
+
+private:
+    void oldPasswordChanged();
+    void newPasswordChanged();
+
+    QString m_stored;
+};
+
+} // namespace catalog

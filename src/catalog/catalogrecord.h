@@ -1,0 +1,80 @@
+#pragma once
+
+#include "maker/catalogtables.h"
+
+#include <QString>
+
+namespace catalog {
+
+// The catalogue table the catalogue window works on: the current object profile's table,
+// shared, in the order CODE_NR (key UPPER(CODE_NR)); a table without its index gets the
+// order rebuilt when it is opened.
+class dbObjVerw : public maker::dbFestsetz
+{
+    Q_OBJECT
+public:
+    explicit dbObjVerw(QObject *parent = nullptr);
+};
+
+// Writes the values of a new object into the current record: layer names, line types,
+// line-type factors and colours, symbol factors and angle, edge-signature distances, hatch
+// angles and scales, MODE "MARKI" and the parking-space sizes. Nothing else is touched.
+void SETDEFAULTS(maker::MYSERVER &table);
+
+// Where a code stands in the catalogue tree, judged by the code without blanks: a group has
+// exactly five characters ending in "000", a subgroup five ending in "00"; all else is an
+// entry.
+enum class CodeLevel { Entry = 0, Subgroup = 1, Group = 2 };
+CodeLevel codeLevel(const QString &code);
+
+// A group row for the window: characters 3 to 5 of the trimmed code are "000" (no object,
+// nothing to draw).
+bool isGroupRow(const QString &code);
+
+// An object code as the program accepts it from a user or from outside: after trimming, a
+// non-empty string of digits.
+bool isObjectCode(const QString &code);
+
+// The image of a catalogue tree item (from 1): the root has 1; an object's image follows the
+// number in the first two characters of its code (01-15 the coloured triangles, 20 the
+// emblem, 30 the house, 40-47 the pictures of those groups); any other number, and text that
+// is no number, gets 25.
+constexpr int kRootImage = 1;
+int treeImage(const QString &code);
+
+// The flags the window derives from its current record for its pages.
+struct RecordFlags
+{
+    int NTOPO = 0; // 1 area, 2 line, 3 point, 99 no object, 0 no kind chosen
+    bool LSWSCHRAFF = false, LFARBSCHRAFF = false;
+    bool LSWRS = false, LFARBRS = false;
+    bool LSWPO = false, LFARBPO = false;
+    bool LSWBS = false, LFARBBS = false;
+    bool LSWPS = false, LFARBPS = false;
+    bool LSWUS = false, LFARBUS = false;
+    bool LSWKO = false, LFARBKO = false;
+    bool LSWUM = false, LFARBUM = false;
+    bool LSWNEUTRAL = false, LFARBNEUTRAL = false;
+    bool LNOSYMBOL = false;
+    int LINIENTYP = 0; // 1 MARKI, 2 MARKI2, 3 MARKI3, 4 MARKI6, 5 MARKI9; 0 any other mode
+
+    friend bool operator==(const RecordFlags &, const RecordFlags &) = default;
+};
+
+// The fields of a record that the flags depend on.
+struct FlagSource
+{
+    bool hasRecord = true; // false when the table stands at its end or beginning
+    double flaeche = 0;
+    QString code;
+    QString mode;
+    QString darstNSw;
+    QString darstNF;
+    QString mitSymb;
+};
+
+RecordFlags recordFlags(const FlagSource &record);
+// The same read from the table's current record.
+FlagSource flagSource(maker::MYSERVER &table);
+
+} // namespace catalog

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace catalog {
+
+// What the maker's companion server "ZAZOZavi.Application" hears of the catalogue.
+enum class CompanionNote {
+    RefreshList,  // an object was added, deleted or given a new code
+    RecordChange, // an existing object was saved
+};
+
+// CHKZAZOZAVI: the running companion server, else one the bus starts, is told the note.
+// Without a server nothing is sent and nothing is reported.
+void CHKZAZOZAVI(CompanionNote note);
+
+// Asks the running companion server (none is started) to show its pop-up; true when one
+// answered.
+bool showCompanionPopup();
+
+
+// The maker's Topobase bridge ("BrTb.Bridge"): its dialog WDLGTBDA makes representation
+// models for Topobase from the catalogue table. Started when not running; without a bridge
+// nothing happens and nothing is reported.
+void WDLGTBDA(const QString &catalogueFile, const QString &password);
+
+} // namespace catalog

@@ -1,0 +1,851 @@
+#include "catalog/wdtaobjverw.h"
+
+#include "catalog/catalogpictures.h"
+#include "catalog/catalogshell.h"
+#include "catalog/catalogtree.h"
+#include "catalog/companion.h"
+#include "catalog/drawcommand.h"
+#include "core/logging.h"
+#include "maker/catalogtables.h"
+#include "maker/ui/wdlgauswahl.h"
+#include "maker/ui/wdlgeingabe.h"
+#include "platform/messageservice.h"
+#include "ui/dialogunits.h"
+#include "ui/mytabcontrol.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace catalog {
+
+namespace {
+
+struct PageSpec
+{
+    const char *name;
+    const char *caption;
+    const char *tooltip;
+};
+
+const PageSpec pageSpecs[] = {
+    {"ART", "Topologie", "Festsetzungsart"},
+    {"DARSTELLUNG", "flächenhaft", "flächenhafte Festsetzungen parametrisieren"},
+    {"DARSTELL_LIN", "linear", "lineare Festsetzungen parametrisieren"},
+    {"SBL", "Symbol", "Symbol für flächenhafte Festsetzungen mit Symbol und punktförmige Festsetzungen auswählen"},
+    {"SCHRAFFUR", "Schraffur", "Schraffuren für flächenhafte Festsetzungen einstellen"},
+    {"RS", "Randsignaturen", "Randsignaturen parametrisieren"},
+    {"VP", "versetzte Polylinien", "versetzte Polyliniene parametrisieren"},
+    {"BS", "breite/schmale Darst.", "Parameter für breite und schmale Darstellung einstellen"},
+    {"RSPOLY", "Randsign. mit Polylinie", "Randsignaturen mit Polylinienabschnitten parametrisieren"},
+    {"LAYER", "Layer", "Layereinstellungen (Farben, Linientypen,...)"},
+    {"INFO", "Legende/Bilanz", "Rechtsgrundlagen und Informationen zur Festsetzung eingeben"},
+};
+
+const QString catalogCaption = QStringLiteral("Objektverwaltung");
+const QString cannotEdit =
+    QStringLiteral("Ich kann die Daten des Objektprofils nicht bearbeiten!\r\nBitte laden Sie die Objektverwaltung neu!");
+
+
+QPushButton *makeButton(QWidget *form, const char *name, const char *caption, int x, int y, int w, int h,
+                        const char *tip = nullptr)
+{
+    auto *button = new QPushButton(QString::fromUtf8(caption), form);
+    button->setObjectName(QString::fromLatin1(name));
+    if (tip)
+        button->setToolTip(QString::fromUtf8(tip));
+    ui::placeInDialogUnits(*button, {x, y, w, h});
+    return button;
+}
+
+// The profile whose table has this base name (compared whole, ignoring case).
+QString profileNameOf(const QString &tableName)
+{
+    maker::dbObjProf profiles;
+    if (!profiles.USED())
+        return {};
+    for (profiles.GOTOP(); !profiles.ISEOF(); profiles.SKIP(1)) {
+        if (profiles.FIELDGETTRIM(QStringLiteral("DATEI")).trimmed().compare(tableName, Qt::CaseInsensitive) == 0)
+            return profiles.FIELDGETTRIM(QStringLiteral("PNAME"));
+    }
+    return {};
+}
+
+} // namespace
+
+CatalogPage::CatalogPage(WDTAOBJVERW *window, const QString &caption) : ui::MYDATAWINDOW(window), m_window(window)
+{
+    setWindowFlags(Qt::Widget);
+    setFormOnly();
+    auto *layout = new QVBoxLayout(formView());
+    auto *title = new QLabel(caption, formView());
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+}
+
+int CatalogPage::NOTIFY(int, const QVariant &)
+{
+    return 0;
+}
+
+CatalogDialogs CatalogDialogs::standard()
+{
+    CatalogDialogs dialogs;
+    dialogs.askText = [](QWidget *owner, const QString &prompt) {
+        maker::WDLGEINGABE input(owner, prompt, false);
+        input.SHOW();
+        return input.EINGABE();
+    };
+    dialogs.askSecret = [](QWidget *owner, const QString &prompt) -> std::optional<QString> {
+        maker::WDLGEINGABE input(owner, prompt, true);
+        input.raise();
+        input.activateWindow();
+        if (input.SHOW() == 2)
+            return std::nullopt;
+        return input.EINGABE();
+    };
+    dialogs.chooseRecord = [](QWidget *owner, const QString &caption, maker::MYSERVER &table, const QStringList &fields) {
+        maker::WDLGAUSWAHL choice(owner, caption, table, fields);
+        choice.SHOW();
+        return choice.RECORD();
+    };
+    return dialogs;
+}
+
+WDTAOBJVERW_KF::WDTAOBJVERW_KF(QWidget *owner)
+    : ui::MYDATAWINDOW(owner), m_table(std::make_unique<dbObjVerw>()), m_tree(new QTreeWidget(formView())),
+      m_code(new QLineEdit(formView())), m_typus(new QLineEdit(formView())), m_tabs(new ui::MYTABCONTROL(formView()))
+{
+    setWindowTitle(catalogCaption);
+    QWidget *form = formView();
+
+    m_tree->setObjectName(QStringLiteral("TVFESTSETZ"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setRootIsDecorated(true);
+    m_tree->setToolTip(QStringLiteral("Liste aller Festsetzungsmöglichkeiten"));
+    m_tree->setWhatsThis(QStringLiteral("treeview_objektverwaltung"));
+    ui::placeInDialogUnits(*m_tree, {6, 10, 154, 250});
+
+    makeButton(form, "PBNEU", "Neu...", 227, 268, 43, 13);
+    makeButton(form, "PBLOESCHEN", "Löschen", 276, 268, 44, 13);
+    makeButton(form, "PBDRAW", "&Zeichnen", 325, 268, 43, 13);
+    auto *codeLabel = new QLabel(QStringLiteral("Schlüsselnummer:"), form);
+    codeLabel->setObjectName(QStringLiteral("TXTCODENR"));
+    ui::placeInDialogUnits(*codeLabel, {168, 12, 59, 10});
+    m_code->setObjectName(QStringLiteral("CODE_NR"));
+    ui::placeInDialogUnits(*m_code, {231, 10, 37, 12});
+    makeButton(form, "PBSUCHEN", "...", 270, 10, 14, 12, "Schlüsselnummer suchen...");
+    makeButton(form, "PBZURUECK", "< &Vorherige", 374, 268, 43, 13);
+    makeButton(form, "PBVOR", "&Nächste >", 422, 268, 44, 13);
+    auto *typusLabel = new QLabel(QStringLiteral("Festsetzung:"), form);
+    typusLabel->setObjectName(QStringLiteral("TXTTYPUS"));
+    ui::placeInDialogUnits(*typusLabel, {168, 26, 66, 12});
+    m_typus->setObjectName(QStringLiteral("TYPUS"));
+    ui::placeInDialogUnits(*m_typus, {231, 25, 323, 12});
+    makeButton(form, "PBSUCHENAME", "...", 558, 25, 15, 12, "Beschreibung suchen...");
+    m_tabs->setObjectName(QStringLiteral("TABOBJVERW"));
+    ui::placeInDialogUnits(*m_tabs, {168, 72, 405, 190});
+    makeButton(form, "PBSAVE", "Übernehmen", 471, 268, 43, 13, "Änderungen speichern");
+    makeButton(form, "PBABBRUCH", "&Beenden", 520, 268, 53, 13);
+    makeButton(form, "PBCOPY", "Kopieren...", 168, 268, 53, 13);
+    makeButton(form, "PBTOPOBASE", "Topobase", 107, 268, 53, 13, "Erzeugt Darstellungsmodelle für die Topobase");
+    makeButton(form, "PBCHANGECODE", "Ändern...", 291, 10, 53, 12);
+    makeButton(form, "PBHELP", "Hilfe...", 6, 268, 53, 13);
+
+    form->setMinimumSize(ui::dialogUnitsToPixels(form->font(), {580, 288}));
+    ui::resizeToDialogUnits(*this, {580, 288});
+    setFormOnly();
+    USE(m_table.get());
+    bindControls();
+}
+
+WDTAOBJVERW_KF::~WDTAOBJVERW_KF()
+{
+    USE(nullptr);
+}
+
+QPushButton *WDTAOBJVERW_KF::button(const QString &name) const
+{
+    return formView()->findChild<QPushButton *>(name);
+}
+
+const QStringList &WDTAOBJVERW::tabNames()
+{
+    static const QStringList names = [] {
+        QStringList n;
+        for (const PageSpec &spec : pageSpecs)
+            n.append(QString::fromLatin1(spec.name));
+        return n;
+    }();
+    return names;
+}
+
+WDTAOBJVERW::WDTAOBJVERW(QWidget *owner, const QString &code, const QString &pageName, CatalogShell *shell,
+                         CatalogDialogs dialogs)
+    : WDTAOBJVERW_KF(owner), m_shell(shell), m_dialogs(std::move(dialogs)), m_startCode(code.trimmed()),
+      m_timer(new QTimer(this)), m_contextMenu(new QMenu(this))
+{
+    if (m_shell)
+        m_shell->setWaitPointer(true);
+    m_busy = true;
+    const QString startPage = pageName.trimmed().isEmpty() ? QStringLiteral("ART") : pageName.trimmed().toUpper();
+
+    for (const char *name : {"PBNEU", "PBLOESCHEN", "PBDRAW", "PBSUCHEN", "PBZURUECK", "PBVOR", "PBSUCHENAME",
+                             "PBSAVE", "PBABBRUCH", "PBCOPY", "PBTOPOBASE", "PBCHANGECODE", "PBHELP"}) {
+        const QString method = QString::fromLatin1(name);
+        connect(button(method), &QPushButton::clicked, this,
+                [this, method] { QMetaObject::invokeMethod(this, method.toLatin1().constData()); });
+    }
+    button(QStringLiteral("PBHELP"))->hide();
+
+    const auto addMenuItem = [this](const QString &text, const char *method) {
+        QAction *action = m_contextMenu->addAction(text);
+        if (method)
+            connect(action, &QAction::triggered, this, [this, method] { QMetaObject::invokeMethod(this, method); });
+        else
+            action->setEnabled(false); // designation export and import are not part of the program yet
+    };
+    addMenuItem(QStringLiteral("&Kopieren..."), "PBCOPY");
+    addMenuItem(QStringLiteral("&Löschen..."), "PBLOESCHEN");
+    addMenuItem(QStringLiteral("&Zeichnen..."), "PBDRAW");
+    m_contextMenu->addSeparator();
+    addMenuItem(QStringLiteral("&Exportieren"), nullptr);
+    addMenuItem(QStringLiteral("&Importieren"), nullptr);
+    m_contextMenu->addSeparator();
+    addMenuItem(QStringLiteral("&Neu..."), "PBNEU");
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tree, &QTreeWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { m_contextMenu->popup(m_tree->viewport()->mapToGlobal(at)); });
+
+    m_changed = false;
+    setWindowIcon(QIcon(catalogPicture(QStringLiteral("ICOFS2"))));
+    m_supportPath = acadSupportFolders();
+    m_lineTypes = acadLineTypes(m_supportPath);
+    m_rebuildTree = false;
+
+    setWindowTitle(windowTitle() + QStringLiteral(" [") + profileNameOf(m_table->NAME()).trimmed() + u']');
+    // The opener reports it and drops the window.
+    if (!m_table->USED())
+        throw std::runtime_error((QStringLiteral("Ich konnte die Datei ") + maker::GetCurrentProfile(true)
+                                  + QStringLiteral(".DBF nicht öffnen: ") + m_table->STATUS())
+                                     .toStdString());
+    core::LOGGING(QStringLiteral("Objektverwaltung öffnen (") + windowTitle() + u')');
+
+    connect(m_table.get(), &maker::MYSERVER::notified, this,
+            [this](maker::Notification kind, const QString &) { tableNotified(kind); });
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, &WDTAOBJVERW::selectionChanged);
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { itemDoubleClicked(item); });
+    connect(m_typus, &QLineEdit::textEdited, this, [this] { m_rebuildTree = true; });
+    connect(m_tabs, &QTabWidget::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && index + 1 != m_currentTab)
+            QTimer::singleShot(0, this, [this, index] { TABSELECT(index); });
+    });
+
+    INITTREEVIEW();
+    INITDATA();
+    core::LOGGING(QStringLiteral("Objektverwaltung öffnen (") + windowTitle() + QStringLiteral(") Daten gelesen"));
+    if (m_tree->topLevelItemCount() > 0)
+        m_tree->topLevelItem(0)->setExpanded(true);
+    m_table->GOTOP();
+    m_code->setEnabled(false);
+
+    buildPages();
+    m_tabs->SELECTTAB(startPage);
+    // An unknown page name opens the first page.
+    m_currentTab = int(tabNames().indexOf(startPage)) + 1;
+    if (m_currentTab == 0) {
+        m_currentTab = 1;
+        m_tabs->setCurrentIndex(0);
+    }
+    for (int i = 0; i < m_pages.size(); ++i)
+        if (i + 1 != m_currentTab)
+            m_pages.at(i)->Unlink();
+    LINKCURRENTTAB();
+
+    if (m_shell)
+        m_shell->setStatusText(QStringLiteral("Ich habe ") + QString::number(m_table->USED() ? m_table->RECCOUNT() : 0)
+                               + QStringLiteral(" Objekte geladen!"));
+    CHKPBSAVE();
+    if (m_shell)
+        m_shell->setWaitPointer(false);
+    m_busy = false;
+    connect(m_timer, &QTimer::timeout, this, &WDTAOBJVERW::CHKPBSAVE);
+    m_timer->start(1000);
+    m_openedAtCode = false;
+}
+
+WDTAOBJVERW::~WDTAOBJVERW()
+{
+    m_timer->stop();
+    m_copyBuffer.clear();
+    UNLINKALLTABS();
+    core::LOGGING(QStringLiteral("Objektverwaltung schliessen (") + windowTitle() + u')');
+}
+
+void WDTAOBJVERW::buildPages()
+{
+    if (m_shell)
+        m_shell->showProgress(true);
+    QCoreApplication::processEvents();
+    const int steps = 3 * int(std::size(pageSpecs));
+    int done = 0;
+    for (const PageSpec &spec : pageSpecs) {
+        m_pages.append(new CatalogPage(this, QString::fromUtf8(spec.caption)));
+        setProgress(++done * 100 / steps);
+    }
+    m_tabs->SETIMAGELIST(tabImageList());
+    for (int i = 0; i < m_pages.size(); ++i) {
+        m_tabs->APPENDTAB(QString::fromLatin1(pageSpecs[i].name), QString::fromUtf8(pageSpecs[i].caption), m_pages.at(i), 2);
+        setProgress(++done * 100 / steps);
+    }
+    for (int i = 0; i < m_pages.size(); ++i) {
+        m_tabs->setTabToolTip(i, QString::fromUtf8(pageSpecs[i].tooltip));
+        if (done + 1 < steps)
+            setProgress(++done * 100 / steps);
+    }
+    if (m_shell)
+        m_shell->showProgress(false);
+}
+
+void WDTAOBJVERW::setProgress(int percent)
+{
+    if (m_shell)
+        m_shell->setProgress(percent);
+}
+
+void WDTAOBJVERW::warn(const QString &caption, const QString &text)
+{
+    platform::MessageBoxRequest box;
+    box.caption = caption;
+    box.text = text;
+    box.icon = platform::MessageIcon::Warning;
+    box.owner = this;
+    platform::messageService().showMessage(box);
+}
+
+// ---- page protocol -------------------------------------------------------------------------
+
+void WDTAOBJVERW::tableNotified(maker::Notification kind)
+{
+    if (kind == maker::Notification::FieldChanged || kind == maker::Notification::Closing)
+        return;
+    NOTIFY(PAGE_NOTE_RECORD);
+}
+
+int WDTAOBJVERW::NOTIFY(int kind, const QVariant &)
+{
+    if (kind == PAGE_NOTE_RECORD) {
+        m_flags = recordFlags(flagSource(*m_table));
+        if (m_currentTab >= 1 && m_currentTab <= m_pages.size())
+            m_pages.at(m_currentTab - 1)->NOTIFY(PAGE_NOTE_RECORD);
+    } else if (kind == PAGE_NOTE_FLAGS) {
+        CHKPBSAVE();
+    }
+    const bool hasRecord = m_table->USED() && !m_table->ISEOF();
+    const QString code = hasRecord ? m_table->FIELDGETTRIM(QStringLiteral("CODE_NR")) : QString();
+    button(QStringLiteral("PBDRAW"))->setEnabled(!isGroupRow(code));
+    return 0;
+}
+
+void WDTAOBJVERW::LINKCURRENTTAB()
+{
+    if (m_currentTab < 1 || m_currentTab > m_pages.size())
+        return;
+    CatalogPage *page = m_pages.at(m_currentTab - 1);
+    page->Use(m_table.get());
+    page->NOTIFY(PAGE_NOTE_RECORD);
+}
+
+void WDTAOBJVERW::UNLINKALLTABS()
+{
+    for (CatalogPage *page : std::as_const(m_pages))
+        page->Unlink();
+}
+
+void WDTAOBJVERW::TABSELECT(int index)
+{
+    const int position = index + 1;
+    if (position < 1 || position > m_pages.size())
+        return;
+    m_tabs->setCurrentIndex(index);
+    if (m_currentTab >= 1 && m_currentTab <= m_pages.size())
+        m_pages.at(m_currentTab - 1)->Unlink();
+    m_pages.at(position - 1)->Use(m_table.get());
+    m_pages.at(position - 1)->NOTIFY(PAGE_NOTE_RECORD);
+    m_currentTab = position;
+}
+
+void WDTAOBJVERW::CHKPBSAVE()
+{
+    m_changed = m_changed || m_table->CHANGED();
+    button(QStringLiteral("PBSAVE"))->setEnabled(m_changed);
+    CHKIMAGES();
+}
+
+void WDTAOBJVERW::CHKIMAGES()
+{
+    const QStringList &names = m_tabs->ANAMESYM();
+    for (int i = 0; i < m_pages.size(); ++i) {
+        m_pages.at(i)->NOTIFY(PAGE_NOTE_RECHECK);
+        if (i < names.size())
+            SETIMAGE(names.at(i), m_pages.at(i)->ALLCONTROLSDISABLED() ? 1 : 2);
+    }
+}
+
+void WDTAOBJVERW::SETIMAGE(const QString &tabName, int image)
+{
+    const qsizetype index = m_tabs->ANAMESYM().indexOf(tabName);
+    const QList<QIcon> images = tabImageList();
+    if (index >= 0 && image >= 1 && image <= images.size())
+        m_tabs->setTabIcon(int(index), images.at(image - 1));
+}
+
+// ---- closing -------------------------------------------------------------------------------
+
+bool WDTAOBJVERW::QUERYCLOSE()
+{
+    bool result = true;
+    if (m_table->USED()) {
+        result = SAVERECORD();
+        if (result) {
+            UNLINKALLTABS();
+            m_table->CLOSE();
+        }
+    }
+    if (m_openedAtCode && showCompanionPopup() && m_shell)
+        m_shell->minimise();
+    return result;
+}
+
+void WDTAOBJVERW::closeEvent(QCloseEvent *event)
+{
+    if (!QUERYCLOSE()) {
+        event->ignore();
+        return;
+    }
+    m_timer->stop();
+    ui::MYDATAWINDOW::closeEvent(event);
+}
+
+void WDTAOBJVERW::PBABBRUCH()
+{
+    close();
+}
+
+void WDTAOBJVERW::PBHELP()
+{
+    if (m_shell) {
+        m_shell->showHelp(QStringLiteral("morve5_mv.chm"), QStringLiteral("3D_Auto"));
+        m_shell->showHelp(QStringLiteral("morve5_mv.chm"), QStringLiteral("3D_Auto.htm"));
+    }
+}
+
+// ---- tree and navigation -------------------------------------------------------------------
+
+void WDTAOBJVERW::INITTREEVIEW()
+{
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void WDTAOBJVERW::INITDATA()
+{
+    const QList<QIcon> images = catalogTreeImageList();
+    m_reselecting = true;
+    m_itemsByName.clear();
+    m_tree->clear();
+    m_reselecting = false;
+    m_table->SUSPENDNOTIFICATION();
+    if (m_shell) {
+        m_shell->setStatusText(QStringLiteral("Ich lade die Objekte"));
+        m_shell->showProgress(true);
+    }
+    m_table->TURBOEIN();
+    UNLINKALLTABS();
+    const QList<TreeItem> items = buildCatalogTree(*m_table, [this](int counter, int count) {
+        // Keep the window alive on a large catalogue, without a round of events per record.
+        if (counter % 256 == 0) {
+            QCoreApplication::processEvents();
+            setProgress(count > 0 ? counter * 100 / count : 0);
+        }
+    });
+    QList<QTreeWidgetItem *> made;
+    made.reserve(items.size());
+    for (const TreeItem &item : items) {
+        auto *node = new QTreeWidgetItem;
+        node->setText(0, item.text);
+        node->setData(0, Qt::UserRole, item.name);
+        node->setIcon(0, images.value(item.image - 1));
+        if (item.bold) {
+            QFont font = node->font(0);
+            font.setBold(true);
+            node->setFont(0, font);
+        }
+        made.append(node);
+        if (!m_itemsByName.contains(item.name))
+            m_itemsByName.insert(item.name, node);
+    }
+    QList<QTreeWidgetItem *> topLevel;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).parent < 0)
+            topLevel.append(made.at(i));
+        else
+            made.at(items.at(i).parent)->addChild(made.at(i));
+    }
+    m_reselecting = true;
+    m_tree->addTopLevelItems(topLevel);
+    m_reselecting = false;
+    if (m_shell)
+        m_shell->showProgress(false);
+    m_table->GOTOP();
+    m_table->TURBOAUS();
+    m_table->RESETNOTIFICATION();
+    if (!topLevel.isEmpty())
+        topLevel.first()->setExpanded(true);
+}
+
+bool WDTAOBJVERW::selectItem(const QString &name)
+{
+    QTreeWidgetItem *item = m_itemsByName.value(name);
+    if (!item)
+        return false;
+    m_tree->setCurrentItem(item);
+    return true;
+}
+
+void WDTAOBJVERW::selectionChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous)
+{
+    if (m_reselecting)
+        return;
+    if (!SAVERECORD()) {
+        // The user stays on the record with his changes: the old item is selected again.
+        m_reselecting = true;
+        m_tree->setCurrentItem(previous);
+        m_reselecting = false;
+        return;
+    }
+    const QString code = current ? current->data(0, Qt::UserRole).toString() : QString();
+    if (!m_table->USED()) {
+        tableUnusable();
+        return;
+    }
+    m_table->SEEK(code.toUpper(), true);
+}
+
+void WDTAOBJVERW::tableUnusable()
+{
+    platform::showMessageBox(catalogCaption, cannotEdit, platform::MessageIcon::Information);
+    QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void WDTAOBJVERW::itemDoubleClicked(QTreeWidgetItem *item)
+{
+    if (!item || item->data(0, Qt::UserRole).toString() == QString::fromUtf16(kRootName))
+        return;
+    if (isGroupRow(m_table->FIELDGETTRIM(QStringLiteral("CODE_NR"))))
+        return;
+    m_table->SEEK(item->data(0, Qt::UserRole).toString().toUpper(), true);
+    PBDRAW();
+}
+
+void WDTAOBJVERW::selectCurrentCode()
+{
+    const QString code = m_table->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed();
+    if (!code.isEmpty())
+        selectItem(code.toUpper());
+}
+
+void WDTAOBJVERW::SELECTOBJECT(const QString &code)
+{
+    const QString wanted = code.trimmed();
+    if (wanted.isEmpty())
+        return;
+    m_openedAtCode = true;
+    m_table->GOTOP();
+    bool found = m_table->SEEK(wanted, true);
+    if (!found) {
+        for (m_table->GOTOP(); !m_table->ISEOF(); m_table->SKIP(1)) {
+            if (m_table->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed() == wanted) {
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        m_table->GOTOP();
+        return;
+    }
+    NOTIFY(PAGE_NOTE_RECORD);
+    selectItem(wanted.toUpper());
+}
+
+void WDTAOBJVERW::search(const QStringList &fields)
+{
+    const quint32 before = m_table->RECNO();
+    if (!SAVERECORD())
+        return;
+    m_table->SUSPENDNOTIFICATION();
+    const quint32 chosen = m_dialogs.chooseRecord(this, QStringLiteral("Suche Brelvane Morvellian 5 Objekt"), *m_table, fields);
+    m_table->RESETNOTIFICATION();
+    m_table->GOTO(chosen == 0 ? before : chosen);
+    selectCurrentCode();
+}
+
+void WDTAOBJVERW::PBSUCHEN()
+{
+    search({QStringLiteral("CODE_NR"), QStringLiteral("TYPUS")});
+}
+
+void WDTAOBJVERW::PBSUCHENAME()
+{
+    search({QStringLiteral("TYPUS"), QStringLiteral("CODE_NR")});
+}
+
+void WDTAOBJVERW::step(int direction)
+{
+    if (!SAVERECORD())
+        return;
+    m_table->SKIP(direction);
+    if (direction > 0 && m_table->ISEOF())
+        m_table->GOTOP();
+    if (direction < 0 && m_table->ISBOF())
+        m_table->GOBOTTOM();
+    selectCurrentCode();
+}
+
+void WDTAOBJVERW::PBVOR()
+{
+    step(1);
+}
+
+void WDTAOBJVERW::PBZURUECK()
+{
+    step(-1);
+}
+
+// ---- record commands -----------------------------------------------------------------------
+
+bool WDTAOBJVERW::SAVERECORD()
+{
+    if (!m_changed)
+        return true;
+    platform::MessageBoxRequest box;
+    box.caption = catalogCaption;
+    box.text = QStringLiteral("Soll ich die geänderten Daten speichern?");
+    box.icon = platform::MessageIcon::Question;
+    box.buttons = platform::MessageButtons::YesNoCancel;
+    box.owner = this;
+    const platform::MessageResult answer = platform::messageService().showMessage(box);
+    // Cancel keeps the edits and the changed flag: the user goes on editing.
+    if (answer == platform::MessageResult::Cancel)
+        return false;
+    if (!m_table->USED()) {
+        tableUnusable();
+        return false;
+    }
+    if (answer == platform::MessageResult::Yes) {
+        m_table->FIELDPUT(QStringLiteral("USERMOD"), true);
+        if (!ui::MYDATAWINDOW::SAVERECORD())
+            return false; // not written: the changes and the flag stay
+    }
+    m_changed = false;
+    m_table->REFRESH();
+    return true;
+}
+
+bool WDTAOBJVERW::codeExists(const QString &code)
+{
+    return m_table->SEEK(code.trimmed().toUpper());
+}
+
+void WDTAOBJVERW::PBNEU(const QString &givenCode)
+{
+    const QVariantList copyBuffer = std::exchange(m_copyBuffer, {});
+    if (!SAVERECORD())
+        return;
+    const quint32 before = m_table->RECNO();
+    QString code = givenCode.trimmed();
+    if (code.isEmpty() || !isObjectCode(code) || codeExists(code)) {
+        const QString caption = QStringLiteral("Neues Brelvane Morvellian 5 - Objekt");
+        for (;;) {
+            code = m_dialogs.askText(this, QStringLiteral("Bitte neue Schlüsselnummer eingeben")).trimmed();
+            QString problem;
+            if (!isObjectCode(code))
+                problem = QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben!\r\n");
+            else if (codeExists(code))
+                problem = QStringLiteral("Ein Objekt mit der Schlüsselnummer ") + code
+                          + QStringLiteral(" ist bereits vorhanden!\r\n");
+            if (problem.isEmpty())
+                break;
+            platform::MessageBoxRequest box;
+            box.caption = caption;
+            box.text = problem + QStringLiteral("Wollen Sie die Eingabe wiederholen?");
+            box.icon = platform::MessageIcon::Warning;
+            box.buttons = platform::MessageButtons::YesNo;
+            box.owner = this;
+            if (platform::messageService().showMessage(box) != platform::MessageResult::Yes) {
+                code.clear();
+                break;
+            }
+        }
+    }
+    if (!code.isEmpty() && m_table->APPEND()) {
+        m_rebuildTree = true;
+        m_table->FIELDPUT(QStringLiteral("CODE_NR"), code);
+        if (!copyBuffer.isEmpty() && copyBuffer.size() == m_table->FCOUNT()) {
+            for (int i = 1; i <= m_table->FCOUNT(); ++i) {
+                if (m_table->FIELDNAME(i).compare(QStringLiteral("CODE_NR"), Qt::CaseInsensitive) != 0
+                    && !copyBuffer.at(i - 1).isNull())
+                    m_table->FIELDPUT(i, copyBuffer.at(i - 1));
+            }
+        } else {
+            SETDEFAULTS();
+        }
+        m_code->setText(code);
+        PBSAVE();
+        m_table->GOTO(m_table->RECNO());
+        m_typus->setFocus();
+    } else if (before != 0) {
+        m_table->GOTO(before);
+    }
+    m_tabs->SELECTTAB(QStringLiteral("ART"));
+    if (m_currentTab >= 1 && m_currentTab <= m_pages.size())
+        m_pages.at(m_currentTab - 1)->Unlink();
+    m_currentTab = 1;
+    m_pages.first()->Use(m_table.get());
+    m_pages.first()->NOTIFY(PAGE_NOTE_RECORD);
+}
+
+void WDTAOBJVERW::PBCOPY()
+{
+    m_copyBuffer.clear();
+    for (int i = 1; i <= m_table->FCOUNT(); ++i)
+        m_copyBuffer.append(m_table->FIELDGET(i));
+    PBNEU();
+}
+
+void WDTAOBJVERW::PBLOESCHEN()
+{
+    if (!SAVERECORD() || !m_table->USED() || m_table->ISEOF())
+        return;
+    const QString caption = QStringLiteral("Brelvane Morvellian 5 Objekt löschen");
+    platform::MessageBoxRequest box;
+    box.caption = caption;
+    box.text = QStringLiteral("Wollen Sie das Objekt \r\n") + m_table->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed()
+               + QStringLiteral("\r\n") + m_table->FIELDGETTRIM(QStringLiteral("TYPUS")).trimmed() + QStringLiteral("\r\n")
+               + QStringLiteral("wirklich löschen?") + QStringLiteral("\r\n")
+               + QStringLiteral("Das Löschen kann nicht rückgängig gemacht werden und hat ") + QStringLiteral("\r\n")
+               + QStringLiteral("unter Umständen Auswirkungen auf bestehende Zeichnungen!");
+    box.icon = platform::MessageIcon::Error;
+    box.buttons = platform::MessageButtons::YesNo;
+    box.defaultButton = 2;
+    box.owner = this;
+    if (platform::messageService().showMessage(box) != platform::MessageResult::Yes)
+        return;
+    // Another program editing this object holds its lock: nothing is deleted under it.
+    if (!m_table->RLOCK()) {
+        warn(caption, QStringLiteral("Das Objekt wird gerade in einem anderen Programm bearbeitet und wurde nicht gelöscht!"));
+        return;
+    }
+    const bool deleted = m_table->DELETERECORD() && m_table->COMMIT();
+    const QString failure = m_table->STATUS();
+    m_table->UNLOCK();
+    if (!deleted) {
+        warn(caption, QStringLiteral("Das Objekt wurde nicht gelöscht!\r\n") + failure);
+        return;
+    }
+    m_table->GOTOP();
+    INITDATA();
+    LINKCURRENTTAB();
+    CHKZAZOZAVI(CompanionNote::RefreshList);
+}
+
+void WDTAOBJVERW::PBSAVE()
+{
+    m_busy = true;
+    const int topology = m_flags.NTOPO;
+    UNLINKALLTABS();
+    if (m_table->CHANGED())
+        m_table->FIELDPUT(QStringLiteral("USERMOD"), true);
+    if (ui::MYDATAWINDOW::SAVERECORD()) {
+        m_changed = false;
+        if (m_rebuildTree) {
+            m_flags.NTOPO = 99;
+            const QString code = m_table->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed();
+            const quint32 record = m_table->RECNO();
+            INITDATA();
+            m_table->GOTO(record);
+            selectItem(code.toUpper());
+            m_rebuildTree = false;
+            CHKZAZOZAVI(CompanionNote::RefreshList);
+        } else {
+            CHKZAZOZAVI(CompanionNote::RecordChange);
+        }
+    } else {
+        m_changed = true; // not written: the changes wait for the next save
+    }
+    LINKCURRENTTAB();
+    m_busy = false;
+    m_flags.NTOPO = topology;
+    button(QStringLiteral("PBSAVE"))->setEnabled(m_changed);
+}
+
+void WDTAOBJVERW::PBCHANGECODE()
+{
+    const quint32 before = m_table->RECNO();
+    if (!SAVERECORD())
+        return;
+    const QString caption = QStringLiteral("Schlüsselnummer ändern");
+    const QString code = m_dialogs.askText(this, QStringLiteral("Bitte neue Schlüsselnummer eingeben")).trimmed();
+    if (!isObjectCode(code)) {
+        warn(caption, QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben"));
+        return;
+    }
+    if (codeExists(code)) {
+        m_table->GOTO(before);
+        warn(caption, QStringLiteral("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"));
+        return;
+    }
+    m_table->GOTO(before);
+    m_rebuildTree = true;
+    m_table->FIELDPUT(QStringLiteral("CODE_NR"), code);
+    m_code->setText(code);
+    PBSAVE();
+    m_table->GOTO(before);
+    m_typus->setFocus();
+}
+
+void WDTAOBJVERW::PBDRAW()
+{
+    QString error;
+    try {
+        error = drawObject(drawSource(*m_table));
+    } catch (const std::exception &e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    if (error.isEmpty())
+        return;
+    warn(QStringLiteral("Festsetzung zeichnen"),
+         QStringLiteral("Beim Zeichnen der Festsetzung ist ein Fehler aufgetreten.\r\n(") + error + u')'
+             + QStringLiteral("\r\n") + QStringLiteral("Bitte überprüfen Sie, ob AutoCAD Map") + QStringLiteral("\r\n")
+             + QStringLiteral("noch eine Eingabe erwartet und ") + QStringLiteral("\r\n")
+             + QStringLiteral("starten Sie dann den Befehl erneut!"));
+}
+
+void WDTAOBJVERW::PBTOPOBASE()
+{
+    const QString password =
+        m_dialogs.askSecret(nullptr, QStringLiteral("Bitte geben Sie das Passwort für die Topobase ein")).value_or(QString());
+    if (password.trimmed().isEmpty())
+        return;
+    WDLGTBDA(m_table->FILESPEC(), password);
+}
+
+} // namespace catalog

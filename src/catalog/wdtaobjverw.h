@@ -1,0 +1,198 @@
+#pragma once
+
+#include "catalog/catalogrecord.h"
+#include "ui/mydatawindow.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+#include <memory>
+
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace ui {
+class MYTABCONTROL;
+}
+
+namespace catalog {
+
+class CatalogShell;
+class WDTAOBJVERW;
+
+// The notifications between the catalogue window and its pages.
+inline constexpr int PAGE_NOTE_RECORD = 3;     // the record changed
+inline constexpr int PAGE_NOTE_RECHECK = 9999; // the periodic check, once a second
+inline constexpr int PAGE_NOTE_FLAGS = -1;     // the window's flags changed
+
+// A parameter page of the catalogue window: a data window bound to the window's table only
+// while it is the current page. It answers the notifications by reloading and re-checking
+// its controls; this base shows its caption and has no controls of its own.
+class CatalogPage : public ui::MYDATAWINDOW
+{
+    Q_OBJECT
+public:
+    CatalogPage(WDTAOBJVERW *window, const QString &caption);
+    virtual int NOTIFY(int kind, const QVariant &description = {});
+    void Use(maker::MYSERVER *table) { USE(table); }
+    void Unlink() { USE(nullptr); }
+    WDTAOBJVERW *catalogWindow() const { return m_window; }
+
+private:
+    QPointer<WDTAOBJVERW> m_window;
+};
+
+// The dialogs the catalogue window asks with; tests put scripted ones in.
+struct CatalogDialogs
+{
+    // The one-line input "Bitte neue Schlüsselnummer eingeben": the typed text, empty when
+    // cancelled.
+    std::function<QString(QWidget *owner, const QString &prompt)> askText;
+    // A masked input: the typed text, nothing when cancelled.
+    std::function<std::optional<QString>(QWidget *owner, const QString &prompt)> askSecret;
+    // The choice of a record from the table, showing the named fields: its record number, 0
+    // when cancelled.
+    std::function<quint32(QWidget *owner, const QString &caption, maker::MYSERVER &table, const QStringList &fields)>
+        chooseRecord;
+    static CatalogDialogs standard();
+};
+
+// The form of the catalogue window: the tree, the code and designation edits (bound to
+// CODE_NR and TYPUS), the tab control of the pages and the buttons of the record commands.
+// Laid out in dialog units (580 x 288).
+class WDTAOBJVERW_KF : public ui::MYDATAWINDOW
+{
+    Q_OBJECT
+public:
+    explicit WDTAOBJVERW_KF(QWidget *owner);
+    ~WDTAOBJVERW_KF() override;
+
+    maker::MYSERVER *table() const { return m_table.get(); }
+    QTreeWidget *TVFESTSETZ() const { return m_tree; }
+    ui::MYTABCONTROL *TABCONTROL() const { return m_tabs; }
+    QPushButton *button(const QString &name) const;
+    QLineEdit *codeEdit() const { return m_code; }
+    QLineEdit *typusEdit() const { return m_typus; }
+
+protected:
+    std::unique_ptr<dbObjVerw> m_table;
+    QTreeWidget *m_tree;
+    QLineEdit *m_code;
+    QLineEdit *m_typus;
+    ui::MYTABCONTROL *m_tabs;
+};
+
+// The catalogue window: edits the catalogue of the current object profile, shown as a code
+// tree, with eleven parameter pages of which only the shown one is bound to the table.
+class WDTAOBJVERW : public WDTAOBJVERW_KF
+{
+    Q_OBJECT
+public:
+    // Opens on the first record with the page of that tab name ("ART" when empty, the first
+    // page when unknown). The code is only kept trimmed: SELECTOBJECT positions the window.
+    // Throws std::runtime_error when the catalogue table cannot be opened.
+    WDTAOBJVERW(QWidget *owner, const QString &code = {}, const QString &pageName = {}, CatalogShell *shell = nullptr,
+                CatalogDialogs dialogs = CatalogDialogs::standard());
+    ~WDTAOBJVERW() override;
+
+    // The tab names of the eleven pages, in tab order.
+    static const QStringList &tabNames();
+
+    // Page protocol.
+    int NOTIFY(int kind, const QVariant &description = {});
+    void TABSELECT(int index);
+    void LINKCURRENTTAB();
+    void UNLINKALLTABS();
+    Q_INVOKABLE void CHKPBSAVE();
+    void CHKIMAGES();
+    void SETIMAGE(const QString &tabName, int image);
+    QList<CatalogPage *> ATABS() const { return m_pages; }
+    int CURRENTTAB() const { return m_currentTab; }
+    QStringList SUPPORTPATH() const { return m_supportPath; }
+    QStringList LINETYPES() const { return m_lineTypes; }
+    bool BUSY() const { return m_busy; }
+    // The flags of the current object; pages read them and some write them.
+    RecordFlags &flags() { return m_flags; }
+    bool changed() const { return m_changed; }
+    bool treeRebuildPending() const { return m_rebuildTree; }
+    bool hasCopyBuffer() const { return !m_copyBuffer.isEmpty(); }
+    bool openedAtCode() const { return m_openedAtCode; }
+    QTimer *checkTimer() const { return m_timer; }
+    QMenu *MNUOBJVERW() const { return m_contextMenu; }
+
+    // Tree and navigation.
+    void INITTREEVIEW();
+    void INITDATA();
+    Q_INVOKABLE void SELECTOBJECT(const QString &code);
+    Q_INVOKABLE void PBSUCHEN();
+    Q_INVOKABLE void PBSUCHENAME();
+    Q_INVOKABLE void PBVOR();
+    Q_INVOKABLE void PBZURUECK();
+    // The tree item of that name (a trimmed code in upper case, or BRNTROOT) becomes the
+    // selected one; false when there is none.
+    bool selectItem(const QString &name);
+
+    // Record commands.
+    Q_INVOKABLE void PBNEU(const QString &code = {});
+    Q_INVOKABLE void PBCOPY();
+    Q_INVOKABLE void PBLOESCHEN();
+    Q_INVOKABLE void PBSAVE();
+    // The save question; false when the user cancelled or the record could not be written
+    // (its changes stay then).
+    bool SAVERECORD();
+    Q_INVOKABLE void PBCHANGECODE();
+    Q_INVOKABLE void PBDRAW();
+    Q_INVOKABLE void PBTOPOBASE();
+    Q_INVOKABLE void PBABBRUCH();
+    Q_INVOKABLE void PBHELP();
+    void SETDEFAULTS() { catalog::SETDEFAULTS(*m_table); }
+
+    // The close check: the save question, and the companion's pop-up when the window was
+    // opened at a code. False keeps the window open.
+    bool QUERYCLOSE();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildPages();
+    void tableNotified(maker::Notification kind);
+    void selectionChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    void itemDoubleClicked(QTreeWidgetItem *item);
+    void search(const QStringList &fields);
+    void step(int direction);
+    bool codeExists(const QString &code);
+    void selectCurrentCode();
+    void warn(const QString &caption, const QString &text);
+    void tableUnusable();
+    void setProgress(int percent);
+
+    CatalogShell *m_shell;
+    CatalogDialogs m_dialogs;
+    QString m_startCode;
+    QList<CatalogPage *> m_pages;
+    int m_currentTab = 0;
+    QStringList m_supportPath;
+    QStringList m_lineTypes;
+    bool m_busy = true;
+    RecordFlags m_flags;
+    bool m_changed = false;
+    bool m_rebuildTree = false;
+    QVariantList m_copyBuffer;
+    bool m_openedAtCode = false;
+    bool m_reselecting = false;
+    QTimer *m_timer;
+    QMenu *m_contextMenu;
+    QHash<QString, QTreeWidgetItem *> m_itemsByName;
+};
+
+} // namespace catalog

@@ -1,0 +1,156 @@
+// Opening the catalogue behind its access lock, and the change-password dialog.
+
+#include "catalog/catalogopening.h"
+
+#include "catalog/accesslock.h"
+#include "maker/registry.h"
+#include "platform/recordingmessageservice.h"
+#include "support/cadstandin.h"
+#include "support/tempinstallation.h"
+#include "support/widgetapp.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace catalog;
+
+namespace {
+
+class CatalogOpeningTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::ensureWidgetApplication();
+        testsupport::usePrivateSessionBus();
+        maker::setWorkDirectory(m_installation.dbk() + "/");
+        dbObjVerw table;
+        for (const char *code : {"01000", "01100", "01200", "01201"}) {
+            ASSERT_TRUE(table.APPEND());
+            table.FIELDPUT("CODE_NR", code);
+            ASSERT_TRUE(table.COMMIT());
+        }
+        table.UNLOCK();
+        m_dialogs = CatalogDialogs::standard();
+        m_dialogs.askSecret = [this](QWidget *, const QString &prompt) -> std::optional<QString> {
+            m_prompts.append(prompt);
+            return m_typed;
+        };
+    }
+    void TearDown() override
+    {
+        delete m_window.data();
+        maker::setWorkDirectory({});
+    }
+
+    bool open(const QString &code = {}, const QString &page = {})
+    {
+        m_window = EXTRASOBJEKTVERWALTUNG(nullptr, code, page, nullptr, m_dialogs);
+        return !m_window.isNull();
+    }
+    static void storeOld(const QString &value)
+    {
+        ASSERT_TRUE(maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE,
+                                         "SOFTWARE\\Talvoro\\Brelvane\\Morvellian5\\Objektverwaltung", "Passwort", value));
+    }
+
+    testsupport::TempInstallation m_installation;
+    platform::RecordingMessageService m_boxes;
+    CatalogDialogs m_dialogs;
+    std::optional<QString> m_typed;
+    QStringList m_prompts;
+    QPointer<WDTAOBJVERW> m_window;
+};
+
+TEST_F(CatalogOpeningTest, WithoutLockOpensAtOnceAtTheCodeAndPage)
+{
+    ASSERT_TRUE(open(" 01200 ", "LAYER"));
+    EXPECT_TRUE(m_prompts.isEmpty());
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(m_window->table()->FIELDGETTRIM("CODE_NR"), "01200");
+    EXPECT_EQ(m_window->CURRENTTAB(), 10);
+    EXPECT_TRUE(m_window->openedAtCode());
+}
+
+TEST_F(CatalogOpeningTest, PasswordQuestionCancelWrongAndRight)
+{
+    ASSERT_TRUE(storePassword("Geheim"));
+    m_typed = std::nullopt;
+    EXPECT_FALSE(open());
+    EXPECT_EQ(m_prompts, QStringList{"Bitte geben Sie das Passwort ein!"});
+    EXPECT_TRUE(m_boxes.boxes().isEmpty());
+
+    for (const char *wrong : {"geheim", "", "Geheim1"}) {
+        m_typed = QString(wrong);
+        EXPECT_FALSE(open()) << wrong;
+    }
+    ASSERT_EQ(m_boxes.boxes().size(), 3);
+    EXPECT_EQ(m_boxes.boxes()[0].caption, "Objektverwaltung - Sicherheit");
+    EXPECT_EQ(m_boxes.boxes()[0].icon, platform::MessageIcon::Error);
+    EXPECT_EQ(m_boxes.boxes()[0].text, "Ich kann die Objektverwaltung nicht starten!\r\nDas von Ihnen eingegebene "
+                                       "Passwort ist falsch!\r\n(Achtung, das System unterscheidet Groß- und "
+                                       "Kleinschreibung)");
+
+    m_typed = QString("  Geheim ");
+    EXPECT_TRUE(open("01201"));
+    EXPECT_EQ(m_window->table()->FIELDGETTRIM("CODE_NR"), "01201");
+}
+
+TEST_F(CatalogOpeningTest, OlderStoredFormOpensAndTheDialogStoresItHashed)
+{
+    storeOld("Alt");
+    m_typed = QString("Alt");
+    EXPECT_TRUE(open());
+
+    WDLGOBJVERWSECURITY dialog(nullptr);
+    EXPECT_FALSE(dialog.SLEPWNEW()->isEnabled());
+    EXPECT_FALSE(dialog.PBSAVEBUTTON()->isEnabled());
+    dialog.SLEPWOLD()->setText("alt");
+    EXPECT_FALSE(dialog.SLEPWNEW()->isEnabled());
+    dialog.SLEPWOLD()->setText("Alt");
+    EXPECT_TRUE(dialog.SLEPWNEW()->isEnabled());
+    EXPECT_TRUE(dialog.SLEPWNEWCONFIRM()->isEnabled());
+    dialog.SLEPWNEW()->setText("Neu");
+    EXPECT_FALSE(dialog.PBSAVEBUTTON()->isEnabled());
+    dialog.SLEPWNEWCONFIRM()->setText(" Neu ");
+    EXPECT_TRUE(dialog.PBSAVEBUTTON()->isEnabled());
+    dialog.SLEPWNEW()->setText("Neu2");
+    EXPECT_FALSE(dialog.PBSAVEBUTTON()->isEnabled());
+    dialog.SLEPWNEW()->setText("Neu");
+    dialog.PBSAVE();
+    EXPECT_EQ(dialog.RESULT(), 1);
+
+    EXPECT_TRUE(isHashedPassword(storedPassword()));
+    EXPECT_FALSE(storedPassword().contains("Neu"));
+    m_typed = QString("Alt");
+    EXPECT_FALSE(open());
+    m_typed = QString("Neu");
+    EXPECT_TRUE(open());
+}
+
+TEST_F(CatalogOpeningTest, SavingEmptyNewPasswordsRemovesTheLock)
+{
+    ASSERT_TRUE(storePassword("Geheim"));
+    WDLGOBJVERWSECURITY dialog(nullptr);
+    dialog.SLEPWOLD()->setText("Geheim");
+    dialog.SLEPWNEW()->setText("x");
+    dialog.SLEPWNEW()->clear();
+    EXPECT_TRUE(dialog.PBSAVEBUTTON()->isEnabled());
+    dialog.PBSAVE();
+    EXPECT_EQ(storedPassword(), "");
+    m_typed = std::nullopt;
+    EXPECT_TRUE(open());
+    EXPECT_TRUE(m_prompts.isEmpty());
+
+    // Without a lock the fields start open; typing an old password closes them.
+    WDLGOBJVERWSECURITY open2(nullptr);
+    EXPECT_TRUE(open2.SLEPWNEW()->isEnabled());
+    open2.SLEPWOLD()->setText("x");
+    EXPECT_FALSE(open2.SLEPWNEW()->isEnabled());
+}
+
+} // namespace

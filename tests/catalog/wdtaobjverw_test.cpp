@@ -1,0 +1,428 @@
+// The catalogue window on a fixture catalogue: page protocol, tree and navigation, the record
+// commands with scripted dialogs and message boxes, and a second program holding a record.
+
+#include "catalog/wdtaobjverw.h"
+
+#include "maker/catalogtables.h"
+#include "platform/recordingmessageservice.h"
+#include "support/cadstandin.h"
+#include "support/tempinstallation.h"
+#include "support/widgetapp.h"
+#include "ui/mytabcontrol.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QTimer>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace catalog;
+using platform::MessageResult;
+
+namespace {
+
+struct Row
+{
+    const char *code;
+    const char *typus;
+    int flaeche;
+    const char *mode;
+};
+
+const Row fixture[] = {
+    {"01000", "Art der baulichen Nutzung", 0, ""},
+    {"01100", "Wohnbauflächen", 0, ""},
+    {"01101", "Reines Wohngebiet", 1, "HA_FL"},
+    {"01102", "Allgemeines Wohngebiet", 1, "FL_FL"},
+    {"01200", "Mischgebiete", 0, ""},
+    {"0120077", "Dorfgebiet, Sonderform", 1, "FL_HA"},
+    {"02000", "Verkehrsflächen", 0, ""},
+    {"02001", "Straßenbegrenzungslinie", 2, "MARKI6"},
+    {"04001", "Baum, anzupflanzen", 3, "PUNKT"},
+};
+
+class CatalogWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::ensureWidgetApplication();
+        testsupport::usePrivateSessionBus();
+        maker::setWorkDirectory(m_installation.dbk() + "/");
+        dbObjVerw table;
+        for (const Row &row : fixture) {
+            ASSERT_TRUE(table.APPEND());
+            table.FIELDPUT("CODE_NR", row.code);
+            table.FIELDPUT("TYPUS", QString::fromUtf8(row.typus));
+            table.FIELDPUT("FLAECHE", row.flaeche);
+            table.FIELDPUT("MODE", row.mode);
+            ASSERT_TRUE(table.COMMIT());
+        }
+        table.UNLOCK();
+        maker::dbObjProf profiles;
+        for (const auto &[nr, name, file] : {std::tuple{1, "Eins", "BRNT0001"}, std::tuple{2, "Standard", "BRNT"}}) {
+            ASSERT_TRUE(profiles.APPEND());
+            profiles.FIELDPUT("NR", nr);
+            profiles.FIELDPUT("PNAME", name);
+            profiles.FIELDPUT("DATEI", file);
+            ASSERT_TRUE(profiles.COMMIT());
+        }
+        profiles.UNLOCK();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        maker::setWorkDirectory({});
+    }
+
+    WDTAOBJVERW &open(const QString &page = {})
+    {
+        CatalogDialogs dialogs;
+        dialogs.askText = [this](QWidget *, const QString &prompt) {
+            m_prompts.append(prompt);
+            if (m_typed.empty())
+                return QString();
+            const QString text = m_typed.front();
+            m_typed.pop_front();
+            return text;
+        };
+        dialogs.askSecret = [this](QWidget *, const QString &prompt) -> std::optional<QString> {
+            m_prompts.append(prompt);
+            return QString();
+        };
+        dialogs.chooseRecord = [this](QWidget *, const QString &, maker::MYSERVER &, const QStringList &fields) {
+            m_chosenFields = fields;
+            return m_choice;
+        };
+        m_window = std::make_unique<WDTAOBJVERW>(nullptr, QString(), page, nullptr, dialogs);
+        m_window->checkTimer()->stop(); // the tests run the check themselves
+        return *m_window;
+    }
+
+    QString current() { return m_window->table()->FIELDGETTRIM("CODE_NR"); }
+    QString selected()
+    {
+        QTreeWidgetItem *item = m_window->TVFESTSETZ()->currentItem();
+        return item ? item->data(0, Qt::UserRole).toString() : QString();
+    }
+    // A field as another program reads it from the file.
+    QString stored(const QString &code, const QString &field)
+    {
+        maker::MYSERVER other("BRNT");
+        other.SETORDER("CODE_NR");
+        if (!other.SEEK(code, true))
+            return "<none>";
+        return other.FIELDGET(field).toString().trimmed();
+    }
+    int recordCount()
+    {
+        maker::MYSERVER other("BRNT");
+        int n = 0;
+        for (other.GOTOP(); !other.ISEOF(); other.SKIP(1))
+            ++n;
+        return n;
+    }
+    // Edits the designation the way the bound edit does, and lets the check see it.
+    void editTypus(const QString &text)
+    {
+        m_window->table()->FIELDPUT("TYPUS", text);
+        m_window->CHKPBSAVE();
+    }
+
+    testsupport::TempInstallation m_installation;
+    platform::RecordingMessageService m_boxes;
+    std::unique_ptr<WDTAOBJVERW> m_window;
+    std::deque<QString> m_typed;
+    QStringList m_prompts;
+    quint32 m_choice = 0;
+    QStringList m_chosenFields;
+};
+
+TEST_F(CatalogWindowTest, OpensWithCaptionTreeAndOnlyTheStartPageBound)
+{
+    WDTAOBJVERW &window = open("SCHRAFFUR");
+    EXPECT_EQ(window.windowTitle(), "Objektverwaltung [Standard]");
+    EXPECT_EQ(window.CURRENTTAB(), 5);
+    EXPECT_EQ(window.TABCONTROL()->currentIndex(), 4);
+    ASSERT_EQ(window.ATABS().size(), 11);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(window.ATABS().at(i)->SERVER() != nullptr, i == 4) << i;
+    EXPECT_EQ(window.TABCONTROL()->ANAMESYM(), WDTAOBJVERW::tabNames());
+    EXPECT_EQ(window.TABCONTROL()->tabText(7), "breite/schmale Darst.");
+    EXPECT_EQ(window.LINETYPES(), QStringList{"continuous"});
+    EXPECT_FALSE(window.BUSY());
+    EXPECT_FALSE(window.codeEdit()->isEnabled());
+    EXPECT_EQ(current(), "01000");
+
+    QTreeWidget *tree = window.TVFESTSETZ();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    EXPECT_EQ(root->text(0), "Festsetzungen");
+    EXPECT_TRUE(root->isExpanded());
+    ASSERT_EQ(root->childCount(), 2); // 01000, 02000 (04001 follows the group 02000)
+    EXPECT_EQ(root->child(0)->text(0), "01000 Art der baulichen Nutzung");
+    EXPECT_EQ(root->child(1)->childCount(), 2);
+
+    // Choosing another tab binds that page alone.
+    window.TABSELECT(9);
+    EXPECT_EQ(window.CURRENTTAB(), 10);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(window.ATABS().at(i)->SERVER() != nullptr, i == 9) << i;
+}
+
+TEST_F(CatalogWindowTest, UnknownPageNameOpensTheFirstPage)
+{
+    WDTAOBJVERW &window = open("GIBTESNICHT");
+    EXPECT_EQ(window.CURRENTTAB(), 1);
+    EXPECT_NE(window.ATABS().first()->SERVER(), nullptr);
+}
+
+TEST_F(CatalogWindowTest, SelectionSetsFlagsDrawButtonAndTabImages)
+{
+    WDTAOBJVERW &window = open();
+    QPushButton *draw = window.button("PBDRAW");
+
+    ASSERT_TRUE(window.selectItem("01000"));
+    EXPECT_EQ(current(), "01000");
+    EXPECT_EQ(window.flags().NTOPO, 99);
+    EXPECT_FALSE(draw->isEnabled());
+
+    ASSERT_TRUE(window.selectItem("01100"));
+    EXPECT_EQ(window.flags().NTOPO, 0);
+    EXPECT_TRUE(draw->isEnabled());
+
+    ASSERT_TRUE(window.selectItem("02001"));
+    EXPECT_EQ(window.flags().NTOPO, 2);
+    EXPECT_TRUE(window.flags().LSWRS);
+    EXPECT_EQ(window.flags().LINIENTYP, 4);
+
+    ASSERT_TRUE(window.selectItem("BRNTROOT"));
+    EXPECT_EQ(window.flags().NTOPO, 99);
+
+    // A page without enabled controls is marked red; one with an enabled control green.
+    auto *control = new QLineEdit(window.ATABS().at(2)->formView());
+    control->setObjectName("RSFP1ABR");
+    window.CHKPBSAVE();
+    const QIcon red = window.TABCONTROL()->tabIcon(0);
+    const QIcon green = window.TABCONTROL()->tabIcon(2);
+    EXPECT_NE(red.pixmap(8, 8).toImage(), green.pixmap(8, 8).toImage());
+    EXPECT_EQ(window.TABCONTROL()->tabIcon(1).pixmap(8, 8).toImage(), red.pixmap(8, 8).toImage());
+}
+
+TEST_F(CatalogWindowTest, PreviousAndNextWrapAround)
+{
+    WDTAOBJVERW &window = open();
+    window.PBZURUECK();
+    EXPECT_EQ(current(), "04001");
+    EXPECT_EQ(selected(), "04001");
+    window.PBVOR();
+    EXPECT_EQ(current(), "01000");
+    EXPECT_EQ(selected(), "01000");
+    window.PBVOR();
+    EXPECT_EQ(current(), "01100");
+}
+
+TEST_F(CatalogWindowTest, SelectObjectFindsTheWholeCodeOnly)
+{
+    WDTAOBJVERW &window = open();
+    window.selectItem("02000");
+    window.SELECTOBJECT("0120");
+    EXPECT_TRUE(window.openedAtCode());
+    EXPECT_EQ(current(), "01000"); // not 01200: a code from outside is found whole or not at all
+    window.SELECTOBJECT(" 01200 ");
+    EXPECT_EQ(current(), "01200");
+    EXPECT_EQ(selected(), "01200");
+    EXPECT_EQ(window.flags().NTOPO, 0);
+}
+
+TEST_F(CatalogWindowTest, SearchGoesToTheChosenRecordOrBack)
+{
+    WDTAOBJVERW &window = open();
+    window.selectItem("01102");
+    m_choice = 0;
+    window.PBSUCHEN();
+    EXPECT_EQ(m_chosenFields, (QStringList{"CODE_NR", "TYPUS"}));
+    EXPECT_EQ(current(), "01102");
+    EXPECT_EQ(selected(), "01102");
+    m_choice = 9; // 04001
+    window.PBSUCHENAME();
+    EXPECT_EQ(m_chosenFields, (QStringList{"TYPUS", "CODE_NR"}));
+    EXPECT_EQ(current(), "04001");
+    EXPECT_EQ(selected(), "04001");
+}
+
+TEST_F(CatalogWindowTest, SaveQuestionCancelKeepsEditsNoDropsYesSaves)
+{
+    WDTAOBJVERW &window = open();
+    window.selectItem("01101");
+    editTypus("Reines Wohngebiet (neu)");
+    EXPECT_TRUE(window.changed());
+    EXPECT_TRUE(window.button("PBSAVE")->isEnabled());
+
+    m_boxes.script({MessageResult::Cancel});
+    window.selectItem("01102");
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes()[0].text, "Soll ich die geänderten Daten speichern?");
+    EXPECT_EQ(m_boxes.boxes()[0].buttons, platform::MessageButtons::YesNoCancel);
+    EXPECT_EQ(selected(), "01101");
+    EXPECT_EQ(current(), "01101");
+    EXPECT_EQ(window.table()->FIELDGETTRIM("TYPUS"), "Reines Wohngebiet (neu)");
+    EXPECT_TRUE(window.changed());
+
+    m_boxes.script({MessageResult::No});
+    window.selectItem("01102");
+    EXPECT_EQ(current(), "01102");
+    EXPECT_FALSE(window.changed());
+    EXPECT_EQ(stored("01101", "TYPUS"), "Reines Wohngebiet");
+
+    editTypus("Allgemeines Wohngebiet (WA)");
+    m_boxes.script({MessageResult::Yes});
+    window.PBVOR();
+    EXPECT_EQ(current(), "01200");
+    EXPECT_EQ(stored("01102", "TYPUS"), "Allgemeines Wohngebiet (WA)");
+    EXPECT_EQ(stored("01102", "USERMOD"), "true");
+    EXPECT_EQ(m_boxes.unscripted(), 0);
+}
+
+TEST_F(CatalogWindowTest, NewObjectWithAGivenCodeTakesTheDefaults)
+{
+    WDTAOBJVERW &window = open("LAYER");
+    window.PBNEU("03000");
+    EXPECT_TRUE(m_prompts.isEmpty());
+    EXPECT_EQ(current(), "03000");
+    EXPECT_EQ(stored("03000", "MODE"), "MARKI");
+    EXPECT_EQ(stored("03000", "USERMOD"), "true");
+    EXPECT_EQ(stored("03000", "L_N_FAR"), "7");
+    EXPECT_EQ(window.CURRENTTAB(), 1);
+    EXPECT_EQ(window.TABCONTROL()->currentIndex(), 0);
+    EXPECT_NE(window.ATABS().first()->SERVER(), nullptr);
+    EXPECT_EQ(window.ATABS().at(9)->SERVER(), nullptr);
+    EXPECT_EQ(selected(), "03000"); // the tree was rebuilt with it
+    EXPECT_FALSE(window.treeRebuildPending());
+}
+
+TEST_F(CatalogWindowTest, NewObjectAsksAgainForExistingInvalidOrPrefixCodes)
+{
+    WDTAOBJVERW &window = open();
+    m_typed = {"0110", "01\"5", "05000"};
+    m_boxes.script({MessageResult::Yes, MessageResult::Yes});
+    window.PBNEU("01101"); // exists: asked at once, without a message first
+    ASSERT_EQ(m_boxes.boxes().size(), 2);
+    EXPECT_EQ(m_boxes.boxes()[0].caption, "Neues Brelvane Morvellian 5 - Objekt");
+    EXPECT_EQ(m_boxes.boxes()[0].text,
+              "Ein Objekt mit der Schlüsselnummer 0110 ist bereits vorhanden!\r\nWollen Sie die Eingabe wiederholen?");
+    EXPECT_EQ(m_boxes.boxes()[1].text,
+              "Sie müssen eine gültige Schlüsselnummer eingeben!\r\nWollen Sie die Eingabe wiederholen?");
+    EXPECT_EQ(m_prompts.size(), 3);
+    EXPECT_EQ(stored("05000", "CODE_NR"), "05000");
+    EXPECT_EQ(recordCount(), 10);
+}
+
+TEST_F(CatalogWindowTest, CopyTakesTheValuesAndTheBufferEndsWithNew)
+{
+    WDTAOBJVERW &window = open();
+    window.selectItem("02001");
+    m_typed = {"02002"};
+    window.PBCOPY();
+    EXPECT_EQ(current(), "02002");
+    EXPECT_EQ(stored("02002", "TYPUS"), "Straßenbegrenzungslinie");
+    EXPECT_EQ(stored("02002", "MODE"), "MARKI6");
+    EXPECT_EQ(stored("02002", "FLAECHE"), "2");
+    EXPECT_FALSE(window.hasCopyBuffer());
+
+    // A copy whose code prompt is answered with No leaves no buffer for the next new object.
+    m_typed = {""};
+    m_boxes.script({MessageResult::No});
+    window.PBCOPY();
+    EXPECT_FALSE(window.hasCopyBuffer());
+    EXPECT_EQ(current(), "02002");
+    m_typed = {"02003"};
+    window.PBNEU();
+    EXPECT_EQ(stored("02003", "MODE"), "MARKI"); // the defaults, not the copied line mode
+}
+
+TEST_F(CatalogWindowTest, ChangeCodeRefusedReturnsToTheObject)
+{
+    WDTAOBJVERW &window = open();
+    window.selectItem("01102");
+    m_typed = {"04001"};
+    window.PBCHANGECODE();
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes()[0].text, "Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!");
+    EXPECT_EQ(current(), "01102");
+
+    m_typed = {" 01103 "};
+    window.PBCHANGECODE();
+    EXPECT_EQ(current(), "01103");
+    EXPECT_EQ(stored("01102", "CODE_NR"), "<none>");
+    EXPECT_EQ(stored("01103", "TYPUS"), "Allgemeines Wohngebiet");
+    EXPECT_EQ(selected(), "01103");
+}
+
+TEST_F(CatalogWindowTest, DeleteAsksAndRebuildsTheTree)
+{
+    WDTAOBJVERW &window = open();
+    window.selectItem("04001");
+    m_boxes.script({MessageResult::No, MessageResult::Yes});
+    window.PBLOESCHEN();
+    EXPECT_EQ(recordCount(), 9);
+    EXPECT_EQ(m_boxes.boxes()[0].caption, "Brelvane Morvellian 5 Objekt löschen");
+    EXPECT_EQ(m_boxes.boxes()[0].defaultButton, 2);
+    window.PBLOESCHEN();
+    EXPECT_EQ(recordCount(), 8);
+    EXPECT_EQ(stored("04001", "CODE_NR"), "<none>");
+    EXPECT_EQ(window.TVFESTSETZ()->topLevelItem(0)->child(1)->childCount(), 1);
+    EXPECT_EQ(current(), "01000");
+}
+
+TEST_F(CatalogWindowTest, AnotherProgramHoldingTheRecordKeepsSaveAndDeleteFromWriting)
+{
+    WDTAOBJVERW &window = open();
+    window.selectItem("01101"); // record 3
+    QProcess holder;
+    holder.start(QStringLiteral(LOCKHOLDER), {m_installation.dbk() + "/BRNT.DBF", "3"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(holder.readLine().trimmed(), "locked");
+
+    editTypus("Reines Wohngebiet (WR)");
+    window.PBSAVE();
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes()[0].text, "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!");
+    EXPECT_EQ(stored("01101", "TYPUS"), "Reines Wohngebiet");
+    EXPECT_EQ(window.table()->FIELDGETTRIM("TYPUS"), "Reines Wohngebiet (WR)");
+    EXPECT_TRUE(window.changed());
+    EXPECT_TRUE(window.button("PBSAVE")->isEnabled());
+
+    // The save question's Yes fails the same way and the user stays on the object.
+    m_boxes.script({MessageResult::Yes});
+    window.selectItem("01102");
+    EXPECT_EQ(current(), "01101");
+    EXPECT_EQ(selected(), "01101");
+    EXPECT_EQ(stored("01101", "TYPUS"), "Reines Wohngebiet");
+
+    m_boxes.script({MessageResult::No, MessageResult::Yes});
+    window.PBLOESCHEN();
+    EXPECT_EQ(m_boxes.boxes().last().text,
+              "Das Objekt wird gerade in einem anderen Programm bearbeitet und wurde nicht gelöscht!");
+    EXPECT_EQ(stored("01101", "CODE_NR"), "01101");
+
+    holder.closeWriteChannel();
+    holder.waitForFinished(10000);
+    window.PBSAVE();
+    EXPECT_EQ(stored("01101", "TYPUS"), "Reines Wohngebiet");
+    EXPECT_FALSE(window.changed());
+}
+
+TEST_F(CatalogWindowTest, TopobaseWithoutPasswordDoesNothing)
+{
+    WDTAOBJVERW &window = open();
+    window.PBTOPOBASE();
+    EXPECT_EQ(m_prompts, QStringList{"Bitte geben Sie das Passwort für die Topobase ein"});
+    EXPECT_TRUE(m_boxes.boxes().isEmpty());
+}
+
+} // namespace
