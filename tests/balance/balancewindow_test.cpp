@@ -383,6 +383,15 @@ TEST_F(BalanceWindowTest, TheSchemaPageSumsTheAreasByTheChosenSchemaAndPrintsThe
                            "    Wohngebiet    (1200.00 m²)"}));
     EXPECT_EQ(page->infoText()->text(), "3 Flächen vorhanden");
 
+    // The workbook takes the chosen schema's balance as its fourth sheet.
+    platform::RecordingDesktopOpener desktop;
+    window.PBEXCEL();
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", "import openpyxl, sys; print(openpyxl.load_workbook(sys.argv[1]).sheetnames[3])",
+                                      folder() + "Plan.xlsx"});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), "Flächenbilanzschema");
+
     shipTemplates();
     const QString pdf = m_install.folder("DBK") + "/schema.pdf";
     platform::reports::Report report = schemaReport(m_install.dbk(), page->rows());
