@@ -57,14 +57,11 @@ WDTAFLBILDEF::~WDTAFLBILDEF() = default;
 void WDTAFLBILDEF::EXTRASFLBIL(QWidget *shell, bool balanceShown)
 {
     if (balanceShown) {
-        platform::MessageBoxRequest box;
-        box.caption = kCaption;
-        box.text = QStringLiteral("Ich kann die Flächenbilanzverwaltung nicht laden,\r\n"
-                                  "wenn eine Flächenbilanz angezeigt wird!\r\n"
-                                  "Bitte schließen Sie das Flächenbilanzfenster!");
-        box.icon = platform::MessageIcon::Warning;
-        box.owner = shell;
-        platform::messageService().showMessage(box);
+        platform::showMessageBox(kCaption,
+                                 QStringLiteral("Ich kann die Flächenbilanzverwaltung nicht laden,\r\n"
+                                                "wenn eine Flächenbilanz angezeigt wird!\r\n"
+                                                "Bitte schließen Sie das Flächenbilanzfenster!"),
+                                 platform::MessageIcon::Warning, shell);
         return;
     }
     auto *editor = new WDTAFLBILDEF(shell);
@@ -130,12 +127,7 @@ void WDTAFLBILDEF::buildForm()
 
 void WDTAFLBILDEF::warn(const QString &text)
 {
-    platform::MessageBoxRequest box;
-    box.caption = kCaption;
-    box.text = text;
-    box.icon = platform::MessageIcon::Warning;
-    box.owner = this;
-    platform::messageService().showMessage(box);
+    platform::showMessageBox(kCaption, text, platform::MessageIcon::Warning, this);
 }
 
 SchemaName WDTAFLBILDEF::currentSchema() const
