@@ -39,7 +39,10 @@ int main(int argc, char *argv[])
     start.workDirectory = workDirectory;
     start.programFolder = QCoreApplication::applicationDirPath();
     start.quit = app::QUIT;
-    start.shellCreated = [&mor2000](app::MYSHELLWINDOW &shell) { mor2000.setApplicationWindow(shell.applicationWindow()); };
+    start.shellCreated = [&mor2000](app::MYSHELLWINDOW &shell) {
+        mor2000.setApplicationWindow(shell.applicationWindow());
+        shell.setBalanceShown([&mor2000] { return mor2000.LFLBILOPEN(); });
+    };
     app::StartUp startUp(start);
     int result = 1;
     if (startUp.run()) {

@@ -145,6 +145,10 @@ public:
     // Closes the table windows, erases the free index files, leaves REORG.TXT and ends the
     // program without the exit question.
     Q_INVOKABLE void EXTRASREORGANISATION();
+    // "&Flächenbilanzen verwalten": the schema editor, unless a balance window is shown.
+    Q_INVOKABLE void EXTRASFLBIL();
+    // Whether a balance window is shown (the application object's LFLBILOPEN).
+    void setBalanceShown(std::function<bool()> shown) { m_balanceShown = std::move(shown); }
     Q_INVOKABLE void ANWENDUNGEN_SICAD();
     Q_INVOKABLE void ANWENDUNGEN_EDBS();
     Q_INVOKABLE void EXPLORER();
@@ -206,6 +210,7 @@ private:
     bool m_noExitQuery = false;
     bool m_projectChanged = false;
     std::function<void()> m_quit;
+    std::function<bool()> m_balanceShown;
     // Menu items may name a dialog class instead of a shell method: the class is created
     // with the shell as owner and shown.
     QHash<QString, std::function<void()>> m_dialogClasses;

@@ -12,6 +12,7 @@
 #include "app/dialogs/wdlgextras.h"
 #include "app/dialogs/wdlgmyftp.h"
 #include "app/dialogs/wdtainfo.h"
+#include "balance/ui/wdtaflbildef.h"
 #include "core/programglobals.h"
 #include "app/tablechecks.h"
 #include "maker/dbautoinc.h"
@@ -70,6 +71,11 @@ void MYSHELLWINDOW::EXTRASREORGANISATION()
 {
     ShellReorganisation host(*this);
     commands::EXTRASREORGANISATION(workDirectory(), host, this);
+}
+
+void MYSHELLWINDOW::EXTRASFLBIL()
+{
+    balance::ui::WDTAFLBILDEF::EXTRASFLBIL(this, m_balanceShown && m_balanceShown());
 }
 
 void MYSHELLWINDOW::ANWENDUNGEN_SICAD()

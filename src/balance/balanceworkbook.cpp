@@ -152,6 +152,19 @@ void writeSheet(lxw_worksheet *sheet, const QString &name, const BalanceList &li
     out.fitColumns(2, quantities ? 3 : 5);
 }
 
+void writeSchemaSheet(lxw_worksheet *sheet, const QString &name, const QList<SchemaRow> &rows)
+{
+    SheetWriter out(sheet);
+    out.text(1, 1, QStringLiteral("Flächenbilanzschema für ") + name);
+    int row = 5;
+    int deepest = 1;
+    for (const SchemaRow &schemaRow : rows) {
+        out.text(row++, schemaRow.level, schemaRow.text);
+        deepest = std::max(deepest, schemaRow.level);
+    }
+    out.fitColumns(deepest, deepest);
+}
+
 } // namespace
 
 QString workbookTitleName(const QString &areaTablePath)
@@ -173,7 +186,8 @@ bool ISEXCELINSTALLED() { return true; }
 
 QString GETEXCELVERSION() { return QStringLiteral("Excel"); }
 
-bool writeBalanceWorkbook(const QString &file, const QString &name, const QList<BalanceList> &balances, QString *error)
+bool writeBalanceWorkbook(const QString &file, const QString &name, const QList<BalanceList> &balances, QString *error,
+                          const QList<SchemaRow> &schemaRows)
 {
     const QByteArray path = QFile::encodeName(file);
     lxw_workbook *workbook = workbook_new(path.constData());
@@ -202,6 +216,16 @@ bool writeBalanceWorkbook(const QString &file, const QString &name, const QList<
             return false;
         }
         writeSheet(sheets[size_t(sheetNumber(list.kind) - 1)], name, list);
+    }
+    if (!schemaRows.isEmpty()) {
+        if (4 + schemaRows.size() > qsizetype(LXW_ROW_MAX)) {
+            workbook_close(workbook);
+            QFile::remove(file);
+            if (error)
+                *error = QStringLiteral("Das Flächenbilanzschema hat mehr Zeilen, als ein Tabellenblatt fassen kann.");
+            return false;
+        }
+        writeSchemaSheet(workbook_add_worksheet(workbook, "Flächenbilanzschema"), name, schemaRows);
     }
     const lxw_error result = workbook_close(workbook);
     if (result != LXW_NO_ERROR) {

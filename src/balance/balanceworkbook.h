@@ -1,6 +1,7 @@
 #pragma once
 
 #include "balance/balancelist.h"
+#include "balance/balanceschema.h"
 
 #include <QList>
 #include <QString>
@@ -15,9 +16,12 @@ namespace balance {
 // two rows further its headings, then one row per code group. Numbers are written as numbers
 // in full precision, codes, designations, handles and building types as text.
 //
+// With the rows of a schema balance a fourth sheet "Flächenbilanzschema" follows: row 1 its
+// title with `name`, from row 5 one row per schema row, its text in the column of its level.
+//
 // False with `error` (German, for the user) when the file cannot be written.
 bool writeBalanceWorkbook(const QString &file, const QString &name, const QList<BalanceList> &balances,
-                          QString *error);
+                          QString *error, const QList<SchemaRow> &schemaRows = {});
 
 // The name that the sheets' titles carry: the area table's path with every "FL_" and every
 // ".DBF" removed (what is left is the folder followed by the drawing).

@@ -21,7 +21,7 @@ const char *fileName(Image image)
         "icoacadmap", "icopm_raster", "icopm_sachdaten", "icopm_texte", "icopm_tabellen", "icopm_multimedia",
         "dirsel", "logo", "projneu",
         "tb_beenden", "tb_projektloeschen", "tb_einstellungen", "tb_objektkatalog", "tb_bilanz",
-        "tb_reorganisation", "tb_mail", "tb_homepage",
+        "tb_reorganisation", "tb_mail", "tb_homepage", "icoflbilgruppe", "icoflbilflaeche",
     };
     return names[std::size_t(image)];
 }
@@ -91,6 +91,13 @@ QIcon drawingHistoryImage(int index)
 {
     static constexpr std::array list{Image::ICOINFO, Image::ICOQUESTION};
     static_assert(list.size() == drawingHistoryImageCount);
+    return fromList(list, index);
+}
+
+QIcon schemaTreeImage(int index)
+{
+    static constexpr std::array list{Image::ICOFLBILGRUPPE, Image::ICOFLBILFLAECHE};
+    static_assert(list.size() == schemaTreeImageCount);
     return fromList(list, index);
 }
 

@@ -52,8 +52,10 @@ enum class Image {
     TB_REORGANISATION,
     TB_MAIL,
     TB_HOMEPAGE,
+    ICOFLBILGRUPPE,     // the balance schemas' trees
+    ICOFLBILFLAECHE,
 };
-inline constexpr int imageCount = int(Image::TB_HOMEPAGE) + 1;
+inline constexpr int imageCount = int(Image::ICOFLBILFLAECHE) + 1;
 
 // The image drawn at `size`; the image's own size when `size` is empty.
 QPixmap picture(Image image, QSize size = {});
@@ -75,5 +77,8 @@ QIcon projectWindowImage(int index);
 // The drawing history, 1..2: a change with a note, a change without one.
 inline constexpr int drawingHistoryImageCount = 2;
 QIcon drawingHistoryImage(int index);
+// The balance schemas' trees, 1..2: a group (or the sum), an area.
+inline constexpr int schemaTreeImageCount = 2;
+QIcon schemaTreeImage(int index);
 
 } // namespace resources

@@ -1,5 +1,7 @@
 #include "balance/ui/balancereport.h"
+#include "balance/balanceschemas.h"
 #include "balance/ui/wdtaflbil.h"
+#include "balance/ui/wdtaflbilschema.h"
 #include "balance/ui/wdtaflbiltable.h"
 #include "balance/ui/wexplobjtop.h"
 #include "balancefixture.h"
@@ -16,6 +18,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -40,6 +44,32 @@ QStringList tabCaptions(const WDTAFLBIL &window)
     for (int i = 0; i < window.tabs()->count(); ++i)
         captions << window.tabs()->tabText(i);
     return captions;
+}
+
+// The tree as indented lines.
+QStringList treeLines(const QTreeWidget &tree)
+{
+    QStringList lines;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(&tree)); *it; ++it) {
+        int depth = 0;
+        for (const QTreeWidgetItem *up = (*it)->parent(); up; up = up->parent())
+            ++depth;
+        lines << QString(depth * 2, u' ') + (*it)->text(0);
+    }
+    return lines;
+}
+
+// "Leer" without nodes; "Nutzung": Gesamt > Wohnen > 0101, Gesamt > Gewerbe > 0201.
+void writeSchemas()
+{
+    BalanceSchemas schemas;
+    ASSERT_GT(schemas.createSchema("Nutzung"), 0);
+    ASSERT_TRUE(schemas.addSumNode(1, "Gesamt"));
+    ASSERT_TRUE(schemas.addGroup(1, "Gesamt", "Wohnen"));
+    ASSERT_TRUE(schemas.addGroup(1, "Gesamt", "Gewerbe"));
+    ASSERT_TRUE(schemas.addArea(1, "Wohnen", {"0101 Wohngebiet", "0101"}));
+    ASSERT_TRUE(schemas.addArea(1, "Gewerbe", {"0201 Gewerbegebiet", "0201"}));
+    ASSERT_GT(schemas.createSchema("Leer"), 0);
 }
 
 QString pdfText(const QString &file)
@@ -75,7 +105,7 @@ protected:
     }
     void shipTemplates() const
     {
-        for (const QString name : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt"}) {
+        for (const QString name : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt", "FlBilSch.rpt"}) {
             QFile shipped(QStringLiteral(BALANCE_REPORTS) + "/" + name);
             ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
             m_install.writeFile("DBK/" + name, shipped.readAll());
@@ -95,7 +125,7 @@ TEST_F(BalanceWindowTest, TabsFollowTheTablesThatHaveRecords)
     };
     const QList<Case> cases{
         {"all three", testsupport::areaRows(), testsupport::lengthRows(), testsupport::quantityRows(),
-         {"Tabelle Flächen", "Tabelle Linien", "Tabelle Mengen"}},
+         {"Schematische Darstellung Flächen", "Tabelle Flächen", "Tabelle Linien", "Tabelle Mengen"}},
         {"only quantities", {}, {}, testsupport::quantityRows(), {"Tabelle Mengen"}},
         {"lengths and quantities", {}, testsupport::lengthRows(), testsupport::quantityRows(),
          {"Tabelle Linien", "Tabelle Mengen"}},
@@ -330,4 +360,80 @@ TEST_F(BalanceZoomTest, TheExplorerListsTheObjectsByKindAndZoomsOnSelection)
     explorer.move(0, 0);
     explorer.SHOW();
     EXPECT_EQ(explorer.pos(), QPoint(120, 80));
+}
+
+TEST_F(BalanceWindowTest, TheSchemaPageSumsTheAreasByTheChosenSchemaAndPrintsThem)
+{
+    writeAll();
+    writeSchemas();
+    WDTAFLBIL window(nullptr, areaTable());
+    WDTAFLBILSCHEMA *page = window.schemaPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(window.tabs()->currentWidget(), page);
+    EXPECT_EQ(page->schemaBox()->currentText(), "Leer");
+    EXPECT_TRUE(treeLines(*page->tree()).isEmpty());
+    EXPECT_EQ(page->infoText()->text(), "3 Flächen vorhanden, 3 Flächen nicht im Schema enthalten!");
+
+    page->schemaBox()->setCurrentIndex(1);
+    page->LISTBOXSELECT(1);
+    page->tree()->expandAll();
+    EXPECT_EQ(treeLines(*page->tree()),
+              QStringList({"GESAMT    (2500.00 m²)", "  GEWERBE    (500.00 m²)", "    Gewerbegebiet    (500.00 m²)",
+                           "  WOHNEN    (2000.00 m²)", "    Wohngebiet    (800.00 m²)",
+                           "    Wohngebiet    (1200.00 m²)"}));
+    EXPECT_EQ(page->infoText()->text(), "3 Flächen vorhanden");
+
+    // The workbook takes the chosen schema's balance as its fourth sheet.
+    platform::RecordingDesktopOpener desktop;
+    window.PBEXCEL();
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", "import openpyxl, sys; print(openpyxl.load_workbook(sys.argv[1]).sheetnames[3])",
+                                      folder() + "Plan.xlsx"});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), "Flächenbilanzschema");
+
+    shipTemplates();
+    const QString pdf = m_install.folder("DBK") + "/schema.pdf";
+    platform::reports::Report report = schemaReport(m_install.dbk(), page->rows());
+    ASSERT_TRUE(report.isValid()) << report.errorText().toStdString();
+    const platform::reports::PrintTexts texts = schemaPrintTexts(areaTable());
+    EXPECT_EQ(texts.title, "Flächenbilanz Plan");
+    ASSERT_TRUE(report.writePdf(pdf, texts.title));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("Flächenbilanz Plan")) << text.toStdString();
+    EXPECT_FALSE(text.contains(folder())) << text.toStdString();
+    const QStringList printed = {"GESAMT (2500.00 m²)", "GEWERBE (500.00 m²)", "Gewerbegebiet (500.00 m²)",
+                                 "WOHNEN (2000.00 m²)", "Wohngebiet (800.00 m²)", "Wohngebiet (1200.00 m²)"};
+    QString simplified = text.simplified();
+    qsizetype at = 0;
+    for (const QString &line : printed) {
+        at = simplified.indexOf(line, at);
+        EXPECT_GE(at, 0) << line.toStdString() << "\n" << text.toStdString();
+    }
+}
+
+TEST_F(BalanceWindowTest, TheSchemaPrintWithoutItsTemplateSaysSo)
+{
+    writeAll();
+    WDTAFLBIL window(nullptr, areaTable());
+    window.schemaPage()->PBDRUCKEN();
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_TRUE(m_messages.boxes()[0].text.startsWith("Die Druckvorlage FlBilSch.rpt fehlt oder ist fehlerhaft:\r\n"));
+}
+
+TEST_F(BalanceZoomTest, TheSchemaPageZoomsToASelectedAreaOnTopWithAutoZoom)
+{
+    writeAll();
+    writeSchemas();
+    ASSERT_TRUE(maker::RegistryWrite(platform::Hive::CurrentUser, kSettingsKey, "QuickZoom", "1"));
+    for (const bool onTop : {false, true}) {
+        WDTAFLBIL window(nullptr, areaTable(), onTop);
+        WDTAFLBILSCHEMA *page = window.schemaPage();
+        page->schemaBox()->setCurrentIndex(1);
+        page->LISTBOXSELECT(1);
+        QTreeWidgetItem *sum = page->tree()->topLevelItem(0);
+        page->tree()->setCurrentItem(sum->child(1));        // WOHNEN
+        page->tree()->setCurrentItem(sum->child(1)->child(1)); // Wohngebiet 1200, handle 1A
+    }
+    EXPECT_EQ(zoomLines(), QStringList{"(C:OBJZEIG \"1A\") "});
 }

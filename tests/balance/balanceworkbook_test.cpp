@@ -92,3 +92,27 @@ TEST_F(WorkbookTest, AWorkbookThatCannotBeWrittenIsReportedInGerman)
     EXPECT_FALSE(writeBalanceWorkbook(folder() + "missing/Plan.xlsx", "x", {read("FL", BalanceKind::Areas)}, &error));
     EXPECT_TRUE(error.startsWith("Die Arbeitsmappe ")) << error.toStdString();
 }
+
+TEST_F(WorkbookTest, TheSchemaBalanceGoesIntoTheFourthSheetByLevel)
+{
+    testsupport::writeBalanceTable(folder(), "FL", "Plan", 2, testsupport::areaRows());
+    const BalanceList areas = read("FL", BalanceKind::Areas);
+    const QList<SchemaNode> nodes{{"Gesamt", false, {}, "ROOT"}, {"Wohnen", false, {}, "GESAMT"},
+                                  {"0101 Wohngebiet", true, "0101", "WOHNEN"}};
+    const QList<SchemaRow> rows = schemaRows(buildSchemaBalance(nodes, areas, 2));
+    const QString file = folder() + "Plan.xlsx";
+    QString error;
+    ASSERT_TRUE(writeBalanceWorkbook(file, "/p/SD/Plan", {areas}, &error, rows)) << error.toStdString();
+
+    const QJsonObject book = readWorkbook(file);
+    EXPECT_EQ(book["sheets"].toArray(), QJsonArray({"Flächenbilanz", "Tabelle2", "Tabelle3", "Flächenbilanzschema"}));
+    const QJsonObject schema = book["cells"].toObject()["Flächenbilanzschema"].toObject();
+    const QList<std::pair<QString, QJsonValue>> cells{
+        {"A1", "Flächenbilanzschema für /p/SD/Plan"}, {"A5", "GESAMT    (2000.00 m²)"},
+        {"B6", "WOHNEN    (2000.00 m²)"},             {"C7", "Wohngebiet    (800.00 m²)"},
+        {"C8", "Wohngebiet    (1200.00 m²)"},
+    };
+    for (const auto &[cell, value] : cells)
+        EXPECT_EQ(schema[cell], value) << cell.toStdString();
+    EXPECT_EQ(schema.size(), 5);
+}

@@ -48,6 +48,7 @@ TEST(Images, EveryImageListGivesAPictureForEachOfItsNumbersAndNoneBeyond)
         {"explorer list", explorerListImage, explorerListImageCount},
         {"project window", projectWindowImage, projectWindowImageCount},
         {"drawing history", drawingHistoryImage, drawingHistoryImageCount},
+        {"schema tree", schemaTreeImage, schemaTreeImageCount},
     };
     for (const auto &list : lists) {
         SCOPED_TRACE(list.list);

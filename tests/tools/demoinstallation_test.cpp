@@ -1,3 +1,4 @@
+#include "balance/balanceschemas.h"
 #include "maker/myserver.h"
 #include "maker/registry.h"
 #include "platform/dwgpreview.h"
@@ -5,6 +6,7 @@
 #include "support/tempinstallation.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -81,4 +83,28 @@ TEST_F(DemoInstallationTest, HoldsTheLicenceAndThePicturesTheWindowsShowAndKeeps
     EXPECT_EQ(again.exitCode(), 0);
     ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
     EXPECT_EQ(licence.readAll(), "eigene Bedingungen");
+}
+
+TEST_F(DemoInstallationTest, ItsTwoSchemasCoverEveryAreaOfTheSampleDrawing)
+{
+    maker::setWorkDirectory(m_root + QStringLiteral("/DBK"));
+    QDirIterator found(m_root + QStringLiteral("/Projekte"), {QStringLiteral("FL_BPLAN12.DBF")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    ASSERT_TRUE(found.hasNext());
+    maker::MYSERVER table(found.next());
+    const balance::BalanceList areas = balance::readBalanceList(table, balance::BalanceKind::Areas);
+    ASSERT_EQ(areas.items.size(), 300);
+
+    balance::BalanceSchemas schemas;
+    const QList<balance::SchemaName> names = schemas.schemas();
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(names[0].name, QStringLiteral("Nach Nutzungsart"));
+    EXPECT_EQ(names[1].name, QStringLiteral("Öffentlich und privat"));
+    for (const balance::SchemaName &schema : names) {
+        SCOPED_TRACE(schema.name.toStdString());
+        const balance::SchemaBalance balance = balance::buildSchemaBalance(schemas.nodes(schema.number), areas, 2);
+        EXPECT_EQ(balance.missingCount, 0);
+        EXPECT_GT(balance.entries.size(), 300);
+    }
+    maker::setWorkDirectory({});
 }

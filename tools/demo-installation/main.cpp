@@ -13,6 +13,7 @@
 #include "demosupportfiles.h"
 
 #include "balance/balancetables.h"
+#include "demoschemas.h"
 #include "maker/dbautoinc.h"
 #include "maker/myserver.h"
 #include "maker/registry.h"
@@ -226,12 +227,13 @@ struct SampleObject
     double spread;     // ... over this range
 };
 
+// Area types of the demo catalogue.
 const SampleObject sampleAreas[]{
-    {"0101", "Allgemeines Wohngebiet", 350, 900},       {"0102", "Reines Wohngebiet", 400, 700},
-    {"0201", "Mischgebiet", 600, 1500},                 {"0301", "Gewerbegebiet", 1500, 4000},
-    {"0601", "Öffentliche Grünfläche", 200, 2500},      {"0602", "Private Grünfläche", 80, 400},
-    {"0701", "Straßenverkehrsfläche", 150, 1200},       {"0702", "Verkehrsberuhigter Bereich", 90, 500},
-    {"0801", "Fläche für Versorgungsanlagen", 40, 160}, {"0901", "Wasserfläche", 300, 1800},
+    {"01103", "Allgemeine Wohngebiete (WA)", 350, 900},  {"01102", "Reine Wohngebiete (WR)", 400, 700},
+    {"01203", "Mischgebiete (MI)", 600, 1500},            {"01301", "Gewerbegebiete (GE)", 1500, 4000},
+    {"09101", "Öffentliche Grünfläche", 200, 2500},       {"09102", "Private Grünfläche", 80, 400},
+    {"06101", "Straßenverkehrsflächen", 150, 1200},       {"06201", "Verkehrsberuhigter Bereich", 90, 500},
+    {"07101", "Flächen für Versorgungsanlagen", 40, 160}, {"10101", "Wasserflächen", 300, 1800},
 };
 const SampleObject sampleLines[]{
     {"1101", "Baugrenze", 20, 180},    {"1102", "Baulinie", 15, 90},  {"1201", "Straßenbegrenzungslinie", 30, 250},
@@ -330,7 +332,7 @@ int main(int argc, char *argv[])
     if (!structureTemplate.open(QIODevice::ReadOnly)
         || !writeWhenMissing(dbk + QStringLiteral("brnt.rpt"), structureTemplate.readAll()))
         return 1;
-    for (const char *name : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt"}) {
+    for (const char *name : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt", "FlBilSch.rpt"}) {
         QFile balanceTemplate(QStringLiteral(BALANCE_REPORTS "/") + QLatin1String(name));
         if (!balanceTemplate.open(QIODevice::ReadOnly) ||
             !writeWhenMissing(dbk + QLatin1String(name), balanceTemplate.readAll()))
@@ -348,7 +350,8 @@ int main(int argc, char *argv[])
         say(check.failure);
         return 1;
     }
-    if (!addSampleProjects(root, dbk, counters) || !addSampleBalances(root) || !addDemoCatalogue(dbk, counters))
+    if (!addSampleProjects(root, dbk, counters) || !addSampleBalances(root)
+        || !addDemoCatalogue(dbk, counters) || !addSampleSchemas())
         return 1;
     for (const SampleProject &sample : samples) {
         if (!fillSampleFolders(sampleBase(root, QString::fromUtf8(sample.name)), QString::fromUtf8(sample.name)))

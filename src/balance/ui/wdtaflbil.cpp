@@ -2,6 +2,7 @@
 
 #include "balance/balancetables.h"
 #include "balance/balanceworkbook.h"
+#include "balance/ui/wdtaflbilschema.h"
 #include "balance/ui/wdtaflbiltable.h"
 #include "maker/myserver.h"
 #include "maker/registry.h"
@@ -157,11 +158,17 @@ void WDTAFLBIL::addPage(std::unique_ptr<maker::MYSERVER> &table, BalanceKind kin
         }
         return;
     }
+    if (kind == BalanceKind::Areas) {
+        m_schemaPage = new WDTAFLBILSCHEMA(this);
+        m_tabs->APPENDTAB(QStringLiteral("TREE"), QStringLiteral("Schematische Darstellung Flächen"), m_schemaPage);
+    }
     auto *page = new WDTAFLBILTABLE(this, table.get(), kind);
     m_pages.append(page);
     m_tabs->APPENDTAB(tabName, caption, page);
+    if (m_schemaPage && kind == BalanceKind::Areas)
+        m_schemaPage->setAreas(page->balance());
     if (m_pages.size() == 1)
-        m_tabs->SELECTTAB(tabName);
+        m_tabs->SELECTTAB(m_schemaPage ? QStringLiteral("TREE") : tabName);
 }
 
 bool WDTAFLBIL::QUICKZOOM() const { return m_zoomBox->isChecked(); }
@@ -184,7 +191,8 @@ void WDTAFLBIL::PBEXCEL()
         balances.append(page->balance());
     const QString file = workbookFile(m_fileName);
     QString error;
-    if (!writeBalanceWorkbook(file, workbookTitleName(m_fileName), balances, &error)) {
+    if (!writeBalanceWorkbook(file, workbookTitleName(m_fileName), balances, &error,
+                              m_schemaPage ? m_schemaPage->rows() : QList<SchemaRow>{})) {
         platform::showMessageBox(QStringLiteral("Bilanz"), error, platform::MessageIcon::Warning);
         return;
     }

@@ -21,6 +21,7 @@ class MYTABCONTROL;
 
 namespace balance::ui {
 
+class WDTAFLBILSCHEMA;
 class WDTAFLBILTABLE;
 
 // What the balance window needs of the program around it.
@@ -30,7 +31,7 @@ struct BalanceWindowServices
 };
 
 // The balance window of a drawing: a tab per balance table that exists and has records, in
-// the order areas ("Tabelle Flächen"), lengths ("Tabelle Linien"), quantities ("Tabelle
+// the order areas (the schema balance "Schematische Darstellung Flächen", then "Tabelle Flächen"), lengths ("Tabelle Linien"), quantities ("Tabelle
 // Mengen"), the first one selected. It holds the three tables open while it lives. Opened by
 // the CAD side it stays on top and offers "Auto&Zoom" (stored as "QuickZoom" under the
 // per-user key ...\Projekt): a click on a listed object then zooms AutoCAD to it.
@@ -67,6 +68,8 @@ public:
 
     ::ui::MYTABCONTROL *tabs() const { return m_tabs; }
     const QList<WDTAFLBILTABLE *> &pages() const { return m_pages; }
+    // The schema page, before the area page, when the area table has records.
+    WDTAFLBILSCHEMA *schemaPage() const { return m_schemaPage; }
     QCheckBox *zoomBox() const { return m_zoomBox; }
     QPushButton *excelButton() const { return m_excelButton; }
 
@@ -84,6 +87,7 @@ private:
     std::unique_ptr<maker::MYSERVER> m_lengthTable;
     std::unique_ptr<maker::MYSERVER> m_quantityTable;
     QList<WDTAFLBILTABLE *> m_pages;
+    WDTAFLBILSCHEMA *m_schemaPage = nullptr;
     ::ui::MYTABCONTROL *m_tabs = nullptr;
     QPushButton *m_excelButton = nullptr;
     QCheckBox *m_zoomBox = nullptr;

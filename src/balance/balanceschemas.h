@@ -1,0 +1,96 @@
+#pragma once
+
+#include "balance/balanceschema.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace maker {
+class dbAutoInc;
+class dbFlBil;
+class dbFlBilDef;
+class MYSERVER;
+} // namespace maker
+
+namespace balance {
+
+struct SchemaName
+{
+    QString name;   // trimmed
+    int number = 0;
+};
+
+// An area type of the catalogue as the schema editor offers it: "1100 Wohngebiet", 1100.
+struct AreaType
+{
+    QString text;
+    QString code;
+};
+
+// The area types of a catalogue: every record with FLAECHE 1, sorted by text. The server is
+// left on its first record.
+QList<AreaType> catalogueAreaTypes(maker::MYSERVER &catalogue);
+// The area types not yet in the schema: an entry leaves only for an area node of its code
+// (the trimmed codes equal, ignoring case).
+QList<AreaType> areaTypesNotIn(const QList<AreaType> &all, const QList<SchemaNode> &nodes);
+
+// A schema name as typed: trimmed; empty `error` when it may be used, else why not.
+QString checkSchemaName(const QString &typed, const QList<SchemaName> &schemas, QString *error);
+// A group (or sum) name as typed: trimmed, not empty, not "ROOT", and no node of the schema
+// named alike (ignoring case): a node is found by its name, and a group named like its
+// ancestor would make the tree a circle.
+QString checkGroupName(const QString &typed, const QList<SchemaNode> &nodes, QString *error);
+
+// The names of `name`'s node and of all nodes below it, areas before groups, in the order
+// they are to be deleted. Safe against circles.
+QList<SchemaNode> subtreeOf(const QList<SchemaNode> &nodes, const QString &name);
+
+// The schema tables as the editor changes them. Every change is written at once; a record
+// is deleted only under its lock, and a lock that stays refused stops the change with a
+// message. Failures answer false with `error()` in German.
+class BalanceSchemas
+{
+public:
+    static constexpr int HighestNumber = 999;
+
+    BalanceSchemas();
+    ~BalanceSchemas();
+
+    bool isOpen() const;
+    const QString &error() const { return m_error; }
+
+    // All schemas, by name.
+    QList<SchemaName> schemas(int limit = -1);
+    QList<SchemaNode> nodes(int schema);
+
+    // A new schema with the next number of the counter "BIL_NR"; 0 when refused.
+    int createSchema(const QString &typed);
+    bool deleteSchema(const SchemaName &schema);
+
+    // The sum node of a schema without nodes, a group under a sum or group node, an area
+    // type under one.
+    bool addSumNode(int schema, const QString &typed);
+    bool addGroup(int schema, const QString &parentName, const QString &typed);
+    bool addArea(int schema, const QString &parentName, const AreaType &type);
+    // Deletes the node and everything below it.
+    bool deleteNode(int schema, const QString &schemaName, const QString &name);
+
+    // How often and how long a refused record lock is tried again before giving up.
+    void setLockRetries(int attempts, int waitMs);
+
+private:
+    bool appendNode(int schema, bool isArea, const QString &name, int level, const QString &code,
+                    const QString &parentName);
+    bool deleteRecord(maker::MYSERVER &table, quint32 record, const QString &schemaName);
+    bool fail(const QString &text);
+
+    std::unique_ptr<maker::dbFlBil> m_schemas;
+    std::unique_ptr<maker::dbFlBilDef> m_nodes;
+    int m_lockAttempts = 10;
+    int m_lockWaitMs = 100;
+    QString m_error;
+};
+
+} // namespace balance

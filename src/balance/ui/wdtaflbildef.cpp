@@ -1,0 +1,355 @@
+#include "balance/ui/wdtaflbildef.h"
+
+#include "maker/catalogtables.h"
+#include "maker/ui/wdlgeingabe.h"
+#include "platform/messageservice.h"
+#include "resources/images.h"
+#include "ui/dialogunits.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace balance::ui {
+namespace {
+
+const QString kCaption = QStringLiteral("Flächenbilanz");
+constexpr int NameRole = Qt::UserRole;
+constexpr int AreaRole = Qt::UserRole + 1;
+constexpr int CodeRole = Qt::UserRole;
+
+QString askWithInputDialog(QWidget *owner, const QString &prompt)
+{
+    maker::WDLGEINGABE input(owner, prompt, false);
+    input.SHOW();
+    return input.EINGABE();
+}
+
+} // namespace
+
+WDTAFLBILDEF::WDTAFLBILDEF(QWidget *owner, AskText ask)
+    : ::ui::MYDATAWINDOW(owner), m_ask(ask ? std::move(ask) : AskText(askWithInputDialog))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlag(Qt::Window);
+    setWindowTitle(QStringLiteral("Flächenbilanzen verwalten"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    buildForm();
+    m_catalogue = std::make_unique<maker::dbFestsetz>(maker::GetCurrentProfile(true));
+    if (!m_schemas.isOpen())
+        warn(m_schemas.error());
+    fillSchemata(0);
+    buildTree(true);
+    m_newButton->setEnabled(false);
+    if (m_tree->topLevelItemCount() > 0)
+        m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    QApplication::restoreOverrideCursor();
+}
+
+WDTAFLBILDEF::~WDTAFLBILDEF() = default;
+
+void WDTAFLBILDEF::EXTRASFLBIL(QWidget *shell, bool balanceShown)
+{
+    if (balanceShown) {
+        platform::showMessageBox(kCaption,
+                                 QStringLiteral("Ich kann die Flächenbilanzverwaltung nicht laden,\r\n"
+                                                "wenn eine Flächenbilanz angezeigt wird!\r\n"
+                                                "Bitte schließen Sie das Flächenbilanzfenster!"),
+                                 platform::MessageIcon::Warning, shell);
+        return;
+    }
+    auto *editor = new WDTAFLBILDEF(shell);
+    editor->show();
+}
+
+void WDTAFLBILDEF::buildForm()
+{
+    QWidget *form = formView();
+    auto *schemaFrame = new QGroupBox(QStringLiteral("&Flächenbilanzschema"), form);
+    ::ui::placeInDialogUnits(*schemaFrame, 10, 6, 331, 34);
+    m_schemaBox = new QComboBox(form);
+    m_schemaBox->setObjectName(QStringLiteral("CMBSCHEMA"));
+    m_schemaBox->setEditable(true);
+    m_schemaBox->setInsertPolicy(QComboBox::NoInsert);
+    ::ui::placeInDialogUnits(*m_schemaBox, 16, 17, 150, 12);
+    connect(m_schemaBox, &QComboBox::editTextChanged, this, &WDTAFLBILDEF::EDITCHANGE);
+    connect(m_schemaBox, &QComboBox::activated, this, &WDTAFLBILDEF::LISTBOXSELECT);
+
+    m_newButton = new QPushButton(QStringLiteral("&Neu..."), form);
+    m_newButton->setObjectName(QStringLiteral("PBNEU"));
+    ::ui::placeInDialogUnits(*m_newButton, 175, 18, 46, 12);
+    connect(m_newButton, &QPushButton::clicked, this, &WDTAFLBILDEF::PBNEU);
+    auto *deleteButton = new QPushButton(QStringLiteral("&Löschen"), form);
+    deleteButton->setObjectName(QStringLiteral("PBLOESCHEN"));
+    ::ui::placeInDialogUnits(*deleteButton, 290, 18, 46, 12);
+    connect(deleteButton, &QPushButton::clicked, this, &WDTAFLBILDEF::PBLOESCHEN);
+
+    // Labels are not edited in place: nodes are found by their names.
+    m_tree = new QTreeWidget(form);
+    m_tree->setObjectName(QStringLiteral("TRVSCHEMA"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    ::ui::placeInDialogUnits(*m_tree, 10, 44, 156, 184);
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item) { TREEVIEWMOUSEBUTTONDOUBLECLICK(item); });
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
+        m_newGroup->setEnabled(current && !current->data(0, AreaRole).toBool());
+    });
+
+    m_menu = new QMenu(this);
+    m_newGroup = m_menu->addAction(QStringLiteral("&Neue Gruppe"), this, &WDTAFLBILDEF::NEUEGRUPPE);
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("&Löschen"), this, &WDTAFLBILDEF::DELETEELEM);
+    connect(m_tree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { m_menu->popup(m_tree->viewport()->mapToGlobal(at)); });
+
+    auto *areaFrame = new QGroupBox(QStringLiteral("Flächen"), form);
+    ::ui::placeInDialogUnits(*areaFrame, 176, 44, 166, 184);
+    m_areaList = new QListWidget(form);
+    m_areaList->setObjectName(QStringLiteral("LSTFLAECHEN"));
+    ::ui::placeInDialogUnits(*m_areaList, 181, 54, 157, 170);
+    connect(m_areaList, &QListWidget::itemDoubleClicked, this, &WDTAFLBILDEF::PBAPPEND);
+
+    auto *ok = new QPushButton(QStringLiteral("&Ok"), form);
+    ok->setObjectName(QStringLiteral("PBABBRUCH"));
+    ::ui::placeInDialogUnits(*ok, 289, 236, 53, 12);
+    connect(ok, &QPushButton::clicked, this, &WDTAFLBILDEF::PBABBRUCH);
+
+    ::ui::resizeToDialogUnits(*this, QSize(349, 256));
+}
+
+void WDTAFLBILDEF::warn(const QString &text)
+{
+    platform::showMessageBox(kCaption, text, platform::MessageIcon::Warning, this);
+}
+
+SchemaName WDTAFLBILDEF::currentSchema() const
+{
+    const int index = m_schemaBox->currentIndex();
+    if (index < 0)
+        return {};
+    return {m_schemaBox->itemText(index), m_schemaBox->itemData(index).toInt()};
+}
+
+void WDTAFLBILDEF::fillSchemata(int current)
+{
+    const QSignalBlocker blocker(m_schemaBox);
+    m_schemaBox->clear();
+    for (const SchemaName &schema : m_schemas.schemas())
+        m_schemaBox->addItem(schema.name, schema.number);
+    const int index = m_schemaBox->findData(current);
+    m_schemaBox->setCurrentIndex(index >= 0 ? index : (m_schemaBox->count() > 0 ? 0 : -1));
+}
+
+void WDTAFLBILDEF::buildTree(bool askSum)
+{
+    m_tree->clear();
+    const SchemaName schema = currentSchema();
+    QList<SchemaNode> nodes = schema.number > 0 ? m_schemas.nodes(schema.number) : QList<SchemaNode>{};
+    if (schema.number > 0 && nodes.isEmpty() && askSum) {
+        const QString answer =
+            m_ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein"));
+        if (!answer.trimmed().isEmpty()) {
+            if (m_schemas.addSumNode(schema.number, answer))
+                nodes = m_schemas.nodes(schema.number);
+            else
+                warn(m_schemas.error());
+        }
+    }
+    const QIcon groupIcon = resources::schemaTreeImage(1);
+    const QIcon areaIcon = resources::schemaTreeImage(2);
+    QHash<QString, QTreeWidgetItem *> items;
+    for (const SchemaNode &node : std::as_const(nodes)) {
+        const QString key = node.name.toUpper();
+        if (items.contains(key))
+            continue;
+        QTreeWidgetItem *parent = items.value(node.parentName);
+        const bool top = !node.isArea && node.parentName == QStringLiteral("ROOT");
+        if (!top && !parent)
+            continue;
+        auto *item = new QTreeWidgetItem({node.name});
+        item->setData(0, NameRole, node.name);
+        item->setData(0, AreaRole, node.isArea);
+        item->setIcon(0, node.isArea ? areaIcon : groupIcon);
+        if (top) {
+            QFont font = item->font(0);
+            font.setBold(true);
+            item->setFont(0, font);
+            m_tree->addTopLevelItem(item);
+        } else {
+            parent->addChild(item);
+        }
+        if (!node.isArea)
+            items.insert(key, item);
+    }
+    m_tree->expandAll();
+    fillAreaList(nodes);
+}
+
+void WDTAFLBILDEF::fillAreaList(const QList<SchemaNode> &nodes)
+{
+    m_areaList->clear();
+    if (!m_catalogue->USED())
+        return;
+    for (const AreaType &type : areaTypesNotIn(catalogueAreaTypes(*m_catalogue), nodes)) {
+        auto *entry = new QListWidgetItem(type.text, m_areaList);
+        entry->setData(CodeRole, type.code);
+    }
+}
+
+QTreeWidgetItem *WDTAFLBILDEF::findNode(const QString &name) const
+{
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        if ((*it)->data(0, NameRole).toString().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return *it;
+    }
+    return nullptr;
+}
+
+void WDTAFLBILDEF::selectNode(const QString &name)
+{
+    if (QTreeWidgetItem *item = findNode(name))
+        m_tree->setCurrentItem(item);
+    else if (m_tree->topLevelItemCount() > 0)
+        m_tree->setCurrentItem(m_tree->topLevelItem(0));
+}
+
+QString WDTAFLBILDEF::selectedNodeName() const
+{
+    const QTreeWidgetItem *item = m_tree->currentItem();
+    return item ? item->data(0, NameRole).toString() : QString();
+}
+
+bool WDTAFLBILDEF::selectedIsGroup() const
+{
+    const QTreeWidgetItem *item = m_tree->currentItem();
+    return item && !item->data(0, AreaRole).toBool();
+}
+
+void WDTAFLBILDEF::EDITCHANGE(const QString &text)
+{
+    QString error;
+    checkSchemaName(text, m_schemas.schemas(), &error);
+    m_newButton->setEnabled(error.isEmpty());
+}
+
+void WDTAFLBILDEF::PBNEU()
+{
+    const int number = m_schemas.createSchema(m_schemaBox->currentText());
+    if (number == 0) {
+        warn(m_schemas.error());
+        return;
+    }
+    m_newButton->setEnabled(false);
+    fillSchemata(number);
+    buildTree(true);
+}
+
+void WDTAFLBILDEF::LISTBOXSELECT(int)
+{
+    buildTree(false);
+}
+
+void WDTAFLBILDEF::PBLOESCHEN()
+{
+    const SchemaName schema = currentSchema();
+    if (schema.number == 0)
+        return;
+    platform::MessageBoxRequest question;
+    question.caption = QStringLiteral("Flächenbilanzschema löschen");
+    question.text = QStringLiteral("Wollen Sie das Flächenbilanzschema \r\n") + schema.name +
+                    QStringLiteral("\r\nwirklich löschen?");
+    question.icon = platform::MessageIcon::Warning;
+    question.buttons = platform::MessageButtons::YesNo;
+    question.defaultButton = 2;
+    question.owner = this;
+    if (platform::messageService().showMessage(question) != platform::MessageResult::Yes)
+        return;
+    if (!m_schemas.deleteSchema(schema))
+        warn(m_schemas.error());
+    fillSchemata(0);
+    buildTree(true);
+}
+
+void WDTAFLBILDEF::PBABBRUCH() { close(); }
+
+void WDTAFLBILDEF::PBAPPEND()
+{
+    const QListWidgetItem *entry = m_areaList->currentItem();
+    if (!m_tree->currentItem() || !entry) {
+        m_areaList->setFocus();
+        return;
+    }
+    if (!selectedIsGroup()) {
+        warn(QStringLiteral("Sie müssen eine Gruppe markieren, um Flächen anzufügen!"));
+        m_areaList->setFocus();
+        return;
+    }
+    const QString parent = selectedNodeName();
+    if (!m_schemas.addArea(currentSchema().number, parent, {entry->text(), entry->data(CodeRole).toString()}))
+        warn(m_schemas.error());
+    buildTree(false);
+    selectNode(parent);
+    m_areaList->setFocus();
+}
+
+void WDTAFLBILDEF::NEUEGRUPPE()
+{
+    if (!selectedIsGroup()) {
+        warn(QStringLiteral("Eine Fläche kann keine Untergruppe besitzen!"));
+        m_tree->setFocus();
+        return;
+    }
+    const QString answer = m_ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die neue Gruppe ein"));
+    if (answer.trimmed().isEmpty())
+        return;
+    const QString parent = selectedNodeName();
+    if (!m_schemas.addGroup(currentSchema().number, parent, answer))
+        warn(m_schemas.error());
+    buildTree(false);
+    selectNode(parent);
+    m_tree->setFocus();
+}
+
+void WDTAFLBILDEF::TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem *item)
+{
+    if (!item || !item->data(0, AreaRole).toBool())
+        return;
+    QTreeWidgetItem *above = m_tree->itemAbove(item);
+    const QString aboveName = above ? above->data(0, NameRole).toString() : QString();
+    const SchemaName schema = currentSchema();
+    if (!m_schemas.deleteNode(schema.number, schema.name, item->data(0, NameRole).toString()))
+        warn(m_schemas.error());
+    buildTree(false);
+    selectNode(aboveName);
+}
+
+void WDTAFLBILDEF::DELETEELEM()
+{
+    const QTreeWidgetItem *item = m_tree->currentItem();
+    if (!item)
+        return;
+    const bool isArea = item->data(0, AreaRole).toBool();
+    const QTreeWidgetItem *above = m_tree->itemAbove(item);
+    const QString aboveName = above ? above->data(0, NameRole).toString() : QString();
+    const SchemaName schema = currentSchema();
+    if (!m_schemas.deleteNode(schema.number, schema.name, item->data(0, NameRole).toString()))
+        warn(m_schemas.error());
+    if (isArea) {
+        buildTree(false);
+        selectNode(aboveName);
+        return;
+    }
+    buildTree(true);
+    if (m_tree->topLevelItemCount() > 0)
+        m_tree->setCurrentItem(m_tree->topLevelItem(0));
+}
+
+} // namespace balance::ui

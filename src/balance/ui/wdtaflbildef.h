@@ -1,0 +1,91 @@
+#pragma once
+
+#include "balance/balanceschemas.h"
+#include "ui/mydatawindow.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace maker {
+class dbFestsetz;
+}
+
+namespace balance::ui {
+
+// Asks for one line of text; empty when the user cancelled.
+using AskText = std::function<QString(QWidget *owner, const QString &prompt)>;
+
+// The schema editor ("Flächenbilanzen verwalten"): the schemas in a box, the tree of the
+// current schema (groups and area types below the sum node, context menu "&Neue Gruppe" and
+// "&Löschen"), the area types of the current profile's catalogue that the schema does not
+// hold yet (a double click adds one under the selected group; a double click on an area in
+// the tree takes it out again). Every change is written at once; the tree and the list are
+// built again from the tables after each change, so they show what was really written.
+// The window deletes itself when it is closed.
+class WDTAFLBILDEF : public ::ui::MYDATAWINDOW
+{
+    Q_OBJECT
+
+public:
+    explicit WDTAFLBILDEF(QWidget *owner, AskText ask = {});
+    ~WDTAFLBILDEF() override;
+
+    // Opens the editor with the shell as owner unless a balance window is shown (then it
+    // tells the user so): the schemas must not change under an open balance.
+    static void EXTRASFLBIL(QWidget *shell, bool balanceShown);
+
+    // The typed name is new: "&Neu..." enabled.
+    void EDITCHANGE(const QString &text);
+    Q_INVOKABLE void PBNEU();
+    Q_INVOKABLE void PBLOESCHEN();
+    Q_INVOKABLE void PBABBRUCH();
+    Q_INVOKABLE void PBAPPEND();
+    Q_INVOKABLE void NEUEGRUPPE();
+    Q_INVOKABLE void DELETEELEM();
+    void LISTBOXSELECT(int index);
+    void TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem *item);
+
+    QComboBox *schemaBox() const { return m_schemaBox; }
+    QTreeWidget *tree() const { return m_tree; }
+    QListWidget *areaList() const { return m_areaList; }
+    QPushButton *newButton() const { return m_newButton; }
+    QMenu *contextMenu() const { return m_menu; }
+    // The tree item of a node, found by its name ignoring case; nullptr when none.
+    QTreeWidgetItem *findNode(const QString &name) const;
+
+private:
+    void buildForm();
+    void fillSchemata(int current);
+    // Builds the tree of the current schema from the table; a schema without nodes is asked
+    // for its sum node when `askSum`.
+    void buildTree(bool askSum);
+    void fillAreaList(const QList<SchemaNode> &nodes);
+    void selectNode(const QString &name);
+    SchemaName currentSchema() const;
+    QString selectedNodeName() const;
+    bool selectedIsGroup() const;
+    void warn(const QString &text);
+
+    AskText m_ask;
+    BalanceSchemas m_schemas;
+    std::unique_ptr<maker::dbFestsetz> m_catalogue;
+    QComboBox *m_schemaBox = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    QListWidget *m_areaList = nullptr;
+    QPushButton *m_newButton = nullptr;
+    QMenu *m_menu = nullptr;
+    QAction *m_newGroup = nullptr;
+};
+
+} // namespace balance::ui

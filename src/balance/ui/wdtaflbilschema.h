@@ -1,0 +1,65 @@
+#pragma once
+
+#include "balance/balanceschemas.h"
+#include "platform/reports/report.h"
+#include "ui/mydatawindow.h"
+
+#include <QList>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace balance::ui {
+
+class WDTAFLBIL;
+
+// The printed schema balance: the template "FlBilSch.rpt" from the work directory, reading
+// the rows under the alias "FLPR" (field F: a tab for each level below the sum, then the
+// item text). The rows are handed over in memory, so two users printing at once do not
+// share a work table.
+platform::reports::Report schemaReport(const QString &workDirectory, const QList<SchemaRow> &rows);
+// "Flächenbilanz Plan" for the area table ".../FL_Plan.DBF".
+platform::reports::PrintTexts schemaPrintTexts(const QString &areaTablePath);
+
+// The page "Schematische Darstellung Flächen" of the balance window: the drawing's areas
+// placed under the groups of the schema chosen in the box, each group with the total below
+// it; the count of areas and of those the schema does not cover; a selected area zooms
+// AutoCAD to it when the window is on top with AutoZoom; "Drucken..." prints the tree. The
+// window's workbook takes its rows into the fourth sheet.
+class WDTAFLBILSCHEMA : public ::ui::MYDATAWINDOW
+{
+    Q_OBJECT
+
+public:
+    explicit WDTAFLBILSCHEMA(WDTAFLBIL *owner);
+
+    // The area balance the page is built from (the area page's list); builds the tree.
+    void setAreas(const BalanceList &areas);
+
+    void LISTBOXSELECT(int index);
+    void TREEVIEWSELECTIONCHANGED(QTreeWidgetItem *current);
+    void PBDRUCKEN();
+
+    // The rows of the last build, as tree, print and workbook show them.
+    const QList<SchemaRow> &rows() const { return m_rows; }
+    QComboBox *schemaBox() const { return m_schemaBox; }
+    QTreeWidget *tree() const { return m_tree; }
+    QLabel *infoText() const { return m_info; }
+
+private:
+    void buildForm();
+    void buildTree();
+
+    WDTAFLBIL *m_owner;
+    BalanceSchemas m_schemas;
+    BalanceList m_areas;
+    QList<SchemaRow> m_rows;
+    QComboBox *m_schemaBox = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    QLabel *m_info = nullptr;
+};
+
+} // namespace balance::ui

@@ -1,0 +1,184 @@
+#include "balance/balanceschemas.h"
+#include "maker/catalogtables.h"
+#include "maker/dbautoinc.h"
+#include "maker/myserver.h"
+#include "support/tempinstallation.h"
+
+#include <gtest/gtest.h>
+
+using namespace balance;
+
+namespace {
+
+class BalanceSchemasTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { maker::setWorkDirectory(m_install.dbk()); }
+    void TearDown() override { maker::setWorkDirectory({}); }
+
+    // Each node as "parent/name".
+    QStringList tree(BalanceSchemas &schemas, int schema)
+    {
+        QStringList lines;
+        for (const SchemaNode &node : schemas.nodes(schema))
+            lines.append(node.parentName + u'/' + node.name);
+        return lines;
+    }
+
+    testsupport::TempInstallation m_install;
+};
+
+// Gesamt > Wohnen > (1100, Sub > (1200, Tief > 1300)), Gesamt > Verkehr > 2100.
+int nestedSchema(BalanceSchemas &schemas, const QString &name)
+{
+    const int number = schemas.createSchema(name);
+    EXPECT_GT(number, 0) << schemas.error().toStdString();
+    EXPECT_TRUE(schemas.addSumNode(number, " Gesamt "));
+    EXPECT_TRUE(schemas.addGroup(number, "Gesamt", "Wohnen"));
+    EXPECT_TRUE(schemas.addGroup(number, "Gesamt", "Verkehr"));
+    EXPECT_TRUE(schemas.addArea(number, "Wohnen", {"1100 Wohngebiet", "1100"}));
+    EXPECT_TRUE(schemas.addGroup(number, "wohnen", "Sub"));
+    EXPECT_TRUE(schemas.addArea(number, "Sub", {"1200 Mischgebiet", "1200"}));
+    EXPECT_TRUE(schemas.addGroup(number, "Sub", "Tief"));
+    EXPECT_TRUE(schemas.addArea(number, "Tief", {"1300 Dorfgebiet", "1300"}));
+    EXPECT_TRUE(schemas.addArea(number, "Verkehr", {"2100 Straße", "2100"}));
+    return number;
+}
+
+} // namespace
+
+TEST(BalanceSchemaNamesTest, NamesAreTrimmedNonEmptyAndUniqueIgnoringCase)
+{
+    const QList<SchemaName> schemas{{"Wohnen", 1}, {"Nutzung", 2}};
+    const QList<SchemaNode> nodes{{"Gesamt", false, {}, "ROOT"}, {"Wohnen", false, {}, "GESAMT"},
+                                  {"1100 Wohngebiet", true, "1100", "WOHNEN"}};
+    struct Case
+    {
+        bool group;
+        QString typed;
+        QString name;
+        bool accepted;
+    };
+    const QList<Case> cases{
+        {false, "  Wohnen 2 ", "Wohnen 2", true}, {false, "wohnen", "wohnen", false}, {false, " Nutzung", "Nutzung", false},
+        {false, "   ", "", false},                {true, " Grün ", "Grün", true},      {true, "", "", false},
+        {true, "root", "root", false},            {true, " Root ", "Root", false},     {true, "GESAMT", "GESAMT", false},
+        {true, "wohnen ", "wohnen", false},       {true, "1100 wohngebiet", "1100 wohngebiet", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QString error;
+        const QString name =
+            c.group ? checkGroupName(c.typed, nodes, &error) : checkSchemaName(c.typed, schemas, &error);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(error.isEmpty(), c.accepted) << error.toStdString();
+    }
+}
+
+TEST(BalanceSchemaNamesTest, TheAreaListLosesOnlyTheSchemasAreaTypesByWholeCode)
+{
+    const QList<AreaType> all{{"11 Kurz", "11"}, {"1100 Wohngebiet", "1100"}, {"2100 Straße", "2100"}};
+    const QList<SchemaNode> nodes{{"Gesamt", false, {}, "ROOT"}, {"11", false, {}, "GESAMT"},
+                                  {"Wohnen", false, {}, "GESAMT"}, {"1100 Wohngebiet", true, " 1100 ", "WOHNEN"}};
+    const QList<AreaType> left = areaTypesNotIn(all, nodes);
+    ASSERT_EQ(left.size(), 2);
+    EXPECT_EQ(left[0].code, "11");
+    EXPECT_EQ(left[1].code, "2100");
+}
+
+TEST_F(BalanceSchemasTest, TheCataloguesAreaTypesAreListedByText)
+{
+    {
+        maker::dbFestsetz catalogue("BRNT0001");
+        ASSERT_TRUE(catalogue.USED());
+        const QList<std::tuple<QString, QString, int>> records{
+            {"2100", "Straße", 1}, {"0900", "Baum", 0}, {"1100", "Wohngebiet", 1}, {"11", "Kurz", 1}};
+        for (const auto &[code, typus, area] : records) {
+            ASSERT_TRUE(catalogue.APPEND());
+            catalogue.FIELDPUT("CODE_NR", code);
+            catalogue.FIELDPUT("TYPUS", typus);
+            catalogue.FIELDPUT("FLAECHE", double(area));
+            ASSERT_TRUE(catalogue.COMMIT());
+            catalogue.UNLOCK();
+        }
+    }
+    maker::dbFestsetz catalogue("BRNT0001");
+    const QList<AreaType> types = catalogueAreaTypes(catalogue);
+    ASSERT_EQ(types.size(), 3);
+    EXPECT_EQ(types[0].text, "11 Kurz");
+    EXPECT_EQ(types[1].text, "1100 Wohngebiet");
+    EXPECT_EQ(types[1].code, "1100");
+    EXPECT_EQ(types[2].text, "2100 Straße");
+}
+
+TEST_F(BalanceSchemasTest, NewSchemasTakeTheCounterAndStopAfter999)
+{
+    BalanceSchemas schemas;
+    ASSERT_TRUE(schemas.isOpen()) << schemas.error().toStdString();
+    EXPECT_EQ(schemas.createSchema("  Nutzung "), 1);
+    EXPECT_EQ(schemas.createSchema("NUTZUNG"), 0);
+    EXPECT_EQ(schemas.error(), "Ein Flächenbilanzschema \"NUTZUNG\" gibt es schon!");
+    {
+        maker::dbAutoInc counter;
+        ASSERT_TRUE(counter.SEEK("BIL_NR", true));
+        ASSERT_TRUE(counter.RLOCK());
+        counter.FIELDPUT("COUNTER", 999.0);
+        ASSERT_TRUE(counter.COMMIT());
+        counter.UNLOCK();
+    }
+    EXPECT_EQ(schemas.createSchema("Letztes"), 999);
+    EXPECT_EQ(schemas.createSchema("Zu viel"), 0);
+    EXPECT_EQ(schemas.error(), "Es können keine weiteren Flächenbilanzschemata angelegt werden:\r\n"
+                               "alle Nummern bis 999 sind vergeben.");
+    const QList<SchemaName> names = schemas.schemas();
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(names[0].name, "Letztes");
+    EXPECT_EQ(names[1].name, "Nutzung");
+}
+
+TEST_F(BalanceSchemasTest, TreesAreWrittenAndNestedGroupsDeletedWithEverythingBelow)
+{
+    BalanceSchemas schemas;
+    const int first = nestedSchema(schemas, "Erstes");
+    const int second = nestedSchema(schemas, "Zweites");
+    EXPECT_FALSE(schemas.addSumNode(first, "Noch eine"));
+    EXPECT_FALSE(schemas.addGroup(first, "1100 Wohngebiet", "Unter Fläche"));
+    EXPECT_EQ(schemas.error(), "Eine Fläche kann keine Untergruppe besitzen!");
+    EXPECT_FALSE(schemas.addArea(first, "Verkehr", {"1100 Wohngebiet", "1100"}));
+    EXPECT_FALSE(schemas.addGroup(first, "Tief", "gesamt"));
+    EXPECT_EQ(tree(schemas, first).size(), 9);
+
+    ASSERT_TRUE(schemas.deleteNode(first, "Erstes", "wohnen"));
+    EXPECT_EQ(tree(schemas, first),
+              QStringList({"ROOT/Gesamt", "GESAMT/Verkehr", "VERKEHR/2100 Straße"}));
+    EXPECT_EQ(tree(schemas, second).size(), 9);
+
+    ASSERT_TRUE(schemas.deleteNode(first, "Erstes", "Gesamt"));
+    EXPECT_TRUE(tree(schemas, first).isEmpty());
+    ASSERT_TRUE(schemas.deleteSchema({"Zweites", second}));
+    EXPECT_TRUE(tree(schemas, second).isEmpty());
+    ASSERT_EQ(schemas.schemas().size(), 1);
+    EXPECT_EQ(schemas.schemas()[0].name, "Erstes");
+}
+
+TEST_F(BalanceSchemasTest, ALockThatStaysRefusedStopsTheDeleteNamingTheSchema)
+{
+    BalanceSchemas schemas;
+    schemas.setLockRetries(3, 1);
+    const int number = nestedSchema(schemas, "Nutzung");
+    maker::dbFlBilDef other;
+    const QList<SchemaNode> nodes = schemas.nodes(number);
+    ASSERT_TRUE(other.GOTO(nodes.last().record)); // the area 2100
+    ASSERT_TRUE(other.RLOCK());
+
+    EXPECT_FALSE(schemas.deleteNode(number, "Nutzung", "Verkehr"));
+    EXPECT_EQ(schemas.error(), "Ein Eintrag des Flächenbilanzschemas\r\nNutzung\r\nwird gerade bearbeitet und konnte "
+                               "nicht gelöscht werden.\r\nBitte versuchen Sie es später noch einmal.");
+    EXPECT_EQ(tree(schemas, number).size(), 9);
+    EXPECT_FALSE(schemas.deleteSchema({"Nutzung", number}));
+    EXPECT_EQ(schemas.schemas().size(), 1);
+
+    other.UNLOCK();
+    EXPECT_TRUE(schemas.deleteSchema({"Nutzung", number}));
+    EXPECT_TRUE(schemas.schemas().isEmpty());
+}

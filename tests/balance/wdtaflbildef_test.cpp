@@ -1,0 +1,186 @@
+#include "balance/balanceschemas.h"
+#include "balance/ui/wdtaflbildef.h"
+
+#include "maker/catalogtables.h"
+#include "platform/recordingmessageservice.h"
+#include "support/tempinstallation.h"
+#include "support/widgetapp.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace balance;
+using namespace balance::ui;
+
+namespace {
+
+class SchemaEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::ensureWidgetApplication();
+        maker::setWorkDirectory(m_install.dbk());
+        maker::dbFestsetz catalogue(maker::GetCurrentProfile(true));
+        ASSERT_TRUE(catalogue.USED());
+        const QList<std::pair<QString, QString>> areas{{"1100", "Wohngebiet"}, {"1200", "Mischgebiet"}, {"2100", "Straße"}};
+        for (const auto &[code, typus] : areas) {
+            ASSERT_TRUE(catalogue.APPEND());
+            catalogue.FIELDPUT("CODE_NR", code);
+            catalogue.FIELDPUT("TYPUS", typus);
+            catalogue.FIELDPUT("FLAECHE", 1.0);
+            ASSERT_TRUE(catalogue.COMMIT());
+            catalogue.UNLOCK();
+        }
+    }
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        maker::setWorkDirectory({});
+    }
+
+    // The editor answering the input prompts from `m_answers`, recording them.
+    WDTAFLBILDEF *openEditor()
+    {
+        return new WDTAFLBILDEF(nullptr, [this](QWidget *, const QString &prompt) {
+            m_prompts.append(prompt);
+            return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+        });
+    }
+
+    static QStringList listTexts(const WDTAFLBILDEF &editor)
+    {
+        QStringList texts;
+        for (int i = 0; i < editor.areaList()->count(); ++i)
+            texts << editor.areaList()->item(i)->text();
+        return texts;
+    }
+
+    // The tree as indented lines.
+    static QStringList treeLines(const WDTAFLBILDEF &editor)
+    {
+        QStringList lines;
+        for (QTreeWidgetItemIterator it(editor.tree()); *it; ++it) {
+            int depth = 0;
+            for (const QTreeWidgetItem *up = (*it)->parent(); up; up = up->parent())
+                ++depth;
+            lines << QString(depth * 2, u' ') + (*it)->text(0);
+        }
+        return lines;
+    }
+
+    testsupport::TempInstallation m_install;
+    platform::RecordingMessageService m_messages;
+    QStringList m_answers;
+    QStringList m_prompts;
+};
+
+} // namespace
+
+TEST_F(SchemaEditorTest, IsRefusedWhileABalanceIsShown)
+{
+    QWidget shell;
+    WDTAFLBILDEF::EXTRASFLBIL(&shell, true);
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, "Flächenbilanz");
+    EXPECT_EQ(m_messages.boxes()[0].text, "Ich kann die Flächenbilanzverwaltung nicht laden,\r\n"
+                                          "wenn eine Flächenbilanz angezeigt wird!\r\n"
+                                          "Bitte schließen Sie das Flächenbilanzfenster!");
+    EXPECT_TRUE(shell.findChildren<WDTAFLBILDEF *>().isEmpty());
+
+    WDTAFLBILDEF::EXTRASFLBIL(&shell, false);
+    EXPECT_EQ(shell.findChildren<WDTAFLBILDEF *>().size(), 1);
+}
+
+TEST_F(SchemaEditorTest, BuildsASchemaOfGroupsAndAreasAndTakesThemOutAgain)
+{
+    QPointer<WDTAFLBILDEF> editor = openEditor();
+    EXPECT_EQ(editor->schemaBox()->count(), 0);
+    EXPECT_EQ(editor->tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(listTexts(*editor), QStringList({"1100 Wohngebiet", "1200 Mischgebiet", "2100 Straße"}));
+    EXPECT_TRUE(m_prompts.isEmpty());
+
+    editor->schemaBox()->setEditText("Nutzung");
+    EXPECT_TRUE(editor->newButton()->isEnabled());
+    m_answers = {"Gesamt"};
+    editor->PBNEU();
+    EXPECT_EQ(m_prompts, QStringList({"Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein"}));
+    editor->schemaBox()->setEditText(" nutzung ");
+    EXPECT_FALSE(editor->newButton()->isEnabled());
+    ASSERT_EQ(editor->tree()->topLevelItemCount(), 1);
+    EXPECT_TRUE(editor->tree()->topLevelItem(0)->font(0).bold());
+
+    editor->tree()->setCurrentItem(editor->findNode("Gesamt"));
+    m_answers = {"Wohnen", "Verkehr", "gesamt"};
+    editor->NEUEGRUPPE();
+    editor->tree()->setCurrentItem(editor->findNode("Gesamt"));
+    editor->NEUEGRUPPE();
+    editor->tree()->setCurrentItem(editor->findNode("Wohnen"));
+    editor->NEUEGRUPPE();   // named like its ancestor: refused
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].text, "Die Bezeichnung \"gesamt\" gibt es in diesem Flächenbilanzschema schon!");
+
+    editor->areaList()->setCurrentRow(0);   // 1100
+    editor->tree()->setCurrentItem(editor->findNode("Wohnen"));
+    editor->PBAPPEND();
+    EXPECT_EQ(treeLines(*editor), QStringList({"Gesamt", "  Wohnen", "    1100 Wohngebiet", "  Verkehr"}));
+    EXPECT_EQ(listTexts(*editor), QStringList({"1200 Mischgebiet", "2100 Straße"}));
+
+    // An area has no subgroups and takes no areas.
+    editor->tree()->setCurrentItem(editor->findNode("1100 Wohngebiet"));
+    EXPECT_FALSE(editor->contextMenu()->actions()[0]->isEnabled());
+    editor->areaList()->setCurrentRow(0);
+    editor->PBAPPEND();
+    EXPECT_EQ(m_messages.boxes().last().text, "Sie müssen eine Gruppe markieren, um Flächen anzufügen!");
+
+    // A double click takes the area out; a group stays.
+    editor->TREEVIEWMOUSEBUTTONDOUBLECLICK(editor->findNode("Wohnen"));
+    editor->TREEVIEWMOUSEBUTTONDOUBLECLICK(editor->findNode("1100 Wohngebiet"));
+    EXPECT_EQ(treeLines(*editor), QStringList({"Gesamt", "  Wohnen", "  Verkehr"}));
+    EXPECT_EQ(editor->tree()->currentItem()->text(0), "Wohnen");
+    EXPECT_EQ(listTexts(*editor).size(), 3);
+
+    // Deleting the sum node empties the schema and asks for a new one.
+    editor->areaList()->setCurrentRow(2);   // 2100
+    editor->tree()->setCurrentItem(editor->findNode("Verkehr"));
+    editor->PBAPPEND();
+    editor->tree()->setCurrentItem(editor->findNode("Gesamt"));
+    m_answers = {"Summe"};
+    editor->DELETEELEM();
+    EXPECT_EQ(treeLines(*editor), QStringList({"Summe"}));
+    EXPECT_EQ(listTexts(*editor).size(), 3);
+    editor->close();
+}
+
+TEST_F(SchemaEditorTest, DeletesASchemaOnlyWhenConfirmed)
+{
+    {
+        BalanceSchemas schemas;
+        const int first = schemas.createSchema("Alpha");
+        ASSERT_TRUE(schemas.addSumNode(first, "Summe A"));
+        const int second = schemas.createSchema("Beta");
+        ASSERT_TRUE(schemas.addSumNode(second, "Summe B"));
+    }
+    QPointer<WDTAFLBILDEF> editor = openEditor();
+    EXPECT_EQ(treeLines(*editor), QStringList({"Summe A"}));
+    m_messages.script({platform::MessageResult::No, platform::MessageResult::Yes});
+    editor->PBLOESCHEN();
+    EXPECT_EQ(editor->schemaBox()->count(), 2);
+    editor->PBLOESCHEN();
+    ASSERT_EQ(m_messages.boxes().size(), 2);
+    EXPECT_EQ(m_messages.boxes()[1].caption, "Flächenbilanzschema löschen");
+    EXPECT_EQ(m_messages.boxes()[1].text, "Wollen Sie das Flächenbilanzschema \r\nAlpha\r\nwirklich löschen?");
+    EXPECT_EQ(m_messages.boxes()[1].defaultButton, 2);
+    ASSERT_EQ(editor->schemaBox()->count(), 1);
+    EXPECT_EQ(editor->schemaBox()->currentText(), "Beta");
+    EXPECT_EQ(treeLines(*editor), QStringList({"Summe B"}));
+    EXPECT_TRUE(m_prompts.isEmpty());
+    editor->close();
+}
