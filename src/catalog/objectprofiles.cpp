@@ -278,10 +278,11 @@ QString exportedTable(const QString &file, const QString &folder, QString *error
     // chosen file is touched.
     const QString base = QDir(folder).filePath(baseNameOf(resolved));
     const QString table = base + QStringLiteral(".DBF");
-    const QString memo = platform::resolvePath(exportMemoFile(resolved));
+    const QString memo = platform::resolvePath(
+        QFileInfo(resolved).dir().filePath(baseNameOf(resolved) + QStringLiteral(".FPT")));
     if (!QFile::copy(resolved, table))
         return fail(error, QStringLiteral("Ich kann die Datei ") + file + QStringLiteral(" nicht lesen."));
-    if (QFileInfo(memo).isFile() && memo != resolved && !QFile::copy(memo, base + QStringLiteral(".FPT")))
+    if (QFileInfo(memo).isFile() && !QFile::copy(memo, base + QStringLiteral(".FPT")))
         return fail(error, QStringLiteral("Ich kann die Datei ") + memo + QStringLiteral(" nicht lesen."));
     maker::MYSERVER check(table, true, true);
     if (!check.USED())
