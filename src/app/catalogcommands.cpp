@@ -5,6 +5,7 @@
 #include "app/commands/lawtexts.h"
 #include "catalog/catalogopening.h"
 #include "catalog/catalogshell.h"
+#include "catalog/wdtaobjektprofil.h"
 #include "core/programglobals.h"
 #include "ui/stddatawindow.h"
 
@@ -52,6 +53,15 @@ void MYSHELLWINDOW::EXTRASOBJEKTVERWALTUNG(const QString &code, const QString &p
     if (!m_catalogShell)
         m_catalogShell = std::make_unique<ShellCatalogShell>(*this);
     catalog::EXTRASOBJEKTVERWALTUNG(this, code, page, m_catalogShell.get());
+}
+
+void MYSHELLWINDOW::OBJEKTPROFILE()
+{
+    if (!m_catalogShell)
+        m_catalogShell = std::make_unique<ShellCatalogShell>(*this);
+    auto *manager = new catalog::WDTAOBJEKTPROFIL(this, m_catalogShell.get());
+    manager->setAttribute(Qt::WA_DeleteOnClose);
+    manager->SHOW();
 }
 
 void MYSHELLWINDOW::OBJVERWSECURITY()

@@ -25,4 +25,11 @@ void resizeToDialogUnits(QWidget &window, QSize dialogUnits)
     window.resize(dialogUnitsToPixels(window.font(), dialogUnits));
 }
 
+void placeInDialogUnits(QWidget *control, int x, int y, int width, int height)
+{
+    const QSize origin = dialogUnitsToPixels(control->font(), {x, y});
+    const QSize size = dialogUnitsToPixels(control->font(), {width, height});
+    control->setGeometry(origin.width(), origin.height(), size.width(), size.height());
+}
+
 } // namespace ui

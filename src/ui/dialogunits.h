@@ -14,6 +14,9 @@ namespace ui {
 QSize dialogBaseUnits(const QFont &font);
 QSize dialogUnitsToPixels(const QFont &font, QSize dialogUnits);
 
+// Places a control at a position and size given in dialog units, in the control's font.
+void placeInDialogUnits(QWidget *control, int x, int y, int width, int height);
+
 // Resizes the window to a form size given in dialog units, in the window's own font.
 void resizeToDialogUnits(QWidget &window, QSize dialogUnits);
 

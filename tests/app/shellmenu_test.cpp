@@ -124,17 +124,17 @@ TEST(ShellMenu, ToolbarButtonsIssueTheirMenuCommandsInOrder)
     }
 }
 
-// Items are enabled exactly when the shell has their command; the catalogue, profile,
-// security and balance items stay disabled until their windows are part of the program.
+// Items are enabled exactly when the shell has their command; the balance items stay
+// disabled until their windows are part of the program.
 TEST(ShellMenu, OnlyCommandsTheShellHasAreEnabled)
 {
     testsupport::ensureWidgetApplication();
     testsupport::TempInstallation installation;
     app::MYSHELLWINDOW shell;
 
-    for (int id : {7721, 7749, 7755, 7756, 7716, 7717, 7719, 7760, 7723, 7727})
+    for (int id : {7721, 7749, 7755, 7756, 7716, 7717, 7719, 7760, 7723, 7725, 7727})
         EXPECT_TRUE(shell.menuItem(id)->isEnabled()) << id;
-    for (int id : {7725, 7735})
+    for (int id : {7735})
         EXPECT_FALSE(shell.menuItem(id)->isEnabled()) << id;
     EXPECT_FALSE(shell.menuItem(7744)->isEnabled());   // "&Anwendungen" cannot be opened
 
