@@ -2,7 +2,9 @@
 // current, copy, rename, delete (also while another program holds the table), export and
 // import in both forms, and hostile archives.
 
-#include "catalog/objectprofiles.h"
+#include "profilefixture.h"
+
+#include "catalog/profilemerge.h"
 
 #include "maker/dbautoinc.h"
 #include "maker/globalstore.h"
@@ -20,98 +22,6 @@
 #include <gtest/gtest.h>
 
 using namespace catalog;
-
-namespace {
-
-struct Object
-{
-    QString code, typus, memo;
-    bool operator==(const Object &) const = default;
-};
-
-QList<Object> objectsOf(const QString &table)
-{
-    maker::MYSERVER server(table, true, true);
-    EXPECT_TRUE(server.USED()) << qPrintable(server.STATUS());
-    QList<Object> objects;
-    for (server.GOTOP(); server.USED() && !server.ISEOF(); server.SKIP())
-        objects.append({server.FIELDGETTRIM("CODE_NR"), server.FIELDGETTRIM("TYPUS"),
-                        server.FIELDGET("BESCHR").toString()});
-    return objects;
-}
-
-class ObjectProfileTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        maker::setWorkDirectory(m_install.dbk() + "/");
-        m_ini = std::make_unique<maker::IniFileSpec>("Brelvane.INI", m_install.dbk());
-        maker::SetGlobal("OINI", QVariant::fromValue(m_ini.get()));
-        makeCatalogue("BRNT", {{"01000", "Art der baulichen Nutzung", ""}, {"01101", "Reines Wohngebiet", "§ 3 BauNVO"}});
-        makeCatalogue("BRNT0001", {{"01101", "Reines Wohngebiet (Planung)", "Satzung\r\nmit zwei Zeilen"},
-                                   {"02001", "Straßenbegrenzungslinie", ""}});
-        addProfile(1, "Planung", "BRNT0001");
-        addProfile(2, "Standard", "BRNT");
-        maker::dbAutoInc counter;
-        ASSERT_TRUE(counter.SEEDCOUNTER("OBJPROF", 7));
-        ASSERT_TRUE(maker::SetCurrentProfile("Standard"));
-    }
-    void TearDown() override
-    {
-        maker::AxitGlobal();
-        maker::setWorkDirectory({});
-    }
-
-    void makeCatalogue(const QString &file, const QList<Object> &objects)
-    {
-        maker::dbFestsetz table(file);
-        ASSERT_TRUE(table.USED()) << qPrintable(table.STATUS());
-        for (const Object &object : objects) {
-            ASSERT_TRUE(table.APPEND());
-            table.FIELDPUT("CODE_NR", object.code);
-            table.FIELDPUT("TYPUS", object.typus);
-            table.FIELDPUT("BESCHR", object.memo);
-            ASSERT_TRUE(table.COMMIT());
-        }
-        table.UNLOCK();
-    }
-    void addProfile(int number, const QString &name, const QString &file)
-    {
-        maker::dbObjProf profiles;
-        ASSERT_TRUE(profiles.APPEND());
-        profiles.FIELDPUT("NR", number);
-        profiles.FIELDPUT("PNAME", name);
-        profiles.FIELDPUT("INFO", "Beschreibung von " + name);
-        profiles.FIELDPUT("DATEI", file);
-        ASSERT_TRUE(profiles.COMMIT());
-        profiles.UNLOCK();
-    }
-    // Name -> DATEI of every listed profile.
-    QMap<QString, QString> profileList()
-    {
-        maker::dbObjProf profiles;
-        QMap<QString, QString> list;
-        for (profiles.GOTOP(); !profiles.ISEOF(); profiles.SKIP())
-            list.insert(profiles.FIELDGETTRIM("PNAME"), profiles.FIELDGETTRIM("DATEI"));
-        return list;
-    }
-    quint32 recnoOf(const QString &name)
-    {
-        maker::dbObjProf profiles;
-        for (profiles.GOTOP(); !profiles.ISEOF(); profiles.SKIP())
-            if (profiles.FIELDGETTRIM("PNAME") == name)
-                return profiles.RECNO();
-        return 0;
-    }
-    QString dbk(const QString &name) const { return m_install.dbk() + "/" + name; }
-    QStringList dbkFiles() const { return QDir(m_install.dbk()).entryList(QDir::Files, QDir::Name); }
-
-    testsupport::TempInstallation m_install;
-    std::unique_ptr<maker::IniFileSpec> m_ini;
-};
-
-} // namespace
 
 TEST_F(ObjectProfileTest, NewNamesFollowThePrefixRuleAndAccumulateDigits)
 {
@@ -348,4 +258,79 @@ TEST_F(ObjectProfileTest, ImportRefusesHostileArchivesForeignFilesAndUnsafeComma
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", savedTemp);
+}
+
+namespace {
+
+// Code -> (TYPUS, USERMOD) of a catalogue table.
+QMap<QString, std::pair<QString, bool>> mergeView(const QString &file)
+{
+    maker::MYSERVER table(file, true, true);
+    QMap<QString, std::pair<QString, bool>> view;
+    for (table.GOTOP(); !table.ISEOF(); table.SKIP())
+        view.insert(table.FIELDGETTRIM("CODE_NR"), {table.FIELDGETTRIM("TYPUS"), table.FIELDGET("USERMOD").toBool()});
+    return view;
+}
+
+void setUserMod(const QString &file, const QString &code, bool value)
+{
+    maker::dbFestsetz table(file);
+    ASSERT_TRUE(table.SEEK(code, true));
+    table.FIELDPUT("USERMOD", value);
+    ASSERT_TRUE(table.COMMIT());
+    table.UNLOCK();
+}
+
+} // namespace
+
+TEST_F(ObjectProfileTest, MergeAddsWhatTheTargetLacksByWholeCodesAndTakesUserChangesOnlyWhenAsked)
+{
+    makeCatalogue("BRNT", {{"0101", "Kurzer Code", ""}});
+    makeCatalogue("BRNT0001", {{"010101", "Langer Code", ""}});
+    setUserMod("BRNT", "01101", true);
+    QList<int> heard;
+    MergeOutcome outcome = mergeProfiles("BRNT", "BRNT0001", false, [&](int p) { heard.append(p); });
+    ASSERT_TRUE(outcome.done) << qPrintable(outcome.error);
+    EXPECT_EQ(outcome.appended, 2);
+    EXPECT_EQ(outcome.overwritten, 0);
+    EXPECT_EQ(heard.size(), 3);
+    EXPECT_EQ(heard.last(), 100);
+    auto view = mergeView(dbk("BRNT0001.DBF"));
+    EXPECT_EQ(view.value("01101").first, "Reines Wohngebiet (Planung)") << "box not ticked: existing ones stay";
+    EXPECT_EQ(view.value("0101").first, "Kurzer Code") << "0101 is not 010101";
+    EXPECT_EQ(view.value("010101").first, "Langer Code");
+    EXPECT_EQ(view.value("01000").first, "Art der baulichen Nutzung");
+    EXPECT_EQ(view.size(), 5);
+
+    makeCatalogue("BRNT", {{"01000", "geändert, aber nicht vom Benutzer", ""}});
+    outcome = mergeProfiles("BRNT", "BRNT0001", true);
+    ASSERT_TRUE(outcome.done) << qPrintable(outcome.error);
+    view = mergeView(dbk("BRNT0001.DBF"));
+    EXPECT_EQ(view.value("01101"), std::pair(QString("Reines Wohngebiet"), true)) << "a user change travels";
+    EXPECT_EQ(view.value("01000").first, "Art der baulichen Nutzung") << "USERMOD false: stays";
+    EXPECT_EQ(view.size(), 5);
+}
+
+TEST_F(ObjectProfileTest, MergeRefusesFieldsThatDoNotFitTablesItCannotOpenAndRecordsLockedElsewhere)
+{
+    ASSERT_TRUE(maker::MYSERVER::CREATE(dbk("SCHMAL.DBF"), {{"CODE_NR", "C", 20, 0}, {"TYPUS", "C", 10, 0}}));
+    MergeOutcome outcome = mergeProfiles("BRNT", "SCHMAL", false);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_TRUE(outcome.error.contains("TYPUS")) << qPrintable(outcome.error);
+    EXPECT_TRUE(mergeView(dbk("SCHMAL.DBF")).isEmpty()) << "nothing was copied";
+
+    outcome = mergeProfiles("FEHLT", "BRNT0001", false);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_TRUE(outcome.error.startsWith("Ich konnte die Datei FEHLT nicht öffnen!")) << qPrintable(outcome.error);
+
+    setUserMod("BRNT", "01101", true);
+    QProcess holder;
+    holder.start(LOCKHOLDER, {dbk("BRNT0001.DBF"), "1"}); // record 1 is 01101
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    outcome = mergeProfiles("BRNT", "BRNT0001", true);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_TRUE(outcome.error.contains("anderen Arbeitsplatz")) << qPrintable(outcome.error);
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_EQ(mergeView(dbk("BRNT0001.DBF")).value("01101").first, "Reines Wohngebiet (Planung)");
 }
