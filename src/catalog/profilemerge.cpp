@@ -1,6 +1,11 @@
 #include "catalog/profilemerge.h"
 
-#include "maker/catalogtables.h"
+#include "catalog/objectprofiles.h"
+#include "platform/pathresolver.h"
+
+#include <QFileInfo>
+
+#include <memory>
 
 namespace catalog {
 
@@ -45,12 +50,16 @@ MergeOutcome mergeProfiles(const QString &sourceDatei, const QString &targetDate
                         + source.STATUS();
         return outcome;
     }
-    maker::dbFestsetz target(targetDatei.trimmed());
-    if (!target.USED()) {
-        outcome.error = QStringLiteral("Ich konnte die Datei ") + targetDatei + QStringLiteral(" nicht öffnen!\r\n")
-                        + target.STATUS();
+    // The target must exist: the catalogue table class would create a missing one.
+    std::unique_ptr<maker::dbFestsetz> opened;
+    if (QFileInfo::exists(platform::resolvePath(profileFile(targetDatei, QStringLiteral(".DBF")))))
+        opened = std::make_unique<maker::dbFestsetz>(targetDatei.trimmed());
+    if (!opened || !opened->USED()) {
+        outcome.error = QStringLiteral("Ich konnte die Datei ") + targetDatei + QStringLiteral(" nicht öffnen!")
+                        + (opened ? QStringLiteral("\r\n") + opened->STATUS() : QString());
         return outcome;
     }
+    maker::dbFestsetz &target = *opened;
     QString problem;
     const QList<std::pair<int, int>> common = commonFields(source, target, &problem);
     if (!problem.isEmpty()) {
