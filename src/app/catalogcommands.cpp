@@ -5,9 +5,9 @@
 #include "app/commands/lawtexts.h"
 #include "catalog/catalogopening.h"
 #include "catalog/catalogshell.h"
+#include "catalog/wdtafestsetz.h"
 #include "catalog/wdtaobjektprofil.h"
 #include "core/programglobals.h"
-#include "ui/stddatawindow.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -72,12 +72,11 @@ void MYSHELLWINDOW::OBJVERWSECURITY()
 
 void MYSHELLWINDOW::EXTRASFESTSETZUNGEN()
 {
-    NEWDATAWINDOW(QStringLiteral("BRNT.DBF"));
-    const QList<ui::STDDATAWINDOW *> windows = aChildWindows();
-    if (windows.isEmpty())
+    catalog::WDTAFESTSETZ *window = catalog::WDTAFESTSETZ::open(nullptr);
+    if (!window)
         return;
-    windows.last()->VIEWTABLE();
-    windows.last()->setWindowTitle(QStringLiteral("Brelvane Morvellian 5 - Objekte vewalten"));
+    window->VIEWTABLE();
+    addChildWindow(window);
 }
 
 } // namespace app

@@ -180,6 +180,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Shows a table window as a child window of the shell, kept among its child windows.
+    void addChildWindow(ui::STDDATAWINDOW *window);
     void buildMenu();
     void buildToolBar();
     void buildStatusBar();
