@@ -107,6 +107,14 @@ TEST_F(CatalogCommands, MasterTableItemOpensAViewEachTimeAndTheProfileItemTheMan
         EXPECT_EQ(view->SERVER()->RECCOUNT(), 4u);
     }
 
+    {
+        maker::dbObjProf profiles;
+        ASSERT_TRUE(profiles.APPEND());
+        profiles.FIELDPUT("PNAME", "Standard");
+        profiles.FIELDPUT("DATEI", "BRNT");
+        ASSERT_TRUE(profiles.COMMIT());
+        profiles.UNLOCK();
+    }
     shell.MENUCOMMAND("OBJEKTPROFILE");
     catalog::WDTAOBJEKTPROFIL *manager = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets())
