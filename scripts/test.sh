@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, runs the fuzz targets for a
-# few seconds each (their output goes to build-fuzz/fuzz.log, shown when it fails),
-# then runs every test on a private session bus without a display.
+# Installs what is missing, checks the layers of src/ (scripts/check-layers.py), builds with
+# warnings as errors, runs the fuzz targets for a few seconds each (their output goes to
+# build-fuzz/fuzz.log, shown when it fails), then runs every test on a private session bus
+# without a display.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
+"$top/scripts/check-layers.py"
 "$top/scripts/build.sh" -DBMV_WERROR=ON
 mkdir -p "$top/build-fuzz"
 if ! "$top/scripts/fuzz.sh" >"$top/build-fuzz/fuzz.log" 2>&1; then

@@ -1,5 +1,6 @@
 #include "core/applicationwindow.h"
 #include "app/dialogs/applicationhooks.h"
+#include "app/guardedapplication.h"
 #include "core/mor2000.h"
 #include "app/myshellwindow.h"
 #include "core/programglobals.h"
@@ -16,27 +17,32 @@
 // after every window is gone.
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
+    app::GuardedApplication application(argc, argv);
     platform::QtMessageService messages;
     platform::installMessageService(&messages);
 
+    // The work directory is the folder the program starts in, or for a program the bus started
+    // for a client, the one its registration recorded.
+    const QStringList arguments = application.arguments().mid(1);
+    const QString workDirectory = core::MOR2000::startWorkDirectory(arguments, QDir::currentPath());
     core::MOR2000::Setup setup;
-    setup.arguments = application.arguments().mid(1);
+    setup.arguments = arguments;
     setup.programPath = QCoreApplication::applicationFilePath();
-    setup.workDirectory = QDir::currentPath();   // the work directory is the folder the program starts in
+    setup.workDirectory = workDirectory;
     core::MOR2000 mor2000(std::move(setup));
     if (mor2000.REGISTRATIONEXIT())
         return 0;
 
     app::StartUp::Setup start;
-    start.workDirectory = QDir::currentPath();
+    start.workDirectory = workDirectory;
     start.programFolder = QCoreApplication::applicationDirPath();
     start.quit = app::QUIT;
     start.shellCreated = [&mor2000](app::MYSHELLWINDOW &shell) { mor2000.setApplicationWindow(shell.applicationWindow()); };
     app::StartUp startUp(start);
     int result = 1;
     if (startUp.run()) {
-        app::dialogs::connectApplicationObject(mor2000, core::program().gcDBKPath, core::program().gcPRGPath, core::GETVER);
+        app::dialogs::connectApplicationObject(mor2000, core::program().gcDBKPath, core::program().gcPRGPath,
+                                              [] { return core::GETVER(); });
         mor2000.startupFinished();
         result = QApplication::exec();
     }

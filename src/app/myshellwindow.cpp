@@ -125,6 +125,14 @@ bool MYSHELLWINDOW::ISOPENPROJEKT(const QString &name) const { return m_projects
 
 void MYSHELLWINDOW::DATEIPROJEKTEXPLORER()
 {
+    // One explorer at a time, also while (or after) the load or delete dialog was the chooser.
+    for (QMdiSubWindow *sub : m_mdiArea->subWindowList()) {
+        if (auto *explorer = qobject_cast<projects::PROJEKTEXPLORER *>(sub->widget())) {
+            m_mdiArea->setActiveSubWindow(sub);
+            explorer->setFocus();
+            return;
+        }
+    }
     if (QWidget *chooser = NPROJEKTLADEN()) {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(chooser->parentWidget()))
             m_mdiArea->setActiveSubWindow(sub);
@@ -142,6 +150,7 @@ void MYSHELLWINDOW::DATEIPROJEKTNEU()
 {
     auto *assistant = new projects::WDTAPROJEKTNEU(this, *this, core::program().gcDBKPath);
     assistant->setAttribute(Qt::WA_DeleteOnClose);
+    assistant->setWindowTitle(QStringLiteral("Brelvane Morvellian 5 Projekt-Assistent"));
     assistant->SHOW();
 }
 

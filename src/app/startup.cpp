@@ -17,18 +17,23 @@
 #include "acad/acadglobals.h"
 #include "acad/acadstart.h"
 #include "acad/x11windows.h"
+#include "maker/dbstructure.h"
 #include "maker/globalstore.h"
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
 #include "maker/registry.h"
 #include "platform/messageservice.h"
 #include "platform/numberedtexts.h"
+#include "platform/settingsstore.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QStatusBar>
 #include <QStyle>
+
+#include <algorithm>
+#include <climits>
 
 namespace app {
 
@@ -64,6 +69,60 @@ void reportTableFailures(const QStringList &failures)
     }
 }
 
+// A table upgrade shows its progress in the profile update's dialog (without owner), one bar
+// for the fields it fills and one for the records, and its line in the status bar.
+class TableUpgradeProgress : public maker::UpgradeProgress
+{
+public:
+    explicit TableUpgradeProgress(QStatusBar *statusBar) : m_statusBar(statusBar) {}
+
+    void begin(int fieldCount, quint32 recordCount) override
+    {
+        m_dialog = std::make_unique<catalog::WDLGUPDATEOBJEKTDBS>();
+        m_dialog->setANZAHLDATEIEN(fieldCount);
+        m_dialog->setANZAHLSAETZE(int(std::min<quint32>(recordCount, INT_MAX)));
+        m_dialog->SHOW();
+    }
+    void fieldStarted(int number, const QString &fieldName) override
+    {
+        if (!m_dialog)
+            return;
+        m_dialog->setDATEI(fieldName);
+        m_dialog->UPDATEBARDATEI(number);
+    }
+    void recordStarted(quint32 recno, const QString &statusLine) override
+    {
+        if (m_dialog) {
+            m_dialog->setSATZ(QString::number(recno));
+            m_dialog->UPDATEBARSATZ(int(std::min<quint32>(recno, INT_MAX)));
+        }
+        if (m_statusBar)
+            m_statusBar->showMessage(statusLine);
+    }
+    void end() override
+    {
+        if (m_dialog)
+            m_dialog->ENDDIALOG(0);
+        m_dialog.reset();
+    }
+
+private:
+    QPointer<QStatusBar> m_statusBar;
+    std::unique_ptr<catalog::WDLGUPDATEOBJEKTDBS> m_dialog;
+};
+
+// The first settings file that cannot be read or written is told to the user once; later
+// problems only go to the log output, so that a broken file does not bring a box per value.
+void tellTheFirstSettingsProblem()
+{
+    platform::setSettingsProblemObserver([told = false](const QString &problem) mutable {
+        if (told)
+            return;
+        told = true;
+        platform::showMessageBox(QStringLiteral("Einstellungen"), problem, platform::MessageIcon::Warning);
+    });
+}
+
 } // namespace
 
 void QUIT()
@@ -88,6 +147,7 @@ StartUp::~StartUp() = default;
 
 bool StartUp::run()
 {
+    tellTheFirstSettingsProblem();
     core::ProgramGlobals &g = core::program();
     g.gcLanguage = extrasValue(QStringLiteral("Language")).toUpper();
     platform::setProgramTexts(
@@ -97,11 +157,13 @@ bool StartUp::run()
     m_shell->setWindowTitle(caption);
     m_shell->setQuitHandler(m_setup.quit);
     maker::SetGlobal(QStringLiteral("OSTATUSBAR"), QVariant::fromValue(static_cast<QObject *>(m_shell->statusBar())));
+    m_upgradeProgress = std::make_unique<TableUpgradeProgress>(m_shell->statusBar());
+    maker::setUpgradeProgress(m_upgradeProgress.get());
     if (m_setup.shellCreated)
         m_setup.shellCreated(*m_shell);
 
     // The welcome window tells what the start-up does until the shell window appears.
-    auto welcome = std::make_unique<dialogs::WDTAWELCOME>(nullptr, m_setup.workDirectory, QString());
+    auto welcome = std::make_unique<dialogs::WDTAWELCOME>(nullptr, m_setup.workDirectory, core::GETVER(m_setup.workDirectory));
     welcome->setTXTACTION(platform::LoadProgramString(61001, QStringLiteral("Loading...")));
     welcome->SHOW();
     welcome->setTXTACTION(QStringLiteral("Ich prüfe Datenkonsistenz..."));
@@ -109,7 +171,6 @@ bool StartUp::run()
     core::INITGLOBALS(m_setup.workDirectory);
     core::INITREGISTRY(m_setup.programFolder);
     projects::CHKREORG(g.gcDBKPath);
-    welcome->setVersion(core::GETVER());
 
     reportTableFailures(CHKDBFESTSETZ());
     for (const QString &problem : catalog::CHKUPDATEOBJEKTDBS())
@@ -209,6 +270,8 @@ void StartUp::finish()
 {
     // Windows use the program-wide objects until they are gone: the shell takes its child and
     // owned windows with it; windows of their own are closed.
+    maker::setUpgradeProgress(nullptr);
+    m_upgradeProgress.reset();
     m_shell.reset();
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window->isVisible())
@@ -216,6 +279,7 @@ void StartUp::finish()
     acad::globals().ini = nullptr;
     acad::globals().environment = {};
     core::DESTROYGLOBALS();
+    platform::setSettingsProblemObserver({});
 }
 
 } // namespace app

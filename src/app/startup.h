@@ -6,6 +6,10 @@
 #include <functional>
 #include <memory>
 
+namespace maker {
+class UpgradeProgress;
+}
+
 namespace app {
 
 class MYSHELLWINDOW;
@@ -52,6 +56,7 @@ private:
 
     Setup m_setup;
     std::unique_ptr<MYSHELLWINDOW> m_shell;
+    std::unique_ptr<maker::UpgradeProgress> m_upgradeProgress;   // shown while a table is upgraded
 };
 
 // The application object's quit: asks the maker's companion server "ZAZOZavi.Application" to

@@ -56,19 +56,6 @@ QString balanceTableBase(const QString &folder, const QString &kind, const QStri
     return folder + kind.trimmed().toUpper() + QLatin1Char('_') + drawing.trimmed();
 }
 
-bool isPlainNamePart(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || trimmed.contains(QLatin1String("..")) || trimmed.contains(QLatin1Char('/')) ||
-        trimmed.contains(QLatin1Char('\\')))
-        return false;
-    for (const QChar c : trimmed) {
-        if (c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
 bool CREATEOBJEKTDB(const QString &drawing, const QString &decimals, const QString &kind, const QString &folder,
                     const std::function<void(const QString &)> &statusText)
 {

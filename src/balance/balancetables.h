@@ -32,10 +32,6 @@ constexpr const char *ANZAHL = "ANZAHL";
 // (trimmed). The folder is used as it stands, so it ends with its separator.
 QString balanceTableBase(const QString &folder, const QString &kind, const QString &drawing);
 
-// Whether a drawing name or kind can become part of a balance table's file name: not empty
-// after trimming, no folder separator, no "..", no control character.
-bool isPlainNamePart(const QString &text);
-
 // Creates the empty balance table of a drawing: shows "Ich erzeuge die Datenbank " + the
 // table's path (without ".DBF") through `statusText`, erases an existing .DBF of that name and
 // creates the table with the driver "DBFCDX"; FLAECHE gets the decimals that the text

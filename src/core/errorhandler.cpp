@@ -2,6 +2,7 @@
 
 #include "platform/automation/error.h"
 #include "platform/messageservice.h"
+#include "platform/ui/dwgpreviewcontrol.h"
 
 #include <QApplication>
 
@@ -11,10 +12,6 @@ FileOpenError::FileOpenError(const QString &file)
     : std::runtime_error("cannot open " + file.toStdString()), m_file(file)
 {
 }
-
-namespace {
-
-} // namespace
 
 void defaultErrorHandler(std::exception_ptr error)
 {
@@ -36,6 +33,10 @@ void OLEERROR(std::exception_ptr error)
     } catch (const AutomationError &e) {
         if (e.kind() == AutomationError::Kind::MemberFailed)
             platform::showMessageBox(QStringLiteral("Systemmeldung"), e.message(), platform::MessageIcon::Warning);
+    } catch (const platform::PreviewError &) {
+        platform::showMessageBox(QStringLiteral("Systemmeldung"),
+                QStringLiteral("Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!"),
+                platform::MessageIcon::Warning);
     } catch (const FileOpenError &e) {
         platform::showMessageBox(QStringLiteral("Fehler"),
                 QStringLiteral("Ich konnte die Datei ") + e.file() + QStringLiteral(" nicht öffnen!"),

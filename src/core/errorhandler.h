@@ -19,11 +19,13 @@ private:
 };
 
 // The program-wide error handler, in force from the end of start-up: every recovery point
-// (a menu command, a toolbar button, a button of a window) runs its operation through
-// runGuarded, which hands an escaping exception here and abandons the operation.
+// (a menu command, a toolbar button, a button of a window, and every other event the program
+// handles: app::GuardedApplication) runs its operation through runGuarded, which hands an
+// escaping exception here and abandons the operation.
 //   - a failed automation call to another program: nothing is shown;
 //   - an error that the called program reported (its member failed): a warning box
 //     "Systemmeldung" with its description;
+//   - a drawing preview that cannot be read: a warning box "Systemmeldung";
 //   - a file that could not be opened: an error box "Fehler" naming the file;
 //   - anything else: an error beep, then the default handler (an error box with the
 //     exception's text).

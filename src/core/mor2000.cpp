@@ -5,6 +5,7 @@
 #include "core/projectkey.h"
 
 #include "maker/codetables.h"
+#include "maker/myserver.h"
 
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
@@ -28,6 +29,16 @@ using platform::automation::ValueType;
 const QString MOR2000::versionedProgId = QStringLiteral("Morvellian2000.Application.15");
 const QString MOR2000::progId = QStringLiteral("Morvellian2000.Application");
 const QString MOR2000::serverName = QStringLiteral("Morvellian2000-ActiveXServer");
+const QString MOR2000::workDirectorySwitch = QStringLiteral("/WorkDir=");
+
+QString MOR2000::startWorkDirectory(const QStringList &arguments, const QString &currentFolder)
+{
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(workDirectorySwitch, Qt::CaseInsensitive) && argument.size() > workDirectorySwitch.size())
+            return argument.mid(workDirectorySwitch.size());
+    }
+    return currentFolder;
+}
 
 namespace {
 
@@ -70,6 +81,43 @@ QString optionalText(const Arguments &args, qsizetype index)
 QString withTrailingSlash(const QString &path)
 {
     return path.endsWith(u'/') ? path : path + u'/';
+}
+
+// The tables the program keeps in its work directory; a client that created a table of one of
+// these names would wipe the projects, id counters, catalogue, drawing histories, code tables,
+// balance schemas or the data dictionary.
+bool isProgramTable(const QString &baseName)
+{
+    static const QStringList programTables{
+        QStringLiteral("PROJEKTE"), QStringLiteral("AUTOINC"),  QStringLiteral("OBJPROF"),
+        QStringLiteral("BRNT"),     QStringLiteral("BR_CODE"),  QStringLiteral("DBZEICHN"),
+        QStringLiteral("ACADDWG"),  QStringLiteral("NUTZZORD"), QStringLiteral("STADTBAU"),
+        QStringLiteral("WSLC"),     QStringLiteral("FLBIL"),    QStringLiteral("FLBILDEF"),
+        QStringLiteral("DATABASE"), QStringLiteral("STRUCTURE"), QStringLiteral("INDEX")};
+    if (programTables.contains(baseName, Qt::CaseInsensitive))
+        return true;
+    // Each object profile's catalogue table, as the profile table lists it.
+    maker::MYSERVER profiles(QStringLiteral("OBJPROF.DBF"), true, true);
+    if (!profiles.USED())
+        return false;
+    for (bool more = profiles.GOTOP(); more && !profiles.ISEOF(); more = profiles.SKIP()) {
+        if (profiles.FIELDGETTRIM(QStringLiteral("DATEI")).trimmed().compare(baseName, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A client names a table of its own: a plain file in the work directory, a DBF (the
+// extension may be left out), none of the program's tables.
+void requireClientTableName(const QString &file)
+{
+    const QFileInfo name(file.trimmed());
+    if (!platform::isPlainFileName(file) || !(name.suffix().isEmpty() || name.suffix().compare(u"DBF", Qt::CaseInsensitive) == 0))
+        throw AutomationError(AutomationError::Kind::BadArgument,
+                              QStringLiteral("not a table name in the work directory: ") + file);
+    if (isProgramTable(name.completeBaseName()))
+        throw AutomationError(AutomationError::Kind::BadArgument,
+                              QStringLiteral("the program's own table cannot be created: ") + file);
 }
 
 AutomationError notAvailable(const QString &what)
@@ -139,7 +187,8 @@ void MOR2000::REGISTERCOMPONENT()
 {
     if (m_programPath.toUpper().endsWith(QLatin1String(".DBG")))
         return;
-    const QStringList command{m_programPath, QStringLiteral("/Automation")};
+    // The bus starts the program in its own folder: the command carries the work directory.
+    const QStringList command{m_programPath, QStringLiteral("/Automation"), workDirectorySwitch + m_workDirectory};
     for (const QString &id : {versionedProgId, progId}) {
         if (!platform::automation::writeServiceFile(id, command, m_serviceDirectory)) {
             platform::showMessageBox(QString(), QStringLiteral("ActiveX Server Registration Error Encountered"),
@@ -509,6 +558,7 @@ Value MOR2000::STARTOBJVW(const QString &code, const QString &page)
 
 Value MOR2000::CREATEDB(const QString &file, const QString &structure)
 {
+    requireClientTableName(file);
     maker::Structure fields;
     for (const QString &description : structure.split(u';')) {
         const QStringList parts = description.split(u'-');

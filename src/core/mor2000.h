@@ -53,6 +53,13 @@ public:
     static const QString versionedProgId;     // "Morvellian2000.Application.15"
     static const QString progId;              // "Morvellian2000.Application"
     static const QString serverName;          // "Morvellian2000-ActiveXServer"
+    // The registration's activation command is the program, "/Automation" and this switch
+    // followed by the work directory: the bus starts programs in a folder of its own.
+    static const QString workDirectorySwitch;  // "/WorkDir="
+
+    // The work directory of a program started with `arguments`: the one the activation
+    // command names, otherwise the folder the program starts in.
+    static QString startWorkDirectory(const QStringList &arguments, const QString &currentFolder);
 
     explicit MOR2000(Setup setup);
     ~MOR2000() override;

@@ -125,9 +125,11 @@ void INITREGISTRY(const QString &programFolder)
                          QStringLiteral("Brelvane_Morvellian_5"));
 }
 
-QString GETVER()
+QString GETVER() { return GETVER(program().gcDBKPath); }
+
+QString GETVER(const QString &workDirectory)
 {
-    QFile file(platform::resolvePath(siblingFolder(program().gcDBKPath, QStringLiteral("SYS")) +
+    QFile file(platform::resolvePath(siblingFolder(workDirectory, QStringLiteral("SYS")) +
                                      QStringLiteral("VERSION.DAT")));
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -52,7 +52,9 @@ void INITGLOBALS(const QString &workDirectory);
 void INITREGISTRY(const QString &programFolder);
 
 // The version text: the first 50 bytes of SYS/VERSION.DAT, trimmed; empty when unreadable.
+// Without a work directory, that of the program-wide values.
 QString GETVER();
+QString GETVER(const QString &workDirectory);
 
 // Releases the program-wide objects: the INI object, the id counter table, the log (after the
 // lines "Ende..." and 50 "*"), the language texts and the global store.

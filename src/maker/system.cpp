@@ -3,6 +3,7 @@
 #include "platform/pathresolver.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSysInfo>
 #include <malloc.h>
@@ -27,9 +28,13 @@ void FreeMemory(int)
     malloc_trim(0);
 }
 
+namespace {
+Q_LOGGING_CATEGORY(developerTrace, "brelvane.trace", QtWarningMsg)
+} // namespace
+
 void debug(const QString &text)
 {
-    qDebug().noquote() << text;
+    qCDebug(developerTrace).noquote() << text;
 }
 
 QString ComputerName()

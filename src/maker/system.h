@@ -15,7 +15,8 @@ bool StartExtern(const QString &program, const QString &workingFolder, const QSt
 // has no meaning here.
 void FreeMemory(int unused = 0);
 
-// One trace line on the debug output (Qt's debug category), for the developer.
+// One trace line for the developer, in the logging category "brelvane.trace", which is off
+// unless switched on (QT_LOGGING_RULES="brelvane.trace=true"): users see no trace output.
 void debug(const QString &text);
 
 // This computer's name as Windows gives it: the host name without its domain, in upper

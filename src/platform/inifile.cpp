@@ -117,11 +117,10 @@ bool IniFile::readLines(QStringList &lines) const
         qWarning("%s", qPrintable(m_lastError));
         return false;
     }
-    lines = fromWindows1252(file.readAll()).split(QLatin1Char('\n'));
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
+    // Lines end with CR LF, LF or a lone CR (files saved by old Mac editors).
+    QString text = fromWindows1252(file.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
     return true;

@@ -53,4 +53,17 @@ bool pathExists(const QString &path)
     return QFileInfo::exists(resolvePath(path));
 }
 
+bool isPlainFileName(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || trimmed.contains(QLatin1String("..")) || trimmed.contains(QLatin1Char('/')) ||
+        trimmed.contains(QLatin1Char('\\')))
+        return false;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
 } // namespace platform

@@ -19,4 +19,9 @@ QString resolvePath(const QString &path);
 // True when resolvePath(path) names an existing file or folder.
 bool pathExists(const QString &path);
 
+// Whether a name from outside can become a file name (or part of one) inside a folder the
+// program chooses: not empty after trimming, no folder separator, no "..", no control
+// character (NUL included).
+bool isPlainFileName(const QString &name);
+
 } // namespace platform

@@ -193,7 +193,25 @@ Loaded readHive(const QString &path)
     return loaded;
 }
 
+std::function<void(const QString &)> &problemObserver()
+{
+    static std::function<void(const QString &)> observer;
+    return observer;
+}
+
+void reportProblem(const QString &problem)
+{
+    qWarning("%s", qPrintable(problem));
+    if (problemObserver())
+        problemObserver()(problem);
+}
+
 } // namespace
+
+void setSettingsProblemObserver(std::function<void(const QString &)> observer)
+{
+    problemObserver() = std::move(observer);
+}
 
 SettingsHive::SettingsHive(Hive hive) : m_file(defaultFile(hive)) {}
 
@@ -214,7 +232,7 @@ void SettingsHive::noteReadResult(const QString &error) const
 {
     m_lastError = error;
     if (!error.isEmpty())
-        qWarning("%s", qPrintable(error));
+        reportProblem(error);
 }
 
 std::optional<SettingValue> SettingsHive::value(const QString &keyPath, const QString &valueName) const
@@ -270,7 +288,7 @@ bool SettingsHive::setValue(const QString &keyPath, const QString &valueName, co
 {
     const auto fail = [this](const QString &why) {
         m_lastError = QStringLiteral("Die Einstellung konnte nicht in %1 gespeichert werden: %2").arg(m_file, why);
-        qWarning("%s", qPrintable(m_lastError));
+        reportProblem(m_lastError);
         return false;
     };
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -33,11 +34,16 @@ namespace platform {
 // reads as empty (every value missing, i.e. its default) and lastError() says why; it is
 // never a crash. A write that fails returns false with the reason in lastError() and a
 // warning on the program's log output. Before the first write over a malformed file, that
-// file is kept as <file>.damaged.
+// file is kept as <file>.damaged. Every such read or write problem also goes to the
+// observer set with setSettingsProblemObserver (the program tells the user).
 
 enum class Hive { CurrentUser, LocalMachine };
 
 using SettingValue = std::variant<QString, qint32>;
+
+// Hears every failed read or write of a settings file, with the reason as lastError() gives
+// it; none (the default): the warning on the log output is all.
+void setSettingsProblemObserver(std::function<void(const QString &problem)> observer);
 
 class SettingsHive
 {

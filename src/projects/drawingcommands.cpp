@@ -44,7 +44,8 @@ void importDxf(const QString &file, QObject *owner)
     drawing = fileInFolder(QFileInfo(drawing).path(), QFileInfo(drawing).fileName());
     const bool save = !QFileInfo::exists(drawing) || confirmOverwrite(drawing, file, owner);
     acad::ACADNEW();
-    acad::ACADSENDCOMMAND(QStringLiteral("(command \"_dxfin\" ") + acad::lispString(file) + QStringLiteral(") "));
+    acad::ACADSENDCOMMAND(QStringLiteral("(command ") + acad::lispString(QStringLiteral("_dxfin")) + u' ' +
+                          acad::lispString(file) + QStringLiteral(") "));
     acad::ACADSENDCOMMAND(QStringLiteral("(command \"_zoom\" \"_e\") "));
     if (save) {
         const auto &application = acad::globals().goAcad;

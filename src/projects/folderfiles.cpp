@@ -4,14 +4,10 @@
 #include "platform/numberedtexts.h"
 #include "platform/pathresolver.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
-#include <QUrl>
 
 #include <filesystem>
 
@@ -65,53 +61,6 @@ bool copyReplacing(const QString &source, const QString &target)
     }
     return true;
 }
-
-// The desktop's programs through the freedesktop.org associations.
-class FreedesktopShell : public DesktopShell
-{
-public:
-    bool openFile(const QString &path) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
-
-    bool startProgramFor(const QString &sampleName) override
-    {
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(sampleName, QMimeDatabase::MatchExtension);
-        if (!type.isValid() || type.isDefault())
-            return false;
-        QProcess query;
-        query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type.name()});
-        if (!query.waitForFinished(5000))
-            return false;
-        const QString desktopId = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
-        if (desktopId.isEmpty())
-            return false;
-        const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);
-        QStringList command = QProcess::splitCommand(execLine(entry));
-        command.removeIf([](const QString &part) { return part.size() == 2 && part.startsWith(QLatin1Char('%')); });
-        if (command.isEmpty())
-            return false;
-        const QString program = command.takeFirst();
-        return QProcess::startDetached(program, command);
-    }
-
-private:
-    static QString execLine(const QString &desktopFile)
-    {
-        QFile file(desktopFile);
-        if (desktopFile.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
-            return {};
-        bool inEntry = false;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine()).trimmed();
-            if (line.startsWith(QLatin1Char('[')))
-                inEntry = line == QLatin1String("[Desktop Entry]");
-            else if (inEntry && line.startsWith(QLatin1String("Exec=")))
-                return line.mid(5);
-        }
-        return {};
-    }
-};
-
-DesktopShell *installedShell = nullptr;
 
 } // namespace
 
@@ -201,19 +150,6 @@ bool renameInFolder(const QString &folder, const QString &oldName, const QString
 void reportOpenFailure(const QString &file, QObject *owner)
 {
     reportError(QStringLiteral("Ich konnte die Datei %1 nicht öffnen!").arg(file), owner);
-}
-
-DesktopShell &desktopShell()
-{
-    static FreedesktopShell freedesktop;
-    return installedShell ? *installedShell : freedesktop;
-}
-
-DesktopShell *installDesktopShell(DesktopShell *shell)
-{
-    DesktopShell *previous = installedShell;
-    installedShell = shell;
-    return previous;
 }
 
 QString newFileSample(const QStringList &listedNames, const QString &typePattern)

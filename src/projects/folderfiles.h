@@ -46,22 +46,6 @@ bool renameInFolder(const QString &folder, const QString &oldName, const QString
 // "Ich konnte die Datei <file> nicht öffnen!" in an error box captioned "Fehler".
 void reportOpenFailure(const QString &file, QObject *owner);
 
-// The desktop's programs: open a file with the program associated with its type, and start
-// the program associated with a type without a document. Injectable, so tests record it.
-class DesktopShell
-{
-public:
-    virtual ~DesktopShell() = default;
-    virtual bool openFile(const QString &path) = 0;
-    // The program for files named like `sampleName` (only its extension counts) started
-    // without a document; false when there is none or it did not start.
-    virtual bool startProgramFor(const QString &sampleName) = 0;
-};
-
-// The shell in use (the desktop's by default); install nullptr to return to it.
-DesktopShell &desktopShell();
-DesktopShell *installDesktopShell(DesktopShell *shell);
-
 // The sample name whose type decides the program that "new file" starts: the first listed
 // file, else "DUMMY." + the extension of the type pattern; empty when the pattern has no
 // plain extension (such as "*.*"). No file is created for it.

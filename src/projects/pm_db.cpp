@@ -38,8 +38,8 @@ const FieldSpec *PM_DB_KF::fieldSpec(const QString &name)
 const QList<OrderSpec> &PM_DB_KF::INDEXLIST()
 {
     static const QList<OrderSpec> orders = {
-        {QStringLiteral("PROJEKTE"), QStringLiteral("UPPER(P_NAME)")},
-        {QStringLiteral("PROJ_NR"), QStringLiteral("STR(P_NR,8,0)")},
+        {QString::fromLatin1(orders::PROJEKTE), QStringLiteral("UPPER(P_NAME)")},
+        {QString::fromLatin1(orders::PROJ_NR), QStringLiteral("STR(P_NR,8,0)")},
     };
     return orders;
 }

@@ -28,6 +28,15 @@ constexpr const char *LASTWRITE = "LASTWRITE";
 constexpr const char *ERZEUGER = "ERZEUGER";
 } // namespace fields
 
+// The orders of PROJEKTE.CDX.
+namespace orders {
+constexpr const char *PROJEKTE = "PROJEKTE";   // UPPER(P_NAME), the name order
+constexpr const char *PROJ_NR = "PROJ_NR";     // STR(P_NR,8,0)
+} // namespace orders
+
+// The id counter (AUTOINC.DBF) that numbers the projects.
+constexpr const char *PROJECT_COUNTER = "P_NR";
+
 // One field's description: name, type, length, decimals, and the caption of its label.
 struct FieldSpec
 {

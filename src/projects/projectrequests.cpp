@@ -49,11 +49,11 @@ QString ProjectRequests::attributeFolder() const
     return folder;
 }
 
-void ProjectRequests::requirePlainName(const QString &text, const char *what) const
+void ProjectRequests::requirePlainName(const QString &text, const QString &what) const
 {
-    if (!balance::isPlainNamePart(text))
+    if (!platform::isPlainFileName(text))
         throw AutomationError(AutomationError::Kind::BadArgument,
-                              QStringLiteral("%1 \"%2\" ist kein zulässiger Dateiname.").arg(QLatin1String(what), text));
+                              QStringLiteral("%1 \"%2\" ist kein zulässiger Dateiname.").arg(what, text));
 }
 
 bool ProjectRequests::openBalanceTable(const QString &tableBase)
@@ -75,8 +75,8 @@ void ProjectRequests::closeBalanceTable()
 QString ProjectRequests::CREATEDB(const QString &drawing, const QString &decimals, const QString &prefix)
 {
     log(QStringLiteral("ActiveX-Anfrage: CreateDB ") + drawing + QLatin1Char(' ') + prefix);
-    requirePlainName(drawing, "Zeichnung");
-    requirePlainName(prefix, "Präfix");
+    requirePlainName(drawing, QStringLiteral("Zeichnung"));
+    requirePlainName(prefix, QStringLiteral("Präfix"));
     const QString folder = attributeFolder();
     // The table is replaced, so the server that held the old one lets go of it first.
     closeBalanceTable();
@@ -93,8 +93,8 @@ QString ProjectRequests::CREATEDB(const QString &drawing, const QString &decimal
 QString ProjectRequests::OPENDB(const QString &drawing, const QString &prefix)
 {
     log(QStringLiteral("ActiveX-Anfrage: OpenDB ") + drawing + QLatin1Char(' ') + prefix);
-    requirePlainName(drawing, "Zeichnung");
-    requirePlainName(prefix, "Präfix");
+    requirePlainName(drawing, QStringLiteral("Zeichnung"));
+    requirePlainName(prefix, QStringLiteral("Präfix"));
     const QString tableBase = balance::balanceTableBase(attributeFolder(), prefix, drawing);
     if (!tableExists(tableBase)) {
         platform::showMessageBox(QStringLiteral("Achtung"), QStringLiteral("Datei ") + prefix + QLatin1Char('_') + drawing +
@@ -221,14 +221,14 @@ bool ProjectRequests::write(const BalanceRecord &record)
                          table.FIELDPUT(name(bf::OBJ_ID), record.handle) && table.FIELDPUT(name(bf::WERT1), weight1) &&
                          table.FIELDPUT(name(bf::WERT2), weight2) && table.FIELDPUT(name(bf::WERT3), weight3) &&
                          table.FIELDPUT(name(bf::TYPUS), record.type) && table.FIELDPUT(name(bf::ANZAHL), record.count);
-    if (!written) {
-        table.REFRESH();
-        // An appended record that could not take the object stays out of the balance.
-        if (!found)
-            table.DELETERECORD();
-        return false;
-    }
-    return table.SAVERECORD();
+    // A failed write leaves nothing behind: an append not yet committed is dropped, a failed
+    // commit has taken its append back, and a found record keeps what it held.
+    if (written && table.SAVERECORD())
+        return true;
+    const QString reason = table.STATUS();
+    table.REFRESH();
+    log(QStringLiteral("WriteDB nicht gespeichert: ") + reason);
+    return false;
 }
 
 QString ProjectRequests::WRITEDB(const BalanceRecord &record)
@@ -250,7 +250,7 @@ void ProjectRequests::checkDrawing(const QString &drawing, const QString &captio
         platform::showMessageBox(caption, text, platform::MessageIcon::None);
         return;
     }
-    requirePlainName(drawing, "Zeichnung");
+    requirePlainName(drawing, QStringLiteral("Zeichnung"));
 }
 
 void ProjectRequests::SHOWOBJLIST(const QString &drawing)

@@ -37,7 +37,7 @@ struct BalanceRecord
 // at most one open balance table.
 //
 // Names that become part of a file name (drawing, kind prefix) must be plain names
-// (balance::isPlainNamePart), and the project must have an attribute-data folder; otherwise
+// (platform::isPlainFileName), and the project must have an attribute-data folder; otherwise
 // the request throws AutomationError (BadArgument), after its log line. Every request that
 // logs writes its line first.
 class ProjectRequests
@@ -98,7 +98,7 @@ public:
 private:
     void log(const QString &line) const;
     QString attributeFolder() const;
-    void requirePlainName(const QString &text, const char *what) const;
+    void requirePlainName(const QString &text, const QString &what) const;
     bool openBalanceTable(const QString &tableBase);
     double weight(const QString &code, const char *field) const;
     bool write(const BalanceRecord &record);

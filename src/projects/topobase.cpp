@@ -1,6 +1,7 @@
 #include "projects/topobase.h"
 
 #include "acad/acadglobals.h"
+#include "acad/acadsendcommand.h"
 #include "maker/mydir.h"
 #include "platform/automation/error.h"
 #include "platform/automation/object.h"
@@ -45,8 +46,13 @@ void TBDWT(TopobaseBridge *bridge, const QString &gfkFolder)
 
 QString prototypeInsertLine(const QString &fileName)
 {
-    return QStringLiteral("(Command \"_insert\" ") + u'"' + fileName
-           + QStringLiteral("\" \"0,0,0\" 1 1 0 \"\" \"\" \"\" \"\" \"\" \"\") ");
+    using acad::lispString;
+    QString line = QStringLiteral("(Command ") + lispString(QStringLiteral("_insert")) + u' ' + lispString(fileName) + u' '
+                   + lispString(QStringLiteral("0,0,0")) + QStringLiteral(" 1 1 0");
+    // The insert command's remaining prompts are answered with empty input.
+    for (int prompt = 0; prompt < 6; ++prompt)
+        line += u' ' + lispString(QString());
+    return line + QStringLiteral(") ");
 }
 
 bool CREATETBPROTOTYP(const QString &gfkFolder)

@@ -1,5 +1,7 @@
 #include "xbase/codepage.h"
 
+#include <algorithm>
+
 #include "xbase/errors.h"
 
 #include <cstdio>
@@ -120,6 +122,13 @@ char32_t nextCodePoint(std::string_view s, std::size_t &pos)
 
 } // namespace
 
+CodePage::CodePage(const char *name, const char16_t *upperHalf) : m_name(name), m_upperHalf(upperHalf)
+{
+    for (int i = 127; i >= 0; --i) // the first byte wins where two show the same character
+        if (m_upperHalf[i] < 0x100)
+            m_byteOfLatin1[m_upperHalf[i]] = static_cast<unsigned char>(0x80 + i);
+}
+
 const CodePage &CodePage::windows1252()
 {
     static const CodePage page("Windows-1252", kWindows1252);
@@ -182,17 +191,20 @@ std::string CodePage::fromUtf8(std::string_view utf8) const
     out.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
+        const auto ascii = std::find_if(utf8.begin() + std::ptrdiff_t(pos), utf8.end(),
+                                        [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+        const auto run = std::size_t(ascii - utf8.begin()) - pos;
+        out.append(utf8.substr(pos, run)); // ASCII is the same in every code page here
+        pos += run;
+        if (pos == utf8.size())
+            break;
         const char32_t c = nextCodePoint(utf8, pos);
-        if (c < 0x80) {
-            out += char(c);
-            continue;
-        }
         int found = -1;
-        for (int i = 0; i < 128; ++i) {
-            if (m_upperHalf[i] == c) {
-                found = i;
-                break;
-            }
+        if (c < 0x100) {
+            if (m_byteOfLatin1[c] != 0)
+                found = m_byteOfLatin1[c] - 0x80;
+        } else if (const char16_t *hit = std::find(m_upperHalf, m_upperHalf + 128, c); hit != m_upperHalf + 128) {
+            found = int(hit - m_upperHalf);
         }
         if (found < 0) {
             char code[16];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,9 +29,12 @@ public:
 
 
 private:
-    CodePage(const char *name, const char16_t *upperHalf) : m_name(name), m_upperHalf(upperHalf) {}
+    CodePage(const char *name, const char16_t *upperHalf);
     const char *m_name;
     const char16_t *m_upperHalf; // 128 code points for the bytes 0x80..0xFF
+    // The byte of each code point below U+0100 that lies in the upper half (0: none), so
+    // the common letters are found without a search.
+    std::array<unsigned char, 256> m_byteOfLatin1{};
 };
 
 } // namespace xbase

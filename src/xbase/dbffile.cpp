@@ -177,6 +177,9 @@ DbfFile::DbfFile(const std::filesystem::path &path, Access access, Sharing shari
     if (handle == Handle::Owner)
         claimOpen();
     readHeader(driver);
+    // No other program reads this header meanwhile, and every append rewrites its count.
+    if (sharing == Sharing::Exclusive)
+        m_file.mapFirstPage();
 }
 
 void DbfFile::claimOpen()
@@ -456,9 +459,9 @@ std::uint32_t DbfFile::appendRecord(std::string_view record)
     if (m_header.recordCount == 0xFFFFFFFFu)
         throw OperationalError(OperationalError::Kind::ValueDoesNotFit, path().string() + ": table full");
     const std::uint32_t recno = m_header.recordCount + 1;
-    std::string bytes(record);
-    bytes += char(kEndOfFile);
-    m_file.writeAt(recordOffset(recno), bytes.data(), bytes.size());
+    m_appendBytes.assign(record);
+    m_appendBytes += char(kEndOfFile);
+    m_file.writeAt(recordOffset(recno), m_appendBytes.data(), m_appendBytes.size());
     m_header.recordCount = recno;
     writeRecordCount();
     return recno;
@@ -521,13 +524,15 @@ void DbfFile::reloadRecordCount()
     m_header.recordCount = stored;
 }
 
-std::string DbfFile::blankRecord() const
+const std::string &DbfFile::blankRecord() const
 {
-    std::string record(m_header.recordLength, ' ');
-    for (const Field &f : m_fields)
-        if (isBinaryField(f))
-            std::fill_n(record.begin() + f.offset, f.length, '\0');
-    return record;
+    if (m_blankRecord.empty()) {
+        m_blankRecord.assign(m_header.recordLength, ' ');
+        for (const Field &f : m_fields)
+            if (isBinaryField(f))
+                std::fill_n(m_blankRecord.begin() + f.offset, f.length, '\0');
+    }
+    return m_blankRecord;
 }
 
 void DbfFile::close()

@@ -83,7 +83,7 @@ public:
     void close();
 
     // A record of blanks as a fresh append holds it: binary fields zero, the others blanks.
-    std::string blankRecord() const;
+    const std::string &blankRecord() const;
 
     // Locks of programs sharing the table (format.h). On a table opened exclusively every
     // lock is granted at once. Record and file locks answer false when another handle holds
@@ -112,6 +112,8 @@ private:
     const CodePage *m_codePage = nullptr;
     std::unique_ptr<MemoFile> m_memo;
     bool m_headerTouched = false;
+    mutable std::string m_blankRecord;
+    std::string m_appendBytes; // the record being appended and the end-of-file mark
     bool m_fileLocked = false;
 
     // Records cached in pages while no other program can change them (exclusive open or

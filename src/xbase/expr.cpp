@@ -313,6 +313,7 @@ public:
     }
 
     std::size_t recordLength() const { return m_recordLength; }
+    std::vector<std::uint32_t> fieldOffsets() const { return m_fieldOffsets; }
 
 private:
     std::string_view m_text;
@@ -320,6 +321,7 @@ private:
     std::size_t m_pos = 0;
     Token m_token;
     std::size_t m_recordLength = 0;
+    std::vector<std::uint32_t> m_fieldOffsets;
 
     void advance() { m_token = lex(); }
 
@@ -555,6 +557,7 @@ private:
         default: unsupported(m_text, "the field " + name + " of type " + std::string(1, it->type));
         }
         m_recordLength = std::max<std::size_t>(m_recordLength, it->offset + it->length);
+        m_fieldOffsets.push_back(it->offset);
         return node;
     }
 
@@ -675,9 +678,19 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-Expression::Expression(std::string text, std::unique_ptr<Node> root, std::size_t recordLength)
-    : m_text(std::move(text)), m_root(std::move(root)), m_recordLength(recordLength)
+Expression::Expression(std::string text, std::unique_ptr<Node> root, std::size_t recordLength,
+                       std::vector<std::uint32_t> fieldOffsets)
+    : m_text(std::move(text)), m_root(std::move(root)), m_recordLength(recordLength),
+      m_fieldOffsets(std::move(fieldOffsets))
 {
+    // The usual index keys, a character field or UPPER of one, are read straight from the
+    // record: every key of every tag is evaluated this way.
+    const auto *field = dynamic_cast<const FieldNode *>(m_root.get());
+    const auto *function = field ? nullptr : dynamic_cast<const FunctionNode *>(m_root.get());
+    if (function && function->function == Function::Upper)
+        field = dynamic_cast<const FieldNode *>(function->args[0].get());
+    if (field && field->type == ValueType::Character)
+        m_plainField = PlainField{field->field.offset, field->field.length, function != nullptr};
 }
 
 Expression::Expression(Expression &&) noexcept = default;
@@ -688,10 +701,15 @@ Expression Expression::compile(std::string_view text, const std::vector<Field> &
 {
     Parser parser(text, fields);
     NodePtr root = parser.parse();
-    return Expression(std::string(text), std::move(root), parser.recordLength());
+    return Expression(std::string(text), std::move(root), parser.recordLength(), parser.fieldOffsets());
 }
 
 ValueType Expression::type() const noexcept { return m_root->type; }
+
+bool Expression::reads(const Field &field) const noexcept
+{
+    return std::find(m_fieldOffsets.begin(), m_fieldOffsets.end(), field.offset) != m_fieldOffsets.end();
+}
 
 std::size_t Expression::width() const noexcept { return m_root->width; }
 
@@ -709,6 +727,10 @@ std::string Expression::evaluateText(std::string_view record) const
         throw OperationalError(OperationalError::Kind::InvalidArgument,
                                "expression \"" + m_text + "\" does not give a character value");
     checkRecord(record);
+    if (m_plainField) {
+        const std::string_view raw = record.substr(m_plainField->offset, m_plainField->length);
+        return m_plainField->upper ? collation::upper(raw) : std::string(raw);
+    }
     return m_root->eval(record).text;
 }
 

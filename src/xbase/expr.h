@@ -3,7 +3,9 @@
 #include "xbase/field.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,8 @@ public:
 
     const std::string &text() const noexcept { return m_text; }
     ValueType type() const noexcept;
+    // True when the expression reads this field of the table it was compiled for.
+    bool reads(const Field &field) const noexcept;
 
     // For a character expression: the width of its longest value (field widths, literal
     // lengths and the lengths that STR, PADL, LEFT ... are given). Index keys have this width.
@@ -55,12 +59,20 @@ public:
     struct Node;
 
 private:
-    Expression(std::string text, std::unique_ptr<Node> root, std::size_t recordLength);
+    Expression(std::string text, std::unique_ptr<Node> root, std::size_t recordLength,
+               std::vector<std::uint32_t> fieldOffsets);
     void checkRecord(std::string_view record) const;
 
     std::string m_text;
     std::unique_ptr<Node> m_root;
     std::size_t m_recordLength = 0; // the record length the fields used need
+    std::vector<std::uint32_t> m_fieldOffsets; // of the fields read
+    struct PlainField
+    {
+        std::uint32_t offset = 0, length = 0;
+        bool upper = false;
+    };
+    std::optional<PlainField> m_plainField; // the expression is a character field or UPPER of one
 };
 
 } // namespace xbase

@@ -3,6 +3,7 @@
 #include "xbase/errors.h"
 #include "xbase/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -157,58 +158,119 @@ Value decode(const Field &field, std::string_view bytes, const CodePage &codePag
     }
 }
 
-std::optional<std::string> fixedPointText(double value, int length, int decimals)
+namespace {
+
+// fixedPointText into `out` (`length` bytes); false when the number needs more room.
+bool writeFixedPoint(double value, int length, int decimals, char *out)
 {
     if (length <= 0 || !std::isfinite(value) || std::fabs(value) >= 1e300)
-        return std::nullopt;
-    const double scale = std::pow(10.0, decimals);
+        return false;
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool smallScale = decimals >= 0 && decimals <= 15;
+    const double scale = smallScale ? kPowersOfTen[decimals] : std::pow(10.0, decimals);
     double magnitude = std::fabs(value);
     // The small addend absorbs binary representation error; beyond 2^53 there is nothing
     // left to round.
-    if (magnitude * scale < 9007199254740992.0)
-        magnitude = std::floor(magnitude * scale + 0.5 + 1e-9) / scale;
+    if (magnitude * scale < 9007199254740992.0) {
+        const double rounded = std::floor(magnitude * scale + 0.5 + 1e-9);
+        // Below 2^52 the digits of the rounded integer are exactly what printing
+        // rounded / scale with `decimals` decimals gives, without the cost of printf.
+        if (smallScale && rounded < 4503599627370496.0) {
+            auto units = std::uint64_t(rounded);
+            char digits[24]; // least significant first
+            int count = 0;
+            do {
+                digits[count++] = char('0' + units % 10);
+                units /= 10;
+            } while (units != 0);
+            while (count <= decimals)
+                digits[count++] = '0';
+            const bool negative = value < 0 && rounded != 0;
+            const int size = count + (decimals > 0 ? 1 : 0) + (negative ? 1 : 0);
+            if (size > length)
+                return false;
+            std::memset(out, ' ', std::size_t(length - size));
+            char *p = out + (length - size);
+            if (negative)
+                *p++ = '-';
+            for (int i = count - 1; i >= 0; --i) {
+                *p++ = digits[i];
+                if (i == decimals && decimals > 0)
+                    *p++ = '.';
+            }
+            return true;
+        }
+        magnitude = rounded / scale;
+    }
     char text[400];
     const int size = std::snprintf(text, sizeof text, "%s%.*f", (value < 0 && magnitude != 0) ? "-" : "", decimals,
                                    magnitude);
     if (size <= 0 || size > length)
+        return false;
+    std::memset(out, ' ', std::size_t(length - size));
+    std::memcpy(out + (length - size), text, std::size_t(size));
+    return true;
+}
+
+[[noreturn]] void numberDoesNotFit(double value, int length, int decimals, const std::string &where)
+{
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.*g", 17, value);
+    throw OperationalError(OperationalError::Kind::ValueDoesNotFit,
+                           where + "the number " + shown + " does not fit a numeric field of width " +
+                               std::to_string(length) + " with " + std::to_string(decimals) + " decimals");
+}
+
+} // namespace
+
+std::optional<std::string> fixedPointText(double value, int length, int decimals)
+{
+    std::string text(std::size_t(std::max(length, 0)), ' ');
+    if (!writeFixedPoint(value, length, decimals, text.data()))
         return std::nullopt;
-    return std::string(std::size_t(length - size), ' ') + text;
+    return text;
 }
 
 std::string formatNumber(double value, int length, int decimals)
 {
-    if (std::optional<std::string> text = fixedPointText(value, length, decimals))
-        return *text;
-    char shown[64];
-    std::snprintf(shown, sizeof shown, "%.*g", 17, value);
-    throw OperationalError(OperationalError::Kind::ValueDoesNotFit,
-                           std::string("the number ") + shown + " does not fit a numeric field of width " +
-                               std::to_string(length) + " with " + std::to_string(decimals) + " decimals");
+    std::string text(std::size_t(std::max(length, 0)), ' ');
+    if (!writeFixedPoint(value, length, decimals, text.data()))
+        numberDoesNotFit(value, length, decimals, "");
+    return text;
 }
 
-void encode(const Field &field, const Value &value, char *out, const CodePage &codePage)
+void encode(const Field &field, const Value &value, char *out, const CodePage &codePage, Cut cut)
 {
     switch (field.type) {
     case 'C': {
         const auto *text = std::get_if<std::string>(&value);
         if (!text)
             wrongKind(field);
-        std::string bytes = codePage.fromUtf8(*text);
-        bytes.resize(field.length, ' ');
-        std::memcpy(out, bytes.data(), field.length);
+        // ASCII text is the same in every code page here and needs no converted copy.
+        const bool ascii = std::all_of(text->begin(), text->end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const std::string converted = ascii ? std::string() : codePage.fromUtf8(*text);
+        const std::string_view bytes = ascii ? std::string_view(*text) : std::string_view(converted);
+        if (cut == Cut::Refused && bytes.size() > field.length &&
+            bytes.find_first_not_of(' ', field.length) != std::string_view::npos)
+            throw OperationalError(OperationalError::Kind::ValueDoesNotFit,
+                                   "the text \"" + *text + "\" is longer than the key field " + field.name + " (" +
+                                       std::to_string(field.length) +
+                                       " characters); cut, it could stand for another record's key");
+        const std::size_t kept = std::min<std::size_t>(bytes.size(), field.length);
+        std::memcpy(out, bytes.data(), kept);
+        std::memset(out + kept, ' ', field.length - kept);
         return;
     }
     case 'N': case 'F': {
         const auto *number = std::get_if<double>(&value);
         if (!number)
             wrongKind(field);
-        std::string text;
-        try {
-            text = formatNumber(*number, field.length, field.decimals);
-        } catch (const OperationalError &e) {
-            throw OperationalError(e.kind(), "field " + field.name + ": " + e.what());
-        }
-        std::memcpy(out, text.data(), field.length);
+        char text[256];
+        if (!writeFixedPoint(*number, field.length, field.decimals, text))
+            numberDoesNotFit(*number, field.length, field.decimals, "field " + field.name + ": ");
+        std::memcpy(out, text, field.length);
         return;
     }
     case 'D': {

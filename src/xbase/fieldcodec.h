@@ -23,10 +23,15 @@ struct Place
 // of the field's type.
 Value decode(const Field &field, std::string_view bytes, const CodePage &codePage, const Place &place);
 
+// Whether text longer than its character field may be cut: refused for fields that are
+// part of an index key, where a cut text could equal another record's key.
+enum class Cut { Allowed, Refused };
+
 // Writes `value` into the field's bytes at `out` (C N F D L fields). Text longer than a
-// character field is cut, as in every xBase program; a number the field cannot hold
-// throws OperationalError(ValueDoesNotFit), a value of the wrong kind InvalidArgument.
-void encode(const Field &field, const Value &value, char *out, const CodePage &codePage);
+// character field is cut, as in every xBase program (only trailing blanks when refused);
+// a number the field cannot hold and a refused cut throw OperationalError(ValueDoesNotFit),
+// a value of the wrong kind InvalidArgument; `out` is written only when nothing is thrown.
+void encode(const Field &field, const Value &value, char *out, const CodePage &codePage, Cut cut = Cut::Allowed);
 
 // fixedPointText (numbertext.h); throws OperationalError(ValueDoesNotFit) when it needs more room.
 std::string formatNumber(double value, int length, int decimals);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <utility>
 #include <unistd.h>
@@ -40,17 +41,21 @@ bool equalsIgnoringCase(const std::string &a, const std::string &b)
 } // namespace
 
 File::File(File &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)), m_access(other.m_access),
-      m_sharing(other.m_sharing)
+    : m_fd(std::exchange(other.m_fd, -1)), m_firstPage(std::exchange(other.m_firstPage, nullptr)),
+      m_mappedBytes(std::exchange(other.m_mappedBytes, 0)), m_path(std::move(other.m_path)),
+      m_access(other.m_access), m_sharing(other.m_sharing)
 {
 }
 
 File &File::operator=(File &&other) noexcept
 {
     if (this != &other) {
+        unmapFirstPage();
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
+        m_firstPage = std::exchange(other.m_firstPage, nullptr);
+        m_mappedBytes = std::exchange(other.m_mappedBytes, 0);
         m_path = std::move(other.m_path);
         m_access = other.m_access;
         m_sharing = other.m_sharing;
@@ -60,8 +65,32 @@ File &File::operator=(File &&other) noexcept
 
 File::~File()
 {
+    unmapFirstPage();
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+void File::mapFirstPage()
+{
+    if (m_firstPage || m_access == Access::ReadOnly)
+        return;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = static_cast<std::size_t>(std::min<std::uint64_t>(size(), page));
+    if (bytes == 0)
+        return;
+    void *map = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+    if (map == MAP_FAILED)
+        return; // writes simply keep going through pwrite
+    m_firstPage = static_cast<char *>(map);
+    m_mappedBytes = bytes;
+}
+
+void File::unmapFirstPage()
+{
+    if (m_firstPage)
+        ::munmap(m_firstPage, static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
+    m_firstPage = nullptr;
+    m_mappedBytes = 0;
 }
 
 File File::open(const std::filesystem::path &path, Access access, Sharing sharing)
@@ -128,6 +157,10 @@ void File::writeAt(std::uint64_t offset, const void *data, std::size_t size)
 {
     if (m_access == Access::ReadOnly)
         throw OperationalError(OperationalError::Kind::ReadOnly, m_path.string() + " is open read-only");
+    if (offset + size <= m_mappedBytes) {
+        std::memcpy(m_firstPage + offset, data, size);
+        return;
+    }
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::pwrite(m_fd, static_cast<const char *>(data) + done, size - done,
@@ -153,12 +186,15 @@ void File::truncate(std::uint64_t size)
 {
     if (m_access == Access::ReadOnly)
         throw OperationalError(OperationalError::Kind::ReadOnly, m_path.string() + " is open read-only");
+    if (size < m_mappedBytes)
+        unmapFirstPage(); // its last bytes would lie past the end
     if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
         fail("truncate");
 }
 
 void File::close()
 {
+    unmapFirstPage();
     if (m_fd >= 0) {
         const int fd = std::exchange(m_fd, -1);
         if (::close(fd) != 0 && errno != EINTR)

@@ -46,6 +46,12 @@ public:
     void truncate(std::uint64_t size);
     void close();
 
+    // Keeps the first page of a file open for writing mapped, so that later writes inside
+    // it (a header's record count and date) cost no system call. Only bytes that were part
+    // of the file when it was mapped are written through the mapping; the page cache is
+    // one, so reads and other writes see them at once, and a killed process loses none.
+    void mapFirstPage();
+
     // Answers false at once when another handle holds a conflicting lock. A write lock on
     // a handle opened read-only is an OperationalError (ReadOnly).
     bool tryLock(std::uint64_t offset, std::uint64_t length, LockType type);
@@ -56,8 +62,11 @@ public:
 private:
     [[noreturn]] void fail(const char *operation) const;
     bool setLock(short type, std::uint64_t offset, std::uint64_t length, bool wait);
+    void unmapFirstPage();
 
     int m_fd = -1;
+    char *m_firstPage = nullptr;
+    std::size_t m_mappedBytes = 0; // of the first page, all inside the file
     std::filesystem::path m_path;
     Access m_access = Access::ReadOnly;
     Sharing m_sharing = Sharing::Shared;

@@ -207,6 +207,21 @@ std::unique_ptr<MemoFile> MemoFile::open(MemoKind kind, const std::filesystem::p
     return std::make_unique<DbtMemo>(std::move(file));
 }
 
+MemoFile::Extent MemoFile::extent() const
+{
+    Extent extent;
+    extent.size = m_file.size();
+    extent.header.resize(kMemoHeaderSize);
+    extent.header.resize(m_file.readAt(0, extent.header.data(), extent.header.size()));
+    return extent;
+}
+
+void MemoFile::restore(const Extent &extent)
+{
+    m_file.truncate(extent.size);
+    m_file.writeAt(0, extent.header.data(), extent.header.size());
+}
+
 void MemoFile::createFpt(const std::filesystem::path &path)
 {
     File file = File::create(path);

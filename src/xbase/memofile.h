@@ -33,6 +33,16 @@ public:
     // Drops every memo (the table was emptied).
     virtual void clear() = 0;
 
+    // The file's size and header, taken before the memos of a new record are written and
+    // put back when the record cannot be added: its memos, written at the end, go again.
+    struct Extent
+    {
+        std::uint64_t size = 0;
+        std::string header;
+    };
+    Extent extent() const;
+    void restore(const Extent &extent);
+
     void close() { m_file.close(); }
 
 protected:

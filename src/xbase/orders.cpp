@@ -490,6 +490,23 @@ void WorkAreaOrders::recordChanged(std::uint32_t recno, std::string_view before,
         f->updateRecord(before, after, recno);
 }
 
+// Rare (a write failed), so the keys are built again from the table rather than taken out
+// one by one: whatever the failed change left in memory is gone with it.
+void WorkAreaOrders::appendTakenBack(std::uint32_t)
+{
+    for (const auto &f : m_files)
+        f->reindex(*m_records);
+}
+
+bool WorkAreaOrders::isKeyField(const Field &field) const
+{
+    for (const auto &f : m_files)
+        for (std::size_t i = 0; i < f->tagCount(); ++i)
+            if (f->tagAt(i).keyExpression().reads(field))
+                return true;
+    return false;
+}
+
 void WorkAreaOrders::recordsRenumbered()
 {
     for (const auto &f : m_files)

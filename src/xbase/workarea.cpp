@@ -16,6 +16,11 @@
 //    so memo blocks and the record count are handed out once, and indexes see every
 //    program's changes. Moves read the file anew (no read-ahead kept between moves), so
 //    other programs' commits show after any move or refresh.
+// 7. An append stays in the buffer until its commit, which writes memos, record and
+//    record count and tells the indexes, as one change (under the header lock on a shared
+//    table). A step that fails takes the whole append back: the table is cut back, the memo
+//    file's end and header are restored, the indexes drop the record's key. So a caller
+//    told of a failure finds no trace of the record, and a retry makes no duplicate.
 #include "xbase/workarea.h"
 
 #include "xbase/errors.h"
@@ -108,8 +113,9 @@ public:
         }
     }
 
-    // Writes the indexes and releases the locks; failures are thrown.
-    void finish()
+    // Writes the indexes and releases the locks; failures are thrown. When the indexes
+    // cannot be written, `takeBack` runs first, still under the header lock.
+    void finish(const std::function<void()> &takeBack = {})
     {
         if (!m_active)
             return;
@@ -118,6 +124,12 @@ public:
             if (m_area.m_maintainer)
                 m_area.m_maintainer->sharedChangeEnds();
         } catch (...) {
+            if (takeBack) {
+                try {
+                    takeBack();
+                } catch (...) { // the write's own failure is the one to report
+                }
+            }
             release();
             throw;
         }
@@ -234,9 +246,11 @@ void WorkArea::put(std::size_t pos, const Value &value)
                                    "field " + f.name + ": dBASE III memo files are read only; convert the table");
         m_pendingMemos[index] = m_table->codePage().fromUtf8(*text);
     } else {
-        std::string bytes(f.length, ' ');
-        codec::encode(f, value, bytes.data(), m_table->codePage());
-        m_record.replace(f.offset, f.length, bytes);
+        const bool keyField = f.type == 'C' && m_maintainer && m_maintainer->isKeyField(f);
+        // encode() writes only once the value is known to fit, so a refused value leaves
+        // the buffer as it was.
+        codec::encode(f, value, m_record.data() + f.offset, m_table->codePage(),
+                      keyField ? codec::Cut::Refused : codec::Cut::Allowed);
     }
     m_dirty = true;
 }
@@ -270,6 +284,16 @@ void WorkArea::commit()
 {
     if (!m_dirty)
         return;
+    if (m_appending) {
+        const std::uint32_t recno = appendWhole(m_record, m_pendingMemos, true);
+        m_pendingMemos.clear();
+        m_recno = recno;
+        m_saved = m_record;
+        m_appending = m_dirty = false;
+        if (isShared() && !m_fileLocked)
+            m_lockedRecords.insert(recno);
+        return;
+    }
     SharedChange change(*this, m_recno, m_saved, m_record);
     for (const auto &[index, bytes] : m_pendingMemos) {
         const Field &f = fields()[index];
@@ -292,8 +316,12 @@ void WorkArea::refresh()
     m_pendingMemos.clear();
     m_dirty = false;
     m_table->dropReadAhead();
-    if (!m_eof)
+    if (std::exchange(m_appending, false)) {
+        m_table->reloadRecordCount();
+        standOnPhantom();
+    } else if (!m_eof) {
         load(m_recno);
+    }
 }
 
 void WorkArea::load(std::uint32_t recno)
@@ -418,34 +446,86 @@ void WorkArea::appendBlank(bool keepLocks)
 {
     requireWritable("append a record");
     commit();
-    SharedChange change(*this, 0);
-    std::uint32_t recno = 0;
     if (isShared()) {
-        m_table->reloadRecordCount();
-        recno = recordCount() + 1;
-        if (!m_fileLocked && !m_table->lockRecord(recno))
-            throw OperationalError(OperationalError::Kind::Locked,
-                                   "cannot append to " + path().string() + ": it is locked by another program");
-    }
-    const std::string blank = m_table->blankRecord();
-    try {
-        m_recno = m_table->appendRecord(blank);
-    } catch (...) {
-        if (recno && !m_fileLocked)
-            m_table->unlockRecord(recno);
-        throw;
-    }
-    if (isShared() && !m_fileLocked) {
-        if (!keepLocks)
+        // Refused now rather than at the commit while another program holds the file lock.
+        m_table->lockHeader();
+        try {
+            m_table->reloadRecordCount();
+            const std::uint32_t next = recordCount() + 1;
+            const bool free = m_fileLocked || m_table->lockRecord(next);
+            if (free && !m_fileLocked)
+                m_table->unlockRecord(next);
+            if (!free)
+                throw OperationalError(OperationalError::Kind::Locked,
+                                       "cannot append to " + path().string() + ": it is locked by another program");
+        } catch (...) {
+            m_table->unlockHeader();
+            throw;
+        }
+        m_table->unlockHeader();
+        if (!keepLocks && !m_fileLocked)
             for (const std::uint32_t locked : std::exchange(m_lockedRecords, {}))
                 m_table->unlockRecord(locked);
-        m_lockedRecords.insert(m_recno);
     }
-    m_record = m_saved = blank;
+    m_record = m_saved = m_table->blankRecord();
+    m_recno = recordCount() + 1;
+    m_appending = m_dirty = true;
     m_bof = m_eof = false;
-    if (m_maintainer)
-        m_maintainer->recordAppended(m_recno, m_record);
-    change.finish();
+}
+
+// Adds `record` with its memos (field index -> bytes) as the table's next record and tells
+// the indexes; answers its number. On a shared table the new record stays locked when
+// `keepLock` (else it is locked only while it is written). When any step fails, the append
+// is taken back before the error goes on.
+std::uint32_t WorkArea::appendWhole(std::string &record, const std::map<std::size_t, std::string> &memos,
+                                    bool keepLock)
+{
+    SharedChange change(*this, 0, std::nullopt, record);
+    m_table->reloadRecordCount();
+    const std::uint32_t recno = recordCount() + 1;
+    const bool locking = isShared() && !m_fileLocked;
+    if (locking && !m_table->lockRecord(recno))
+        throw OperationalError(OperationalError::Kind::Locked,
+                               "cannot append to " + path().string() + ": it is locked by another program");
+    std::optional<MemoFile::Extent> memoExtent;
+    bool told = false;
+    const auto takeBack = [&] {
+        takeBackAppend(recno, memoExtent, told);
+        if (locking)
+            m_table->unlockRecord(recno);
+    };
+    try {
+        if (!memos.empty())
+            memoExtent = m_table->memo()->extent();
+        for (const auto &[index, bytes] : memos) {
+            const Field &f = fields()[index];
+            codec::setMemoBlock(f, record.data() + f.offset, m_table->memo()->write(0, bytes));
+        }
+        m_table->appendRecord(record);
+        if (m_maintainer) {
+            told = true;
+            m_maintainer->recordAppended(recno, record);
+        }
+    } catch (...) {
+        try {
+            takeBack();
+        } catch (...) { // the append's own failure is the one to report
+        }
+        throw; // leaving `change` writes the indexes as they were before
+    }
+    change.finish(takeBack);
+    if (locking && !keepLock)
+        m_table->unlockRecord(recno);
+    return recno;
+}
+
+void WorkArea::takeBackAppend(std::uint32_t recno, const std::optional<MemoFile::Extent> &memoExtent, bool told)
+{
+    m_table->truncate(recno - 1);
+    if (memoExtent)
+        m_table->memo()->restore(*memoExtent);
+    if (told)
+        m_maintainer->appendTakenBack(recno);
 }
 
 std::vector<WorkArea::Transfer> WorkArea::transfersFrom(const DbfFile &source) const
@@ -483,8 +563,8 @@ std::vector<WorkArea::Transfer> WorkArea::transfersFrom(const DbfFile &source) c
 void WorkArea::appendTransferred(const DbfFile &source, std::string_view record,
                                  const std::vector<Transfer> &transfers, std::uint32_t sourceRecno)
 {
-    SharedChange change(*this, 0);
     std::string out = m_table->blankRecord();
+    std::map<std::size_t, std::string> memos;
     out[0] = record[0] == '*' ? '*' : ' ';
     for (const Transfer &t : transfers) {
         const Field &to = fields()[t.target];
@@ -499,16 +579,12 @@ void WorkArea::appendTransferred(const DbfFile &source, std::string_view record,
             break;
         case Transfer::Mode::Memo: {
             const Value text = readField(source, record, t.source, sourceRecno);
-            const std::string bytes = m_table->codePage().fromUtf8(std::get<std::string>(text));
-            codec::setMemoBlock(to, out.data() + to.offset, m_table->memo()->write(0, bytes));
+            memos[t.target] = m_table->codePage().fromUtf8(std::get<std::string>(text));
             break;
         }
         }
     }
-    const std::uint32_t recno = m_table->appendRecord(out);
-    if (m_maintainer)
-        m_maintainer->recordAppended(recno, out);
-    change.finish();
+    appendWhole(out, memos, false);
 }
 
 void WorkArea::appendFrom(WorkArea &source, bool includeDeleted)
@@ -601,8 +677,8 @@ void WorkArea::close()
 
 bool WorkArea::lockRecord(std::uint32_t recno)
 {
-    if (m_fileLocked || m_lockedRecords.count(recno))
-        return true;
+    if (m_fileLocked || m_lockedRecords.count(recno) || (m_appending && recno == m_recno))
+        return true; // a new record is locked as its append is committed
     if (isReadOnly() || !m_table->lockRecord(recno))
         return false;
     if (isShared())
@@ -643,7 +719,7 @@ void WorkArea::unlockAll()
 
 bool WorkArea::isLocked(std::uint32_t recno) const
 {
-    return !isShared() || m_fileLocked || m_lockedRecords.count(recno) != 0;
+    return !isShared() || m_fileLocked || m_lockedRecords.count(recno) != 0 || (m_appending && recno == m_recno);
 }
 
 void WorkArea::underHeaderLock(const std::function<void()> &work)

@@ -30,10 +30,15 @@ class IndexMaintainer
 public:
     virtual ~IndexMaintainer() = default;
     virtual void recordAppended(std::uint32_t recno, std::string_view record) = 0;
+    // An append told by recordAppended() failed afterwards (an index could not be written)
+    // and the record is gone from the table again.
+    virtual void appendTakenBack(std::uint32_t recno) = 0;
     // A commit of changed fields, a delete or a recall.
     virtual void recordChanged(std::uint32_t recno, std::string_view before, std::string_view after) = 0;
     // Pack or zap gave the records new numbers; indexes must be rebuilt.
     virtual void recordsRenumbered() = 0;
+    // True when `field` is part of an index key: text too long for it is refused, not cut.
+    virtual bool isKeyField(const Field & /*field*/) const { return false; }
     // On a table opened shared every append and every commit happens between these two
     // calls, under the table's header lock: the first brings the indexes up to what other
     // programs wrote, the second writes them, so no program's keys overwrite another's.
@@ -108,7 +113,9 @@ public:
 
     // Values of the current record, pending changes included. get() of a memo reads the
     // memo file. put() changes the buffer only; it throws OperationalError
-    // (ValueDoesNotFit, InvalidArgument, ReadOnly) and leaves the buffer as it was.
+    // (ValueDoesNotFit, InvalidArgument, ReadOnly) and leaves the buffer as it was. Text too
+    // long for a character field is cut, except in a field that is part of an index key
+    // (IndexMaintainer::isKeyField), where it is refused (ValueDoesNotFit).
     Value get(std::size_t pos) const;
     Value get(std::string_view name) const;
     void put(std::size_t pos, const Value &value);
@@ -136,9 +143,16 @@ public:
     void refresh();
     void deleteRecord();
     void recall();
-    // Appends a blank record and stands on it. On a shared table the new record is locked;
-    // the other record locks of this area are released unless `keepLocks`. An
-    // OperationalError (Locked) when another program holds the file lock.
+    // Appends a blank record and stands on it. The record reaches the table with the next
+    // commit (or move), together with what was put into it meanwhile; refresh() drops it.
+    // On a shared table its number is settled by that commit (recNo() until then counts on
+    // no other program appending first), and the record is then locked; the other record
+    // locks of this area are released at once unless `keepLocks`. An OperationalError
+    // (Locked) when another program holds the file lock.
+    //
+    // An append whose commit fails (a full disk or memo file, an index that cannot be
+    // written) is taken back whole: record count and memo file are as before, the indexes
+    // hold no key of it, and the area stays on the new record with its values.
     void appendBlank(bool keepLocks = false);
     // Appends every record of `source` (deleted ones only when asked), fields matched by
     // name; fields `source` lacks stay blank, fields this table lacks are dropped. Keeps
@@ -189,6 +203,8 @@ private:
     void appendTransferred(const DbfFile &source, std::string_view record, const std::vector<Transfer> &transfers,
                            std::uint32_t sourceRecno);
     std::vector<Transfer> transfersFrom(const DbfFile &source) const;
+    std::uint32_t appendWhole(std::string &record, const std::map<std::size_t, std::string> &memos, bool keepLock);
+    void takeBackAppend(std::uint32_t recno, const std::optional<MemoFile::Extent> &memoExtent, bool told);
 
     class NaturalOrder final : public RecordOrder
     {
@@ -213,6 +229,7 @@ private:
     std::string m_saved;  // the record as it is on disk
     std::map<std::size_t, std::string> m_pendingMemos; // field index -> bytes in the code page
     bool m_dirty = false;
+    bool m_appending = false; // the buffer is a new record, not yet in the table
     std::set<std::uint32_t> m_lockedRecords;
     bool m_fileLocked = false;
     std::uint32_t m_recno = 0;

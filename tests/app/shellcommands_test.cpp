@@ -2,9 +2,12 @@
 
 #include "app/myshellwindow.h"
 
-#include "app/commands/shellopener.h"
 #include "core/programglobals.h"
 #include "maker/myserver.h"
+#include "platform/recordingdesktopopener.h"
+#include "projects/explorer/projectassistant.h"
+#include "projects/explorer/projectexplorer.h"
+#include "projects/pm_db.h"
 #include "platform/recordingmessageservice.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
@@ -15,22 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class RecordingOpener : public app::commands::ShellOpener
-{
-public:
-    RecordingOpener() : m_previous(app::commands::installShellOpener(this)) {}
-    ~RecordingOpener() override { app::commands::installShellOpener(m_previous); }
-    bool open(const QUrl &url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    QList<QUrl> opened;
-
-private:
-    app::commands::ShellOpener *m_previous;
-};
 
 class ShellCommands : public ::testing::Test
 {
@@ -44,7 +31,7 @@ protected:
 
     testsupport::TempInstallation m_inst;
     platform::RecordingMessageService m_messages;
-    RecordingOpener m_opener;
+    platform::RecordingDesktopOpener m_opener;
 };
 
 TEST_F(ShellCommands, ReorganisationClosesTheProgramsTableWindowsBeforeItErasesTheirIndexes)
@@ -97,5 +84,30 @@ TEST_F(ShellCommands, TheDeleteItemOpensTheDeleteDialogByItsClassName)
     EXPECT_EQ(m_messages.boxes()[0].caption, "Projekt laden");
     EXPECT_EQ(m_messages.boxes()[0].text, "Es wurde noch kein Projekt angelegt!\r\nBitte wählen Sie im Menü 'Projekt neu'");
     EXPECT_EQ(shell.NPROJEKTLADEN(), nullptr);
+    maker::setWorkDirectory({});
+}
+
+TEST_F(ShellCommands, OneProjectExplorerAtATimeAndTheAssistantsCaption)
+{
+    maker::setWorkDirectory(m_inst.dbk());
+    ASSERT_TRUE(maker::MYSERVER::CREATE(m_inst.dbk() + "/PROJEKTE.DBF", projects::PM_DB_KF::structure()));
+    {
+        maker::MYSERVER table(m_inst.dbk() + "/PROJEKTE.DBF", false);
+        for (const projects::OrderSpec &order : projects::PM_DB_KF::INDEXLIST())
+            ASSERT_TRUE(table.CREATEORDER(order.name, {}, order.keyExpression));
+    }
+    {
+        app::MYSHELLWINDOW shell;
+        shell.MENUCOMMAND("DATEIPROJEKTEXPLORER");
+        ASSERT_EQ(shell.findChildren<projects::PROJEKTEXPLORER *>().size(), 1);
+        shell.setNPROJEKTLADEN(nullptr);   // as the delete dialog leaves it when it closes
+        shell.MENUCOMMAND("DATEIPROJEKTEXPLORER");
+        EXPECT_EQ(shell.findChildren<projects::PROJEKTEXPLORER *>().size(), 1);
+
+        shell.MENUCOMMAND("DATEIPROJEKTNEU");
+        const auto assistants = shell.findChildren<projects::WDTAPROJEKTNEU *>();
+        ASSERT_EQ(assistants.size(), 1);
+        EXPECT_EQ(assistants.front()->windowTitle(), "Brelvane Morvellian 5 Projekt-Assistent");
+    }
     maker::setWorkDirectory({});
 }

@@ -13,6 +13,7 @@
 
 #include "acad/acadglobals.h"
 #include "maker/catalogtables.h"
+#include "maker/dbstructure.h"
 #include "maker/globalstore.h"
 #include "maker/registry.h"
 #include "maker/system.h"
@@ -28,6 +29,7 @@
 #include <QTreeWidget>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -179,6 +181,11 @@ public:
     {
         if (event->type() == QEvent::Paint && watched->objectName() == "TXT_ACTION") {
             const QString text = static_cast<QLabel *>(watched)->text();
+            if (actions.isEmpty()) {
+                const QWidget *window = static_cast<QWidget *>(watched)->window();
+                for (const char *line : {"FTVERSION", "FT_MAKER1", "FT_MAKER2"})
+                    linesAtFirstPaint << window->findChild<QLabel *>(line)->text();
+            }
             if (actions.isEmpty() || actions.last() != text)
                 actions << text;
         }
@@ -196,6 +203,7 @@ public:
     }
 
     QStringList actions;
+    QStringList linesAtFirstPaint;   // version and the maker's two lines
     bool welcomeAtShellShow = true;
 };
 
@@ -208,6 +216,9 @@ TEST_F(StartUpTest, TheWelcomeWindowTellsEachStepAndIsGoneBeforeTheShellShows)
     ASSERT_TRUE(started);
     EXPECT_EQ(watcher.actions, QStringList({"Loading...", "Ich prüfe Datenkonsistenz...", "Ich lade , Release ",
                                             "Ich prüfe die Umgebung..."}));
+    EXPECT_EQ(watcher.linesAtFirstPaint,
+              QStringList({"5 050702", "Talvoro Planungssoftware, Am Stadtgraben 12, 12345 Musterstadt",
+                           "Telefon 01234 5678-0, www.talvoro.de"}));
     EXPECT_FALSE(watcher.welcomeAtShellShow);
     EXPECT_FALSE(WelcomeWatcher::welcomeExists());
 }
@@ -322,6 +333,77 @@ TEST_F(StartUpTest, ADamagedCatalogueTableIsLoggedAndTheStartGoesOn)
     QFile table(damaged);
     ASSERT_TRUE(table.open(QIODevice::ReadOnly));
     EXPECT_EQ(table.readAll(), "\x03no table");
+}
+
+TEST_F(StartUpTest, ADamagedOrUnwritableSettingsFileIsToldOnce)
+{
+    const auto settingsBoxes = [this] {
+        QStringList texts;
+        for (const auto &box : m_messages.boxes())
+            if (box.caption == "Einstellungen")
+                texts << box.text;
+        return texts;
+    };
+    QDir().mkpath(QFileInfo(m_installation.currentUserHiveFile()).path());
+    QFile hive(m_installation.currentUserHiveFile());
+    ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
+    hive.write("{ kaputt");
+    hive.close();
+    ASSERT_TRUE(start());
+    ASSERT_EQ(settingsBoxes().size(), 1);
+    EXPECT_TRUE(settingsBoxes().front().startsWith("Die Einstellungsdatei " + m_installation.currentUserHiveFile() +
+                                                   " ist beschädigt"))
+        << settingsBoxes().front().toStdString();
+    EXPECT_EQ(m_messages.boxes().back().icon, platform::MessageIcon::Warning);
+    m_startUp->finish();
+    m_startUp.reset();
+
+    // A hive that cannot be written (a folder stands in its way).
+    QFile::remove(m_installation.currentUserHiveFile());
+    QDir().mkpath(m_installation.currentUserHiveFile());
+    ASSERT_TRUE(start());
+    ASSERT_EQ(settingsBoxes().size(), 2);
+    EXPECT_TRUE(settingsBoxes().back().contains(m_installation.currentUserHiveFile())) << settingsBoxes().back().toStdString();
+}
+
+TEST_F(StartUpTest, ATableUpgradeShowsItsProgressInTheDialogAndTheStatusBar)
+{
+    ASSERT_TRUE(start());
+    maker::UpgradeProgress *progress = maker::setUpgradeProgress(nullptr);
+    maker::setUpgradeProgress(progress);
+    ASSERT_NE(progress, nullptr);
+    const auto dialog = [] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->inherits("catalog::WDLGUPDATEOBJEKTDBS") && window->isVisible())
+                return window;
+        return static_cast<QWidget *>(nullptr);
+    };
+    progress->begin(2, 10);
+    ASSERT_NE(dialog(), nullptr);
+    progress->fieldStarted(1, "ORT");
+    progress->recordStarted(5, "Ich aktualisiere Feld   1 von   2, Satz      5 von     10");
+    EXPECT_EQ(dialog()->findChild<QLabel *>("FTDATEI")->text(), "Ich bearbeite das Profil: ORT");
+    EXPECT_EQ(dialog()->findChild<QLabel *>("FTSATZ")->text(), "Ich bearbeite das Objekt: 5");
+    EXPECT_EQ(dialog()->findChild<QProgressBar *>("BARSATZ")->value(), 50);
+    EXPECT_EQ(shell().statusBar()->currentMessage(), "Ich aktualisiere Feld   1 von   2, Satz      5 von     10");
+    progress->end();
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+TEST_F(StartUpTest, AProjectTableThatCannotBeOpenedIsShownInABox)
+{
+    ASSERT_TRUE(start());
+    m_startUp->finish();
+    m_startUp.reset();
+    // Another program holds the project table exclusively.
+    maker::MYSERVER holder(m_installation.dbk() + "/PROJEKTE.DBF", false);
+    ASSERT_TRUE(holder.USED());
+    const qsizetype before = m_messages.boxes().size();
+    start();
+    QStringList texts;
+    for (const auto &box : m_messages.boxes().mid(before))
+        texts << box.caption + "|" + box.text;
+    EXPECT_EQ(texts.filter("PROJEKTE.DBF").size(), 1) << texts.join('\n').toStdString();
 }
 
 TEST_F(StartUpTest, AnInstalledProgramUpdateIsTakenIntoTheProfiles)

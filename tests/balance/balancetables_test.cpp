@@ -119,11 +119,3 @@ TEST_F(BalanceTableTest, ATableCreatedAgainIsEmptyAndOpensDespiteItsOldIndex)
     EXPECT_EQ(table.LASTREC(), 0u);
     EXPECT_TRUE(table.ISEOF());
 }
-
-TEST(BalanceNames, OnlyPlainNamesCanBecomePartOfATableName)
-{
-    for (const char *good : {"Plan 1", "FL", "B-Plan_ä.2"})
-        EXPECT_TRUE(isPlainNamePart(good)) << good;
-    for (const char *bad : {"", "  ", "../x", "a/b", "a\\b", "..", "x\x01"})
-        EXPECT_FALSE(isPlainNamePart(bad)) << bad;
-}

@@ -5,6 +5,7 @@
 
 #include "core/mor2000.h"
 
+#include "maker/catalogtables.h"
 #include "maker/codetables.h"
 #include "maker/myserver.h"
 #include "maker/system.h"
@@ -513,6 +514,43 @@ TEST_F(AutomationRequests, CreateDbAndOpenDbGiveTablesWithDatesAndLogicalsAsText
     ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
     EXPECT_TRUE(logged.at(0).startsWith("ActiveX-Fehler FIELDGET (MemberFailed): no field NIX"));
     EXPECT_TRUE(logged.at(1).startsWith("ActiveX-Fehler OPENDB (MemberFailed): the table cannot be opened"));
+}
+
+TEST_F(AutomationRequests, CreateDbMakesOnlyTheClientsOwnTablesInTheWorkDirectory)
+{
+    maker::setWorkDirectory(m_installation.dbk());
+    {
+        maker::dbObjProf profiles;
+        ASSERT_TRUE(profiles.APPEND());
+        ASSERT_TRUE(profiles.FIELDPUT("PNAME", "Bebauungsplan"));
+        ASSERT_TRUE(profiles.FIELDPUT("DATEI", "BPLAN7"));
+        ASSERT_TRUE(profiles.CLOSE());
+    }
+    maker::setWorkDirectory({});
+    const QString outside = m_installation.writeFile("notizen.txt", "Notizen");
+    for (const char *table : {"AUTOINC", "PROJEKTE", "DBZEICHN", "BRNT", "BPLAN7", "NUTZZORD", "FLBILDEF"})
+        m_installation.writeFile(QString("DBK/%1.DBF").arg(table), "bleibt");
+    ready();
+    const QString refused[] = {"autoinc", "Projekte.DBF", "dbzeichn.dbf", "BRNT", "bplan7.DBF", "NutzZOrd", "FLBILDEF",
+                               "FLBIL", "OBJPROF", "../Fremd", "SYS/Fremd", "a\\b", outside, "Liste.txt",
+                               "Fremd\n", "", ".."};
+    for (const QString &name : refused)
+        EXPECT_EQ(testsupport::errorKindOf([&] { call("CREATEDB", {name, "NR-N-5-0"}); }), Kind::BadArgument)
+            << name.toStdString();
+    for (const char *table : {"AUTOINC", "PROJEKTE", "DBZEICHN", "BRNT", "BPLAN7", "NUTZZORD", "FLBILDEF"}) {
+        QFile file(m_installation.dbk() + QString("/%1.DBF").arg(table));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << table;
+        EXPECT_EQ(file.readAll(), "bleibt") << table;
+    }
+    QFile notes(outside);
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), "Notizen");
+    EXPECT_FALSE(QFile::exists(m_installation.root() + "/Fremd.DBF"));
+    EXPECT_FALSE(QFile::exists(m_installation.folder("SYS") + "/Fremd.DBF"));
+    EXPECT_FALSE(QFile::exists(m_installation.dbk() + "/FLBIL.DBF"));
+
+    EXPECT_EQ(call("CREATEDB", {"Bplan7 Punkte.dbf", "NR-N-5-0"}), Value(1));
+    EXPECT_TRUE(QFile::exists(m_installation.dbk() + "/Bplan7 Punkte.dbf"));
 }
 
 TEST_F(AutomationRequests, ATableOfAClientThatLeavesIsClosed)

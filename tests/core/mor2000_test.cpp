@@ -71,7 +71,9 @@ TEST_F(ApplicationObject, RegistersAtEveryStartWithACommandThatStartsTheProgramF
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     EXPECT_TRUE(content.contains("Name=morvellian2000.application._15\n")) << content.constData();
-    EXPECT_TRUE(content.contains("Exec='/opt/brelvane/PRG/brelvane' '/Automation'\n")) << content.constData();
+    EXPECT_TRUE(content.contains("Exec='/opt/brelvane/PRG/brelvane' '/Automation' '/WorkDir=" + m_dir.path().toUtf8() +
+                                 "/DBK'\n"))
+        << content.constData();
 }
 
 TEST_F(ApplicationObject, RegistrationSwitchesAreWholeArgumentsInAFixedOrder)

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -89,4 +90,19 @@ TEST(WindowLogic, CentredOriginHalvesTheRoomLeftRoundingDown)
     };
     for (const Case &c : cases)
         EXPECT_EQ(centeredOrigin(c.desktop, c.size), c.origin) << c.size.width() << "x" << c.size.height();
+}
+
+TEST(Debug, TraceLinesAreSilentUnlessTheDeveloperSwitchesThemOn)
+{
+    static QStringList received;
+    received.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { received << text; });
+    maker::debug("DATEIPROJEKTEXPLORER");
+    EXPECT_TRUE(received.isEmpty()) << received.join(' ').toStdString();
+    QLoggingCategory::setFilterRules("brelvane.trace=true");
+    maker::debug("DATEIPROJEKTEXPLORER");
+    QLoggingCategory::setFilterRules({});
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(received, QStringList{"DATEIPROJEKTEXPLORER"});
 }

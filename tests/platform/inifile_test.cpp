@@ -58,6 +58,19 @@ TEST(IniFile, ReadsWithWindowsProfileRules)
     EXPECT_TRUE(ini.lastError().isEmpty());
 }
 
+TEST(IniFile, ReadsLinesEndedByCrLfLfOrALoneCr)
+{
+    testsupport::TempInstallation inst;
+    for (const QByteArray &end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
+        inst.writeFile("INI/Brelvane.ini", "[System]" + end + "Logging=1" + end + "Profil=Bebauung" + end + "[Acad]" + end +
+                                               "Profil=Zeichnen" + end);
+        const IniFile ini(inst.folder("INI") + "/Brelvane.ini");
+        EXPECT_EQ(ini.readString("System", "Logging", "<default>"), "1");
+        EXPECT_EQ(ini.readString("System", "Profil", "<default>"), "Bebauung");
+        EXPECT_EQ(ini.readString("Acad", "Profil", "<default>"), "Zeichnen");
+    }
+}
+
 TEST(IniFile, ReadsIntegersLikeGetPrivateProfileInt)
 {
     struct Case { QString value; qint32 expected; };

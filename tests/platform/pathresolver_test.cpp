@@ -35,3 +35,13 @@ TEST(PathResolver, PrefersTheExactSpellingWhenSeveralMatch)
     EXPECT_TRUE(platform::pathExists(inst.root() + "/sys/A.txt"));
     EXPECT_FALSE(platform::pathExists(inst.root() + "/sys/b.txt"));
 }
+
+TEST(PlainFileNames, OnlyNamesThatStayInTheirFolderPass)
+{
+    for (const char *good : {"Plan 1", "FL", "B-Plan_ä.2", "KUNDEN.DBF"})
+        EXPECT_TRUE(platform::isPlainFileName(QString::fromUtf8(good))) << good;
+    for (const QString &bad : {QString(""), QString("  "), QString("../x"), QString("a/b"), QString("a\\b"),
+                               QString(".."), QString("x\x01"), QString("x\n"), QString("a") + QChar(0) + "b",
+                               QString("/tmp/x.DBF")})
+        EXPECT_FALSE(platform::isPlainFileName(bad)) << bad.toStdString();
+}

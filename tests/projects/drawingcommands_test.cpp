@@ -8,6 +8,9 @@
 #include "maker/registry.h"
 
 #include <QDir>
+#include <QJsonArray>
+
+#include <functional>
 #include <QFile>
 
 using namespace projects;
@@ -155,6 +158,37 @@ TEST_F(DrawingCommandsTest, AttachingQuotesThePathForLisp)
     EXPECT_EQ(m_cad->commandLines(),
               QStringList({"(BR_MapAttach " + acad::lispString(file) + ") ", "(command \"_mapwspace\" \"_on\") "}));
     EXPECT_TRUE(acad::lispString(file).contains("\\\"1\\\""));
+}
+
+TEST_F(DrawingCommandsTest, HostileFileNamesStayInsideTheirLispStrings)
+{
+    attach();
+    const QString hostile = "x\") (command \"shell\" \"touch PWN\") (princ \"\\\n(\"y";
+    const QString raster = write(hostile + ".tcd");
+    const QString dxf = write(hostile + ".dxf", "0\nSECTION\n");
+    const QString drawing = write(hostile + ".DWG");
+    const struct
+    {
+        std::function<void()> run;
+        QString literal;   // the string the line must carry whole
+    } builders[] = {
+        {[&] { openDrawing(raster, nullptr); }, "ropenex&" + raster},
+        {[&] { m_messages.script({MessageResult::Yes}); openDrawing(dxf, nullptr); }, dxf},
+        {[&] { attachDrawing(drawing); }, drawing},
+    };
+    for (const auto &builder : builders) {
+        const qsizetype before = m_cad->calls("SendCommand").size();
+        builder.run();
+        const QList<QJsonObject> sent = m_cad->calls("SendCommand").mid(before);
+        bool carried = false;
+        for (const QJsonObject &entry : sent) {
+            const QJsonArray inputs = entry.value("inputs").toArray();
+            EXPECT_EQ(inputs.size(), 1) << argsOf(entry).value(0).toStdString();
+            for (const QJsonValue &input : inputs)
+                carried = carried || input.toObject().value("strings").toArray().contains(builder.literal);
+        }
+        EXPECT_TRUE(carried) << builder.literal.toStdString();
+    }
 }
 
 TEST_F(DrawingCommandsTest, TheRasterAddOnIsLoadedWhenTheSettingsAskForIt)

@@ -7,8 +7,8 @@
 #include "projects/ui/filelistview.h"
 
 #include "maker/registry.h"
+#include "platform/recordingdesktopopener.h"
 #include "platform/recordingmessageservice.h"
-#include "projects/recordingdesktopshell.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
@@ -53,7 +53,7 @@ protected:
 
     testsupport::TempInstallation m_install;
     platform::RecordingMessageService m_messages;
-    projectstest::RecordingDesktopShell m_shell;
+    platform::RecordingDesktopOpener m_shell;
     QString m_folder;
 };
 
@@ -92,16 +92,16 @@ TEST_F(FolderPageTest, OpeningUsesTheDesktopAndReportsAFailure)
     auto *open = tab->findChild<QPushButton *>("PB_BEARBEITEN");
     EXPECT_FALSE(open->isEnabled());
     tab->PB_BEARBEITEN();
-    EXPECT_TRUE(m_shell.opened.isEmpty());
+    EXPECT_TRUE(m_shell.openedFiles().isEmpty());
 
     ASSERT_TRUE(tab->fileList()->select("Anlage.txt"));
     EXPECT_TRUE(open->isEnabled());
     emit tab->fileList()->doubleClicked("Anlage.txt");
-    EXPECT_EQ(m_shell.opened, QStringList{m_folder + "/Anlage.txt"});
+    EXPECT_EQ(m_shell.openedFiles(), QStringList{m_folder + "/Anlage.txt"});
 
     tab->setSTARTDATEI("brief.doc");
     tab->PB_BEARBEITEN();
-    EXPECT_EQ(m_shell.opened.value(1), m_folder + "/Brief.DOC");
+    EXPECT_EQ(m_shell.openedFiles().value(1), m_folder + "/Brief.DOC");
     EXPECT_TRUE(m_messages.boxes().isEmpty());
 
     m_shell.opens = false;
@@ -173,7 +173,7 @@ TEST_F(FolderPageTest, AnEmptyFolderFieldNeverTouchesTheCurrentDirectory)
     tab->PB_NEU();
     tab->DROP({m_install.writeFile("Ablage/Neu.txt", "neu")});
     QDir::setCurrent(saved);
-    EXPECT_TRUE(m_shell.opened.isEmpty());
+    EXPECT_TRUE(m_shell.openedFiles().isEmpty());
     EXPECT_TRUE(m_shell.started.isEmpty());
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files).size(), 2);
     EXPECT_TRUE(m_messages.boxes().isEmpty());

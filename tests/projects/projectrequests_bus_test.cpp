@@ -7,6 +7,7 @@
 #include "projectfixture.h"
 
 #include "balance/balancetables.h"
+#include "maker/catalogtables.h"
 #include "maker/system.h"
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
@@ -14,6 +15,7 @@
 #include "platform/cp1252.h"
 #include "support/cadstandin.h"
 #include "support/eventually.h"
+#include "support/mojibake.h"
 
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -162,4 +164,53 @@ TEST_F(CadConversation, AClosedProjectWindowIsNoLongerReached)
     m_probe->invoke("CLOSEPROJECT", {});
     EXPECT_EQ(automate({".ApplicationWindow", ".ActiveDocument"}), "empty");
     EXPECT_EQ(automate({".ApplicationWindow", ".OpenProjects", ".Count"}), "i:0");
+}
+
+TEST_F(CadConversation, WeightsLeftOutComeFromTheCurrentProfilesDesignationTable)
+{
+    {
+        maker::dbFestsetz designations;
+        ASSERT_TRUE(designations.USED());
+        ASSERT_TRUE(designations.APPEND());
+        ASSERT_TRUE(designations.FIELDPUT("CODE_NR", "WA1"));
+        ASSERT_TRUE(designations.FIELDPUT("WERT1", 40));
+        ASSERT_TRUE(designations.FIELDPUT("WERT2", 60));
+        ASSERT_TRUE(designations.FIELDPUT("WERT3", 100));
+        ASSERT_TRUE(designations.CLOSE());
+    }
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    ASSERT_EQ(document({"CreateDB", "s:Plan", "s:2", "s:FL"}), "s:1");
+    EXPECT_EQ(document({"WriteDB", "s:wa1", "s:Allgemeines Wohngebiet", "f:1250", "s:1F3"}), "s:1");
+    EXPECT_EQ(document({"WriteDB", "s:XX9", "s:Unbekannt", "f:10", "s:1F4"}), "s:1");
+    EXPECT_EQ(document({"WriteDB", "s:WA1", "s:Allgemeines Wohngebiet", "f:5", "s:1F5", "s:", "i:0", "i:1"}), "s:1");
+    // Without the designation table (closed with the balance table) the weights are 0.
+    EXPECT_EQ(document({"CloseDB"}), "s:1");
+    EXPECT_EQ(document({"OpenDB", "s:Plan", "s:FL"}), "s:1");
+    EXPECT_EQ(document({"WriteDB", "s:WA1", "s:Allgemeines Wohngebiet", "f:7", "s:1F6"}), "s:1");
+    EXPECT_EQ(document({"CloseDB"}), "s:1");
+
+    balance::FLSERVER table(projectFolder(1000, "S") + "FL_Plan");
+    ASSERT_TRUE(table.USED());
+    ASSERT_TRUE(table.SETORDER("OBJ_ID"));
+    const auto weights = [&](const char *handle) {
+        EXPECT_TRUE(table.SEEK(handle)) << handle;
+        return std::vector<int>{table.FIELDGET("WERT1").toInt(), table.FIELDGET("WERT2").toInt(),
+                                table.FIELDGET("WERT3").toInt()};
+    };
+    EXPECT_EQ(weights("1F3"), (std::vector<int>{40, 60, 100}));
+    EXPECT_EQ(weights("1F4"), (std::vector<int>{-1, -1, -1}));
+    EXPECT_EQ(weights("1F5"), (std::vector<int>{1, 60, 100}));
+    EXPECT_EQ(weights("1F6"), (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(CadConversation, ErrorsReachTheClientInReadableGerman)
+{
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    QProcess process;
+    process.start(QStringLiteral(AUTOMATE), {appProgId, ".ApplicationWindow", ".ActiveDocument", "CreateDB", "s:Plan",
+                                             "s:2", "s:../FL"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString error = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(error.contains("Präfix \"../FL\" ist kein zulässiger Dateiname.")) << error.toStdString();
+    EXPECT_EQ(testsupport::mojibakeIn(error + requestLog().join(u'\n') + m_probe->get("BOXES").text()), "");
 }

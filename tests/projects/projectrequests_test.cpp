@@ -165,7 +165,23 @@ TEST_F(ProjectRequestsTest, AnEmptyTableNumbersNothingAndAFailedWriteAnswersFail
     EXPECT_EQ(m_requests->NUMDB(), 0);
     EXPECT_EQ(m_requests->WRITEDB(record("A", "12345678901", 1)), "0");   // the handle does not fit
     EXPECT_EQ(m_requests->WRITEDB(record("A", "1", 1e12)), "0");           // nor the value
+    EXPECT_EQ(m_requests->WRITEDB(record("A", "2", 1e12)), "0");
     EXPECT_EQ(rows(), QStringList{});
+    EXPECT_EQ(m_requests->balanceTable()->LASTREC(), 0u); // no record left behind, deleted or not
+    EXPECT_EQ(m_requests->WRITEDB(record("WA1", "1", 1)), "1");
+    EXPECT_EQ(rows(), QStringList{"WA1 1 10/20/30 1"});
+    EXPECT_EQ(m_requests->balanceTable()->LASTREC(), 1u);
+
+    // A code is a key: cut to its field's 20 characters two codes could merge.
+    const QString longCode = QString(36, QLatin1Char('7'));
+    m_log.clear();
+    EXPECT_EQ(m_requests->WRITEDB(record(longCode, "2", 1)), "0"); // new object
+    EXPECT_EQ(m_requests->WRITEDB(record(longCode, "1", 2)), "0"); // known object
+    EXPECT_EQ(rows(), QStringList{"WA1 1 10/20/30 1"});
+    EXPECT_EQ(m_requests->balanceTable()->LASTREC(), 1u);
+    ASSERT_EQ(m_log.size(), 4);
+    EXPECT_TRUE(m_log.at(1).startsWith("WriteDB nicht gespeichert: ")) << m_log.at(1).toStdString();
+    EXPECT_TRUE(m_log.at(1).contains("CODE_NR")) << m_log.join("|").toStdString();
 }
 
 TEST_F(ProjectRequestsTest, CreateAnswersFailureWhenTheTableCouldNotBeMade)

@@ -9,7 +9,7 @@
 #include "platform/dwgfixture.h"
 #include "platform/recordingmessageservice.h"
 #include "platform/ui/dwgpreviewcontrol.h"
-#include "projects/recordingdesktopshell.h"
+#include "platform/recordingdesktopopener.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
@@ -30,7 +30,7 @@ TEST(PreviewSubWindow, ShowsThePictureOrItsTextAndOpensOnDoubleClick)
 {
     testsupport::ensureWidgetApplication();
     testsupport::TempInstallation install;
-    projectstest::RecordingDesktopShell shell;
+    platform::RecordingDesktopOpener shell;
     using namespace dwgfixture;
     const QString plan = install.writeFile("Z/PLAN.DWG", drawing(HeaderForm::R2004, {{Bmp, dib8({Qt::red}, {{0}})}}));
     const QString damaged = install.writeFile("Z/KAPUTT.DWG", "AC1018");
@@ -52,7 +52,7 @@ TEST(PreviewSubWindow, ShowsThePictureOrItsTextAndOpensOnDoubleClick)
 
     owner.setSTARTDATEI("plan.dwg");
     QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, window.rect().center());
-    EXPECT_EQ(shell.opened, QStringList{install.root() + "/Z/PLAN.DWG"});
+    EXPECT_EQ(shell.openedFiles(), QStringList{install.root() + "/Z/PLAN.DWG"});
 }
 
 TEST(DrawingTableClass, OpensItsTableWithTheOrderOnlyWhenAsked)

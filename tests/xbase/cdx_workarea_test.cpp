@@ -375,3 +375,31 @@ TEST_F(ProjectTable, AReadOnlyTableNeverWritesItsIndex)
     }
     EXPECT_EQ(xbasetest::readBytes(cdx), bytes);
 }
+
+// A cut key could equal another record's key; text in other fields is cut as ever.
+TEST(CdxWorkArea, TextTooLongForAKeyFieldIsRefusedNotCut)
+{
+    TempDir dir;
+    const auto path = dir / "FL.DBF";
+    WorkArea::create(path, {{"CODE_NR", 'C', 8, 0}, {"BEZEICHN", 'C', 8, 0}});
+    WorkArea area(path);
+    WorkAreaOrders orders(area);
+    orders.createTag({"CODE_NR", "UPPER(LEFT(CODE_NR,4))", "", false, false});
+    area.appendBlank();
+    area.put("CODE_NR", std::string("WA1"));
+
+    EXPECT_THROW(area.put("CODE_NR", std::string("WA1-LANG-9")), OperationalError);
+    EXPECT_EQ(text(area, "CODE_NR"), "WA1"); // the buffer is as it was
+    area.put("CODE_NR", std::string("WA1-LANG   ")); // only blanks fall away
+    area.put("BEZEICHN", std::string("Wohngebiet"));
+    area.commit();
+    EXPECT_EQ(text(area, "CODE_NR"), "WA1-LANG");
+    EXPECT_EQ(text(area, "BEZEICHN"), "Wohngebi");
+    try {
+        area.put("CODE_NR", std::string("ÄÖÜäöüßxy"));
+        ADD_FAILURE() << "a cut key was accepted";
+    } catch (const OperationalError &e) {
+        EXPECT_EQ(e.kind(), OperationalError::Kind::ValueDoesNotFit);
+        EXPECT_NE(std::string(e.what()).find("CODE_NR"), std::string::npos) << e.what();
+    }
+}

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -569,6 +572,7 @@ struct Journal : IndexMaintainer
         events.push_back("change " + std::to_string(recno) + " [" + std::string(before) + "] -> [" +
                          std::string(after) + "]");
     }
+    void appendTakenBack(std::uint32_t recno) override { events.push_back("taken back " + std::to_string(recno)); }
     void recordsRenumbered() override { events.push_back("renumbered"); }
 };
 
@@ -589,8 +593,7 @@ TEST(WorkArea, TellsTheIndexMaintainerAboutEveryChange)
     area.recall();
     area.pack();
     EXPECT_EQ(journal.events, (std::vector<std::string>{
-                                  "append 1 [    ]",
-                                  "change 1 [    ] -> [ ab ]",
+                                  "append 1 [ ab ]",
                                   "change 1 [ ab ] -> [*ab ]",
                                   "change 1 [*ab ] -> [ ab ]",
                                   "renumbered",
@@ -626,3 +629,30 @@ TEST(WorkArea, NavigatesAnyRecordOrder)
 }
 
 } // namespace
+
+// The header of an exclusive table is written through a mapping: what a killed program
+// committed must still be counted.
+TEST(WorkArea, AKilledProgramKeepsEveryCommittedAppendOfAnExclusiveTable)
+{
+    TempDir dir;
+    const auto path = dir / "K.DBF";
+    WorkArea::create(path, {{"N", 'N', 5, 0}});
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        WorkArea area(path, exclusive());
+        for (int i = 1; i <= 50; ++i) {
+            area.appendBlank();
+            area.put(1, double(i));
+            area.commit();
+        }
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    WorkArea area(path, exclusive());
+    EXPECT_EQ(area.recordCount(), 50u);
+    area.goBottom();
+    EXPECT_EQ(std::get<double>(area.get(1)), 50.0);
+}

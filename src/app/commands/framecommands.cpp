@@ -2,7 +2,7 @@
 
 #include "app/commands/folders.h"
 #include "core/programglobals.h"
-#include "app/commands/shellopener.h"
+#include "platform/desktopopener.h"
 #include "maker/profilefile.h"
 #include "maker/registry.h"
 #include "maker/system.h"
@@ -43,7 +43,7 @@ QString supportAddress() { return readOr(u"SupportEmail", kDefaultSupportAddress
 
 void GOWWW()
 {
-    shellOpener().open(QUrl(homepageAddress()));
+    platform::desktopOpener().open(QUrl(homepageAddress()));
 }
 
 QString supportHintText(const QString &workDirectory)
@@ -69,7 +69,7 @@ QUrl supportMailLink(const QString &address, const QString &version)
 void MAILTOSUPPORT(const QString &workDirectory, const QString &version, QObject *owner)
 {
     information(QStringLiteral("Support-Email"), supportHintText(workDirectory), owner);
-    shellOpener().open(supportMailLink(supportAddress(), version));
+    platform::desktopOpener().open(supportMailLink(supportAddress(), version));
 }
 
 void ANWENDUNGEN_SICAD(const maker::IniFileSpec &ini)
@@ -89,7 +89,7 @@ void ANWENDUNGEN_EDBS()
 
 void EXPLORER(const QString &workDirectory)
 {
-    shellOpener().open(QUrl::fromLocalFile(withSlash(workDirectory)));
+    platform::desktopOpener().open(QUrl::fromLocalFile(withSlash(workDirectory)));
 }
 
 void BRNTDDEHLP(const QString &workDirectory)
@@ -100,7 +100,7 @@ void BRNTDDEHLP(const QString &workDirectory)
         information(QStringLiteral("DDE-Hilfe"), helpFolder + QStringLiteral("DDE.HLP nicht gefunden!"));
         return;
     }
-    shellOpener().open(QUrl::fromLocalFile(file));
+    platform::desktopOpener().open(QUrl::fromLocalFile(file));
 }
 
 void PUNKTIMPORT(QObject *owner)

@@ -2,7 +2,7 @@
 
 #include "app/commands/folders.h"
 #include "core/programglobals.h"
-#include "app/commands/shellopener.h"
+#include "platform/desktopopener.h"
 #include "platform/messageservice.h"
 
 #include <QUrl>
@@ -26,7 +26,7 @@ QString helpFilePath(const QString &sysFolder, const QString &name)
 bool SHOWHELPFILE(const QString &workDirectory, const QString &name)
 {
     const QString path = helpFilePath(core::siblingFolder(workDirectory, QStringLiteral("SYS")), name);
-    return !path.isEmpty() && shellOpener().open(QUrl::fromLocalFile(path));
+    return !path.isEmpty() && platform::desktopOpener().open(QUrl::fromLocalFile(path));
 }
 
 void openLawText(const QString &workDirectory, const LawText &law)
@@ -36,7 +36,7 @@ void openLawText(const QString &workDirectory, const LawText &law)
     for (const QLatin1String extension : {QLatin1String(".CHM"), QLatin1String(".HLP")}) {
         const QString path = fileInFolder(sysFolder, baseName + extension);
         if (!path.isEmpty()) {
-            shellOpener().open(QUrl::fromLocalFile(path));
+            platform::desktopOpener().open(QUrl::fromLocalFile(path));
             return;
         }
     }
@@ -56,7 +56,7 @@ void ZI25REDA::DISPLAYTOPIC(const QString &)
 {
     const QString path = helpFilePath(m_helpFolder.endsWith(u'/') ? m_helpFolder : m_helpFolder + u'/', m_helpFile);
     if (!path.isEmpty())
-        shellOpener().open(QUrl::fromLocalFile(path));
+        platform::desktopOpener().open(QUrl::fromLocalFile(path));
 }
 
 ZI25REDA::Request ZI25REDA::requestKind(const QString &request)

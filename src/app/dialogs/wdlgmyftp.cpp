@@ -7,12 +7,13 @@
 
 namespace app::dialogs {
 
-WDLGMYFTP::WDLGMYFTP(QWidget *owner) : QDialog(owner), m_status(new QLabel(this)), m_bar(new QProgressBar(this))
+WDLGMYFTP::WDLGMYFTP(QWidget *owner)
+    : QDialog(owner), m_status(new QLabel(QStringLiteral("..."), this)), m_bar(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("WDLGMYFTP"));
-    setWindowTitle(QStringLiteral("Online - Update"));
-    m_status->setObjectName(QStringLiteral("FT_STATUS"));
-    m_bar->setObjectName(QStringLiteral("PROGRESSBAR"));
+    setWindowTitle(QStringLiteral("Datei--Download..."));
+    m_status->setObjectName(QStringLiteral("FTDOWNLOAD"));
+    m_bar->setObjectName(QStringLiteral("PBDOWNLOAD"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_status);
     layout->addWidget(m_bar);

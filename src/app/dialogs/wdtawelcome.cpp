@@ -1,5 +1,6 @@
 #include "app/dialogs/wdtawelcome.h"
 
+#include "maker/registry.h"
 #include "platform/pathresolver.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,11 @@ WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QSt
     QFont bold = m_notice->font();
     bold.setBold(true);
     m_notice->setFont(bold);
+    const QStringList maker = makerLines();
+    auto *makerLine1 = new QLabel(maker.at(0), this);
+    makerLine1->setObjectName(QStringLiteral("FT_MAKER1"));
+    auto *makerLine2 = new QLabel(maker.at(1), this);
+    makerLine2->setObjectName(QStringLiteral("FT_MAKER2"));
     m_version = new QLabel(QStringLiteral("Version:"), this);
     m_version->setObjectName(QStringLiteral("FTVERSION"));
     m_version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -60,7 +66,9 @@ WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QSt
     layout->addWidget(m_action, 1, 0);
     layout->addWidget(logo, 1, 1, 2, 1);
     layout->addWidget(m_notice, 2, 0);
-    layout->addWidget(m_version, 3, 1);
+    layout->addWidget(makerLine1, 3, 0);
+    layout->addWidget(makerLine2, 4, 0);
+    layout->addWidget(m_version, 5, 1);
     layout->setColumnStretch(0, 1);
     m_version->setText(m_versionText);
 }
@@ -81,15 +89,20 @@ void WDTAWELCOME::SHOW()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void WDTAWELCOME::setVersion(const QString &version)
-{
-    m_versionText = version;
-    m_version->setText(version);
-}
-
 QString WDTAWELCOME::rightsNotice(int currentYear)
 {
     return QStringLiteral("Copyright © 1998-%1 Talvoro").arg(currentYear);
+}
+
+QStringList WDTAWELCOME::makerLines()
+{
+    const QString key = QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5");
+    const auto line = [&key](const char *name, const QString &fallback) {
+        const QString value = maker::RegistryReadString(maker::HKEY_LOCAL_MACHINE, key, QString::fromLatin1(name));
+        return value.isEmpty() ? fallback : value;
+    };
+    return {line("Herstellerzeile1", QStringLiteral("Talvoro Planungssoftware, Am Stadtgraben 12, 12345 Musterstadt")),
+            line("Herstellerzeile2", QStringLiteral("Telefon 01234 5678-0, www.talvoro.de"))};
 }
 
 void WDTAWELCOME::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -25,7 +26,8 @@ private:
 
 // The frameless welcome window of the start-up: the logo in the place of the film (a still
 // picture; the program plays no film), the action line telling what the start-up does, the
-// rights notice and the version. The start-up sets TXTACTION before each step; setting it
+// rights notice with the maker's two detail lines, and the version (the last two shown from the
+// construction on). The start-up sets TXTACTION before each step; setting it
 // (and SHOW) lets pending window events through, so the line is painted before the step
 // runs (user input waits).
 class WDTAWELCOME : public QWidget
@@ -41,11 +43,13 @@ public:
 
     // Shows the window and fills the notice and the version line.
     void SHOW();
-    // The version text, once the start-up knows where to read it.
-    void setVersion(const QString &version);
 
     // "Copyright © 1998-<this year> Talvoro": the last year is the current one.
     static QString rightsNotice(int currentYear);
+    // The maker's two detail lines under the notice: the settings "Herstellerzeile1" and
+    // "Herstellerzeile2" of the installation (HKEY_LOCAL_MACHINE), the maker's name and
+    // address and its telephone and web address when they are missing.
+    static QStringList makerLines();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

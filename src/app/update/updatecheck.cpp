@@ -87,29 +87,39 @@ QString withSlash(const QString &folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-// After the user said yes: fetch the checksum, make the folder, download, tell the user.
+// After the user said yes: fetch the checksum, make the folder, download, tell the user. A
+// published checksum must match. Without one the pack is kept when exactly the announced
+// number of bytes arrived, and the user is told that it could not be verified.
 void downloadServicePack(MYFTP &ftp, const QString &workDirectory, const VersionText &remote, const QString &fileName,
                          qint64 size)
 {
     const QString checksumName = fileName + QStringLiteral(".sha256");
-    const std::optional<QByteArray> checksumText = ftp.readHead(checksumName, kChecksumBytes);
-    const std::optional<QByteArray> checksum = checksumText ? parseChecksum(*checksumText) : std::nullopt;
-    if (!checksum) {
-        reportNotSaved(remote.datePart,
-                       QStringLiteral("Keine gültige Prüfsumme %1 auf dem Server").arg(checksumName));
-        return;
+    const bool checksumPublished = ftp.fileSize(checksumName).has_value();
+    QByteArray checksum;
+    if (checksumPublished) {
+        const std::optional<QByteArray> checksumText = ftp.readHead(checksumName, kChecksumBytes);
+        const std::optional<QByteArray> parsed = checksumText ? parseChecksum(*checksumText) : std::nullopt;
+        if (!parsed) {
+            reportNotSaved(remote.datePart,
+                           QStringLiteral("Keine gültige Prüfsumme %1 auf dem Server").arg(checksumName));
+            return;
+        }
+        checksum = *parsed;
     }
 
     QString target = servicePackFolder(workDirectory, remote.datePart);
     const bool created = QDir().mkdir(target);
     if (!created)
         target = withSlash(workDirectory);
-    if (ftp.GETLOWLEVEL(fileName, size, target + fileName, *checksum)) {
-        message(kCaption,
-                QStringLiteral("Nach Beenden von Brelvane Morvellian 5\r\nkönnen Sie das Servicepack ") + remote.datePart
-                    + QStringLiteral(" durch Start der Datei ") + QStringLiteral("\r\n") + QStringLiteral("\r\n") + target
-                    + fileName + QStringLiteral("\r\n") + QStringLiteral("\r\n") + QStringLiteral("installieren."),
-                platform::MessageIcon::Information);
+    if (ftp.GETLOWLEVEL(fileName, size, target + fileName, checksum)) {
+        QString text = QStringLiteral("Nach Beenden von Brelvane Morvellian 5\r\nkönnen Sie das Servicepack ")
+                       + remote.datePart + QStringLiteral(" durch Start der Datei ") + QStringLiteral("\r\n")
+                       + QStringLiteral("\r\n") + target + fileName + QStringLiteral("\r\n") + QStringLiteral("\r\n")
+                       + QStringLiteral("installieren.");
+        if (!checksumPublished)
+            text += QStringLiteral("\r\n\r\nAchtung: Der Server veröffentlicht keine Prüfsumme. Ich konnte das "
+                                   "Servicepack nicht prüfen, nur seine Größe stimmt.");
+        message(kCaption, text, platform::MessageIcon::Information);
         return;
     }
     if (created)
@@ -118,6 +128,11 @@ void downloadServicePack(MYFTP &ftp, const QString &workDirectory, const Version
 }
 
 } // namespace
+
+int fourDigitYear(int twoDigitYear)
+{
+    return twoDigitYear < 80 ? 2000 + twoDigitYear : 1900 + twoDigitYear;
+}
 
 std::optional<VersionText> splitVersion(const QString &text)
 {
@@ -129,7 +144,8 @@ std::optional<VersionText> splitVersion(const QString &text)
     version.datePart = text.mid(blank + 1);
     const QString digits = version.datePart.left(6);
     if (isPlainDatePart(digits))
-        version.date = QDate(2000 + digits.mid(4, 2).toInt(), digits.mid(2, 2).toInt(), digits.left(2).toInt());
+        version.date =
+            QDate(fourDigitYear(digits.mid(4, 2).toInt()), digits.mid(2, 2).toInt(), digits.left(2).toInt());
     return version;
 }
 
@@ -198,57 +214,80 @@ bool MYFTP::GETLOWLEVEL(const QString &remoteName, qint64 size, const QString &l
     return result == platform::ftp::DownloadResult::Ok;
 }
 
-bool CHKFORUPDATE(const QString &workDirectory, const QString &localVersion, const UpdateCheckOptions &options)
+namespace {
+
+// What the check came to: a newer pack found, or not; when the server could not be reached
+// (or logged in to), why not.
+struct CheckOutcome
+{
+    bool found = false;
+    QString unreachable;
+};
+
+CheckOutcome runCheck(const QString &workDirectory, const QString &localVersion, const UpdateCheckOptions &options)
 {
     const std::optional<VersionText> local = splitVersion(localVersion.trimmed());
     if (!local || !local->date.isValid())
-        return false;
+        return {};
     const UpdateSettings settings = readUpdateSettings(local->edition);
     std::optional<platform::ftp::FtpServer> server = platform::ftp::parseServerAddress(settings.serverAddress);
     if (!server)
-        return false;
+        return {false, QStringLiteral("Ungültige Serveradresse ") + settings.serverAddress};
     server->user = settings.user;
     server->password = settings.password;
 
     MYFTP ftp(*server, options.timeouts);
     ftp.setProgress(options.progress);
     if (!ftp.connect())
-        return false;
+        return {false, ftp.ERRORMSG()};
     ftp.setCurrentFolder(settings.remoteFolder);
     if (!ftp.fileSize(QStringLiteral("version.dat")))
-        return false;
+        return {};
     const std::optional<QByteArray> head = ftp.readHead(QStringLiteral("version.dat"), kVersionBytes);
     if (!head)
-        return false;
+        return {};
     const std::optional<VersionText> remote = splitVersion(withoutTrailingBlanks(platform::fromWindows1252(*head)));
     if (!remote || !isPlainDatePart(remote->datePart) || !remote->date.isValid())
-        return false;
+        return {};
     if (remote->edition != local->edition || !(local->date < remote->date))
-        return false;
+        return {};
 
     const QString fileName = QStringLiteral("sp") + remote->datePart + QStringLiteral(".exe");
     if (platform::pathExists(withSlash(workDirectory) + fileName))
-        return false;
+        return {};
     const std::optional<qint64> size = ftp.fileSize(fileName);
     if (!size)
-        return false;
+        return {};
     if (askForDownload(remote->datePart, *size))
         downloadServicePack(ftp, workDirectory, *remote, fileName, *size);
-    return true;
+    return {true, {}};
+}
+
+} // namespace
+
+bool CHKFORUPDATE(const QString &workDirectory, const QString &localVersion, const UpdateCheckOptions &options)
+{
+    return runCheck(workDirectory, localVersion, options).found;
 }
 
 bool ONLINEUPDATE(const QString &workDirectory, const QString &localVersion, QObject *shell,
                   const UpdateCheckOptions &options)
 {
-    const bool found = CHKFORUPDATE(workDirectory, localVersion, options);
-    if (!found) {
+    const CheckOutcome outcome = runCheck(workDirectory, localVersion, options);
+    if (!outcome.found) {
         platform::MessageBoxRequest box;
         box.caption = QStringLiteral("Online-Update");
-        box.text = QStringLiteral("Ich habe keine aktuellere Version im Internet gefunden!");
+        if (outcome.unreachable.isEmpty()) {
+            box.text = QStringLiteral("Ich habe keine aktuellere Version im Internet gefunden!");
+        } else {
+            box.text = QStringLiteral("Ich konnte den Update-Server nicht erreichen!\r\n(Fehler: ") + outcome.unreachable
+                       + QStringLiteral(")");
+            box.icon = platform::MessageIcon::Warning;
+        }
         box.owner = shell;
         platform::messageService().showMessage(box);
     }
-    return found;
+    return outcome.found;
 }
 
 } // namespace app::update

@@ -11,17 +11,23 @@ namespace app::update {
 
 // The update check: the version file on the maker's FTP server is compared with the local
 // version text; a newer service pack of the same edition is offered, downloaded into a
-// folder of its own beside the work directory and kept only when its SHA-256 matches the
-// checksum file published beside it ("sp<date>.exe.sha256", sha256sum's format). The
-// program never starts the service pack; the user is told where it lies.
+// folder of its own beside the work directory. When the server publishes a checksum file
+// beside it ("sp<date>.exe.sha256", sha256sum's format), the pack is kept only when its
+// SHA-256 matches; without one it is kept when its size is the announced one, and the user
+// is told it was not verified. The program never starts the service pack; the user is told
+// where it lies.
 
 // A version text: the edition, a blank, the release date as ddmmyy ("5 050702").
 struct VersionText
 {
     QString edition;         // before the first blank
     QString datePart;        // everything after it
-    QDate date;              // its first six characters as ddmmyy (20yy); null when they are no date
+    QDate date;              // its first six characters as ddmmyy; null when they are no date
 };
+
+// The century of a two-digit version year: 80-99 are 1980-1999, 00-79 are 2000-2079 (the
+// program's versions date from 1998 on; a pack of 1999 must not count as one of 2099).
+int fourDigitYear(int twoDigitYear);
 
 // Nothing when the text holds no blank.
 std::optional<VersionText> splitVersion(const QString &text);
@@ -102,7 +108,8 @@ struct UpdateCheckOptions
 bool CHKFORUPDATE(const QString &workDirectory, const QString &localVersion, const UpdateCheckOptions &options = {});
 
 // The menu command's part: runs the check and, when it finds nothing, says so in a box
-// owned by the shell.
+// owned by the shell: that nothing newer was found, or that the server could not be
+// reached (with the reason).
 bool ONLINEUPDATE(const QString &workDirectory, const QString &localVersion, QObject *shell,
                   const UpdateCheckOptions &options = {});
 

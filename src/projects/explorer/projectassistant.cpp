@@ -9,6 +9,7 @@
 #include "platform/pathresolver.h"
 #include "projects/explorer/projectshell.h"
 #include "projects/explorer/projecttable.h"
+#include "projects/pm_db.h"
 
 #include <QDate>
 #include <QDir>
@@ -142,6 +143,7 @@ WDTAPROJEKTNEU::WDTAPROJEKTNEU(QWidget *owner, ProjectShell &shell, const QStrin
     for (const auto &[button, name] : buttons) {
         button->setObjectName(QString::fromLatin1(name));
         button->setAutoDefault(false);
+        button->setDefault(button == m_next);
         connect(button, &QPushButton::clicked, this,
                 [this, method = QByteArray(name)] { QMetaObject::invokeMethod(this, method.constData()); });
     }
@@ -249,7 +251,7 @@ void WDTAPROJEKTNEU::PB_WEITER()
         return;
     const QString input = m_input->text();
     if (m_step == 1) {
-        if (m_table->USED() && seekProjectName(*m_table, input)) {
+        if (m_table->USED() && seekProject(*m_table, input)) {
             refuseName(input.trimmed());
             return;
         }
@@ -258,14 +260,15 @@ void WDTAPROJEKTNEU::PB_WEITER()
     } else {
         m_folders[m_step - 2] = input;
     }
-    if (m_step < 7) {
+    if (m_step < 7)
         m_input->setText(proposalAfter(m_step));
-    } else {
-        m_infoEdit->setFocus();
-    }
     ++m_step;
     BUTTONSHOW();
     REFRESHINFOTEXT();
+    // Only once the description box is shown can it take the focus (else typing would go to
+    // the next button, "< Zurück", and each blank would go back a step).
+    if (m_step == STEPS)
+        m_infoEdit->setFocus();
 }
 
 void WDTAPROJEKTNEU::PB_BACK()
@@ -289,10 +292,10 @@ void WDTAPROJEKTNEU::PB_SUCHEN()
 
 void WDTAPROJEKTNEU::PB_FERTIG()
 {
-    using namespace projecttable;
+    using namespace fields;
     m_info = m_infoEdit->toPlainText();
     // Another workplace may have created the name since step 1.
-    if (!m_table->USED() || seekProjectName(*m_table, m_name)) {
+    if (!m_table->USED() || seekProject(*m_table, m_name)) {
         if (m_table->USED())
             refuseName(m_name.trimmed());
         else
@@ -301,7 +304,7 @@ void WDTAPROJEKTNEU::PB_FERTIG()
         return;
     }
     maker::dbAutoInc counter;
-    const qint64 number = counter.USED() ? counter.NEWID(COUNTER) : -1;
+    const qint64 number = counter.USED() ? counter.NEWID(PROJECT_COUNTER) : -1;
     const QStringList folders = {FULLFOLDERPATH(storedFolder(2)), FULLFOLDERPATH(storedFolder(5)),
                                  FULLFOLDERPATH(storedFolder(4)), FULLFOLDERPATH(storedFolder(3)),
                                  FULLFOLDERPATH(storedFolder(6)), FULLFOLDERPATH(storedFolder(7))};

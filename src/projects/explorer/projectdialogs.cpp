@@ -5,6 +5,7 @@
 #include "platform/messageservice.h"
 #include "projects/explorer/projectshell.h"
 #include "projects/explorer/projecttable.h"
+#include "projects/pm_db.h"
 #include "ui/mywarning.h"
 
 #include <QApplication>
@@ -65,7 +66,7 @@ WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(QWidget *owner, ProjectShell &shell)
     }
     for (; !m_table->ISEOF(); m_table->SKIP()) {
         if (!m_table->DELETED())
-            new QListWidgetItem(m_table->FIELDGET(projecttable::P_NAME).toString(), m_list);
+            new QListWidgetItem(m_table->FIELDGET(fields::P_NAME).toString(), m_list);
     }
     m_shell.setNPROJEKTLADEN(this);
 }
@@ -116,8 +117,8 @@ void WDLGPROJEKTLADEN::LISTVIEWMOUSEBUTTONDOWN(QListWidgetItem *item)
     }
     m_pressed = item->text();
     m_info->clear();
-    if (m_table && m_table->USED() && seekProjectName(*m_table, m_pressed))
-        m_info->setPlainText(m_table->FIELDGET(projecttable::INFO).toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    if (m_table && m_table->USED() && seekProject(*m_table, m_pressed))
+        m_info->setPlainText(m_table->FIELDGET(fields::INFO).toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void WDLGPROJEKTLADEN::LISTVIEWMOUSEBUTTONDOUBLECLICK(QListWidgetItem *item)
@@ -162,7 +163,7 @@ void WDLGPROJEKTLOESCHEN::PB_OK()
                                                  + QStringLiteral("wirklich löschen?"))
                        .SHOW()
                    == platform::MessageResult::Yes
-               && seekProjectName(*m_table, name) && deleteProjectRecord(*m_table, name, this)) {
+               && seekProject(*m_table, name) && deleteProjectRecord(*m_table, name, this)) {
         m_shell.setPROJEKTCHANGED(true);
     }
     finish();

@@ -5,6 +5,7 @@
 #include "platform/pathresolver.h"
 #include "platform/ziparchive.h"
 #include "projects/explorer/projecttable.h"
+#include "projects/pm_db.h"
 
 #include <QDate>
 #include <QDir>
@@ -51,7 +52,7 @@ QString uniqueImportName(maker::MYSERVER &table, const QString &name, const QDat
 {
     const QString date = germanDate(today);
     QString candidate = name + QStringLiteral(" (") + date + u')';
-    for (int number = 2; seekProjectName(table, candidate); ++number)
+    for (int number = 2; seekProject(table, candidate); ++number)
         candidate = name + QStringLiteral(" (") + date + u' ' + QString::number(number) + u')';
     return candidate;
 }
@@ -114,7 +115,7 @@ ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const 
         nameField = QStringLiteral("NAME");
     } else if (existsIgnoringCase(base + QStringLiteral(".FPT"))) {
         driver = QStringLiteral("DBFCDX");
-        nameField = projecttable::P_NAME;
+        nameField = fields::P_NAME;
     } else {
         outcome.status = ImportOutcome::Status::MissingMemo;
         outcome.baseName = withoutLastExtension(file);
@@ -131,7 +132,7 @@ ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const 
         outcome.error = counter.STATUS();
         return outcome;
     }
-    table.SETORDER(projecttable::NAME_ORDER);
+    table.SETORDER(orders::PROJEKTE);
 
     for (source.GOTOP(); !source.ISEOF(); source.SKIP()) {
         if (source.DELETED())
@@ -140,13 +141,13 @@ ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const 
         if (progress)
             progress(name);
         QString storedName = name;
-        if (seekProjectName(table, name)) {
-            if (!askDuplicate(name, table.FIELDGETTRIM(projecttable::Z_PFAD),
-                              source.FIELDGETTRIM(projecttable::Z_PFAD)))
+        if (seekProject(table, name)) {
+            if (!askDuplicate(name, table.FIELDGETTRIM(fields::Z_PFAD),
+                              source.FIELDGETTRIM(fields::Z_PFAD)))
                 continue;
             storedName = uniqueImportName(table, name, QDate::currentDate());
         }
-        const qint64 number = counter.NEWID(projecttable::COUNTER);
+        const qint64 number = counter.NEWID(PROJECT_COUNTER);
         if (number < 0 || !table.APPEND()) {
             outcome.error = number < 0 ? counter.STATUS() : table.STATUS();
             return outcome;
@@ -154,12 +155,12 @@ ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const 
         for (int position = 1; position <= source.FCOUNT(); ++position) {
             const QString field = source.FIELDNAME(position);
             if (field.compare(nameField, Qt::CaseInsensitive) == 0
-                || field.compare(projecttable::P_NR, Qt::CaseInsensitive) == 0 || table.FIELDPOS(field) == 0)
+                || field.compare(fields::P_NR, Qt::CaseInsensitive) == 0 || table.FIELDPOS(field) == 0)
                 continue;
             table.FIELDPUT(field, source.FIELDGET(position));
         }
-        const bool written = table.FIELDPUT(projecttable::P_NAME, storedName)
-                             && table.FIELDPUT(projecttable::P_NR, double(number)) && table.SAVERECORD();
+        const bool written = table.FIELDPUT(fields::P_NAME, storedName)
+                             && table.FIELDPUT(fields::P_NR, double(number)) && table.SAVERECORD();
         if (!written) {
             outcome.error = table.STATUS();
             table.DELETERECORD();

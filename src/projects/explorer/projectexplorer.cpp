@@ -8,11 +8,13 @@
 #include "maker/system.h"
 #include "maker/ui/mylistview.h"
 #include "maker/ui/windowsupport.h"
+#include "projects/pm_db.h"
 #include "platform/messageservice.h"
 #include "platform/ziparchive.h"
 #include "projects/explorer/projectexchange.h"
 #include "projects/explorer/projectshell.h"
 #include "projects/explorer/projecttable.h"
+#include "projects/pm_db.h"
 #include "ui/mywarning.h"
 #include "ui/wdlganimation.h"
 
@@ -38,12 +40,12 @@ struct FolderItem
 {
     const char *name;
     const char *text;
-    const QString &field;
+    const char *field;
 };
 const FolderItem FOLDER_ITEMS[] = {
-    {"Zeichnungen", "Zeichnungen", projecttable::Z_PFAD}, {"Raster", "Rasterdaten", projecttable::R_PFAD},
-    {"Sachdaten", "Sachdaten", projecttable::S_PFAD},     {"Texte", "Texte", projecttable::T_PFAD},
-    {"Tabellen", "Tabellen", projecttable::K_PFAD},       {"Multimedia", "Multimedia", projecttable::M_PFAD},
+    {"Zeichnungen", "Zeichnungen", fields::Z_PFAD}, {"Raster", "Rasterdaten", fields::R_PFAD},
+    {"Sachdaten", "Sachdaten", fields::S_PFAD},     {"Texte", "Texte", fields::T_PFAD},
+    {"Tabellen", "Tabellen", fields::K_PFAD},       {"Multimedia", "Multimedia", fields::M_PFAD},
 };
 
 const FolderItem *folderItem(const QString &text)
@@ -107,8 +109,14 @@ PROJEKTEXPLORER::~PROJEKTEXPLORER() = default;
 void PROJEKTEXPLORER::OPENSERVER()
 {
     m_table = openProjectTable();
-    if (!m_table->USED())
-        core::LOGGING(QStringLiteral("Projekt-Explorer: ") + m_table->STATUS());
+    if (m_table->USED())
+        return;
+    // Without its table the explorer lists nothing: the user is told why, not only the log.
+    core::LOGGING(QStringLiteral("Projekt-Explorer: ") + m_table->STATUS());
+    showBox(QStringLiteral("Fehler"),
+            QStringLiteral("Ich konnte die Datei ") + QString::fromLatin1(PM_DB_KF::CNAME) +
+                QStringLiteral(" nicht öffnen!\r\n(") + m_table->STATUS() + u')',
+            int(platform::MessageIcon::Error));
 }
 
 void PROJEKTEXPLORER::buildMenu()
@@ -155,7 +163,7 @@ void PROJEKTEXPLORER::enableProjectItems(bool enabled)
 
 bool PROJEKTEXPLORER::keepMissingProject()
 {
-    using namespace projecttable;
+    using namespace fields;
     const QString name = m_table->FIELDGETTRIM(P_NAME).trimmed();
     const QString text = QStringLiteral("Die Verzeichnisstruktur für das Projekt ") + name
                          + QStringLiteral(" ist nicht mehr gültig!") + QStringLiteral("\r\n")
@@ -175,7 +183,7 @@ bool PROJEKTEXPLORER::keepMissingProject()
 
 void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
 {
-    using namespace projecttable;
+    using namespace fields;
     BusyScope busy(m_busy);
     QTreeWidget *tree = treeView();
     tree->clear();
@@ -240,7 +248,7 @@ void PROJEKTEXPLORER::AUTOSIZE()
 
 void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderText)
 {
-    using namespace projecttable;
+    using namespace fields;
     maker::MYLISTVIEW *list = listView();
     DELETELISTVIEWITEMS();
     list->RESTORECAPTION();
@@ -272,7 +280,7 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
         const FolderItem *folder = folderItem(folderText);
         if (!folder)
             break;
-        const QString mask = folder->field == Z_PFAD
+        const QString mask = QLatin1String(folder->field) == QLatin1String(Z_PFAD)
                                  ? QStringLiteral("*.DWG")
                                  : maker::RegistryReadString(maker::HKEY_CURRENT_USER, FILE_TYPES_KEY, folderText);
         const QString path = m_table->FIELDGETTRIM(folder->field).trimmed();
@@ -300,7 +308,7 @@ void PROJEKTEXPLORER::chooseItem(QTreeWidgetItem *item, bool autosize)
     switch (kindOf(item)) {
     case ItemKind::Project:
         m_currentProject = item->text(0);
-        seekProjectName(*m_table, m_currentProject);
+        seekProject(*m_table, m_currentProject);
         BUILDLISTVIEWITEMS(ListKind::PROJEKT);
         break;
     case ItemKind::Root:
@@ -308,7 +316,7 @@ void PROJEKTEXPLORER::chooseItem(QTreeWidgetItem *item, bool autosize)
         break;
     case ItemKind::Folder:
         m_currentProject = item->parent() ? item->parent()->text(0) : QString();
-        seekProjectName(*m_table, m_currentProject);
+        seekProject(*m_table, m_currentProject);
         BUILDLISTVIEWITEMS(ListKind::SUBITEM, item->text(0));
         break;
     }
@@ -347,11 +355,11 @@ void PROJEKTEXPLORER::LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem *item, Qt::MouseBu
     if (!item || !m_table || !m_table->USED())
         return;
     const quint32 remembered = m_table->RECNO();
-    if (!seekProjectName(*m_table, item->text(0))) {
+    if (!seekProject(*m_table, item->text(0))) {
         m_table->GOTO(remembered);
         return;
     }
-    const QString name = QStringLiteral("P_") + QString::number(qint64(m_table->FIELDGET(projecttable::P_NR).toDouble()));
+    const QString name = QStringLiteral("P_") + QString::number(qint64(m_table->FIELDGET(fields::P_NR).toDouble()));
     if (QTreeWidgetItem *project = treeItem(name)) {
         treeView()->setCurrentItem(project);
         project->setExpanded(true);
@@ -414,7 +422,7 @@ void PROJEKTEXPLORER::PROJEKTLOESCHEN()
     const QString question = QStringLiteral("Wollen Sie das Projekt ") + name + QStringLiteral(" ") + QStringLiteral("wirklich löschen?");
     if (ui::MYWARNING(this, QStringLiteral("Projekt löschen"), question).SHOW() != platform::MessageResult::Yes)
         return;
-    if (seekProjectName(*m_table, name) && deleteProjectRecord(*m_table, name, this)) {
+    if (seekProject(*m_table, name) && deleteProjectRecord(*m_table, name, this)) {
         m_currentProject.clear();
         BUILDTREEVIEWITEMS();
     }

@@ -16,8 +16,6 @@ std::unique_ptr<maker::MYSERVER> openProjectTable(QObject *parent)
     return std::make_unique<PM_DB>(QString::fromLatin1(PM_DB_KF::CNAME), parent);
 }
 
-bool seekProjectName(maker::MYSERVER &table, const QString &name) { return seekProject(table, name); }
-
 namespace {
 
 bool hasDrive(const QString &path)

@@ -4,6 +4,7 @@
 #include "projects/ui/filelistview.h"
 
 #include "maker/registry.h"
+#include "platform/desktopopener.h"
 #include "platform/numberedtexts.h"
 #include "platform/pathresolver.h"
 
@@ -174,7 +175,7 @@ void PM_TAB::PB_BEARBEITEN()
     if (name.isEmpty() || m_pfad.trimmed().isEmpty())
         return;
     const QString path = fileInFolder(m_pfad, name);
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !desktopShell().openFile(path))
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !platform::desktopOpener().openFile(path))
         reportOpenFailure(path.isEmpty() ? name : path, this);
 }
 
@@ -184,7 +185,7 @@ void PM_TAB::PB_NEU()
         return;
     const QString sample = newFileSample(m_lvDateien->names(), CB_TYP());
     if (!sample.isEmpty())
-        desktopShell().startProgramFor(sample);
+        platform::desktopOpener().startProgramFor(sample);
 }
 
 void PM_TAB::PB_LOESCHEN()

@@ -43,7 +43,7 @@ protected:
 
 // A folder page of the project window (raster data, attribute data, texts, tables,
 // multimedia): lists its folder by a file type, opens a file and starts the program of a
-// type with the desktop's programs (desktopShell()), renames a file by its label, deletes
+// type with the desktop's programs (platform::desktopOpener()), renames a file by its label, deletes
 // one after a question, and copies files dropped on it into the folder, asking before it
 // overwrites. View and type are kept per page name. The list follows showing, activation,
 // the page's own commands and changes of the folder. A page whose folder field is empty

@@ -10,6 +10,7 @@
 #include "acad/acadstart.h"
 #include "acad/ui/wdlgacadstart.h"
 #include "acad/workfolder.h"
+#include "core/errorhandler.h"
 #include "maker/registry.h"
 #include "platform/messageservice.h"
 #include "platform/numberedtexts.h"
@@ -313,16 +314,8 @@ void TAB_ZEICHN::SHOWVORANSICHT()
         m_ocxPreview->setDwgFileName(QString());
         return;
     }
-    try {
-        m_ocxPreview->setDwgFileName(file);
-    } catch (const platform::PreviewError &) {
-        platform::MessageBoxRequest box;
-        box.caption = QStringLiteral("Systemmeldung");
-        box.text = QStringLiteral("Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!");
-        box.icon = platform::MessageIcon::Warning;
-        box.owner = this;
-        platform::messageService().showMessage(box);
-    }
+    // A picture that cannot be read goes to the program-wide handler (its preview error).
+    core::runGuarded([&] { m_ocxPreview->setDwgFileName(file); });
 }
 
 void TAB_ZEICHN::IMPORTDWG(const QStringList &files)

@@ -12,6 +12,7 @@
 #include "acad/acadaccess.h"
 #include "core/logging.h"
 #include "core/openprojects.h"
+#include "maker/catalogtables.h"
 #include "maker/registry.h"
 #include "maker/ui/wdlgeingabe.h"
 #include "ui/mytabcontrol.h"
@@ -36,8 +37,8 @@ QString GETTBPASSWORT(QWidget *owner)
 ProjectDocument *openDocument(ProjectWindows &shell, const QString &projectKey)
 {
     core::LOGGING(QStringLiteral("Öffnen von ") + projectKey);
-    return new ProjectDocument(projectKey,
-                               {core::LOGGING, [&shell](const QString &text) { shell.setStatusText(text); }, {}});
+    return new ProjectDocument(projectKey, {core::LOGGING, [&shell](const QString &text) { shell.setStatusText(text); },
+                                            [] { return std::make_unique<maker::dbFestsetz>(); }});
 }
 
 // The five folder pages, in their order on the tab control.

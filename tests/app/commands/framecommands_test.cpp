@@ -4,8 +4,8 @@
 
 #include "maker/profilefile.h"
 #include "maker/registry.h"
+#include "platform/recordingdesktopopener.h"
 #include "platform/recordingmessageservice.h"
-#include "recordingshellopener.h"
 #include "support/tempinstallation.h"
 
 #include <QDateTime>
@@ -30,7 +30,7 @@ protected:
 
     testsupport::TempInstallation m_inst;
     platform::RecordingMessageService m_messages;
-    RecordingShellOpener m_opener;
+    platform::RecordingDesktopOpener m_opener;
 };
 
 TEST_F(FrameCommands, SupportMailIsPercentEncodedSoTheVersionCannotAddFields)

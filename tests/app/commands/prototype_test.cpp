@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace app::commands;
@@ -46,6 +48,42 @@ TEST_F(PrototypeDrawing, InsertsEveryDrawingOfTheGfkFolderInListingOrderThenSave
               (QStringList{"(Command \"_insert\" \"baum.DWG\" \"0,0,0\" 1 1 0 \"\" \"\" \"\" \"\" \"\" \"\") ",
                            "(Command \"_insert\" \"Strasse.dwg\" \"0,0,0\" 1 1 0 \"\" \"\" \"\" \"\" \"\" \"\") ",
                            "(Command \"_insert\" \"Zeichen.dwg\" \"0,0,0\" 1 1 0 \"\" \"\" \"\" \"\" \"\" \"\") "}));
+    EXPECT_EQ(m_cad->calls("Save").size(), 1);
+}
+
+TEST_F(PrototypeDrawing, HostileDrawingNamesStayInsideTheirLispString)
+{
+    const QStringList names{"x\") (command \"shell\" \"touch PWN\") (princ \"y.DWG",
+                            "a\\\" (princ) \\b.dwg", "Zeile\n(command \"_quit\")\r\n.dwg", "Tab\t(\"_erase\" \"_all\").DWG"};
+    for (const QString &name : names)
+        m_installation.writeFile("GFK/" + name, "AC1015");
+    attachWithPrototype();
+    m_messages.script({MessageResult::Ok});
+
+    EXPECT_FALSE(CREATETBPROTOTYP(gfk()));
+
+    const QList<QJsonObject> sent = m_cad->calls("SendCommand");
+    ASSERT_EQ(sent.size(), names.size());
+    QStringList inserted;
+    for (const QJsonObject &entry : sent) {
+        // The command line reads each text as one complete LISP expression whose strings are
+        // the command, the name, the point and the six empty answers.
+        const QJsonArray inputs = entry.value("inputs").toArray();
+        ASSERT_EQ(inputs.size(), 1) << argsOf(entry).value(0).toStdString();
+        const QJsonObject input = inputs.first().toObject();
+        EXPECT_TRUE(input.value("complete").toBool(true));
+        const QJsonArray strings = input.value("strings").toArray();
+        ASSERT_EQ(strings.size(), 9);
+        EXPECT_EQ(strings.at(0).toString(), "_insert");
+        EXPECT_EQ(strings.at(2).toString(), "0,0,0");
+        for (int i = 3; i < 9; ++i)
+            EXPECT_EQ(strings.at(i).toString(), "");
+        inserted << strings.at(1).toString();
+    }
+    QStringList expected = names;
+    std::sort(expected.begin(), expected.end());
+    std::sort(inserted.begin(), inserted.end());
+    EXPECT_EQ(inserted, expected);
     EXPECT_EQ(m_cad->calls("Save").size(), 1);
 }
 

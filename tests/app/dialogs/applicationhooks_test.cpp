@@ -1,7 +1,7 @@
 #include "app/dialogs/applicationhooks.h"
 
-#include "app/commands/shellopener.h"
 #include "core/mor2000.h"
+#include "platform/recordingdesktopopener.h"
 #include "platform/recordingmessageservice.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
@@ -12,24 +12,12 @@
 
 namespace {
 
-class RecordingOpener : public app::commands::ShellOpener
-{
-public:
-    bool open(const QUrl &url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    QList<QUrl> opened;
-};
-
 TEST(ApplicationHooks, LawTextRequestsOfClientsOpenTheFileOfTheSysFolder)
 {
     testsupport::ensureWidgetApplication();
     testsupport::TempInstallation inst;
     platform::RecordingMessageService messages;
-    RecordingOpener opener;
-    app::commands::ShellOpener *previous = app::commands::installShellOpener(&opener);
+    platform::RecordingDesktopOpener opener;
     inst.writeFile("SYS/BauNVO.chm", "chm");
 
     core::MOR2000::Setup setup;
@@ -42,7 +30,6 @@ TEST(ApplicationHooks, LawTextRequestsOfClientsOpenTheFileOfTheSysFolder)
 
     application.startupFinished();
     application.invoke("SHOWGESETZ", {QString("baunvo")});
-    app::commands::installShellOpener(previous);
     EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(inst.folder("SYS") + "/BauNVO.chm")});
 }
 

@@ -84,6 +84,10 @@ TEST_F(FrameDialogs, CancellingTheSettingsDialogStoresNothing)
 TEST_F(FrameDialogs, DownloadWindowFollowsTheProgress)
 {
     WDLGMYFTP dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Datei--Download...");
+    EXPECT_EQ(dialog.statusText(), "...");
+    EXPECT_EQ(dialog.findChild<QLabel *>("FTDOWNLOAD"), dialog.findChild<QLabel *>());
+    EXPECT_EQ(dialog.findChild<QProgressBar *>("PBDOWNLOAD"), dialog.progressBar());
     dialog.begin(10, "Download von Datei sp050702.exe (25000 Bytes)");
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.progressBar()->minimum(), 1);
@@ -107,6 +111,10 @@ TEST_F(FrameDialogs, WelcomeWindowShowsActionNoticeAndVersion)
               QString("Copyright © 1998-%1 Talvoro").arg(QDate::currentDate().year()));
     EXPECT_EQ(welcome.findChild<QLabel *>("FTVERSION")->text(), "5 050702");
     EXPECT_TRUE(welcome.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(welcome.findChild<QLabel *>("FT_MAKER1")->text(), "Talvoro Planungssoftware, Am Stadtgraben 12, 12345 Musterstadt");
+    ASSERT_TRUE(maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, "SOFTWARE\\Talvoro\\Brelvane\\Morvellian5",
+                                     "Herstellerzeile2", "Vertrieb: Planbüro Nord"));
+    EXPECT_EQ(WDTAWELCOME(nullptr, dbk(), {}).findChild<QLabel *>("FT_MAKER2")->text(), "Vertrieb: Planbüro Nord");
 }
 
 TEST_F(FrameDialogs, AboutBoxShowsVersionAndTheModulesDate)

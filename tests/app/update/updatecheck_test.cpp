@@ -135,6 +135,11 @@ TEST(VersionText, SplitsAtTheFirstBlankAndReadsTheDateAsDayMonthYear)
     EXPECT_EQ(spaced->datePart, "150802 beta");
     EXPECT_EQ(spaced->date, QDate(2002, 8, 15));
 
+    // Two-digit years: 80-99 in the 1900s, 00-79 in the 2000s.
+    EXPECT_EQ(splitVersion("2000i 150899")->date, QDate(1999, 8, 15));
+    EXPECT_EQ(splitVersion("5 010180")->date, QDate(1980, 1, 1));
+    EXPECT_EQ(splitVersion("5 311279")->date, QDate(2079, 12, 31));
+
     EXPECT_FALSE(splitVersion("5"));
     EXPECT_FALSE(splitVersion("5 320802")->date.isValid());
     EXPECT_FALSE(splitVersion("5 1508")->date.isValid());
@@ -186,6 +191,7 @@ TEST_F(UpdateCheckTest, NothingNewerIsFoundSilentlyAndTheMenuCommandSaysSo)
     const Case cases[] = {
         {"5 050702", "same date"},
         {"5 010702", "older"},
+        {"5 150899", "of the last century"},
         {"2000i 150802", "other edition"},
         {"5 150802\r\n", "line break kept in the date part"},
         {"5 150802/../../x", "date part is no plain name"},
@@ -265,20 +271,18 @@ TEST_F(UpdateCheckTest, APackWithoutAMatchingChecksumIsNotKept)
     startServer();
     struct Case
     {
-        QByteArray checksum;      // empty: no checksum file on the server
+        QByteArray checksum;
         QString error;
     };
     const QByteArray wrong = QCryptographicHash::hash("anders", QCryptographicHash::Sha256).toHex();
     const Case cases[] = {
         {wrong + "  sp150802.exe\n", "Die Prüfsumme der Datei stimmt nicht"},
         {"kaputt\n", "Keine gültige Prüfsumme sp150802.exe.sha256 auf dem Server"},
-        {{}, "Keine gültige Prüfsumme sp150802.exe.sha256 auf dem Server"},
+        {"", "Keine gültige Prüfsumme sp150802.exe.sha256 auf dem Server"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.error.toStdString());
-        QFile::remove(serverFolder() + "/sp150802.exe.sha256");
-        if (!c.checksum.isEmpty())
-            publishChecksum(c.checksum);
+        publishChecksum(c.checksum);
         m_boxes.script({MessageResult::Yes, MessageResult::Ok});
         EXPECT_TRUE(check());
         EXPECT_EQ(boxTexts().mid(boxTexts().size() - 2),
@@ -286,6 +290,20 @@ TEST_F(UpdateCheckTest, APackWithoutAMatchingChecksumIsNotKept)
         EXPECT_FALSE(QDir(m_inst.root() + "/SP150802").exists());
         EXPECT_EQ(entries(m_inst.dbk()), QStringList());
     }
+}
+
+TEST_F(UpdateCheckTest, APackWithoutAPublishedChecksumIsKeptWhenItsSizeMatchesAndSaidToBeUnverified)
+{
+    QFile::remove(serverFolder() + "/sp150802.exe.sha256");
+    startServer();
+    m_boxes.script({MessageResult::Yes, MessageResult::Ok});
+    EXPECT_TRUE(check());
+    const QString file = m_inst.root() + "/SP150802/sp150802.exe";
+    EXPECT_EQ(boxTexts(), QStringList({kCaption + " | " + kAsk,
+                                       kCaption + " | " + saved(file) +
+                                           "\r\n\r\nAchtung: Der Server veröffentlicht keine Prüfsumme. Ich konnte "
+                                           "das Servicepack nicht prüfen, nur seine Größe stimmt."}));
+    EXPECT_EQ(readAll(file), m_pack);
 }
 
 TEST_F(UpdateCheckTest, ACutTransferIsReportedAndLeavesNothing)
@@ -318,4 +336,27 @@ TEST_F(UpdateCheckTest, AnAddressSettingThatIsNoPlainHostIsNotUsed)
     ASSERT_TRUE(maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, kKey, "FTPIP", m_server->address() + "/morve5"));
     EXPECT_FALSE(check());
     EXPECT_TRUE(m_boxes.boxes().isEmpty());
+}
+
+TEST_F(UpdateCheckTest, TheMenuCommandSaysWhenTheServerCannotBeReached)
+{
+    startServer();
+    const QString address = m_server->address();
+    m_server.reset();   // nobody listens on its port any more
+    ASSERT_TRUE(maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, kKey, "FTPIP", address));
+    EXPECT_FALSE(check());
+    EXPECT_TRUE(m_boxes.boxes().isEmpty()) << "the check at start-up stays silent";
+
+    QObject shell;
+    EXPECT_FALSE(ONLINEUPDATE(work(), "5 050702", &shell, m_options));
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxTexts().front().startsWith("Online-Update | Ich konnte den Update-Server nicht erreichen!\r\n(Fehler: "))
+        << boxTexts().front().toStdString();
+    EXPECT_FALSE(boxTexts().front().endsWith("(Fehler: )")) << boxTexts().front().toStdString();
+    EXPECT_EQ(m_boxes.boxes().front().icon, platform::MessageIcon::Warning);
+
+    ASSERT_TRUE(maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, kKey, "FTPIP", address + "/morve5"));
+    EXPECT_FALSE(ONLINEUPDATE(work(), "5 050702", &shell, m_options));
+    EXPECT_EQ(boxTexts().last(), "Online-Update | Ich konnte den Update-Server nicht erreichen!\r\n(Fehler: "
+                                 "Ungültige Serveradresse " + address + "/morve5)");
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(AssistantTest, CreatesTheProjectWithItsFoldersRecordAndNumber)
     for (const QString &sub : proposals)
         EXPECT_TRUE(QFileInfo(base + sub).isDir()) << sub.toStdString();
     auto table = projects::openProjectTable();
-    ASSERT_TRUE(projects::seekProjectName(*table, QStringLiteral("neubaugebiet süd")));
+    ASSERT_TRUE(projects::seekProject(*table, QStringLiteral("neubaugebiet süd")));
     EXPECT_EQ(table->FIELDGETTRIM("P_NAME"), QStringLiteral("Neubaugebiet Süd")) << "stored trimmed, so it is found";
     EXPECT_EQ(table->FIELDGET("P_NR").toDouble(), 1000.0);
     EXPECT_EQ(table->FIELDGETTRIM("Z_PFAD"), base + QStringLiteral("CAD/"));
@@ -67,6 +68,21 @@ TEST_F(AssistantTest, CreatesTheProjectWithItsFoldersRecordAndNumber)
     EXPECT_TRUE(m_shell.changed);
     ASSERT_EQ(m_shell.opened.size(), 1);
     EXPECT_EQ(m_shell.opened.first().first(), QStringLiteral("Neubaugebiet Süd")) << "opened by the trimmed name";
+}
+
+TEST_F(AssistantTest, NextIsTheDefaultAndTheLastStepTypesIntoTheDescription)
+{
+    auto assistant = makeAssistant();
+    assistant->show();
+    EXPECT_TRUE(button(*assistant, "PB_WEITER")->isDefault());
+    input(*assistant)->setText(QStringLiteral("Marktplatz"));
+    while (assistant->step() < 8)
+        assistant->PB_WEITER();
+    auto *description = assistant->findChild<QPlainTextEdit *>("MLE_INFO");
+    EXPECT_EQ(assistant->focusWidget(), description);
+    QTest::keyClicks(assistant->focusWidget(), QStringLiteral("Neue Mitte"));
+    EXPECT_EQ(description->toPlainText(), "Neue Mitte");
+    EXPECT_EQ(assistant->step(), 8) << "no blank went back a step";
 }
 
 TEST_F(AssistantTest, RefusesOnlyTheWholeNameOfAListedProject)

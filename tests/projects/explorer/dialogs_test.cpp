@@ -53,7 +53,7 @@ TEST_F(DeleteTest, ExplorerDeletesAClosedProjectAndRefusesAnOpenOne)
 TEST_F(DeleteTest, ARefusedLockIsReportedAndNothingDeleted)
 {
     auto holder = projects::openProjectTable();
-    ASSERT_TRUE(projects::seekProjectName(*holder, QStringLiteral("Alpha")));
+    ASSERT_TRUE(projects::seekProject(*holder, QStringLiteral("Alpha")));
     ASSERT_TRUE(holder->RLOCK());
 
     platform::RecordingMessageService boxes;

@@ -226,7 +226,7 @@ TEST_F(ExchangeTest, OlderProjectTableFillsTheNameFromNAME)
     explorer.IMPORTPROJECTS();
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
     auto table = projects::openProjectTable();
-    ASSERT_TRUE(projects::seekProjectName(*table, QStringLiteral("Altbau")));
+    ASSERT_TRUE(projects::seekProject(*table, QStringLiteral("Altbau")));
     EXPECT_EQ(table->FIELDGETTRIM("P_NAME"), QStringLiteral("Altbau"));
     EXPECT_EQ(table->FIELDGETTRIM("Z_PFAD"), QStringLiteral("/alt/CAD/"));
     EXPECT_TRUE(table->FIELDGETTRIM("T_PFAD").isEmpty()) << "fields the older table lacks stay empty";

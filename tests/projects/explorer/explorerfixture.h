@@ -4,6 +4,7 @@
 #include "maker/myserver.h"
 #include "projects/explorer/projectshell.h"
 #include "projects/explorer/projecttable.h"
+#include "projects/pm_db.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
@@ -86,12 +87,12 @@ protected:
     void addProject(const QString &name, const QString &base, const QString &info = {},
                     const QString &creator = QStringLiteral("ANDERER-PC"), bool createFolders = true)
     {
-        using namespace projects::projecttable;
+        using namespace projects::fields;
         auto table = projects::openProjectTable();
         ASSERT_TRUE(table->USED());
         maker::dbAutoInc counter;
         ASSERT_TRUE(table->APPEND());
-        table->FIELDPUT(P_NR, double(counter.NEWID(COUNTER)));
+        table->FIELDPUT(P_NR, double(counter.NEWID(projects::PROJECT_COUNTER)));
         table->FIELDPUT(P_NAME, name);
         table->FIELDPUT(INFO, info);
         table->FIELDPUT(ERZEUGER, creator);

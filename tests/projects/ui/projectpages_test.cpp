@@ -15,7 +15,7 @@
 #include "projects/ui/projectwindows.h"
 #include "projects/ui/tab_zeichnungen.h"
 #include "projects/ui/wdtapm.h"
-#include "projects/recordingdesktopshell.h"
+#include "platform/recordingdesktopopener.h"
 #include "support/cadstandin.h"
 #include "support/widgetapp.h"
 #include "ui/mytabcontrol.h"
@@ -74,7 +74,7 @@ protected:
     WDTAPM *window() const { return qobject_cast<WDTAPM *>(m_windows->openProjects().windowOf("Altstadt")); }
 
     platform::RecordingMessageService m_messages;
-    projectstest::RecordingDesktopShell m_shell;
+    platform::RecordingDesktopOpener m_shell;
     std::unique_ptr<QMdiArea> m_mdi;
     core::OpenProjects m_registry;
     std::unique_ptr<ProjectWindows> m_windows;
@@ -130,6 +130,6 @@ TEST_F(ProjectPagesTest, OpenedAtADrawingTheDrawingOpensInAutoCad)
 TEST_F(ProjectPagesTest, OpenedAtATextTheDesktopOpensIt)
 {
     m_windows->DATEIPROJEKTBEARBEITEN("Altstadt", "TEXTE", "brief.doc");
-    EXPECT_EQ(m_shell.opened, QStringList{projectFolder(1001, "T") + "Brief.DOC"});
+    EXPECT_EQ(m_shell.openedFiles(), QStringList{projectFolder(1001, "T") + "Brief.DOC"});
     EXPECT_TRUE(m_messages.boxes().isEmpty());
 }

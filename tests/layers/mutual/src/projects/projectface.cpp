@@ -1,0 +1,1 @@
+#include "app/mor2000.h"

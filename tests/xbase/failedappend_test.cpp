@@ -1,0 +1,141 @@
+// Appends whose commit fails on a full disk or memo file leave no trace. The disk runs full
+// through the file size limit (RLIMIT_FSIZE): writes past it fail as they would on a full
+// disk, and the limit is lifted again for the retry.
+#include "xbase/errors.h"
+#include "xbase/orders.h"
+#include "xbase/workarea.h"
+
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace xbase;
+using namespace xbasetest;
+
+namespace {
+
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+std::vector<std::string> keys(const std::filesystem::path &table)
+{
+    WorkArea area(table);
+    WorkAreaOrders orders(area);
+    orders.setOrder("KEY");
+    std::vector<std::string> found;
+    for (orders.goTop(); !area.eof(); orders.skip())
+    {
+        std::string key = std::get<std::string>(area.get("KEY"));
+        found.push_back(key.substr(0, key.find(' ')));
+    }
+    return found;
+}
+
+TEST(FailedAppend, AnIndexThatCannotBeWrittenTakesTheAppendBackAndARetryAddsItOnce)
+{
+    TempDir dir;
+    const auto path = dir / "T.DBF";
+    WorkArea::create(path, {{"KEY", 'C', 10, 0}});
+    {
+        WorkArea area(path, {Sharing::Exclusive});
+        WorkAreaOrders orders(area);
+        orders.createTag({"KEY", "UPPER(KEY)", "", false, false});
+        for (const char *key : {"B", "D"}) {
+            area.appendBlank();
+            area.put("KEY", std::string(key));
+        }
+    }
+    const std::string tableBefore = readBytes(path);
+
+    WorkArea area(path);
+    WorkAreaOrders orders(area);
+    area.appendBlank();
+    area.put("KEY", std::string("C"));
+    {
+        FileSizeLimit full(1024); // the table fits, the index does not
+        EXPECT_THROW(area.commit(), OperationalError);
+    }
+    EXPECT_EQ(area.recordCount(), 2u);
+    EXPECT_EQ(readBytes(path), tableBefore);
+    EXPECT_EQ(keys(path), (std::vector<std::string>{"B", "D"}));
+
+    area.commit(); // the area still holds the record: the retry
+    EXPECT_EQ(area.recNo(), 3u);
+    EXPECT_EQ(keys(path), (std::vector<std::string>{"B", "C", "D"}));
+}
+
+TEST(FailedAppend, AFullMemoFileLeavesNeitherRecordNorMemoBlocks)
+{
+    for (const Sharing sharing : {Sharing::Exclusive, Sharing::Shared}) {
+        SCOPED_TRACE(sharing == Sharing::Shared ? "shared" : "exclusive");
+        TempDir dir;
+        const auto path = dir / "M.DBF";
+        const auto memoPath = dir / "M.FPT";
+        WorkArea::create(path, {{"KEY", 'C', 10, 0}, {"NOTE", 'M', 10, 0}});
+        WorkArea area(path, {sharing});
+        area.appendBlank();
+        area.put("KEY", std::string("erster"));
+        area.put("NOTE", std::string("kurz"));
+        area.commit();
+        const std::string tableBefore = readBytes(path);
+        const std::string memoBefore = readBytes(memoPath);
+
+        area.appendBlank();
+        area.put("KEY", std::string("zweiter"));
+        const std::string longNote(4000, 'x');
+        area.put("NOTE", longNote);
+        {
+            FileSizeLimit full(2048);
+            EXPECT_THROW(area.commit(), OperationalError);
+        }
+        EXPECT_EQ(readBytes(path), tableBefore);
+        EXPECT_EQ(readBytes(memoPath), memoBefore);
+        EXPECT_EQ(area.recordCount(), 1u);
+
+        area.commit();
+        area.goTo(2);
+        EXPECT_EQ(std::get<std::string>(area.get("NOTE")), longNote);
+        area.goTo(1);
+        EXPECT_EQ(std::get<std::string>(area.get("NOTE")), "kurz");
+    }
+}
+
+TEST(FailedAppend, RefreshDropsAnAppendNotYetCommitted)
+{
+    TempDir dir;
+    const auto path = dir / "R.DBF";
+    WorkArea::create(path, {{"KEY", 'C', 10, 0}});
+    WorkArea area(path, {Sharing::Exclusive});
+    area.appendBlank();
+    area.put("KEY", std::string("weg"));
+    area.refresh();
+    EXPECT_TRUE(area.eof());
+    area.goTop();
+    EXPECT_EQ(area.recordCount(), 0u);
+}
+
+} // namespace
