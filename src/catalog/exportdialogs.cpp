@@ -35,6 +35,24 @@ void warnBox(QWidget *owner, const QString &caption, const QString &text)
     ask(owner, caption, text, platform::MessageButtons::Ok, 1);
 }
 
+QString askImportFile(QWidget *owner, const ui::FileDialog &dialog, const QString &caption, const QString &filter,
+                      const QString &destination)
+{
+    ui::FileDialogRequest request;
+    request.save = false;
+    request.caption = caption;
+    request.filters = {filter};
+    const QString file = dialog(owner, request).file;
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return {};
+    if (freeSpaceFor(destination) < QFileInfo(file).size()) {
+        warnBox(owner, QStringLiteral("Objektdaten importieren"),
+                QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."));
+        return {};
+    }
+    return file;
+}
+
 ui::FileDialogAnswer askExportFile(QWidget *owner, const ui::FileDialog &dialog, const ui::FileDialogRequest &request,
                                    const ExportQuestions &questions)
 {

@@ -22,6 +22,13 @@ struct ExportQuestions
 ui::FileDialogAnswer askExportFile(QWidget *owner, const ui::FileDialog &dialog, const ui::FileDialogRequest &request,
                                    const ExportQuestions &questions);
 
+// The open dialog of an import, shown once: the chosen file, or empty when none was chosen, it
+// does not exist, or the disk of `destination` (a file to be written) has less room than it
+// takes ("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung.",
+// caption "Objektdaten importieren").
+QString askImportFile(QWidget *owner, const ui::FileDialog &dialog, const QString &caption, const QString &filter,
+                      const QString &destination);
+
 // Free bytes of the disk that holds the file's folder.
 qint64 freeSpaceFor(const QString &file);
 

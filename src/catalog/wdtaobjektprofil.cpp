@@ -405,18 +405,11 @@ void WDTAOBJEKTPROFIL::PBEXPORT()
 void WDTAOBJEKTPROFIL::PBIMPORT()
 {
     const QString caption = QStringLiteral("Objektdaten importieren");
-    ui::FileDialogRequest request;
-    request.save = false;
-    request.caption = caption;
-    request.filters = {QStringLiteral("Objektdaten-Export-Datei (*.OED)")};
-    const QString file = m_dialogs.fileDialog(this, request).file;
-    if (file.isEmpty() || !QFileInfo::exists(file))
+    const QString file = askImportFile(this, m_dialogs.fileDialog, caption,
+                                       QStringLiteral("Objektdaten-Export-Datei (*.OED)"),
+                                       profileFile(QStringLiteral("X"), QStringLiteral(".DBF")));
+    if (file.isEmpty())
         return;
-    if (freeSpaceFor(profileFile(QStringLiteral("X"), {})) < QFileInfo(file).size()) {
-        problem(caption,
-                QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."));
-        return;
-    }
     QString base = QFileInfo(file).fileName();
     base.remove(QStringLiteral(".OED"));
     ui::WDLGANIMATION progress(this, caption);

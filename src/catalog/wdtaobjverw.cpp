@@ -780,18 +780,11 @@ void WDTAOBJVERW::PBEXPORT()
 void WDTAOBJVERW::PBIMPORT()
 {
     const QString caption = QStringLiteral("Festsetzung importieren");
-    ui::FileDialogRequest request;
-    request.save = false;
-    request.caption = caption;
-    request.filters = {QStringLiteral("Festsetzungs-Export-Datei (*.FED)")};
-    const QString file = m_dialogs.fileDialog(this, request).file;
-    if (file.isEmpty() || !QFileInfo::exists(file))
+    const QString file = askImportFile(this, m_dialogs.fileDialog, caption,
+                                       QStringLiteral("Festsetzungs-Export-Datei (*.FED)"),
+                                       QDir::tempPath() + QStringLiteral("/x"));
+    if (file.isEmpty())
         return;
-    if (freeSpaceFor(QDir::tempPath() + QStringLiteral("/x")) < QFileInfo(file).size()) {
-        warnBox(this, QStringLiteral("Objektdaten importieren"),
-                QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."));
-        return;
-    }
     QString shown = QFileInfo(file).fileName();
     ui::WDLGANIMATION progress(this, caption);
     QCoreApplication::processEvents();
