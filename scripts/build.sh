@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (extra CMake options may follow).
+# Configures and builds into build/. Extra CMake options may follow; with BUILD_TARGETS set
+# (names separated by blanks) only those targets and what they need are built.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build "$top/build" --parallel "$(nproc)"
+targets=()
+if [ -n "${BUILD_TARGETS:-}" ]; then
+  read -r -a names <<<"$BUILD_TARGETS"
+  targets=(--target "${names[@]}")
+fi
+cmake --build "$top/build" --parallel "$(nproc)" "${targets[@]}"

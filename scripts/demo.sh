@@ -13,7 +13,9 @@ standin="$build/tools/cad-standin/cad-standin"
 
 if [ -z "${BRELVANE_DEMO_PREPARED:-}" ]; then
   "$top/scripts/install-deps.sh"
-  "$top/scripts/build.sh"
+  echo "Building the program: the first build takes a few minutes, later ones only seconds."
+  # Only the program and the tools this script starts; the test command builds the tests.
+  BUILD_TARGETS="brelvane cad-standin brelvane-demo-installation" "$top/scripts/build.sh"
   "$build/tools/demo-installation/brelvane-demo-installation" "$installation"
   # As the CAD program's setup registers its automation server: the session bus starts it
   # when the program asks for it (also again after the program restarted it).

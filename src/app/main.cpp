@@ -7,6 +7,7 @@
 #include "app/startup.h"
 
 #include "platform/ui/qtmessageservice.h"
+#include "platform/ui/qttranslations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,7 @@
 int main(int argc, char *argv[])
 {
     app::GuardedApplication application(argc, argv);
+    platform::installGermanQtTranslations(application);
     platform::QtMessageService messages;
     platform::installMessageService(&messages);
 

@@ -17,6 +17,7 @@
 #include "maker/registry.h"
 #include "maker/system.h"
 #include "platform/messageservice.h"
+#include "resources/images.h"
 #include "ui/droppedfiles.h"
 #include "ui/stddatawindow.h"
 
@@ -32,7 +33,6 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTime>
 #include <QTimer>
 #include <QToolBar>
@@ -44,24 +44,26 @@ namespace {
 constexpr int leastWidth = 640;
 constexpr int leastHeight = 480;
 
-QStyle::StandardPixmap pixmapOf(ToolPicture picture)
+// The toolbar's pictures.
+resources::Image imageOf(ToolPicture picture)
 {
+    using resources::Image;
     switch (picture) {
-    case ToolPicture::Exit: return QStyle::SP_DialogCloseButton;
-    case ToolPicture::NewProject: return QStyle::SP_FileDialogNewFolder;
-    case ToolPicture::Explorer: return QStyle::SP_DirOpenIcon;
-    case ToolPicture::DeleteProject: return QStyle::SP_TrashIcon;
-    case ToolPicture::Settings: return QStyle::SP_FileDialogDetailedView;
-    case ToolPicture::Catalogue: return QStyle::SP_FileDialogContentsView;
-    case ToolPicture::Balances: return QStyle::SP_FileDialogInfoView;
-    case ToolPicture::Reorganisation: return QStyle::SP_BrowserReload;
-    case ToolPicture::CloseProject: return QStyle::SP_DirClosedIcon;
-    case ToolPicture::Info: return QStyle::SP_MessageBoxInformation;
-    case ToolPicture::Cad: return QStyle::SP_DesktopIcon;
-    case ToolPicture::Mail: return QStyle::SP_ArrowForward;
-    case ToolPicture::Homepage: return QStyle::SP_DriveNetIcon;
+    case ToolPicture::Exit: return Image::TB_BEENDEN;
+    case ToolPicture::NewProject: return Image::ICONEU_KF;
+    case ToolPicture::Explorer: return Image::ICOPM_EXPLORER;
+    case ToolPicture::DeleteProject: return Image::TB_PROJEKTLOESCHEN;
+    case ToolPicture::Settings: return Image::TB_EINSTELLUNGEN;
+    case ToolPicture::Catalogue: return Image::TB_OBJEKTKATALOG;
+    case ToolPicture::Balances: return Image::TB_BILANZ;
+    case ToolPicture::Reorganisation: return Image::TB_REORGANISATION;
+    case ToolPicture::CloseProject: return Image::ICOPROJEKTCLOSED;
+    case ToolPicture::Info: return Image::ICOINFO;
+    case ToolPicture::Cad: return Image::ICOACADMAP;
+    case ToolPicture::Mail: return Image::TB_MAIL;
+    case ToolPicture::Homepage: return Image::TB_HOMEPAGE;
     }
-    return QStyle::SP_FileIcon;
+    return Image::AAAAPPICO;
 }
 
 // What the application object and its automation clients reach of the shell.
@@ -142,13 +144,22 @@ void MYSHELLWINDOW::DATEIPROJEKTEXPLORER()
     auto *explorer = new projects::PROJEKTEXPLORER(this, *this);
     explorer->setAttribute(Qt::WA_DeleteOnClose);
     setNPROJEKTLADEN(explorer);
-    m_mdiArea->addSubWindow(explorer);
+    // As large as the explorer was made, but never larger than the room the shell has, in
+    // the middle of it; the tree then takes its third of that width.
+    const QSize wanted = explorer->size();
+    QMdiSubWindow *window = m_mdiArea->addSubWindow(explorer);
     explorer->show();
+    const QSize frame = window->size() - explorer->size();
+    window->resize((wanted + frame).boundedTo(m_mdiArea->viewport()->size()));
+    window->move((m_mdiArea->viewport()->width() - window->width()) / 2,
+                 (m_mdiArea->viewport()->height() - window->height()) / 2);
+    explorer->SETPANEWIDTH(1, qRound(explorer->width() / 3.0));
 }
 
 void MYSHELLWINDOW::DATEIPROJEKTNEU()
 {
-    auto *assistant = new projects::WDTAPROJEKTNEU(this, *this, core::program().gcDBKPath);
+    auto *assistant = new projects::WDTAPROJEKTNEU(this, *this, core::program().gcDBKPath,
+                                                   core::defaultProjectFolder(core::program().gcDBKPath));
     assistant->setAttribute(Qt::WA_DeleteOnClose);
     assistant->setWindowTitle(QStringLiteral("Brelvane Morvellian 5 Projekt-Assistent"));
     assistant->SHOW();
@@ -249,7 +260,7 @@ void MYSHELLWINDOW::buildToolBar()
         QAction *item = m_items.value(button.id);
         // The button is an action of its own: its tip differs from the menu caption, and it
         // follows the menu item's enabled state.
-        QAction *action = m_toolBar->addAction(style()->standardIcon(pixmapOf(button.picture)), QString());
+        QAction *action = m_toolBar->addAction(resources::icon(imageOf(button.picture)), QString());
         action->setToolTip(QString::fromUtf8(button.tip));
         action->setData(button.id);
         action->setEnabled(item->isEnabled());
@@ -298,8 +309,29 @@ void MYSHELLWINDOW::setStatusItem(const QString &name, int width, const QString 
         statusBar()->insertPermanentWidget(2 + static_cast<int>(m_statusItems.size()), item);
         m_statusItems.insert(name, item);
     }
-    item->setFixedWidth(width);
+    m_statusWidths.insert(item, width);
     item->setText(text);
+    fitStatusItems();
+}
+
+void MYSHELLWINDOW::fitStatusItems()
+{
+    const int spacing = 8;   // frame and gap of each status bar part
+    const auto needed = [](const QLabel *label) { return label->minimumSizeHint().width(); };
+    int wanted = 0;
+    for (const int width : std::as_const(m_statusWidths))
+        wanted += width;
+    const int room = width() - needed(m_permanentText) - needed(m_clock) - spacing * (int(m_statusWidths.size()) + 2);
+    for (auto it = m_statusWidths.cbegin(); it != m_statusWidths.cend(); ++it) {
+        const int share = wanted <= room || wanted == 0 ? it.value() : it.value() * std::max(room, 0) / wanted;
+        it.key()->setFixedWidth(std::max(share, needed(it.key())));
+    }
+}
+
+void MYSHELLWINDOW::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    fitStatusItems();
 }
 
 QLabel *MYSHELLWINDOW::statusItem(const QString &name) const
@@ -392,6 +424,7 @@ bool MYSHELLWINDOW::QUERYCLOSE()
         maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, QStringLiteral("Y"), qMax(geometry.y(), 0));
         maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, QStringLiteral("Breite"), qMax(geometry.width(), leastWidth));
         maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, QStringLiteral("Hoehe"), qMax(geometry.height(), leastHeight));
+        maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, QStringLiteral("Maximiert"), isMaximized() ? 1 : 0);
     }
 
     quitAcadOnExit(this);

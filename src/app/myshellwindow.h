@@ -69,6 +69,8 @@ public:
     // Status bar: the text shown when no message is, and the named items.
     void setPermanentText(const QString &text);
     // Adds a named text item of that width at the right of the status bar (or replaces its text).
+    // When the window is too narrow for every item at its width, the items give up room in
+    // proportion, but never so much that their text is cut.
     void setStatusItem(const QString &name, int width, const QString &text);
     QLabel *statusItem(const QString &name) const;
     QProgressBar *SHELLPROGBAR() const { return m_progressBar; }
@@ -176,6 +178,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -187,6 +190,7 @@ private:
     void buildStatusBar();
     QAction *registerCommand(QAction *action, int id, const QString &status, const QString &handler);
     void listChildWindows();
+    void fitStatusItems();
 
     QMdiArea *m_mdiArea;
     core::ApplicationWindow *m_applicationWindow;
@@ -197,6 +201,7 @@ private:
     QLabel *m_clock = nullptr;
     QHash<int, QAction *> m_items;
     QHash<QString, QLabel *> m_statusItems;
+    QHash<QLabel *, int> m_statusWidths;   // the width each item asked for
     QList<QAction *> m_windowListActions;
     QList<QPointer<ui::STDDATAWINDOW>> m_childWindows;
 

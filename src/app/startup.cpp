@@ -25,12 +25,12 @@
 #include "platform/messageservice.h"
 #include "platform/numberedtexts.h"
 #include "platform/settingsstore.h"
+#include "resources/images.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QStatusBar>
-#include <QStyle>
 
 #include <algorithm>
 #include <climits>
@@ -194,7 +194,7 @@ bool StartUp::run()
     welcome->setTXTACTION(platform::LoadProgramString(5003, QStringLiteral("Ich prüfe die Umgebung...")));
 
     restoreGeometry();
-    m_shell->setWindowIcon(m_shell->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    m_shell->setWindowIcon(resources::icon(resources::Image::AAAAPPICO));
     setUpStatusBar();
     m_shell->setWindowTitle(caption);
     addMaintenanceItem();
@@ -211,7 +211,12 @@ bool StartUp::run()
     }
 
     welcome.reset();
-    m_shell->showMaximized();
+    // Maximised, unless the user left it in its normal size the last time.
+    if (maker::RegistryReadString(maker::HKEY_CURRENT_USER, core::settingsKey(QStringLiteral("Fenster")),
+                                  QStringLiteral("Maximiert")) == u"0")
+        m_shell->show();
+    else
+        m_shell->showMaximized();
     m_shell->MENUCOMMAND(QStringLiteral("DATEIPROJEKTEXPLORER"));
     if (extrasValue(QStringLiteral("OnlineUpdate")) == u"1") {
         dialogs::WDLGMYFTP download(m_shell.get());

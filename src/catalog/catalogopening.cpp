@@ -13,28 +13,12 @@ namespace catalog {
 
 namespace {
 
-void showBox(const QString &caption, const QString &text, platform::MessageIcon icon)
-{
-    platform::MessageBoxRequest box;
-    box.caption = caption;
-    box.text = text;
-    box.icon = icon;
-    platform::messageService().showMessage(box);
-}
-
-void place(QWidget *control, int x, int y, int width, int height)
-{
-    const QSize origin = ui::dialogUnitsToPixels(control->font(), {x, y});
-    const QSize size = ui::dialogUnitsToPixels(control->font(), {width, height});
-    control->setGeometry(origin.width(), origin.height(), size.width(), size.height());
-}
-
 QLineEdit *passwordEdit(QWidget *form, const char *name, int x, int y)
 {
     auto *edit = new QLineEdit(form);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setEchoMode(QLineEdit::Password);
-    place(edit, x, y, 100, 12);
+    ui::placeInDialogUnits(*edit, {x, y, 100, 12});
     return edit;
 }
 
@@ -42,7 +26,7 @@ QLabel *label(QWidget *form, const char *name, const QString &text, int x, int y
 {
     auto *l = new QLabel(text, form);
     l->setObjectName(QString::fromLatin1(name));
-    place(l, x, y, w, 12);
+    ui::placeInDialogUnits(*l, {x, y, w, 12});
     return l;
 }
 
@@ -57,7 +41,7 @@ WDTAOBJVERW *EXTRASOBJEKTVERWALTUNG(QWidget *owner, const QString &code, const Q
         if (!typed)
             return nullptr;
         if (!passwordMatches(stored, *typed)) {
-            showBox(QStringLiteral("Objektverwaltung - Sicherheit"),
+            platform::showMessageBox(QStringLiteral("Objektverwaltung - Sicherheit"),
                     QStringLiteral("Ich kann die Objektverwaltung nicht starten!\r\nDas von Ihnen eingegebene Passwort ist "
                                    "falsch!\r\n(Achtung, das System unterscheidet Groß- und Kleinschreibung)"),
                     platform::MessageIcon::Error);
@@ -73,7 +57,7 @@ WDTAOBJVERW *EXTRASOBJEKTVERWALTUNG(QWidget *owner, const QString &code, const Q
             window->SELECTOBJECT(code.trimmed());
         return window;
     } catch (const std::exception &e) {
-        showBox(QStringLiteral("Objektverwaltung starten"),
+        platform::showMessageBox(QStringLiteral("Objektverwaltung starten"),
                 QStringLiteral("Beim Start der Objektverwaltung ist ein Fehler aufgetreten.\r\n(")
                     + QString::fromLocal8Bit(e.what()) + u')' + QStringLiteral("\r\n")
                     + QStringLiteral("Bitte überprüfen Sie, ob AutoCAD Map") + QStringLiteral("\r\n")
@@ -95,14 +79,14 @@ WDLGOBJVERWSECURITY_KF::WDLGOBJVERWSECURITY_KF(QWidget *owner)
     label(this, "FTPWNEW", QStringLiteral("&Neues Passwort"), 10, 40, 53)->setBuddy(m_new);
     label(this, "FTPWNEWCONFIRM", QStringLiteral("Passwort bestätigen"), 10, 56, 71)->setBuddy(m_confirm);
     m_save->setObjectName(QStringLiteral("PBSAVE"));
-    place(m_save, 67, 75, 53, 12);
+    ui::placeInDialogUnits(*m_save, {67, 75, 53, 12});
     auto *cancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
     cancel->setObjectName(QStringLiteral("PBCANCEL"));
-    place(cancel, 128, 74, 53, 12);
+    ui::placeInDialogUnits(*cancel, {128, 74, 53, 12});
     auto *line = new QFrame(this);
     line->setObjectName(QStringLiteral("GRB1"));
     line->setFrameShape(QFrame::HLine);
-    place(line, 10, 27, 172, 4);
+    ui::placeInDialogUnits(*line, {10, 27, 172, 4});
     ui::resizeToDialogUnits(*this, {187, 95});
 }
 

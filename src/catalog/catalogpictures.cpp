@@ -48,6 +48,18 @@ void hatch(QPainter &p, const QRectF &r, const QColor &colour, double step)
     p.restore();
 }
 
+// An open contour corner with signature blocks along both legs.
+void signatureCorner(QPainter &p, int s)
+{
+    p.setPen(QPen(Qt::black, 2));
+    p.drawPolyline(QPolygonF{QPointF(8, s - 8), QPointF(8, 8), QPointF(s - 8, 8)});
+    p.setBrush(Qt::black);
+    for (int i = 20; i < s - 8; i += 10) {
+        p.drawRect(QRectF(10, i, 4, 4));
+        p.drawRect(QRectF(i, 10, 4, 4));
+    }
+}
+
 QRectF square(int s)
 {
     return QRectF(s * 0.12, s * 0.12, s * 0.76, s * 0.76);
@@ -286,25 +298,11 @@ const QList<Picture> &pictures()
                       }
                   }});
         l.append({"BMPOVSYMOFFECK", 64, [](QPainter &p, int s) {
-                      p.setPen(QPen(Qt::black, 2));
-                      p.drawPolyline(QPolygonF{QPointF(8, s - 8), QPointF(8, 8), QPointF(s - 8, 8)});
-                      p.setBrush(Qt::black);
-                      for (int i = 20; i < s - 8; i += 10) {
-                          p.drawRect(QRectF(10, i, 4, 4));
-                          p.drawRect(QRectF(i, 10, 4, 4));
-                      }
+                      signatureCorner(p, s);
                       p.setBrush(Qt::red);
                       p.drawRect(QRectF(9, 9, 8, 8));
                   }});
-        l.append({"BMPOVSYMOFFOHNEECK", 64, [](QPainter &p, int s) {
-                      p.setPen(QPen(Qt::black, 2));
-                      p.drawPolyline(QPolygonF{QPointF(8, s - 8), QPointF(8, 8), QPointF(s - 8, 8)});
-                      p.setBrush(Qt::black);
-                      for (int i = 20; i < s - 8; i += 10) {
-                          p.drawRect(QRectF(10, i, 4, 4));
-                          p.drawRect(QRectF(i, 10, 4, 4));
-                      }
-                  }});
+        l.append({"BMPOVSYMOFFOHNEECK", 64, [](QPainter &p, int s) { signatureCorner(p, s); }});
         l.append({"BMPARROWDOWN", 16, [](QPainter &p, int s) {
                       p.fillRect(0, 0, s, s, QColor(212, 208, 200));
                       p.setPen(Qt::NoPen);

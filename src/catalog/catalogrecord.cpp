@@ -102,18 +102,17 @@ RecordFlags recordFlags(const FlagSource &record)
     flags.LFARBSCHRAFF = is(colour, {"HA", "HF"});
     flags.LSWRS = blackAndWhite == u"RS" || record.mode.startsWith(QLatin1String("MARKI6"));
     flags.LFARBRS = colour == u"RS";
-    flags.LSWPO = blackAndWhite == u"PO";
-    flags.LFARBPO = colour == u"PO";
-    flags.LSWBS = blackAndWhite == u"BS";
-    flags.LFARBBS = colour == u"BS";
-    flags.LSWPS = blackAndWhite == u"PS";
-    flags.LFARBPS = colour == u"PS";
-    flags.LSWUS = blackAndWhite == u"US";
-    flags.LFARBUS = colour == u"US";
-    flags.LSWKO = blackAndWhite == u"KO";
-    flags.LFARBKO = colour == u"KO";
-    flags.LSWUM = blackAndWhite == u"UM";
-    flags.LFARBUM = colour == u"UM";
+    const struct
+    {
+        const char *code;
+        bool &blackAndWhite;
+        bool &colour;
+    } pairs[] = {{"PO", flags.LSWPO, flags.LFARBPO}, {"BS", flags.LSWBS, flags.LFARBBS}, {"PS", flags.LSWPS, flags.LFARBPS},
+                 {"US", flags.LSWUS, flags.LFARBUS}, {"KO", flags.LSWKO, flags.LFARBKO}, {"UM", flags.LSWUM, flags.LFARBUM}};
+    for (const auto &pair : pairs) {
+        pair.blackAndWhite = blackAndWhite == QLatin1String(pair.code);
+        pair.colour = colour == QLatin1String(pair.code);
+    }
 
     static const QStringList lineModes = {QStringLiteral("MARKI"), QStringLiteral("MARKI2"), QStringLiteral("MARKI3"),
                                           QStringLiteral("MARKI6"), QStringLiteral("MARKI9")};

@@ -21,7 +21,7 @@ QListWidget *profileList(QWidget *form, const char *name, int x)
     auto *list = new QListWidget(form);
     list->setObjectName(QString::fromLatin1(name));
     list->setSortingEnabled(true);
-    ui::placeInDialogUnits(list, x, 24, 146, 172);
+    ui::placeInDialogUnits(*list, {x, 24, 146, 172});
     return list;
 }
 
@@ -36,25 +36,25 @@ WDLGOBJPROFJOIN::WDLGOBJPROFJOIN(QWidget *owner, maker::dbObjProf &profiles)
     setWindowTitle(QStringLiteral("Objektprofile abgleichen"));
     auto *frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("GB1"));
-    ui::placeInDialogUnits(frame, 5, 2, 325, 247);
+    ui::placeInDialogUnits(*frame, {5, 2, 325, 247});
     m_source = profileList(this, "LSTQUELLPROFIL", 13);
     m_target = profileList(this, "LSTZIELPROFIL", 174);
     auto *from = new QLabel(QStringLiteral("Daten kopieren aus Profil"), this);
     from->setObjectName(QStringLiteral("FTQUELLE"));
-    ui::placeInDialogUnits(from, 11, 11, 109, 12);
+    ui::placeInDialogUnits(*from, {11, 11, 109, 12});
     auto *into = new QLabel(QStringLiteral("Daten einfügen in Profil"), this);
     into->setObjectName(QStringLiteral("FTZIEL"));
-    ui::placeInDialogUnits(into, 172, 11, 146, 12);
+    ui::placeInDialogUnits(*into, {172, 11, 146, 12});
     m_userChanges->setObjectName(QStringLiteral("CHKUSERMOD"));
-    ui::placeInDialogUnits(m_userChanges, 12, 204, 309, 21);
+    ui::placeInDialogUnits(*m_userChanges, {12, 204, 309, 21});
     m_progress->setObjectName(QStringLiteral("PROGBJOIN"));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
-    ui::placeInDialogUnits(m_progress, 12, 228, 308, 13);
+    ui::placeInDialogUnits(*m_progress, {12, 228, 308, 13});
     for (const auto &[name, caption, x] : {std::tuple{"PBOK", "OK", 214}, std::tuple{"PBCANCEL", "Abbrechen", 278}}) {
         auto *push = new QPushButton(QString::fromLatin1(caption), this);
         push->setObjectName(QString::fromLatin1(name));
-        ui::placeInDialogUnits(push, x, 256, 53, 12);
+        ui::placeInDialogUnits(*push, {x, 256, 53, 12});
         const QByteArray method(name);
         connect(push, &QPushButton::clicked, this, [this, method] { QMetaObject::invokeMethod(this, method.constData()); });
     }

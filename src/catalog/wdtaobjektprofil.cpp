@@ -33,7 +33,7 @@ QPushButton *pushButton(QWidget *form, const char *name, const QString &text, co
     auto *button = new QPushButton(text, form);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(tip);
-    ui::placeInDialogUnits(button, x, y, w, h);
+    ui::placeInDialogUnits(*button, {x, y, w, h});
     return button;
 }
 
@@ -43,7 +43,7 @@ QLabel *text(QWidget *form, const char *name, const QString &caption, int x, int
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
-    ui::placeInDialogUnits(label, x, y, w, h);
+    ui::placeInDialogUnits(*label, {x, y, w, h});
     return label;
 }
 
@@ -69,11 +69,11 @@ WDLGNEUESPROFIL::WDLGNEUESPROFIL(QWidget *owner, int mode)
     text(this, "FTNAME", QStringLiteral("&Name:"), 4, 6, 53, 12)->setBuddy(m_name);
     m_name->setObjectName(QStringLiteral("SLENAME"));
     m_name->setToolTip(QStringLiteral("Name des neuen Objektprofils"));
-    ui::placeInDialogUnits(m_name, 4, 20, 233, 12);
+    ui::placeInDialogUnits(*m_name, {4, 20, 233, 12});
     text(this, "TXTBESCHREIBUNG", QStringLiteral("&Beschreibung:"), 4, 41, 53, 12)->setBuddy(m_info);
     m_info->setObjectName(QStringLiteral("MLEINFO"));
     m_info->setToolTip(QStringLiteral("Beschreibung des neuen Objektprofils (kann beliebig lang sein)"));
-    ui::placeInDialogUnits(m_info, 4, 56, 233, 36);
+    ui::placeInDialogUnits(*m_info, {4, 56, 233, 36});
     QPushButton *ok = pushButton(this, "PBOK", QStringLiteral("OK"),
                                  QStringLiteral("Eingaben speichern und Dialog beenden (RETURN)"), 118, 100, 53, 12);
     ok->setDefault(true);
@@ -150,7 +150,7 @@ WDTAOBJEKTPROFIL::WDTAOBJEKTPROFIL(QWidget *owner, CatalogShell *shell, ProfileD
     m_list->setObjectName(QStringLiteral("LSTPROFILE"));
     m_list->setToolTip(QStringLiteral("Liste der vorhandenen Objektprofile"));
     m_list->setSortingEnabled(true);
-    ui::placeInDialogUnits(m_list, 11, 45, 247, 94);
+    ui::placeInDialogUnits(*m_list, {11, 45, 247, 94});
     struct Button
     {
         const char *name, *caption, *tip;

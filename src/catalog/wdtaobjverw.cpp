@@ -60,14 +60,6 @@ const QString catalogCaption = QStringLiteral("Objektverwaltung");
 const QString cannotEdit =
     QStringLiteral("Ich kann die Daten des Objektprofils nicht bearbeiten!\r\nBitte laden Sie die Objektverwaltung neu!");
 
-// Places a control at its position in dialog units of the form's font.
-void place(QWidget *control, int x, int y, int width, int height)
-{
-    const QFont font = control->font();
-    const QSize origin = ui::dialogUnitsToPixels(font, {x, y});
-    const QSize size = ui::dialogUnitsToPixels(font, {width, height});
-    control->setGeometry(origin.width(), origin.height(), size.width(), size.height());
-}
 
 QPushButton *makeButton(QWidget *form, const char *name, const char *caption, int x, int y, int w, int h,
                         const char *tip = nullptr)
@@ -76,7 +68,7 @@ QPushButton *makeButton(QWidget *form, const char *name, const char *caption, in
     button->setObjectName(QString::fromLatin1(name));
     if (tip)
         button->setToolTip(QString::fromUtf8(tip));
-    place(button, x, y, w, h);
+    ui::placeInDialogUnits(*button, {x, y, w, h});
     return button;
 }
 
@@ -147,27 +139,27 @@ WDTAOBJVERW_KF::WDTAOBJVERW_KF(QWidget *owner)
     m_tree->setRootIsDecorated(true);
     m_tree->setToolTip(QStringLiteral("Liste aller Festsetzungsmöglichkeiten"));
     m_tree->setWhatsThis(QStringLiteral("treeview_objektverwaltung"));
-    place(m_tree, 6, 10, 154, 250);
+    ui::placeInDialogUnits(*m_tree, {6, 10, 154, 250});
 
     makeButton(form, "PBNEU", "Neu...", 227, 268, 43, 13);
     makeButton(form, "PBLOESCHEN", "Löschen", 276, 268, 44, 13);
     makeButton(form, "PBDRAW", "&Zeichnen", 325, 268, 43, 13);
     auto *codeLabel = new QLabel(QStringLiteral("Schlüsselnummer:"), form);
     codeLabel->setObjectName(QStringLiteral("TXTCODENR"));
-    place(codeLabel, 168, 12, 59, 10);
+    ui::placeInDialogUnits(*codeLabel, {168, 12, 59, 10});
     m_code->setObjectName(QStringLiteral("CODE_NR"));
-    place(m_code, 231, 10, 37, 12);
+    ui::placeInDialogUnits(*m_code, {231, 10, 37, 12});
     makeButton(form, "PBSUCHEN", "...", 270, 10, 14, 12, "Schlüsselnummer suchen...");
     makeButton(form, "PBZURUECK", "< &Vorherige", 374, 268, 43, 13);
     makeButton(form, "PBVOR", "&Nächste >", 422, 268, 44, 13);
     auto *typusLabel = new QLabel(QStringLiteral("Festsetzung:"), form);
     typusLabel->setObjectName(QStringLiteral("TXTTYPUS"));
-    place(typusLabel, 168, 26, 66, 12);
+    ui::placeInDialogUnits(*typusLabel, {168, 26, 66, 12});
     m_typus->setObjectName(QStringLiteral("TYPUS"));
-    place(m_typus, 231, 25, 323, 12);
+    ui::placeInDialogUnits(*m_typus, {231, 25, 323, 12});
     makeButton(form, "PBSUCHENAME", "...", 558, 25, 15, 12, "Beschreibung suchen...");
     m_tabs->setObjectName(QStringLiteral("TABOBJVERW"));
-    place(m_tabs, 168, 72, 405, 190);
+    ui::placeInDialogUnits(*m_tabs, {168, 72, 405, 190});
     makeButton(form, "PBSAVE", "Übernehmen", 471, 268, 43, 13, "Änderungen speichern");
     makeButton(form, "PBABBRUCH", "&Beenden", 520, 268, 53, 13);
     makeButton(form, "PBCOPY", "Kopieren...", 168, 268, 53, 13);
@@ -553,11 +545,7 @@ void WDTAOBJVERW::selectionChanged(QTreeWidgetItem *current, QTreeWidgetItem *pr
 
 void WDTAOBJVERW::tableUnusable()
 {
-    platform::MessageBoxRequest box;
-    box.caption = catalogCaption;
-    box.text = cannotEdit;
-    box.icon = platform::MessageIcon::Information;
-    platform::messageService().showMessage(box);
+    platform::showMessageBox(catalogCaption, cannotEdit, platform::MessageIcon::Information);
     QTimer::singleShot(0, this, &QWidget::close);
 }
 

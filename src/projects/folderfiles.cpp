@@ -6,8 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMimeDatabase>
-#include <QSet>
 
 #include <filesystem>
 
@@ -165,18 +163,15 @@ QString newFileSample(const QStringList &listedNames, const QString &typePattern
 
 QStringList fileTypePatterns()
 {
-    QSet<QString> patterns{QStringLiteral("*.*")};
-    for (const QMimeType &type : QMimeDatabase().allMimeTypes()) {
-        for (const QString &suffix : type.suffixes()) {
-            if (!suffix.contains(QLatin1Char('.')) && !suffix.contains(QLatin1Char('*')))
-                patterns.insert(QStringLiteral("*.") + suffix.toUpper());
-        }
-    }
-    for (const char *pattern : {"*.TIF", "*.DBF", "*.DOC", "*.XLS", "*.AVI", "*.DWG", "*.DXF"})
-        patterns.insert(QString::fromLatin1(pattern));
-    QStringList sorted(patterns.begin(), patterns.end());
-    sorted.sort();
-    return sorted;
+    // What a planning office keeps beside its drawings: drawings, raster plans and photos,
+    // texts, tables, PDF, films of the multimedia folder, and everything.
+    QStringList patterns;
+    for (const char *pattern :
+         {"*.*", "*.DWG", "*.DXF", "*.TIF", "*.JPG", "*.PNG", "*.BMP", "*.TXT", "*.DOC", "*.DOCX", "*.ODT", "*.RTF",
+          "*.XLS", "*.XLSX", "*.ODS", "*.CSV", "*.DBF", "*.PDF", "*.AVI", "*.MP4"})
+        patterns << QString::fromLatin1(pattern);
+    patterns.sort();
+    return patterns;
 }
 
 } // namespace projects

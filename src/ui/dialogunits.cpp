@@ -25,11 +25,11 @@ void resizeToDialogUnits(QWidget &window, QSize dialogUnits)
     window.resize(dialogUnitsToPixels(window.font(), dialogUnits));
 }
 
-void placeInDialogUnits(QWidget *control, int x, int y, int width, int height)
+void placeInDialogUnits(QWidget &control, QRect dialogUnits)
 {
-    const QSize origin = dialogUnitsToPixels(control->font(), {x, y});
-    const QSize size = dialogUnitsToPixels(control->font(), {width, height});
-    control->setGeometry(origin.width(), origin.height(), size.width(), size.height());
+    const QSize origin = dialogUnitsToPixels(control.font(), {dialogUnits.x(), dialogUnits.y()});
+    const QSize size = dialogUnitsToPixels(control.font(), dialogUnits.size());
+    control.setGeometry(origin.width(), origin.height(), size.width(), size.height());
 }
 
 } // namespace ui

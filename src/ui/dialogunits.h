@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 
 class QFont;
@@ -14,10 +15,10 @@ namespace ui {
 QSize dialogBaseUnits(const QFont &font);
 QSize dialogUnitsToPixels(const QFont &font, QSize dialogUnits);
 
-// Places a control at a position and size given in dialog units, in the control's font.
-void placeInDialogUnits(QWidget *control, int x, int y, int width, int height);
-
 // Resizes the window to a form size given in dialog units, in the window's own font.
 void resizeToDialogUnits(QWidget &window, QSize dialogUnits);
+// Places a control of a form at its position and size given in dialog units (x, y, width,
+// height), in the control's own font.
+void placeInDialogUnits(QWidget &control, QRect dialogUnits);
 
 } // namespace ui

@@ -1,5 +1,7 @@
 #include "ui/wdlganimation.h"
 
+#include "ui/dialogunits.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
@@ -26,7 +28,7 @@ WDLGANIMATION::WDLGANIMATION(QWidget *owner, const QString &caption)
     layout->addWidget(m_busy);
     setWindowTitle(caption);
     setCursor(Qt::WaitCursor);
-    setMinimumWidth(400);
+    resizeToDialogUnits(*this, {261, 62});
 }
 
 WDLGANIMATION::~WDLGANIMATION()

@@ -4,6 +4,7 @@
 #include "support/widgetapp.h"
 
 #include <QAction>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -117,11 +118,18 @@ TEST(ShellMenu, ToolbarButtonsIssueTheirMenuCommandsInOrder)
         "7753|Email an das Brelvane-Supportteam", "7751|Brelvane-Homepage",
     };
     EXPECT_EQ(buttons, expected);
+    // Each button has a picture of its own.
+    QList<QImage> pictures;
     for (QAction *action : shell.toolBar()->actions()) {
         if (!action->isSeparator()) {
             EXPECT_EQ(action->isEnabled(), shell.menuItem(action->data().toInt())->isEnabled()) << action->data().toInt();
+            const QImage picture = action->icon().pixmap(16, 16).toImage();
+            EXPECT_FALSE(picture.isNull()) << action->data().toInt();
+            EXPECT_FALSE(pictures.contains(picture)) << action->data().toInt();
+            pictures << picture;
         }
     }
+    EXPECT_EQ(pictures.size(), 13);
 }
 
 // Items are enabled exactly when the shell has their command; the balance items stay

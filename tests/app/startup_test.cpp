@@ -20,11 +20,13 @@
 #include "platform/cp1252.h"
 #include "platform/recordingmessageservice.h"
 #include "support/cadstandin.h"
+#include "support/cuttexts.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QDir>
@@ -128,9 +130,7 @@ TEST_F(StartUpTest, FirstStartWithoutCad)
 
     EXPECT_EQ(shell().findChild<QLabel *>("permanentText")->text(), "Brelvane Morvellian 5 Manager");
     EXPECT_EQ(shell().statusItem("MAPVERSION")->text(), "CAD: , Release ");
-    EXPECT_EQ(shell().statusItem("MAPVERSION")->width(), 380);
     EXPECT_EQ(shell().statusItem("BRVERSION")->text(), "5 050702");
-    EXPECT_EQ(shell().statusItem("BRVERSION")->width(), 125);
     EXPECT_FALSE(shell().SHELLPROGBAR()->isVisible());
 
     const QString dbk = m_installation.dbk() + "/";
@@ -508,4 +508,29 @@ TEST_F(StartUpTest, ReorganisesFirstThenRecentItemsOpenAndCloseProjects)
     shell().menuItem(7716)->trigger();
     EXPECT_EQ(shell().mdiArea()->subWindowList().size(), 2);
     EXPECT_EQ(shell().mdiArea()->activeSubWindow()->widget(), explorer);
+}
+
+TEST_F(StartUpTest, TheShellKeepsItsNormalSizeAndFitsItsStatusBarAt640By480)
+{
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "Maximiert", 0);
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(shell().isMaximized());
+    EXPECT_EQ(shell().geometry().size(), QSize(640, 480));
+    EXPECT_EQ(testsupport::cutTexts(shell()), "");
+    EXPECT_LT(shell().statusItem("MAPVERSION")->width(), 380) << "the items give up room at 640 pixels";
+    // The explorer takes the room the shell has, its tree a third of it.
+    auto *explorer = shell().findChild<projects::PROJEKTEXPLORER *>();
+    ASSERT_NE(explorer, nullptr);
+    const QSize room = shell().findChild<QMdiArea *>()->viewport()->size();
+    EXPECT_EQ(explorer->parentWidget()->size(), room);
+    EXPECT_NEAR(explorer->PANEWIDTH(1), explorer->width() / 3, 8);
+
+    shell().resize(1280, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(shell().statusItem("MAPVERSION")->width(), 380);
+    EXPECT_EQ(shell().statusItem("BRVERSION")->width(), 125);
+
+    shell().showMaximized();
+    EXPECT_TRUE(shell().close());
+    EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, fenster, "Maximiert"), "1");
 }

@@ -1,5 +1,6 @@
 #include "platform/dwgpreview.h"
 #include "platform/dwgfixture.h"
+#include "platform/dwgpreviewwriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -191,4 +192,24 @@ TEST(DwgPreview, EveryTruncationOfAGoodFileIsRefusedCleanly)
         ASSERT_NE(preview.status, DwgPreviewStatus::Image) << "length " << length;
     }
     expectRedBlue(parseDwgPreview(QByteArrayView(good).first(needed)));
+}
+
+TEST(DwgPreviewWriter, WritesADrawingWhosePreviewOurReaderGivesBackPixelForPixel)
+{
+    // Odd widths need row padding; the reader sees the same picture, top row first.
+    for (const QSize size : {QSize(3, 2), QSize(5, 4), QSize(160, 120)}) {
+        SCOPED_TRACE(size.width());
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(kWhite);
+        picture.setPixelColor(0, 0, kRed);
+        picture.setPixelColor(size.width() - 1, 0, kBlue);
+        picture.setPixelColor(0, size.height() - 1, kGreen);
+        picture.setPixelColor(size.width() - 1, size.height() - 1, kYellow);
+        const QByteArray file = dwgFileWithPreview(picture, "drawing data");
+        EXPECT_TRUE(file.startsWith("AC1015"));
+        EXPECT_TRUE(file.endsWith("drawing data"));
+        const DwgPreview preview = parseDwgPreview(file);
+        ASSERT_EQ(preview.status, DwgPreviewStatus::Image) << preview.reason.toStdString();
+        EXPECT_EQ(preview.image.convertToFormat(QImage::Format_RGB32), picture);
+    }
 }

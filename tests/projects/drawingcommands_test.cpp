@@ -6,6 +6,7 @@
 
 #include "acad/acadsendcommand.h"
 #include "maker/registry.h"
+#include "platform/dwgpreview.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -67,7 +68,9 @@ TEST_F(DrawingCommandsTest, ImportingADxfSavesItAsTheDrawingOfTheSameName)
     const auto saved = m_cad->calls("SaveAs");
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(argsOf(saved[0]), QStringList{drawing});
-    EXPECT_TRUE(QFile::exists(drawing));
+    // Saved with a preview picture, as the CAD program saves drawings.
+    const platform::DwgPreview preview = platform::readDwgPreview(drawing);
+    EXPECT_EQ(preview.status, platform::DwgPreviewStatus::Image) << preview.reason.toStdString();
     EXPECT_TRUE(QFile::exists(dxf));
     EXPECT_TRUE(m_messages.boxes().isEmpty());
 }

@@ -145,6 +145,8 @@ TEST(NewFileSample, TheFirstFileOrTheTypesExtensionNeverAWildcard)
     }
     const QStringList patterns = fileTypePatterns();
     EXPECT_EQ(patterns.first(), QStringLiteral("*.*"));
-    EXPECT_TRUE(patterns.contains(QStringLiteral("*.TIF")));
-    EXPECT_TRUE(patterns.contains(QStringLiteral("*.AVI")));
+    for (const char *planners : {"*.DWG", "*.TIF", "*.JPG", "*.DOC", "*.TXT", "*.XLS", "*.DBF", "*.PDF", "*.AVI"})
+        EXPECT_TRUE(patterns.contains(QString::fromLatin1(planners))) << planners;
+    // A short list to choose from, not every pattern the desktop knows.
+    EXPECT_LT(patterns.size(), 30);
 }

@@ -1,3 +1,4 @@
+#include "support/cuttexts.h"
 #include "support/widgetapp.h"
 #include "ui/dialogcenter.h"
 #include "ui/dialogunits.h"
@@ -6,8 +7,12 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -79,4 +84,36 @@ TEST_F(Windows, DialogUnitsScaleWithTheFontsAverageLetterAndHeight)
     dialog.setFont(font);
     resizeToDialogUnits(dialog, {320, 200});
     EXPECT_EQ(dialog.size(), form);
+}
+
+TEST_F(Windows, TheTextCheckFindsCutButtonsLabelsTabsAndHeaders)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto *button = new QPushButton(QStringLiteral("&Abbrechen"), &window);
+    button->setObjectName(QStringLiteral("PB_ABBRUCH"));
+    button->setGeometry(0, 0, 30, 24);
+    auto *label = new QLabel(QStringLiteral("Verzeichnis für Zeichnungen"), &window);
+    label->setGeometry(0, 30, 40, 20);
+    auto *tabs = new QTabWidget(&window);
+    tabs->setGeometry(0, 60, 120, 80);
+    for (const char *caption : {"&Projektinformationen", "&Zeichnungen", "&Rasterdaten"})
+        tabs->addTab(new QWidget, QString::fromUtf8(caption));
+    auto *list = new QTreeWidget(&window);
+    list->setGeometry(0, 150, 300, 100);
+    list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Geändert am"), QString()});
+    list->header()->resizeSection(1, 12);
+
+    const std::string cut = testsupport::cutTexts(window);
+    EXPECT_NE(cut.find("PB_ABBRUCH: &Abbrechen"), std::string::npos) << cut;
+    EXPECT_NE(cut.find("Verzeichnis für Zeichnungen"), std::string::npos) << cut;
+    EXPECT_NE(cut.find("&Rasterdaten"), std::string::npos) << cut;
+    EXPECT_NE(cut.find("Geändert am"), std::string::npos) << cut;
+    EXPECT_EQ(cut.find("Name"), std::string::npos) << cut;
+
+    button->setGeometry(0, 0, button->sizeHint().width(), 24);
+    label->setGeometry(0, 30, label->sizeHint().width(), 20);
+    tabs->setGeometry(0, 60, 390, 80);
+    list->header()->resizeSection(1, 120);
+    EXPECT_EQ(testsupport::cutTexts(window), "");
 }

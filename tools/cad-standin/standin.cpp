@@ -1,11 +1,14 @@
 #include "standin.h"
 
 #include "platform/automation/error.h"
+#include "platform/dwgpreviewwriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -128,6 +131,29 @@ QString fileNamePart(const QString &path)
 {
     const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     return path.mid(cut + 1);
+}
+
+// The preview of a saved drawing: a plan sheet with a few parcels, laid out from the
+// drawing's name so that different drawings look different.
+QImage sketchOf(const QString &name)
+{
+    QImage sheet(160, 120, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    painter.setPen(QPen(QColor(31, 78, 153), 2));
+    painter.drawRect(4, 4, 151, 111);
+    const size_t seed = qHash(name);
+    const QColor fills[] = {QColor(229, 115, 115), QColor(129, 199, 132), QColor(255, 183, 77), QColor(144, 202, 249)};
+    for (int i = 0; i < 6; ++i) {
+        const int x = 10 + i % 3 * 48;
+        const int y = 12 + i / 3 * 50;
+        painter.setBrush(fills[(seed >> (2 * i)) % 4]);
+        painter.setPen(QPen(QColor(66, 66, 66), 1));
+        painter.drawRect(x, y, 40 - int((seed >> i) % 12), 42 - int((seed >> (i + 3)) % 14));
+    }
+    painter.setPen(QPen(QColor(198, 40, 40), 3));
+    painter.drawLine(4, 60 + int(seed % 20), 155, 40 + int((seed >> 5) % 40));
+    return sheet;
 }
 
 // --- Session ----------------------------------------------------------------------------
@@ -312,7 +338,8 @@ void Document::write(const QString &path)
     QFile file(path);
     if (!QFileInfo(path).dir().exists() || !file.open(QIODevice::WriteOnly))
         throw failure(QStringLiteral("SaveAs: cannot write %1").arg(path));
-    file.write("cad-standin drawing\n");
+    // Saved with a preview picture, as the CAD program saves every drawing.
+    file.write(platform::dwgFileWithPreview(sketchOf(fileNamePart(path)), "cad-standin drawing\n"));
     m_name = fileNamePart(path);
     m_fullName = path;
 }

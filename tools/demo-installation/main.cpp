@@ -1,8 +1,10 @@
 // brelvane-demo-installation ROOT: makes ROOT a complete installation to try the program
 // with, creating only what is missing: the folders DBK SYS PRG GFK USR MNU DGM INI HLP,
-// DBK/BRELVANE.INI, SYS/VERSION.DAT, the id counter and project tables, a few sample
-// projects with their six folders, and an object catalogue with the profile "Standard". It
-// never changes what is there already.
+// DBK/BRELVANE.INI, SYS/VERSION.DAT, the licence terms and the pictures the windows show
+// (logo, assistant, folder buttons), the id counter and project tables, a few sample
+// projects with drawings (with previews), raster images, texts, tables and attribute data
+// in their six folders, and an object catalogue with the profile "Standard". It never
+// changes what is there already.
 
 #include "core/settingskeys.h"
 #include "app/tablechecks.h"
@@ -12,8 +14,14 @@
 #include "maker/myserver.h"
 #include "maker/registry.h"
 #include "maker/system.h"
+#include "platform/cp1252.h"
+#include "platform/dwgpreviewwriter.h"
+#include "resources/images.h"
 
-#include <QCoreApplication>
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -55,7 +63,110 @@ const SampleProject samples[]{
 };
 
 const char *const projectFolders[]{"Texte", "Tabellen", "Zeichnungen", "Sachdaten", "Raster", "Multimedia"};
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage drawn(resources::Image image, QSize size)
+{
+    QImage sheet(size, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    painter.drawPixmap(0, 0, resources::picture(image, size));
+    return sheet;
+}
+
+const char licenceTerms[] =
+    "Brelvane Morvellian 5 - Lizenzbestimmungen (Demonstrationsinstallation)\r\n"
+    "\r\n"
+    "1. Diese Installation dient dem Kennenlernen des Programms. Die Beispielprojekte,\r\n"
+    "   Zeichnungen und Tabellen sind erfunden.\r\n"
+    "2. Das Programm darf auf einem Arbeitsplatz zum Ausprobieren benutzt werden.\r\n"
+    "3. Für Daten, die Sie mit dieser Installation anlegen, sind Sie selbst verantwortlich;\r\n"
+    "   legen Sie für Ihre Arbeit eine eigene Installation an.\r\n";
+
+// The pictures the windows look for in the work directory: the logo of the welcome window
+// and the about box, the assistant's picture and the picture of the folder buttons.
+bool writePictures(const QString &dbk)
+{
+    return writeWhenMissing(dbk + QStringLiteral("mor.bmp"), encoded(drawn(resources::Image::LOGO, {426, 102}), "BMP"))
+        && writeWhenMissing(dbk + QStringLiteral("ProjNeu.BMP"),
+                            encoded(drawn(resources::Image::PROJNEU, {170, 136}), "BMP"))
+        && writeWhenMissing(dbk + QStringLiteral("DIRSEL.BMP"), encoded(drawn(resources::Image::DIRSEL, {32, 32}), "BMP"));
+}
+
+// A table of attribute data: parcels with their area and use.
+bool writeParcelTable(const QString &file)
+{
+    if (QFile::exists(file))
+        return true;
+    QString error;
+    if (!maker::MYSERVER::CREATE(file,
+                                 {{"FLURSTUECK", "C", 12, 0}, {"FLAECHE", "N", 10, 2}, {"NUTZUNG", "C", 30, 0}},
+                                 QStringLiteral("DBFCDX"), &error)) {
+        say(error);
+        return false;
+    }
+    maker::MYSERVER table(file);
+    const struct { const char *parcel; double area; const char *use; } rows[]{
+        {"112/4", 612.5, "Wohnbaufläche"}, {"112/5", 587.0, "Wohnbaufläche"}, {"113", 1240.75, "Grünfläche"}};
+    for (const auto &row : rows) {
+        if (!table.APPEND())
+            return false;
+        table.FIELDPUT(QStringLiteral("FLURSTUECK"), QString::fromUtf8(row.parcel));
+        table.FIELDPUT(QStringLiteral("FLAECHE"), row.area);
+        table.FIELDPUT(QStringLiteral("NUTZUNG"), QString::fromUtf8(row.use));
+        if (!table.SAVERECORD()) {
+            say(table.STATUS());
+            return false;
+        }
+    }
+    say(QStringLiteral("angelegt: %1").arg(file));
+    return table.CLOSE();
+}
+
+// What a planner keeps in a project's folders, so that every page of the project window
+// lists something and the drawings preview.
+bool fillSampleFolders(const QString &base, const QString &name)
+{
+    const auto in = [&base](const char *folder, const QString &file) {
+        const QString path = base + QString::fromLatin1(folder) + u'/';
+        QDir().mkpath(path);
+        return path + file;
+    };
+    const QByteArray drawingBody = "Beispielzeichnung\n";
+    return writeWhenMissing(in("Zeichnungen", QStringLiteral("Planzeichnung.DWG")),
+                            platform::dwgFileWithPreview(drawn(resources::Image::PROJNEU, {160, 128}), drawingBody))
+        && writeWhenMissing(in("Zeichnungen", QStringLiteral("Bestand.DWG")),
+                            platform::dwgFileWithPreview(drawn(resources::Image::AAAAPPICO, {128, 128}), drawingBody))
+        && writeWhenMissing(in("Raster", QStringLiteral("Flurkarte.png")),
+                            encoded(drawn(resources::Image::AAAAPPICO, {256, 256}), "PNG"))
+        && writeWhenMissing(in("Raster", QStringLiteral("Luftbild.jpg")),
+                            encoded(drawn(resources::Image::PROJNEU, {340, 272}), "JPG"))
+        && writeWhenMissing(in("Texte", QStringLiteral("Begründung.txt")),
+                            platform::toWindows1252(QStringLiteral("Begründung zum Projekt %1\r\n\r\n"
+                                                                   "1. Anlass und Ziel der Planung\r\n").arg(name)))
+        && writeWhenMissing(in("Texte", QStringLiteral("Protokoll.rtf")),
+                            "{\\rtf1\\ansi\\ansicpg1252 Protokoll der Bürgerbeteiligung\\par}")
+        && writeWhenMissing(in("Tabellen", QStringLiteral("Flächenbilanz.csv")),
+                            platform::toWindows1252(QStringLiteral("Nutzung;Fläche m²\r\nWohnbaufläche;1199,50\r\n"
+                                                                   "Grünfläche;1240,75\r\n")))
+        && writeParcelTable(in("Sachdaten", QStringLiteral("FLURST.DBF")))
+        && writeWhenMissing(in("Multimedia", QStringLiteral("Ortsbegehung.jpg")),
+                            encoded(drawn(resources::Image::LOGO, {426, 102}), "JPG"));
+}
 const char *const folderFields[]{"T_PFAD", "K_PFAD", "Z_PFAD", "S_PFAD", "R_PFAD", "M_PFAD"};
+
+QString sampleBase(const QString &root, const QString &name)
+{
+    return root + QStringLiteral("Projekte/") + QString(name).replace(u'/', u'_') + u'/';
+}
 
 // Appends the sample projects when the project table holds none, each with its folders.
 bool addSampleProjects(const QString &root, const QString &dbk, maker::dbAutoInc &counters)
@@ -73,7 +184,7 @@ bool addSampleProjects(const QString &root, const QString &dbk, maker::dbAutoInc
     int recent = 0;
     for (const SampleProject &sample : samples) {
         const QString name = QString::fromUtf8(sample.name);
-        const QString base = root + QStringLiteral("Projekte/") + QString(name).replace(u'/', u'_') + u'/';
+        const QString base = sampleBase(root, name);
         if (!projects.APPEND())
             break;
         projects.FIELDPUT(QStringLiteral("P_NR"), double(counters.NEWID(QStringLiteral("P_NR"))));
@@ -107,7 +218,10 @@ bool addSampleProjects(const QString &root, const QString &dbk, maker::dbAutoInc
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    // Draws the pictures without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     const QStringList args = application.arguments();
     if (args.size() != 2) {
         say(QStringLiteral("Aufruf: brelvane-demo-installation ORDNER"));
@@ -125,7 +239,8 @@ int main(int argc, char *argv[])
     const QString dbk = root + QStringLiteral("DBK/");
     if (!writeWhenMissing(dbk + QStringLiteral("BRELVANE.INI"),
                           "[System]\r\nLogging=1\r\nLoadMap=1\r\nACADVERSION=\r\n\r\n[ACAD]\r\nProfil=\r\n") ||
-        !writeWhenMissing(root + QStringLiteral("SYS/VERSION.DAT"), "5 141226\r\n"))
+        !writeWhenMissing(root + QStringLiteral("SYS/VERSION.DAT"), "5 141226\r\n") ||
+        !writeWhenMissing(dbk + QStringLiteral("LIZENZ.TXT"), licenceTerms) || !writePictures(dbk))
         return 1;
     // The template of the printed structure of the object database, as the program ships it.
     QFile structureTemplate(QStringLiteral(BRNT_TEMPLATE));
@@ -146,6 +261,17 @@ int main(int argc, char *argv[])
     }
     if (!addSampleProjects(root, dbk, counters) || !addDemoCatalogue(dbk, counters))
         return 1;
+    for (const SampleProject &sample : samples) {
+        if (!fillSampleFolders(sampleBase(root, QString::fromUtf8(sample.name)), QString::fromUtf8(sample.name)))
+            return 1;
+    }
+    // Every file of the folders is listed, in the explorer too (it lists nothing for a
+    // folder without a stored type).
+    const QString types = QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5\\Projektmanager\\Dateityp");
+    for (const char *page : {"Rasterdaten", "Sachdaten", "Texte", "Tabellen", "Multimedia"}) {
+        if (maker::RegistryReadString(maker::HKEY_CURRENT_USER, types, QString::fromLatin1(page)).isEmpty())
+            maker::RegistryWrite(maker::HKEY_CURRENT_USER, types, QString::fromLatin1(page), QStringLiteral("*.*"));
+    }
     counters.CLOSE();
     say(QStringLiteral("Installation bereit: %1").arg(root));
     return 0;

@@ -1,5 +1,7 @@
 #include "app/dialogs/wdlgmyftp.h"
 
+#include "ui/dialogunits.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -17,7 +19,7 @@ WDLGMYFTP::WDLGMYFTP(QWidget *owner)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_status);
     layout->addWidget(m_bar);
-    resize(420, sizeHint().height());
+    ui::resizeToDialogUnits(*this, {263, 56});
 }
 
 void WDLGMYFTP::begin(int steps, const QString &status)

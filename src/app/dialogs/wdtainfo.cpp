@@ -6,6 +6,8 @@
 #include "maker/mydir.h"
 #include "platform/cp1252.h"
 #include "platform/messageservice.h"
+#include "resources/images.h"
+#include "ui/dialogunits.h"
 
 #include <QFile>
 #include <QGridLayout>
@@ -35,6 +37,7 @@ WDTAINFO::WDTAINFO(QWidget *owner, const QString &workDirectory, const QString &
 {
     setObjectName(QStringLiteral("WDTAINFO"));
     setWindowTitle(QStringLiteral("Über Brelvane Morvellian 5"));
+    setWindowIcon(resources::icon(resources::Image::ICOINFO));
     core::LOGGING(QStringLiteral("Show wdtaInfo"));
     const QString detail = detailText(programFolder);
     core::LOGGING(QStringLiteral("Show wdtaInfo - x"));
@@ -55,7 +58,7 @@ WDTAINFO::WDTAINFO(QWidget *owner, const QString &workDirectory, const QString &
 
     auto *logo = new WSDTALOGO(workDirectory, this);
     logo->setObjectName(QStringLiteral("OCXFILM"));
-    logo->setMinimumSize(320, 220);
+    logo->setMinimumSize(ui::dialogUnitsToPixels(font(), {214, 148}));
 
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("PBOK"));
@@ -67,6 +70,7 @@ WDTAINFO::WDTAINFO(QWidget *owner, const QString &workDirectory, const QString &
     layout->addWidget(versionBox, 0, 1);
     layout->addWidget(contactBox, 1, 1);
     layout->addWidget(ok, 2, 1, Qt::AlignRight | Qt::AlignBottom);
+    ui::resizeToDialogUnits(*this, {392, 181});
 }
 
 QString WDTAINFO::versionLine() const { return findChild<QLabel *>(QStringLiteral("FT_VERSION"))->text(); }
@@ -102,7 +106,7 @@ WDLGLIZENZ::WDLGLIZENZ(QWidget *owner, const QString &licenceFile) : QDialog(own
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
-    resize(620, 420);
+    ui::resizeToDialogUnits(*this, {375, 223});
 }
 
 QString WDLGLIZENZ::text() const { return m_text->toPlainText(); }

@@ -2,6 +2,7 @@
 
 #include "maker/registry.h"
 #include "platform/pathresolver.h"
+#include "ui/dialogunits.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -22,8 +23,12 @@ void WSDTALOGO::paintEvent(QPaintEvent *)
 {
     if (m_picture.isNull())
         return;
+    // Drawn as large as fits, keeping its proportions, so that the one logo serves the logo's
+    // place and the wider film place alike.
     QPainter painter(this);
-    painter.drawPixmap(rect(), m_picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize size = m_picture.size().scaled(this->size(), Qt::KeepAspectRatio);
+    painter.drawPixmap(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size), m_picture);
 }
 
 WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QString &version)
@@ -39,9 +44,9 @@ WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QSt
 
     auto *film = new WSDTALOGO(workDirectory, this);
     film->setObjectName(QStringLiteral("WSDTAWELCOMEBITMAP"));
-    film->setMinimumSize(320, 240);
+    film->setMinimumSize(ui::dialogUnitsToPixels(font(), {212, 125}));
     auto *logo = new WSDTALOGO(workDirectory, this);
-    logo->setMinimumSize(320, 80);
+    logo->setMinimumSize(ui::dialogUnitsToPixels(font(), {213, 51}));
 
     m_action = new QLabel(QStringLiteral("Action"), this);
     m_action->setObjectName(QStringLiteral("TXT_ACTION"));
@@ -71,6 +76,7 @@ WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QSt
     layout->addWidget(m_version, 5, 1);
     layout->setColumnStretch(0, 1);
     m_version->setText(m_versionText);
+    ui::resizeToDialogUnits(*this, {452, 230});
 }
 
 QString WDTAWELCOME::TXTACTION() const { return m_action->text(); }

@@ -64,8 +64,13 @@ void MYEXPLORER::SETPANEWIDTH(int pane, int width)
 {
     if (pane != 1 && pane != 2)
         return;
+    // Before the window is shown the splitter has no real size yet: it gets the window's
+    // width first, so that the shares keep when the window appears.
+    if (!isVisible())
+        m_splitter->resize(QMainWindow::width(), m_splitter->height());
     QList<int> sizes = m_splitter->sizes();
-    const int total = sizes.value(0) + sizes.value(1);
+    const int total = isVisible() ? sizes.value(0) + sizes.value(1)
+                                  : std::max(QMainWindow::width() - m_splitter->handleWidth(), 0);
     const int own = std::max(width, 0);
     const int other = std::max(total - own, 0);
     sizes = pane == 1 ? QList<int>{own, other} : QList<int>{other, own};

@@ -10,6 +10,8 @@
 #include "projects/explorer/projectshell.h"
 #include "projects/explorer/projecttable.h"
 #include "projects/pm_db.h"
+#include "resources/images.h"
+#include "ui/dialogunits.h"
 
 #include <QDate>
 #include <QDir>
@@ -84,7 +86,7 @@ public:
     ProjectPicture(const QString &file, QWidget *parent) : QWidget(parent), m_picture(file)
     {
         setObjectName(QStringLiteral("WSDTA_NEUESPROJEKTBILD"));
-        setFixedSize(130, 110);
+        setFixedSize(ui::dialogUnitsToPixels(font(), {85, 68}));
     }
 
 protected:
@@ -169,7 +171,8 @@ WDTAPROJEKTNEU::WDTAPROJEKTNEU(QWidget *owner, ProjectShell &shell, const QStrin
     layout->addWidget(m_projectName);
     layout->addLayout(middle, 1);
     layout->addLayout(buttonRow);
-    resize(560, 400);
+    setWindowIcon(resources::icon(resources::Image::ICONEU_KF));
+    ui::resizeToDialogUnits(*this, {276, 193});
 
     connect(m_input, &QLineEdit::textChanged, this, [this] { EDITCHANGE(); });
     REFRESHINFOTEXT();

@@ -33,8 +33,8 @@ public:
     static constexpr int STEPS = 8;
     using FolderChooser = std::function<QString(QWidget *owner, const QString &title)>;
 
-    // `workDirectory` holds the picture ProjNeu.BMP; `programRoot` is the folder that stands
-    // for the drive the program started from.
+    // `workDirectory` holds the picture ProjNeu.BMP; `programRoot` is the folder below which
+    // new projects are proposed when the setting "PROJEKT_PFAD" names none.
     WDTAPROJEKTNEU(QWidget *owner, ProjectShell &shell, const QString &workDirectory,
                    const QString &programRoot = QStringLiteral("/"));
     ~WDTAPROJEKTNEU() override;

@@ -6,6 +6,8 @@
 #include "projects/explorer/projectshell.h"
 #include "projects/explorer/projecttable.h"
 #include "projects/pm_db.h"
+#include "resources/images.h"
+#include "ui/dialogunits.h"
 #include "ui/mywarning.h"
 
 #include <QApplication>
@@ -52,7 +54,8 @@ WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(QWidget *owner, ProjectShell &shell)
     layout->addWidget(m_list, 2);
     layout->addWidget(group, 1);
     layout->addLayout(buttons);
-    resize(480, 400);
+    m_list->setIconSize(QSize(32, 32));
+    ui::resizeToDialogUnits(*this, {289, 209});
     CENTER();
 
     m_table = openProjectTable();
@@ -66,7 +69,8 @@ WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(QWidget *owner, ProjectShell &shell)
     }
     for (; !m_table->ISEOF(); m_table->SKIP()) {
         if (!m_table->DELETED())
-            new QListWidgetItem(m_table->FIELDGET(fields::P_NAME).toString(), m_list);
+            new QListWidgetItem(resources::icon(resources::Image::ICOPROJEKTCLOSED),
+                                m_table->FIELDGET(fields::P_NAME).toString(), m_list);
     }
     m_shell.setNPROJEKTLADEN(this);
 }

@@ -15,6 +15,7 @@
 #include "projects/explorer/projectshell.h"
 #include "projects/explorer/projecttable.h"
 #include "projects/pm_db.h"
+#include "resources/images.h"
 #include "ui/mywarning.h"
 #include "ui/wdlganimation.h"
 
@@ -35,18 +36,34 @@ const QString EXPORT_CAPTION = QStringLiteral("Projektinformationen exportieren"
 const QString IMPORT_CAPTION = QStringLiteral("Projektinformationen importieren");
 const QString FILE_TYPES_KEY = QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5\\Projektmanager\\Dateityp");
 
-// A project's six folder items, in tree order: name prefix, text, folder field.
+// A project's six folder items, in tree order: name prefix, text, folder field, the tree
+// image when closed (the open one comes before it) and the list image of its files.
 struct FolderItem
 {
     const char *name;
     const char *text;
     const char *field;
+    int treeImage;
+    int listImage;
 };
 const FolderItem FOLDER_ITEMS[] = {
-    {"Zeichnungen", "Zeichnungen", fields::Z_PFAD}, {"Raster", "Rasterdaten", fields::R_PFAD},
-    {"Sachdaten", "Sachdaten", fields::S_PFAD},     {"Texte", "Texte", fields::T_PFAD},
-    {"Tabellen", "Tabellen", fields::K_PFAD},       {"Multimedia", "Multimedia", fields::M_PFAD},
+    {"Zeichnungen", "Zeichnungen", fields::Z_PFAD, 4, 1}, {"Raster", "Rasterdaten", fields::R_PFAD, 6, 2},
+    {"Sachdaten", "Sachdaten", fields::S_PFAD, 12, 5},    {"Texte", "Texte", fields::T_PFAD, 8, 3},
+    {"Tabellen", "Tabellen", fields::K_PFAD, 10, 4},      {"Multimedia", "Multimedia", fields::M_PFAD, 14, 6},
 };
+const int PROJECT_TREE_IMAGE = 2;
+const int PROJECT_LIST_IMAGE = 7;
+
+// A tree item's picture: its image, and the one before it in the list while it is selected.
+QIcon treeIcon(int image)
+{
+    QIcon icon;
+    for (const int side : {16, 32}) {
+        icon.addPixmap(resources::explorerTreeImage(image).pixmap(side), QIcon::Normal);
+        icon.addPixmap(resources::explorerTreeImage(image - 1).pixmap(side), QIcon::Selected);
+    }
+    return icon;
+}
 
 const FolderItem *folderItem(const QString &text)
 {
@@ -92,6 +109,7 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(QWidget *owner, ProjectShell &shell)
     CENTER();
     SETPANEWIDTH(1, qRound(width() / 3.0));
     setWindowTitle(QStringLiteral("Projekt-Explorer"));
+    setWindowIcon(resources::icon(resources::Image::ICOPM_EXPLORER));
     treeView()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(treeView(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_menu->popup(treeView()->viewport()->mapToGlobal(at)); });
@@ -207,10 +225,12 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
             }
             const QString name = m_table->FIELDGETTRIM(P_NAME).trimmed();
             auto *project = new QTreeWidgetItem(root, {name});
+            project->setIcon(0, treeIcon(PROJECT_TREE_IMAGE));
             project->setData(0, NameRole, QStringLiteral("P_") + QString::number(qint64(m_table->FIELDGET(P_NR).toDouble())));
             project->setData(0, ValueRole, name);
             for (const FolderItem &folder : FOLDER_ITEMS) {
                 auto *item = new QTreeWidgetItem(project, {QString::fromUtf8(folder.text)});
+                item->setIcon(0, treeIcon(folder.treeImage));
                 item->setData(0, NameRole, QString::fromUtf8(folder.name) + QString::number(m_table->RECNO()));
                 item->setData(0, ValueRole, name);
             }
@@ -252,8 +272,9 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
     maker::MYLISTVIEW *list = listView();
     DELETELISTVIEWITEMS();
     list->RESTORECAPTION();
-    auto addEntry = [list](const QStringList &texts) {
+    auto addEntry = [list](const QStringList &texts, int image) {
         auto *entry = new QTreeWidgetItem(list, texts);
+        entry->setIcon(0, resources::explorerListImage(image));
         entry->setTextAlignment(1, Qt::AlignRight);
         return entry;
     };
@@ -267,7 +288,8 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
                 continue;
             addEntry({m_table->FIELDGET(P_NAME).toString(), QString(),
                       m_table->FIELDGET(LASTWRITE).toDate().toString(QStringLiteral("dd.MM.yyyy")),
-                      m_table->FIELDGETTRIM(LASTTIME)});
+                      m_table->FIELDGETTRIM(LASTTIME)},
+                     PROJECT_LIST_IMAGE);
         }
         list->SETCOLUMNWIDTH(QStringLiteral("Groesse"), 0);
         m_table->GOTO(remembered);
@@ -286,7 +308,8 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
         const QString path = m_table->FIELDGETTRIM(folder->field).trimmed();
         if (!mask.isEmpty() && !path.isEmpty()) {
             for (const maker::MyDirEntry &file : maker::MyDir(path + mask))
-                addEntry({file.name, QString::number(file.size), file.date.toString(QStringLiteral("dd.MM.yyyy")), file.time});
+                addEntry({file.name, QString::number(file.size), file.date.toString(QStringLiteral("dd.MM.yyyy")), file.time},
+                         folder->listImage);
         }
         list->SETCOLUMNWIDTH(QStringLiteral("Groesse"), 20);
         break;

@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace projects {
@@ -115,7 +114,6 @@ PM_TAB::PM_TAB(QWidget *owner) : TAB_PROJEKTE_DATEIEN(owner), m_watcher(new QFil
     setRBG_ANSICHT(1);
     m_lvDateien->setView(1);
     m_pbBearbeiten->setEnabled(false);
-    m_fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
     installPmMenu(*m_lvDateien, *this, false);
 
     connect(m_pbNeu, &QPushButton::clicked, this, &PM_TAB::PB_NEU);

@@ -56,6 +56,10 @@ public:
     explicit PM_TAB(QWidget *owner);
 
     void setPFAD(const QString &folder);
+
+    // The picture of every file item, an image of the project window's image list.
+
+    void setITEMIMAGE(const QIcon &image) { m_fileIcon = image; }
     QString TYP() const { return m_typ; }
     void setTYP(const QString &pattern);
     QString NAME() const { return m_name; }

@@ -4,13 +4,18 @@
 #include "projects/projectfolders.h"
 #include "projects/ui/choosefolder.h"
 
+#include "maker/myserver.h"
 #include "platform/messageservice.h"
+#include "platform/pathresolver.h"
+#include "ui/dialogunits.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -51,6 +56,28 @@ QLabel *label(const char *caption, QWidget *buddy = nullptr)
     return text;
 }
 
+// A folder button ("..."): DIRSEL.BMP of the work directory, when there is one, is drawn
+// stretched over the button's face after the button itself, so its frame and pressed state
+// stay visible.
+class FolderButton : public QPushButton
+{
+public:
+    explicit FolderButton(const QPixmap &picture) : QPushButton(QStringLiteral("...")), m_picture(picture) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        if (m_picture.isNull())
+            return;
+        QPainter painter(this);
+        painter.drawPixmap(rect().adjusted(3, 3, -3, -3), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
+
 bool askYesNo(QWidget *owner, const QString &text)
 {
     platform::MessageBoxRequest question;
@@ -83,8 +110,14 @@ QPushButton *TAB_INFO::button(const char *name) const
 
 void TAB_INFO::buildForm()
 {
-    const auto pushButton = [this](const char *name, const char *caption, const char *toolTip) {
-        auto *b = new QPushButton(QString::fromUtf8(caption));
+    const QString workDirectory = maker::workDirectory();
+    const QPixmap folderPicture = workDirectory.isEmpty() ? QPixmap()
+        : QPixmap(platform::resolvePath(QDir(workDirectory).filePath(QStringLiteral("DIRSEL.BMP"))));
+    const auto pushButton = [this, &folderPicture](const char *name, const char *caption, const char *toolTip) {
+        const QString text = QString::fromUtf8(caption);
+        QPushButton *b = text == u"..." ? new FolderButton(folderPicture) : new QPushButton(text);
+        if (text == u"...")
+            b->setFixedWidth(ui::dialogUnitsToPixels(b->font(), {18, 12}).width());
         b->setObjectName(QLatin1String(name));
         b->setToolTip(QString::fromUtf8(toolTip));
         const QByteArray method(name);
@@ -142,7 +175,7 @@ void TAB_INFO::buildForm()
     left->addWidget(system);
     left->addWidget(info);
     auto *page = new QHBoxLayout(formView());
-    page->addLayout(left);
+    page->addLayout(left, 1);
     page->addWidget(description, 1);
 }
 

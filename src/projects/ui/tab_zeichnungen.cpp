@@ -16,6 +16,9 @@
 #include "platform/numberedtexts.h"
 #include "platform/pathresolver.h"
 #include "platform/ui/dwgpreviewcontrol.h"
+#include "resources/images.h"
+#include "ui/dialogcenter.h"
+#include "ui/dialogunits.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -30,7 +33,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace projects {
@@ -197,7 +199,6 @@ TAB_ZEICHN::TAB_ZEICHN(QWidget *owner, ProjectRecordSource project)
     USE(m_history);
     SETPATHS();
     m_pfad = m_record.drawingFolder;
-    m_fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
     for (const char *mask : {"*.DWG", "*.DXF", "*.TCD", "*.*"})
         m_cbTyp->addItem(QString::fromLatin1(mask));
     m_cbTyp->model()->sort(0);
@@ -296,8 +297,8 @@ void TAB_ZEICHN::REFRESHLVDATUM()
     m_lvDatum->clear();
     const DrawingHistory found = readHistory(*m_history, m_record.number, m_selectedName);
     m_noteRecord = found.noteRecord;
-    const QIcon information = style()->standardIcon(QStyle::SP_MessageBoxInformation);
-    const QIcon question = style()->standardIcon(QStyle::SP_MessageBoxQuestion);
+    const QIcon information = resources::drawingHistoryImage(1);
+    const QIcon question = resources::drawingHistoryImage(2);
     for (const HistoryChange &change : found.changes) {
         auto *item = new QTreeWidgetItem(m_lvDatum);
         item->setText(0, change.date.toString(QStringLiteral("dd.MM.yyyy")));
@@ -371,6 +372,8 @@ void TAB_ZEICHN::PB_NEU()
 {
     SETPATHS();
     acad::WDLGACADSTART dialog(m_owner);
+    ui::resizeToDialogUnits(dialog, {244, 116});   // the form's size, centred on the desktop
+    ui::CENTER(dialog);
     dialog.setZEICHNUNGSNAME(QStringLiteral("ZEICHNG"));
     dialog.exec();
     const QString file = newDrawingFile(m_record.drawingFolder, dialog.ZEICHNUNGSNAME());

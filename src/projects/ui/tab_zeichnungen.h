@@ -86,6 +86,10 @@ public:
     ~TAB_ZEICHN() override;
 
     void setPFAD(const QString &folder);
+
+    // The picture of every file item, an image of the project window's image list.
+
+    void setITEMIMAGE(const QIcon &image) { m_fileIcon = image; }
     QString TYP() const { return m_typ; }
     void setTYP(const QString &mask);
     void setSTARTDATEI(const QString &file) { m_startDatei = file; }

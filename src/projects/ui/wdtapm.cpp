@@ -15,6 +15,8 @@
 #include "maker/catalogtables.h"
 #include "maker/registry.h"
 #include "maker/ui/wdlgeingabe.h"
+#include "resources/images.h"
+#include "ui/dialogunits.h"
 #include "ui/mytabcontrol.h"
 
 #include <QCloseEvent>
@@ -50,15 +52,17 @@ struct FolderPage
     const char *type;
     const char *pageName;
     const char *toolTip;
+    int tabImage;
+    int itemImage;
 };
 
 const FolderPage folderPages[] = {
-    {"RASTER", "&Rasterdaten", fields::R_PFAD, "*.TIF", "Rasterdaten", "Liste der zum Projekt existierenden Rasterdateien"},
-    {"SACHDATEN", "Sachdaten", fields::S_PFAD, "*.DBF", "Sachdaten", "Liste der zum Projekt existierenden Sachdaten"},
-    {"TEXTE", "&Texte", fields::T_PFAD, "*.DOC", "Texte", "Liste der zum Projekt existierenden Dokumente"},
-    {"TABELLEN", "Tabellen", fields::K_PFAD, "*.XLS", "Tabellen", "Liste der zum Projekt existierenden Tabellen"},
+    {"RASTER", "&Rasterdaten", fields::R_PFAD, "*.TIF", "Rasterdaten", "Liste der zum Projekt existierenden Rasterdateien", 6, 6},
+    {"SACHDATEN", "Sachdaten", fields::S_PFAD, "*.DBF", "Sachdaten", "Liste der zum Projekt existierenden Sachdaten", 4, 4},
+    {"TEXTE", "&Texte", fields::T_PFAD, "*.DOC", "Texte", "Liste der zum Projekt existierenden Dokumente", 2, 2},
+    {"TABELLEN", "Tabellen", fields::K_PFAD, "*.XLS", "Tabellen", "Liste der zum Projekt existierenden Tabellen", 3, 3},
     {"MULTIMEDIA", "Multimedia", fields::M_PFAD, "*.AVI", "Multimedia",
-     "Liste der zum Projekt existierenden Multimediadateien"},
+     "Liste der zum Projekt existierenden Multimediadateien", 5, 5},
 };
 
 } // namespace
@@ -72,6 +76,11 @@ WDTAPM_KF::WDTAPM_KF(QWidget *owner, ProjectDocument *document, ProjectWindows &
 {
     document->setParent(this);
     setWindowTitle(QStringLiteral("Projektmanager"));
+    setWindowIcon(resources::icon(resources::Image::ICOPROJEKTLADEN_KF));
+    QList<QIcon> images;
+    for (int image = 1; image <= resources::projectWindowImageCount; ++image)
+        images.append(resources::projectWindowImage(image));
+    m_tabs->SETIMAGELIST(images);
     m_tabs->setObjectName(QStringLiteral("TAB_PROJEKTE"));
     auto *layout = new QVBoxLayout(formView());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -79,6 +88,7 @@ WDTAPM_KF::WDTAPM_KF(QWidget *owner, ProjectDocument *document, ProjectWindows &
     m_tabs->APPENDTAB(QStringLiteral("TAB_INFO"), QStringLiteral("&Projektinformationen"), m_info);
     m_tabs->setTabToolTip(m_tabs->indexOf(m_info), QStringLiteral("Projektinformationen"));
     m_tabs->setCurrentWidget(m_info);
+    ui::resizeToDialogUnits(*this, {472, 241});
 }
 
 WDTAPM::WDTAPM(ProjectWindows &shell, const QString &projectKey, const QString &startPage, const QString &file)
@@ -86,6 +96,7 @@ WDTAPM::WDTAPM(ProjectWindows &shell, const QString &projectKey, const QString &
 {
     setAttribute(Qt::WA_DeleteOnClose);
     m_document->drawingStart = false;
+    setWindowIcon(resources::icon(resources::Image::ICOPROJEKTOPEN));
     if (found())
         addFilePages();
     if (!startPage.isEmpty() && tabControl()->SELECTTAB(startPage) && !file.isEmpty()) {
@@ -128,9 +139,10 @@ void WDTAPM::addFilePages()
     drawings->setObjectName(QStringLiteral("TAB_ZEICHN"));
     drawings->setPFAD(m_document->folder(fields::Z_PFAD));
     drawings->setTYP(QStringLiteral("*.DWG"));
+    drawings->setITEMIMAGE(resources::projectWindowImage(1));
     drawings->CREATELISTVIEWCOLUMNS();
     drawings->CREATELISTVIEWITEMS();
-    tabControl()->APPENDTAB(QStringLiteral("ZEICHNUNGEN"), QStringLiteral("&Zeichnungen"), drawings);
+    tabControl()->APPENDTAB(QStringLiteral("ZEICHNUNGEN"), QStringLiteral("&Zeichnungen"), drawings, 1);
     tabControl()->setTabToolTip(tabControl()->indexOf(drawings),
                                 QStringLiteral("Liste der zum Projekt existierenden AutoCAD Map-Zeichnungen"));
     for (const FolderPage &folderPage : folderPages) {
@@ -138,10 +150,12 @@ void WDTAPM::addFilePages()
         page->setObjectName(QString::fromLatin1(folderPage.nameSym));
         page->setTYP(QString::fromLatin1(folderPage.type));
         page->setPFAD(m_document->folder(folderPage.field));
+        page->setITEMIMAGE(resources::projectWindowImage(folderPage.itemImage));
         page->CREATELISTVIEWCOLUMNS();
         page->CREATELISTVIEWITEMS();
         page->setNAME(QString::fromLatin1(folderPage.pageName));
-        tabControl()->APPENDTAB(QString::fromLatin1(folderPage.nameSym), QString::fromUtf8(folderPage.caption), page);
+        tabControl()->APPENDTAB(QString::fromLatin1(folderPage.nameSym), QString::fromUtf8(folderPage.caption), page,
+                                folderPage.tabImage);
         tabControl()->setTabToolTip(tabControl()->indexOf(page), QString::fromUtf8(folderPage.toolTip));
     }
 }

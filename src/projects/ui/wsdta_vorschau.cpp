@@ -2,6 +2,7 @@
 
 #include "maker/windowlogic.h"
 #include "platform/ui/dwgpreviewcontrol.h"
+#include "ui/dialogunits.h"
 
 #include <QLabel>
 #include <QStackedLayout>
@@ -25,7 +26,7 @@ WSDTA_VORSCHAU::WSDTA_VORSCHAU(QWidget *owner, maker::MYSERVER *server)
     m_ftNoBitmap->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
     formView()->setAttribute(Qt::WA_TransparentForMouseEvents);
-    resize(177, 117);
+    ui::resizeToDialogUnits(*this, {118, 72});
 }
 
 void WSDTA_VORSCHAU::setFT_NOBITMAPTEXT(const QString &text)

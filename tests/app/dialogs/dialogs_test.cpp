@@ -7,9 +7,12 @@
 #include "maker/registry.h"
 #include "platform/recordingmessageservice.h"
 #include "support/tempinstallation.h"
+#include "support/cuttexts.h"
 #include "support/widgetapp.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -151,3 +154,87 @@ TEST_F(FrameDialogs, MissingTermsOfUseAreReported)
 }
 
 } // namespace
+
+TEST_F(FrameDialogs, EveryFrameWindowOpensWithRoomForItsTexts)
+{
+    WDTAWELCOME welcome(nullptr, dbk(), "5 050702");
+    welcome.setTXTACTION("Ich prüfe die Umgebung...");
+    EXPECT_EQ(testsupport::cutTexts(welcome), "");
+    WDTAINFO about(nullptr, dbk(), m_inst.folder("PRG"), "5 050702");
+    EXPECT_EQ(testsupport::cutTexts(about), "");
+    WDLGLIZENZ terms(nullptr, m_inst.writeFile("DBK/LIZENZ.TXT", "Nutzungsbedingungen\r\n"));
+    EXPECT_EQ(testsupport::cutTexts(terms), "");
+    WDLGMYFTP download;
+    download.begin(10, "Download von Datei sp050702.exe (25000 von 25000 Bytes)");
+    EXPECT_EQ(testsupport::cutTexts(download), "");
+    wdlgExtras settings(nullptr, dbk());
+    EXPECT_EQ(testsupport::cutTexts(settings), "");
+}
+
+TEST_F(FrameDialogs, SettingsShowWhatTheProgramDoesWithMissingValues)
+{
+    wdlgExtras dialog(nullptr, dbk());
+    const auto flag = [&dialog](const char *name) { return qobject_cast<QCheckBox *>(dialog.editor(name)); };
+    const auto choice = [&dialog](const char *name) { return qobject_cast<QComboBox *>(dialog.editor(name)); };
+    ASSERT_TRUE(flag("Allgemein-Größe_Merken") && flag("LoadMap") && flag("Logging") && flag("Allgemein-Beenden_Bestätigen"));
+    // The window size is remembered and AutoCAD loaded unless the value says 0.
+    EXPECT_TRUE(flag("Allgemein-Größe_Merken")->isChecked());
+    EXPECT_TRUE(flag("LoadMap")->isChecked());
+    // The log and the exit question need a 1.
+    EXPECT_FALSE(flag("Logging")->isChecked());
+    EXPECT_FALSE(flag("Allgemein-Beenden_Bestätigen")->isChecked());
+    ASSERT_TRUE(choice("Language") && choice("Allgemein-EditFont") && choice("ACAD-Plotstiltabelle"));
+    EXPECT_EQ(choice("Language")->currentText(), "Deutsch");
+    EXPECT_EQ(choice("Allgemein-EditFont")->currentText(), "Schrift des Systems");
+    EXPECT_EQ(choice("ACAD-Plotstiltabelle")->currentText(), "wie in AutoCAD eingestellt");
+    // New projects are proposed inside the installation.
+    auto *projects = qobject_cast<QLineEdit *>(dialog.editor("PROJEKT_PFAD"));
+    ASSERT_NE(projects, nullptr);
+    EXPECT_EQ(projects->text(), m_inst.root() + "/Projekte/");
+
+    dialog.accept();
+    // Shown defaults are not written as values.
+    for (const char *name : {"Allgemein-Größe_Merken", "Language", "Allgemein-EditFont", "PROJEKT_PFAD"})
+        EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, kExtras, name), "") << name;
+    EXPECT_EQ(maker::IniFileSpec("BRELVANE.INI", dbk()).GetString("System", "LoadMap", "missing"), "missing");
+}
+
+TEST_F(FrameDialogs, SettingsChoicesAndChosenFoldersStoreTheProgramsValues)
+{
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, kExtras, "Allgemein-EditFont", "2");
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, kExtras, "Language", "english");
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, kExtras, "ACAD-Plotstiltabelle", "7");
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, kExtras, "Allgemein-Größe_Merken", "0");
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, kExtras, "Zusatz-Rasterprogramm", "Tessel 7");
+    {
+        wdlgExtras dialog(nullptr, dbk());
+        auto *font = qobject_cast<QComboBox *>(dialog.editor("Allgemein-EditFont"));
+        auto *language = qobject_cast<QComboBox *>(dialog.editor("Language"));
+        auto *plotStyles = qobject_cast<QComboBox *>(dialog.editor("ACAD-Plotstiltabelle"));
+        auto *windowSize = qobject_cast<QCheckBox *>(dialog.editor("Allgemein-Größe_Merken"));
+        ASSERT_TRUE(font && language && plotStyles && windowSize);
+        EXPECT_EQ(font->currentText(), "Courier, feste Zeichenbreite");
+        EXPECT_EQ(language->currentText(), "English");
+        EXPECT_EQ(plotStyles->currentText(), "wie in AutoCAD eingestellt") << "an unknown value works as AutoCAD's own";
+        EXPECT_FALSE(windowSize->isChecked());
+        EXPECT_EQ(qobject_cast<QComboBox *>(dialog.editor("Zusatz-Rasterprogramm"))->currentText(), "Tessel")
+            << "the program finds the name in the text";
+
+        language->setCurrentText("Français");
+        plotStyles->setCurrentText("aus dem folgenden Ordner");
+        windowSize->setChecked(true);
+        dialog.setChooser([](QWidget *, const app::commands::ExtrasSetting &setting, const QString &) {
+            return setting.kind == app::commands::ExtrasSetting::Kind::Folder ? QString("/daten/plotstile")
+                                                                              : QString();
+        });
+        dialog.findChild<QPushButton *>("ACAD-Plotstiltabelleverzeichnis_WAEHLEN")->click();
+        dialog.accept();
+    }
+    EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, kExtras, "Language"), "FRANCAIS");
+    EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, kExtras, "ACAD-Plotstiltabelle"), "2");
+    EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, kExtras, "ACAD-Plotstiltabelleverzeichnis"),
+              "/daten/plotstile/");
+    EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, kExtras, "Allgemein-Größe_Merken"), "1");
+    EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, kExtras, "Allgemein-EditFont"), "2") << "untouched";
+    EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, kExtras, "Zusatz-Rasterprogramm"), "Tessel 7");
+}

@@ -1,4 +1,5 @@
 #include "explorerfixture.h"
+#include "support/cuttexts.h"
 
 #include "platform/recordingmessageservice.h"
 #include "platform/ziparchive.h"
@@ -283,6 +284,7 @@ TEST(CopyProgressDialog, ShowsTheCallersLineAndKeepsEventsFlowingWhileWorking)
     EXPECT_TRUE(progress.isVisible());
     EXPECT_EQ(progress.windowTitle(), QStringLiteral("Projektinformationen exportieren"));
     EXPECT_EQ(progress.INFO(), QStringLiteral("Projektinformationen "));
+    EXPECT_EQ(testsupport::cutTexts(progress), "");
 
     int ticks = 0;
     QTimer timer;

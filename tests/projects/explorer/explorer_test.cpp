@@ -4,7 +4,10 @@
 #include "maker/system.h"
 #include "maker/ui/mylistview.h"
 #include "platform/recordingmessageservice.h"
+#include "projects/explorer/projectassistant.h"
+#include "projects/explorer/projectdialogs.h"
 #include "projects/explorer/projectexplorer.h"
+#include "support/cuttexts.h"
 
 #include <QAction>
 #include <QFile>
@@ -145,3 +148,25 @@ TEST_F(ProjectExplorerTest, ClickingAColumnTwiceReversesTheOrderAndTheMark)
 }
 
 } // namespace
+
+TEST_F(ProjectExplorerTest, ExplorerAndProjectDialogsOpenWithRoomForTheirTexts)
+{
+    addProject(QStringLiteral("Bebauungsplan Nr. 12 Am Mühlbach"), QStringLiteral("muehlbach"));
+    QFile plan(folder(QStringLiteral("muehlbach/CAD")) + QStringLiteral("Übersichtsplan Mühlbach 2026.DWG"));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.close();
+    platform::RecordingMessageService boxes;
+
+    PROJEKTEXPLORER explorer(nullptr, m_shell);
+    // The tree takes a third of the window's width, the list the rest.
+    EXPECT_NEAR(explorer.PANEWIDTH(1), explorer.width() / 3, explorer.width() / 20);
+    EXPECT_GT(explorer.PANEWIDTH(2), explorer.width() / 2);
+    EXPECT_EQ(testsupport::cutTexts(explorer), "") << "all projects";
+    explorer.treeView()->setCurrentItem(explorer.treeItem(QStringLiteral("Zeichnungen1")));
+    EXPECT_EQ(testsupport::cutTexts(explorer), "") << "the drawings of a project";
+
+    projects::WDLGPROJEKTLADEN load(nullptr, m_shell);
+    EXPECT_EQ(testsupport::cutTexts(load), "");
+    projects::WDTAPROJEKTNEU assistant(nullptr, m_shell, m_install.dbk(), m_install.root());
+    EXPECT_EQ(testsupport::cutTexts(assistant), "");
+}

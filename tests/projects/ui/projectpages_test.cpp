@@ -17,7 +17,9 @@
 #include "projects/ui/wdtapm.h"
 #include "platform/recordingdesktopopener.h"
 #include "support/cadstandin.h"
+#include "support/cuttexts.h"
 #include "support/widgetapp.h"
+#include "ui/dialogunits.h"
 #include "ui/mytabcontrol.h"
 
 #include <QApplication>
@@ -117,6 +119,8 @@ TEST_F(ProjectPagesTest, OpenedAtADrawingTheDrawingOpensInAutoCad)
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<acad::WDLGACADSTART *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->width(), ui::dialogUnitsToPixels(dialog->font(), {244, 116}).width());
+        EXPECT_EQ(testsupport::cutTexts(*dialog), "");
         dialog->setZEICHNUNGSNAME("Plan2");
         dialog->setPROTOTYP(prototype);
         dialog->PB_OK();

@@ -11,6 +11,7 @@
 #include "projects/ui/projectwindows.h"
 #include "projects/ui/tab_info.h"
 #include "projects/ui/wdtapm.h"
+#include "support/cuttexts.h"
 #include "support/widgetapp.h"
 #include "ui/mytabcontrol.h"
 
@@ -166,4 +167,12 @@ TEST_F(ProjectWindowsTest, RecentItemsOpenWhatIsAtTheirPlaceNow)
     settle();
     EXPECT_EQ(m_messages.boxes().size(), 1);
     EXPECT_EQ(readRecentProjects(), (QStringList{"Altstadt", "Hausbau", "", "", ""}));
+}
+
+TEST_F(ProjectWindowsTest, TheProjectWindowOpensWithRoomForItsTabsAndTexts)
+{
+    m_mdi->resize(1024, 768);
+    m_windows->DATEIPROJEKTBEARBEITEN("Neubaugebiet Süd");
+    ASSERT_NE(window("Neubaugebiet Süd"), nullptr);
+    EXPECT_EQ(testsupport::cutTexts(*m_mdi), "");
 }

@@ -1,0 +1,98 @@
+#include "support/cuttexts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QStringList>
+#include <QTabWidget>
+
+namespace testsupport {
+
+namespace {
+
+QString nameOf(const QWidget &widget)
+{
+    return widget.objectName().isEmpty() ? QString::fromLatin1(widget.metaObject()->className()) : widget.objectName();
+}
+
+QString shown(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+void lookAt(QWidget &window, QStringList &cut)
+{
+    const auto report = [&cut](const QWidget &widget, const QString &text) {
+        const QString entry = nameOf(widget) + QStringLiteral(": ") + text;
+        if (!cut.contains(entry))
+            cut << entry;
+    };
+    for (QWidget *widget : window.findChildren<QWidget *>()) {
+        if (!widget->isVisible() || widget->width() == 0)
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            if (!label->wordWrap() && !label->text().isEmpty() && label->textFormat() != Qt::RichText
+                && label->minimumSizeHint().width() > label->width())
+                report(*label, label->text());
+        } else if (auto *push = qobject_cast<QPushButton *>(widget)) {
+            // A push button's size hint has a minimum width of its own; what counts is the text.
+            const int margin = 2 * push->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push);
+            const int icon = push->icon().isNull() ? 0 : push->iconSize().width() + 4;
+            if (push->fontMetrics().horizontalAdvance(shown(push->text())) + icon + margin > push->width())
+                report(*push, push->text());
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            if (!button->text().isEmpty() && button->sizeHint().width() > button->width())
+                report(*button, button->text());
+        } else if (auto *group = qobject_cast<QGroupBox *>(widget)) {
+            const int title = group->fontMetrics().horizontalAdvance(shown(group->title()));
+            if (!group->title().isEmpty() && title + 12 > group->width())
+                report(*group, group->title());
+        } else if (auto *tabs = qobject_cast<QTabBar *>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                const QRect place = tabs->tabRect(i);
+                const int icon = tabs->tabIcon(i).isNull() ? 0 : tabs->iconSize().width() + 4;
+                const int text = tabs->fontMetrics().horizontalAdvance(shown(tabs->tabText(i)));
+                if (text + icon > place.width() || place.right() >= tabs->width())
+                    report(*tabs, tabs->tabText(i));
+            }
+        } else if (auto *header = qobject_cast<QHeaderView *>(widget)) {
+            const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int i = 0; i < header->count(); ++i) {
+                const QString text = header->model()->headerData(i, header->orientation()).toString();
+                const int size = header->sectionSize(i);
+                if (header->isSectionHidden(i) || size == 0 || text.isEmpty())
+                    continue;
+                if (header->fontMetrics().horizontalAdvance(text) + margin > size)
+                    report(*header, text);
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::string cutTexts(QWidget &window)
+{
+    window.show();
+    QApplication::processEvents();
+    QStringList cut;
+    lookAt(window, cut);
+    for (QTabWidget *tabs : window.findChildren<QTabWidget *>()) {
+        const int before = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QApplication::processEvents();
+            lookAt(window, cut);
+        }
+        tabs->setCurrentIndex(before);
+    }
+    return cut.join(QStringLiteral("; ")).toStdString();
+}
+
+} // namespace testsupport
