@@ -284,4 +284,51 @@ void BM_TableAppend(benchmark::State &state)
 }
 BENCHMARK(BM_TableAppend)->Arg(0)->Arg(1)->ArgName("tags")->Unit(benchmark::kMillisecond);
 
+// Appending to a shared table of `range(0)` records with both tags open, one record commit per
+// record, as one program among others does (the header lock and the index write per record).
+// The table is put back to its size between iterations, outside the timing.
+void BM_SharedAppendWithCommit(benchmark::State &state)
+{
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    constexpr std::uint32_t kAppends = 2000;
+    const auto master = tableDir() / ("SH_" + std::to_string(size) + ".DBF");
+    const auto path = tableDir() / "SH_WORK.DBF";
+    const auto cdxOf = [](std::filesystem::path p) { return p.replace_extension(".CDX"); };
+    {
+        xbase::WorkArea::create(master, table().fields());
+        xbase::WorkArea area(master, {xbase::Sharing::Exclusive});
+        BalanceTable &t = table();
+        for (std::uint32_t recno = 1; recno <= size; ++recno) {
+            area.appendBlank();
+            area.put("CODE_NR", std::string(t.record(recno).substr(1, 20)));
+            area.put("OBJ_ID", t.handles()[recno - 1]);
+        }
+        xbase::WorkAreaOrders orders(area);
+        orders.createTag(kCodeTag);
+        orders.createTag(kHandleTag);
+    }
+    BalanceTable &t = table();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(master, path, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(cdxOf(master), cdxOf(path), std::filesystem::copy_options::overwrite_existing);
+        {
+            xbase::WorkArea area(path, {xbase::Sharing::Shared});
+            xbase::WorkAreaOrders orders(area);
+            state.ResumeTiming();
+            for (std::uint32_t i = 0; i < kAppends; ++i) {
+                const std::uint32_t recno = 1 + (size + i) % kRecords;
+                area.appendBlank();
+                area.put("CODE_NR", std::string(t.record(recno).substr(1, 20)));
+                area.put("OBJ_ID", t.handles()[recno - 1]);
+                area.commit();
+            }
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kAppends);
+}
+BENCHMARK(BM_SharedAppendWithCommit)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("records")->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace

@@ -312,7 +312,7 @@ void MOR2000::declareProperties()
         });
     addProperty("WORKINGDIRECTORY", [this] { return Value(WORKINGDIRECTORY()); });
     addProperty(
-        "LFLBILOPEN", [this] { return Value(m_balanceWindowOpen); },
+        "LFLBILOPEN", [this] { return Value(LFLBILOPEN()); },
         [this](const Value &value) {
             m_balanceWindowOpen = value.type() == ValueType::Logical ? value.logical() : value.number() != 0;
         });

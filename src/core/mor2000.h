@@ -79,9 +79,11 @@ public:
     // Opens a help file of the SYS folder given by its bare name with extension (SHOWHELPFILE).
     void setHelpFileOpener(std::function<void(const QString &)> open) { m_showHelpFile = std::move(open); }
 
-    // Whether the balance window is open; the balance window keeps it.
-    bool LFLBILOPEN() const { return m_balanceWindowOpen; }
+    // Whether a balance window is open: true while at least one exists, however it is closed
+    // (the counter the window side gives), or while a client has set the flag.
+    bool LFLBILOPEN() const { return m_balanceWindowOpen || (m_openBalanceWindows && m_openBalanceWindows() > 0); }
     void setLFLBILOPEN(bool open) { m_balanceWindowOpen = open; }
+    void setBalanceWindowCounter(std::function<int()> count) { m_openBalanceWindows = std::move(count); }
 
     QString FULLNAME() const { return m_programPath; }
     QString FULLNAMEDIRECTORY() const;
@@ -134,6 +136,7 @@ private:
     bool m_interactive = true;
     bool m_registrationExit = false;
     bool m_balanceWindowOpen = false;
+    std::function<int()> m_openBalanceWindows;
     bool m_abc = false;
 
     std::unique_ptr<maker::dbNutzZuOrd> m_arcInfoTable;   // OARCINFODB

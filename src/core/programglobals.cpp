@@ -5,6 +5,7 @@
 
 #include "maker/dbautoinc.h"
 #include "maker/globalstore.h"
+#include "maker/myserver.h"
 #include "maker/profilefile.h"
 #include "maker/registry.h"
 #include "maker/system.h"
@@ -86,6 +87,7 @@ void INITGLOBALS(const QString &workDirectory)
     maker::SetGlobal(QStringLiteral("OINI"), QVariant::fromValue(g.goIni.get()));
     g.gcComputerName = maker::ComputerName();
     openProgramLog(*g.goIni, dbk, g.gcComputerName);
+    maker::MYSERVER::setTableLog([](const QString &line) { LOGGING(line); });
 
     g.gcDBKPath = dbk;
     logFolder(QStringLiteral("gcDBKPath"), g.gcDBKPath);

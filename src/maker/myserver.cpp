@@ -2,6 +2,7 @@
 
 #include "platform/pathresolver.h"
 #include "xbase/errors.h"
+#include "xbase/log.h"
 #include "xbase/orders.h"
 #include "xbase/workarea.h"
 
@@ -641,6 +642,15 @@ bool MYSERVER::CLOSE()
     return ok && closed;
 }
 
+void MYSERVER::setTableLog(std::function<void(const QString &line)> log)
+{
+    if (!log) {
+        xbase::setLogSink({});
+        return;
+    }
+    xbase::setLogSink([log = std::move(log)](const std::string &line) { log(QString::fromStdString(line)); });
+}
+
 QString MYSERVER::createIfMissing(const QString &file, const Structure &structure)
 {
     const std::filesystem::path path = withTableExtension(file);
@@ -653,8 +663,7 @@ QString MYSERVER::createIfMissing(const QString &file, const Structure &structur
     // that is in place always has its memo file.
     std::filesystem::path temporaryMemo = temporary;
     temporaryMemo.replace_extension(".FPT");
-    std::filesystem::path memo = path;
-    memo.replace_extension(".FPT");
+    const std::filesystem::path memo = xbase::companionPath(path, ".FPT");
     if (CREATE(QString::fromStdString(temporary.string()), structure)) {
         if (std::filesystem::exists(temporaryMemo, ec))
             std::filesystem::create_hard_link(temporaryMemo, memo, ec);
@@ -671,7 +680,7 @@ bool MYSERVER::ensureOrder(const QString &tag, const QString &keyExpression)
     const auto hasOrder = [&] { return ORDERNAMES().contains(tag, Qt::CaseInsensitive); };
     const QString indexName = NAME() + QStringLiteral(".CDX");
     const auto openIndexOfOthers = [&] {
-        if (!hasOrder() && QFileInfo::exists(QFileInfo(FILESPEC()).dir().filePath(indexName)))
+        if (!hasOrder() && platform::pathExists(QFileInfo(FILESPEC()).dir().filePath(indexName)))
             SETINDEX(indexName);
     };
     if (!requireOpen())

@@ -167,6 +167,10 @@ public:
     // Writes what is pending and closes; the windows hear Closing first.
     virtual bool CLOSE();
 
+    // Lines of the table layer (an index rebuilt because it was damaged, an index file in
+    // another key order) go to `log`, one line each; an empty function drops them.
+    static void setTableLog(std::function<void(const QString &line)> log);
+
     // Creates a table with this structure (`DBFCDX` makes its FPT memo file when needed).
     static bool CREATE(const QString &file, const Structure &structure,
                        const QString &driver = QStringLiteral("DBFCDX"), QString *error = nullptr);

@@ -17,6 +17,7 @@ ProjectDocument::ProjectDocument(const QString &projectKey, ProjectRequests::Hoo
 ProjectDocument::~ProjectDocument()
 {
     m_requests->closeBalanceTable();
+    m_requests->closeObjectExplorer();
 }
 
 QString ProjectDocument::projectName() const { return m_table->FIELDGETTRIM(QString::fromLatin1(fields::P_NAME)); }

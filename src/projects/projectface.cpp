@@ -98,14 +98,12 @@ void ProjectFace::declareRequests()
     });
     addMethod("SHOWFLBIL", 0, 1,
               [this](const Arguments &a) { return Value(document().requests().SHOWFLBIL(optionalText(a, 0))); });
-    // Hiding and showing again reach the drawing's balance window, which the program does not
-    // have yet: with none open they do nothing.
     addMethod("HIDEFLBIL", 0, 0, [this](const Arguments &) {
-        document();
+        document().requests().HIDEFLBIL();
         return self();
     });
     addMethod("REFRESHFLBIL", 0, 0, [this](const Arguments &) {
-        document();
+        document().requests().REFRESHFLBIL();
         return self();
     });
 

@@ -78,10 +78,14 @@ QString ProjectRequests::CREATEDB(const QString &drawing, const QString &decimal
     requirePlainName(drawing, QStringLiteral("Zeichnung"));
     requirePlainName(prefix, QStringLiteral("Präfix"));
     const QString folder = attributeFolder();
+    const QString kind = prefix.trimmed().toUpper();
+    // The balance window holds the area table open.
+    if (kind == QLatin1String("FL"))
+        closeBalanceWindow();
     // The table is replaced, so the server that held the old one lets go of it first.
     closeBalanceTable();
-    const bool created = balance::CREATEOBJEKTDB(drawing, decimals, prefix, folder, m_hooks.statusText);
-    const bool opened = created && openBalanceTable(balance::balanceTableBase(folder, prefix, drawing));
+    const bool created = balance::CREATEOBJEKTDB(drawing.trimmed(), decimals, kind, folder, m_hooks.statusText);
+    const bool opened = created && openBalanceTable(balance::balanceTableBase(folder, kind, drawing));
     if (!m_designationTable && m_hooks.openDesignationTable) {
         m_designationTable = m_hooks.openDesignationTable();
         if (m_designationTable && !m_designationTable->USED())
@@ -244,26 +248,67 @@ QString ProjectRequests::WRITEDB(const BalanceRecord &record)
     return written ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-void ProjectRequests::checkDrawing(const QString &drawing, const QString &caption, const QString &text) const
+bool ProjectRequests::checkDrawing(const QString &drawing, const QString &caption, const QString &text) const
 {
     if (drawing.isEmpty()) {
         platform::showMessageBox(caption, text, platform::MessageIcon::None);
-        return;
+        return false;
     }
     requirePlainName(drawing, QStringLiteral("Zeichnung"));
+    return true;
 }
+
+bool ProjectRequests::anyBalanceTable(const QString &folder, const QString &drawing) const
+{
+    for (const char *kind : {"FL", "LI", "ME"}) {
+        if (tableExists(balance::balanceTableBase(folder, QLatin1String(kind), drawing)))
+            return true;
+    }
+    return false;
+}
+
+void ProjectRequests::closeBalanceWindow() { delete m_balanceWindow.data(); }
+
+void ProjectRequests::closeObjectExplorer() { delete m_objectExplorer.data(); }
 
 void ProjectRequests::SHOWOBJLIST(const QString &drawing)
 {
     log(QStringLiteral("ActiveX-Anfrage: ShowObjList ") + drawing);
-    checkDrawing(drawing, QStringLiteral("Objektliste"), QStringLiteral("Kein Dateiname für Objektliste angegeben!"));
+    if (!checkDrawing(drawing, QStringLiteral("Objektliste"), QStringLiteral("Kein Dateiname für Objektliste angegeben!")))
+        return;
+    const QString folder = attributeFolder();
+    if (!anyBalanceTable(folder, drawing))
+        return;
+    closeObjectExplorer();
+    if (m_hooks.showObjectExplorer)
+        m_objectExplorer = m_hooks.showObjectExplorer(folder, drawing.trimmed());
 }
 
 int ProjectRequests::SHOWFLBIL(const QString &drawing)
 {
     log(QStringLiteral("ActiveX-Anfrage: ShowFlBil ") + drawing);
-    checkDrawing(drawing, QStringLiteral("Bilanz"), QStringLiteral("Kein Dateiname für Bilanz angegeben!"));
+    if (!checkDrawing(drawing, QStringLiteral("Bilanz"), QStringLiteral("Kein Dateiname für Bilanz angegeben!")))
+        return 0;
+    const QString folder = attributeFolder();
+    if (!anyBalanceTable(folder, drawing))
+        return 0;
+    closeBalanceWindow();
+    if (m_hooks.showBalanceWindow)
+        m_balanceWindow = m_hooks.showBalanceWindow(balance::balanceTableBase(folder, QStringLiteral("FL"), drawing) +
+                                                    QStringLiteral(".DBF"));
     return 0;
+}
+
+void ProjectRequests::HIDEFLBIL()
+{
+    if (m_balanceWindow && m_hooks.setBalanceWindowVisible)
+        m_hooks.setBalanceWindowVisible(m_balanceWindow, false);
+}
+
+void ProjectRequests::REFRESHFLBIL()
+{
+    if (m_balanceWindow && m_hooks.setBalanceWindowVisible)
+        m_hooks.setBalanceWindowVisible(m_balanceWindow, true);
 }
 
 } // namespace projects

@@ -2,6 +2,8 @@
 
 #include "balance/balancetables.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -50,6 +52,13 @@ public:
         // Opens the designation table of the current object profile (a table with CODE_NR and
         // WERT1..WERT3 whose controlling order is the upper-cased code); none: no such table.
         std::function<std::unique_ptr<maker::MYSERVER>()> openDesignationTable;
+        // The windows on a drawing's balances, made and shown by the program's window side:
+        // the balance window on top of the area table <folder>FL_<drawing>.DBF, and the
+        // object explorer of a drawing. None given: the requests show nothing.
+        std::function<QObject *(const QString &areaTable)> showBalanceWindow;
+        std::function<QObject *(const QString &folder, const QString &drawing)> showObjectExplorer;
+        // Hides a balance window (false) or shows it again on top (true).
+        std::function<void(QObject *window, bool visible)> setBalanceWindowVisible;
     };
 
     ProjectRequests(maker::MYSERVER &project, Hooks hooks);
@@ -58,7 +67,10 @@ public:
     ProjectRequests &operator=(const ProjectRequests &) = delete;
 
     // "1" when the table was created anew and opened, else "0" (the creation's warning box
-    // tells the user why). Opens the designation table when none is open.
+    // tells the user why); a table that could not be created leaves no table open. The
+    // drawing is trimmed and the kind trimmed and upper-cased once, for the file name and for
+    // the area test: a new area table first closes the balance window this project window
+    // opened. Opens the designation table when none is open.
     QString CREATEDB(const QString &drawing, const QString &decimals, const QString &prefix);
     // "1" opened, on its first record; "0" and the warning "Achtung" when the file is missing.
     QString OPENDB(const QString &drawing, const QString &prefix);
@@ -81,11 +93,18 @@ public:
     // when no record has it. "1" when written; "0" when it failed, and without an open table
     // (then with the warning "Write").
     QString WRITEDB(const BalanceRecord &record);
-    // The message box for an empty drawing name. The object explorer and the balance window of
-    // a drawing are not part of the program yet, so nothing is shown otherwise; SHOWFLBIL
-    // answers 0 in every case.
+    // An empty drawing name gives a message box; otherwise, when at least one of the
+    // drawing's three balance tables exists, the window this project window showed before is
+    // closed and a new one is shown and kept (weakly: a window the user closed is forgotten).
+    // SHOWFLBIL answers 0 in every case.
     void SHOWOBJLIST(const QString &drawing);
     int SHOWFLBIL(const QString &drawing);
+    // Hide the kept balance window, or show it again; nothing when there is none.
+    void HIDEFLBIL();
+    void REFRESHFLBIL();
+    // Closes the object explorer (the project window does so when it is destroyed; its
+    // balance window stays open).
+    void closeObjectExplorer();
 
     // The project record's folder field (Z_PFAD, S_PFAD, ...) without trailing blanks.
     QString folder(const char *field) const;
@@ -102,12 +121,16 @@ private:
     bool openBalanceTable(const QString &tableBase);
     double weight(const QString &code, const char *field) const;
     bool write(const BalanceRecord &record);
-    void checkDrawing(const QString &drawing, const QString &caption, const QString &text) const;
+    bool checkDrawing(const QString &drawing, const QString &caption, const QString &text) const;
+    bool anyBalanceTable(const QString &folder, const QString &drawing) const;
+    void closeBalanceWindow();
 
     maker::MYSERVER &m_project;
     Hooks m_hooks;
     std::unique_ptr<balance::FLSERVER> m_balanceTable;
     std::unique_ptr<maker::MYSERVER> m_designationTable;
+    QPointer<QObject> m_balanceWindow;
+    QPointer<QObject> m_objectExplorer;
 };
 
 } // namespace projects

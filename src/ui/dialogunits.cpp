@@ -20,6 +20,13 @@ QSize dialogUnitsToPixels(const QFont &font, QSize dialogUnits)
     return {dialogUnits.width() * base.width() / 4, dialogUnits.height() * base.height() / 8};
 }
 
+void placeInDialogUnits(QWidget &control, int x, int y, int width, int height)
+{
+    const QSize origin = dialogUnitsToPixels(control.font(), QSize(x, y));
+    control.setGeometry(QRect(QPoint(origin.width(), origin.height()),
+                              dialogUnitsToPixels(control.font(), QSize(width, height))));
+}
+
 void resizeToDialogUnits(QWidget &window, QSize dialogUnits)
 {
     window.resize(dialogUnitsToPixels(window.font(), dialogUnits));

@@ -15,6 +15,10 @@ namespace ui {
 QSize dialogBaseUnits(const QFont &font);
 QSize dialogUnitsToPixels(const QFont &font, QSize dialogUnits);
 
+// Places a control of a form that lays out its controls itself: position and size in
+// dialog units of the control's font.
+void placeInDialogUnits(QWidget &control, int x, int y, int width, int height);
+
 // Resizes the window to a form size given in dialog units, in the window's own font.
 void resizeToDialogUnits(QWidget &window, QSize dialogUnits);
 // Places a control of a form at its position and size given in dialog units (x, y, width,

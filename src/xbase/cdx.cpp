@@ -5,12 +5,17 @@
 //     a descending tag is the same set walked backwards. Sort keys are the collation weights
 //     of the key bytes, so the set compares with plain byte comparison.
 //  2. Keys have exactly the tag's key length: values are padded with blanks or cut.
-//  3. The file is written whole by flush(): directory, then each tag (header, leaves,
-//     interior pages) in creation order, into a temporary file in the same folder that then
-//     replaces the index. A crash leaves either the old or the new file, never a mix.
-//  4. Reading checks everything (see cdx_page.cpp) and, in addition, that keys come in the
-//     tag's order, that a unique tag holds each key once and that the key length agrees with
-//     the key expression. A tag that fails is rebuilt when the caller gives the records.
+//  3. Changes of keys are made on the set and, while the file's pages are in this order, on
+//     the pages of the tag's tree too (IndexChanges: pages read on demand, split, merged,
+//     freed); flush() writes only the touched pages, then raises the change counter and
+//     clears the "changing" mark in one write. New and rebuilt tags, and a file in another
+//     key order, are written whole: directory, then each tag (header, leaves, interior
+//     pages) in creation order, into a temporary file that then replaces the index.
+//  4. Reading checks everything (see cdx_page.cpp) and, in addition, that a unique tag holds
+//     each key once, that the key length agrees with the key expression and that a tag
+//     without condition holds a key per record. A tag that fails is rebuilt when the caller
+//     gives the records (with a log line); keys in another order are sorted in memory and
+//     the file is written whole at the next write.
 //  5. A scope is a contiguous run of the order, so scoped moves compare only the neighbour
 //     they step to. Cursors register with their tag; removing the entry a cursor stands on
 //     unpositions that cursor, and a cursor whose tag is gone refuses to move.
@@ -20,6 +25,7 @@
 #include "xbase/cdx_format.h"
 #include "xbase/collation.h"
 #include "xbase/errors.h"
+#include "xbase/log.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,6 +34,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,34 +65,471 @@ int prefixCompare(std::string_view sortKey, std::string_view probe)
 // ---------------------------------------------------------------------------------------------
 // CdxTag
 
-void detail::IndexChanges::note()
+namespace {
+
+std::uint32_t le32(std::string_view b, std::size_t at)
 {
-    if (modified)
-        return;
-    modified = true;
-    if (readOnly)
-        return;
-    // Best effort: a file that cannot take the mark will not take the flush either, and
-    // flush() reports that.
-    const bool unchangedSinceRead = stampOnDisk() == stamp;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (::pwrite(fd, cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark, cdx::header::kUnwritten)
-        == ssize_t(sizeof cdx::header::kUnwrittenMark))
-        ::fdatasync(fd);
-    ::close(fd);
-    if (unchangedSinceRead) // the mark is this program's own write; other writes stay noticed
-        stamp = stampOnDisk();
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        v |= std::uint32_t(static_cast<unsigned char>(b[at + i])) << (8 * i);
+    return v;
 }
 
-detail::IndexChanges::Stamp detail::IndexChanges::stampOnDisk() const
+std::string le32Bytes(std::uint32_t v)
 {
+    std::string b(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i)
+        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+std::function<void(std::size_t, std::size_t)> g_pageWriteObserver;
+
+// Tree order of two entries: the collation, then the record number; reversed when descending.
+int treeOrder(const detail::IndexChanges::Tree &tree, std::string_view aKey, std::uint32_t aRecno,
+              std::string_view bKey, std::uint32_t bRecno)
+{
+    int c = collation::compare(aKey, bKey);
+    if (c == 0)
+        c = aRecno < bRecno ? -1 : (aRecno > bRecno ? 1 : 0);
+    return tree.descending ? -c : c;
+}
+
+[[noreturn]] void ioFailure(const std::filesystem::path &path, const char *what)
+{
+    throw OperationalError(OperationalError::Kind::Io,
+                           std::string("cannot ") + what + " index file " + path.string() + ": " + std::strerror(errno));
+}
+
+} // namespace
+
+void setPageWriteObserver(std::function<void(std::size_t written, std::size_t total)> observer)
+{
+    g_pageWriteObserver = std::move(observer);
+}
+
+detail::IndexChanges::~IndexChanges() { closeFd(); }
+
+int detail::IndexChanges::fd()
+{
+    if (m_fd >= 0)
+        return m_fd;
+    m_fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (m_fd < 0)
+        ioFailure(path, "open");
+    // The directory header's first page is mapped where the system allows: the counter, the
+    // mark and the free list are then read and written without a system call. Stores into a
+    // shared mapping are in the page cache at once, as a write's bytes are.
+    void *map = ::mmap(nullptr, cdx::kPageSize, PROT_READ | (readOnly ? 0 : PROT_WRITE), MAP_SHARED, m_fd, 0);
+    m_headerMap = map == MAP_FAILED ? nullptr : static_cast<char *>(map);
+    return m_fd;
+}
+
+void detail::IndexChanges::closeFd()
+{
+    if (m_headerMap)
+        ::munmap(m_headerMap, cdx::kPageSize);
+    m_headerMap = nullptr;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void detail::IndexChanges::readHeader(std::size_t at, char *out, std::size_t n)
+{
+    const int file = fd();
+    if (m_headerMap)
+        std::memcpy(out, m_headerMap + at, n);
+    else if (::pread(file, out, n, off_t(at)) != ssize_t(n))
+        ioFailure(path, "read");
+}
+
+void detail::IndexChanges::writeHeader(std::size_t at, const char *bytes, std::size_t n)
+{
+    const int file = fd();
+    if (m_headerMap)
+        std::memcpy(m_headerMap + at, bytes, n);
+    else if (::pwrite(file, bytes, n, off_t(at)) != ssize_t(n))
+        ioFailure(path, "write");
+}
+
+void detail::IndexChanges::reset(std::uint32_t newCounter)
+{
+    counter = newCounter;
+    closeFd();
+    m_pages.clear();
+    m_dirty.clear();
+    m_encoded.clear();
+    m_freed.clear();
+    m_stateRead = false;
+    m_directoryDirty = false;
+}
+
+bool detail::IndexChanges::changedOnDisk()
+{
+    // A program that replaces the file raises the counter of the old one first
+    // (announceReplacement), so the counter tells both kinds of change.
+    char bytes[4];
+    readHeader(cdx::header::kChangeCounter, bytes, sizeof bytes);
+    const bool changed = le32(std::string_view(bytes, sizeof bytes), 0) != counter;
+    if (changed)
+        closeFd(); // read again by name
+    return changed;
+}
+
+void detail::IndexChanges::announceReplacement(std::uint32_t newCounter)
+{
+    std::error_code ec;
+    if (readOnly || !std::filesystem::exists(path, ec))
+        return;
+    const std::string bytes = le32Bytes(newCounter);
+    writeHeader(cdx::header::kChangeCounter, bytes.data(), bytes.size());
+}
+
+void detail::IndexChanges::note()
+{
+    modified = true;
+    if (readOnly || marked)
+        return;
+    writeHeader(cdx::header::kUnwritten, cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
+    marked = true;
+    directoryHeader.replace(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, cdx::header::kUnwrittenMark,
+                            sizeof cdx::header::kUnwrittenMark);
+}
+
+void detail::IndexChanges::clearMark()
+{
+    if (!marked || readOnly)
+        return;
+    const char zero[sizeof cdx::header::kUnwrittenMark] = {};
+    writeHeader(cdx::header::kUnwritten, zero, sizeof zero);
+    std::fill_n(directoryHeader.begin() + cdx::header::kUnwritten, sizeof zero, '\0');
+    marked = false;
+}
+
+void detail::IndexChanges::readDirectoryState()
+{
+    if (m_stateRead)
+        return;
     struct stat st{};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
-            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    if (::fstat(fd(), &st) != 0)
+        ioFailure(path, "read");
+    m_fileSize = std::uint64_t(st.st_size) / cdx::kPageSize * cdx::kPageSize;
+    char bytes[4];
+    readHeader(cdx::header::kFreeList, bytes, sizeof bytes);
+    m_freeList = le32(std::string_view(bytes, sizeof bytes), 0);
+    m_stateRead = true;
+}
+
+std::string detail::IndexChanges::readPage(std::uint32_t offset)
+{
+    readDirectoryState();
+    if (offset % cdx::kPageSize != 0 || offset < cdx::kHeaderSize || std::uint64_t(offset) + cdx::kPageSize > m_fileSize)
+        throw CorruptFile(path.string(), offset, "page pointer " + std::to_string(offset) + " outside the file");
+    std::string bytes(cdx::kPageSize, '\0');
+    if (::pread(fd(), bytes.data(), bytes.size(), offset) != ssize_t(bytes.size()))
+        ioFailure(path, "read");
+    return bytes;
+}
+
+cdx::Page &detail::IndexChanges::page(std::uint32_t offset, std::size_t keyLength)
+{
+    auto it = m_pages.find(offset);
+    if (it == m_pages.end())
+        it = m_pages.emplace(offset, cdx::decodePage(readPage(offset), offset, keyLength, path.string())).first;
+    return it->second;
+}
+
+void detail::IndexChanges::touch(std::uint32_t offset, std::size_t keyLength)
+{
+    m_dirty[offset] = keyLength;
+    m_encoded.erase(offset);
+}
+
+std::uint32_t detail::IndexChanges::allocate()
+{
+    readDirectoryState();
+    m_directoryDirty = true;
+    if (m_freeList != cdx::kNoPage && m_freeList % cdx::kPageSize == 0 && m_freeList >= cdx::kHeaderSize
+        && m_freeList < m_fileSize) {
+        const std::uint32_t offset = m_freeList;
+        const auto freed = m_freed.find(offset);
+        const std::string bytes = freed != m_freed.end() ? freed->second : readPage(offset);
+        // A free page is zero after its link; anything else (a page in use) ends the list.
+        if (!m_pages.count(offset) && bytes.find_first_not_of('\0', 4) == std::string::npos) {
+            m_freeList = cdx::nextFreePage(bytes);
+            if (freed != m_freed.end())
+                m_freed.erase(freed);
+            return offset;
+        }
+    }
+    // A free list pointing outside the file or at a page in use is dropped: its pages stay
+    // unused.
+    m_freeList = cdx::kNoPage;
+    if (m_fileSize + cdx::kPageSize > 0xFFFF0000u)
+        throw OperationalError(OperationalError::Kind::ValueDoesNotFit, "index file would exceed 4 GB");
+    const auto offset = static_cast<std::uint32_t>(m_fileSize);
+    m_fileSize += cdx::kPageSize;
+    return offset;
+}
+
+void detail::IndexChanges::release(std::uint32_t offset)
+{
+    readDirectoryState();
+    m_pages.erase(offset);
+    m_dirty.erase(offset);
+    m_encoded.erase(offset);
+    m_freed[offset] = cdx::freePage(m_freeList);
+    m_freeList = offset;
+    m_directoryDirty = true;
+}
+
+std::optional<std::uint32_t> detail::IndexChanges::descend(Tree &tree, std::string_view key, std::uint32_t recno,
+                                                           bool extending, std::vector<Step> &steps)
+{
+    std::uint32_t at = tree.root;
+    for (int depth = 0;; ++depth) {
+        if (depth > 32)
+            throw CorruptFile(path.string(), at, "tree deeper than 32 levels");
+        cdx::Page &p = page(at, tree.keyLength);
+        if (p.leaf())
+            return at;
+        // The first child whose last entry does not come before the sought one.
+        auto it = std::partition_point(p.entries.begin(), p.entries.end(), [&](const cdx::PageEntry &e) {
+            return treeOrder(tree, e.key, e.recno, key, recno) < 0;
+        });
+        if (it == p.entries.end()) {
+            if (!extending)
+                return std::nullopt;
+            it = std::prev(it); // the new entry becomes the last child's last one
+            it->key = key;
+            it->recno = recno;
+            touch(at, tree.keyLength);
+        }
+        steps.push_back({at, std::size_t(it - p.entries.begin())});
+        at = it->child;
+    }
+}
+
+void detail::IndexChanges::insertKey(Tree &tree, std::string key, std::uint32_t recno)
+{
+    std::vector<Step> steps;
+    const std::uint32_t at = *descend(tree, key, recno, true, steps);
+    cdx::Page &leaf = page(at, tree.keyLength);
+    auto it = std::partition_point(leaf.entries.begin(), leaf.entries.end(), [&](const cdx::PageEntry &e) {
+        return treeOrder(tree, e.key, e.recno, key, recno) < 0;
+    });
+    leaf.entries.insert(it, cdx::PageEntry{std::move(key), recno, 0});
+    touch(at, tree.keyLength);
+    splitIfFull(tree, steps, at);
+}
+
+void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at)
+{
+    cdx::Page &full = page(at, tree.keyLength);
+    if (std::optional<std::string> bytes = cdx::encodePage(full, tree.keyLength)) {
+        m_encoded[at] = std::move(*bytes); // written as it is unless changed again
+        return;
+    }
+    const bool wasRoot = full.attributes & cdx::page::kRoot;
+    const std::uint32_t offset = allocate();
+    cdx::Page &left = page(at, tree.keyLength);
+    cdx::Page right;
+    right.attributes = left.attributes & cdx::page::kLeaf;
+    left.attributes = right.attributes;
+    const std::size_t half = left.entries.size() / 2;
+    right.entries.assign(std::make_move_iterator(left.entries.begin() + std::ptrdiff_t(half)),
+                         std::make_move_iterator(left.entries.end()));
+    left.entries.resize(half);
+    right.left = at;
+    right.right = left.right;
+    if (left.right != cdx::kNoPage) {
+        page(left.right, tree.keyLength).left = offset;
+        touch(left.right, tree.keyLength);
+    }
+    left.right = offset;
+    const cdx::PageEntry leftLast{left.entries.back().key, left.entries.back().recno, at};
+    const cdx::PageEntry rightLast{right.entries.back().key, right.entries.back().recno, offset};
+    m_pages[offset] = std::move(right);
+    touch(offset, tree.keyLength);
+    touch(at, tree.keyLength);
+
+    if (wasRoot) {
+        cdx::Page root;
+        root.attributes = cdx::page::kRoot;
+        root.entries = {leftLast, rightLast};
+        const std::uint32_t rootOffset = allocate();
+        m_pages[rootOffset] = std::move(root);
+        touch(rootOffset, tree.keyLength);
+        tree.root = rootOffset;
+        return;
+    }
+    const Step step = steps.back();
+    steps.pop_back();
+    cdx::Page &parent = page(step.page, tree.keyLength);
+    parent.entries[step.index] = leftLast;
+    parent.entries.insert(parent.entries.begin() + std::ptrdiff_t(step.index) + 1, rightLast);
+    touch(step.page, tree.keyLength);
+    splitIfFull(tree, steps, step.page);
+}
+
+void detail::IndexChanges::eraseKey(Tree &tree, const std::string &key, std::uint32_t recno)
+{
+    std::vector<Step> steps;
+    const std::optional<std::uint32_t> found = descend(tree, key, recno, false, steps);
+    if (!found)
+        return;
+    const std::uint32_t at = *found;
+    cdx::Page &leaf = page(at, tree.keyLength);
+    auto it = std::find_if(leaf.entries.begin(), leaf.entries.end(),
+                           [&](const cdx::PageEntry &e) { return e.recno == recno && e.key == key; });
+    if (it == leaf.entries.end())
+        return;
+    const bool wasLast = std::next(it) == leaf.entries.end();
+    leaf.entries.erase(it);
+    touch(at, tree.keyLength);
+    if (leaf.entries.empty()) {
+        if (!steps.empty())
+            removePage(tree, steps, at);
+        return;
+    }
+    // A leaf that fits into its left neighbour under the same parent goes into it.
+    if (!steps.empty() && steps.back().index > 0) {
+        const std::uint32_t leftOffset = page(steps.back().page, tree.keyLength).entries[steps.back().index - 1].child;
+        cdx::Page merged = page(leftOffset, tree.keyLength);
+        const cdx::Page &self = page(at, tree.keyLength);
+        merged.entries.insert(merged.entries.end(), self.entries.begin(), self.entries.end());
+        if (cdx::fits(merged, tree.keyLength)) {
+            merged.right = self.right;
+            page(leftOffset, tree.keyLength) = std::move(merged);
+            touch(leftOffset, tree.keyLength);
+            std::vector<Step> leftPath = steps;
+            leftPath.back().index -= 1;
+            page(at, tree.keyLength).left = cdx::kNoPage; // removePage must not relink the merged page
+            if (const std::uint32_t right = page(at, tree.keyLength).right; right != cdx::kNoPage) {
+                page(right, tree.keyLength).left = leftOffset;
+                touch(right, tree.keyLength);
+                page(at, tree.keyLength).right = cdx::kNoPage;
+            }
+            followLastKey(tree, leftPath, leftOffset); // before the parent can change
+            removePage(tree, steps, at);
+            return;
+        }
+    }
+    if (wasLast)
+        followLastKey(tree, steps, at);
+}
+
+void detail::IndexChanges::removePage(Tree &tree, std::vector<Step> &steps, std::uint32_t at)
+{
+    const cdx::Page &gone = page(at, tree.keyLength);
+    const std::uint32_t left = gone.left, right = gone.right;
+    if (left != cdx::kNoPage) {
+        page(left, tree.keyLength).right = right;
+        touch(left, tree.keyLength);
+    }
+    if (right != cdx::kNoPage) {
+        page(right, tree.keyLength).left = left;
+        touch(right, tree.keyLength);
+    }
+    release(at);
+
+    const Step step = steps.back();
+    steps.pop_back();
+    cdx::Page &parent = page(step.page, tree.keyLength);
+    parent.entries.erase(parent.entries.begin() + std::ptrdiff_t(step.index));
+    touch(step.page, tree.keyLength);
+    if (parent.entries.empty()) {
+        if (steps.empty()) { // the root lost its last child: an empty tree
+            parent.attributes = cdx::page::kRoot | cdx::page::kLeaf;
+            return;
+        }
+        removePage(tree, steps, step.page);
+        return;
+    }
+    if (step.index == parent.entries.size())
+        followLastKey(tree, steps, step.page);
+    collapseRoot(tree);
+}
+
+void detail::IndexChanges::followLastKey(Tree &tree, std::vector<Step> steps, std::uint32_t child)
+{
+    while (!steps.empty()) {
+        const Step step = steps.back();
+        steps.pop_back();
+        const cdx::Page &below = page(child, tree.keyLength);
+        if (below.entries.empty())
+            throw CorruptFile(path.string(), child, "page below the root holds no keys");
+        const cdx::PageEntry &last = below.entries.back();
+        cdx::PageEntry &entry = page(step.page, tree.keyLength).entries[step.index];
+        entry.key = last.key;
+        entry.recno = last.recno;
+        touch(step.page, tree.keyLength);
+        if (step.index + 1 != page(step.page, tree.keyLength).entries.size())
+            return;
+        child = step.page;
+    }
+}
+
+void detail::IndexChanges::collapseRoot(Tree &tree)
+{
+    for (;;) {
+        cdx::Page &root = page(tree.root, tree.keyLength);
+        if (root.leaf() || root.entries.size() != 1)
+            return;
+        const std::uint32_t child = root.entries.front().child;
+        release(tree.root);
+        page(child, tree.keyLength).attributes |= cdx::page::kRoot;
+        touch(child, tree.keyLength);
+        tree.root = child;
+    }
+}
+
+void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
+{
+    if (readOnly)
+        return;
+    const int file = fd();
+    const auto write = [&](std::uint32_t offset, const std::string &bytes) {
+        if (::pwrite(file, bytes.data(), bytes.size(), offset) != ssize_t(bytes.size()))
+            ioFailure(path, "write");
+    };
+    std::size_t written = 0;
+    for (const auto &[offset, keyLength] : m_dirty) {
+        if (const auto encoded = m_encoded.find(offset); encoded != m_encoded.end()) {
+            write(offset, encoded->second);
+        } else {
+            const std::optional<std::string> bytes = cdx::encodePage(m_pages.at(offset), keyLength);
+            if (!bytes) // a split leaves no page too full
+                throw OperationalError(OperationalError::Kind::InvalidArgument,
+                                       "index " + path.string() + ": page " + std::to_string(offset) + " overflows");
+            write(offset, *bytes);
+        }
+        if (g_pageWriteObserver)
+            g_pageWriteObserver(++written, m_dirty.size());
+    }
+    for (const auto &[offset, bytes] : m_freed)
+        write(offset, bytes);
+    for (Tree *tree : trees) {
+        if (tree->root != tree->rootOnDisk)
+            write(tree->header + std::uint32_t(cdx::header::kRoot), le32Bytes(tree->root));
+        tree->rootOnDisk = tree->root;
+    }
+    // Free list, change counter and the cleared mark in one write: the directory header's
+    // bytes from the free list to the mark, as last read or written.
+    ++counter;
+    if (m_directoryDirty)
+        directoryHeader.replace(cdx::header::kFreeList, 4, le32Bytes(m_freeList));
+    directoryHeader.replace(cdx::header::kChangeCounter, 4, le32Bytes(counter));
+    std::fill_n(directoryHeader.begin() + cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, '\0');
+    const std::size_t end = cdx::header::kUnwritten + sizeof cdx::header::kUnwrittenMark;
+    writeHeader(cdx::header::kFreeList, directoryHeader.data() + cdx::header::kFreeList, end - cdx::header::kFreeList);
+    marked = false;
+    m_dirty.clear();
+    m_encoded.clear();
+    m_freed.clear();
+    m_directoryDirty = false;
+    modified = false;
 }
 
 bool CdxTag::Less::operator()(const Entry &a, const Entry &b) const
@@ -134,6 +578,8 @@ bool CdxTag::insertSortKey(std::string sortKey, std::uint32_t recno)
             return false;
     }
     m_changes->note();
+    if (!m_changes->rewrite)
+        m_changes->insertKey(m_tree, collation::fromSortKey(sortKey), recno);
     m_entries.insert(Entry{std::move(sortKey), recno});
     return true;
 }
@@ -144,6 +590,8 @@ void CdxTag::eraseSortKey(const std::string &sortKey, std::uint32_t recno)
     if (it == m_entries.end())
         return;
     m_changes->note();
+    if (!m_changes->rewrite)
+        m_changes->eraseKey(m_tree, collation::fromSortKey(sortKey), recno);
     unpositionCursors(&it);
     m_entries.erase(it);
 }
@@ -213,6 +661,7 @@ void CdxTag::rebuild(RecordSource &source)
                                 [&](const Item &a, const Item &b) { return keyAt(a) == keyAt(b); }),
                     items.end());
     m_changes->note();
+    m_changes->rewrite = true;
     unpositionCursors(nullptr);
     m_entries.clear();
     for (const Item &item : items)
@@ -501,6 +950,24 @@ void replaceFile(const std::filesystem::path &path, const std::string &data)
     }
 }
 
+// A program killed while it wrote an index whole leaves its temporary file ("<index>.XXXXXX")
+// behind; the next one to write the index after a repair removes such files.
+void removeLeftoverTemporaries(const std::filesystem::path &index)
+{
+    const std::string prefix = index.filename().string() + ".";
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(index.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0
+            && std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
+                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })
+            && entry.is_regular_file(ec)) {
+            std::error_code ignored;
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+}
+
 void checkTagName(const std::string &name)
 {
     const bool ok = !name.empty() && name.size() <= cdx::kTagNameLength
@@ -524,7 +991,7 @@ CdxFile::CdxFile(CdxFile &&) noexcept = default;
 CdxFile &CdxFile::operator=(CdxFile &&other) noexcept
 {
     if (this != &other) {
-        if (m_changes && m_changes->modified) {
+        if (m_changes && modified()) {
             try {
                 flush();
             } catch (...) { // as in the destructor
@@ -533,7 +1000,6 @@ CdxFile &CdxFile::operator=(CdxFile &&other) noexcept
         m_path = std::move(other.m_path);
         m_fields = std::move(other.m_fields);
         m_tags = std::move(other.m_tags);
-        m_changeCounter = other.m_changeCounter;
         m_changes = std::move(other.m_changes);
     }
     return *this;
@@ -541,7 +1007,7 @@ CdxFile &CdxFile::operator=(CdxFile &&other) noexcept
 
 CdxFile::~CdxFile()
 {
-    if (m_changes && m_changes->modified) {
+    if (m_changes && modified()) {
         try {
             flush();
         } catch (...) { // a destructor must not throw; callers that care call flush() first
@@ -553,6 +1019,7 @@ CdxFile CdxFile::create(std::filesystem::path path, std::vector<Field> fields)
 {
     CdxFile file(std::move(path), std::move(fields));
     file.m_changes->modified = true;
+    file.m_changes->rewrite = true;
     file.flush();
     return file;
 }
@@ -583,6 +1050,8 @@ std::unique_ptr<CdxTag> CdxFile::makeTag(TagDefinition definition) const
     }
     std::unique_ptr<CdxTag> tag(new CdxTag(std::move(definition), std::move(key), std::move(condition)));
     tag->m_changes = m_changes.get();
+    tag->m_tree.keyLength = tag->m_keyLength;
+    tag->m_tree.descending = tag->m_definition.descending;
     return tag;
 }
 
@@ -635,23 +1104,42 @@ void CdxFile::reindex(RecordSource &source)
         t->rebuild(source);
 }
 
+std::vector<detail::IndexChanges::Tree *> CdxFile::trees()
+{
+    std::vector<detail::IndexChanges::Tree *> result;
+    for (const auto &t : m_tags)
+        result.push_back(&t->m_tree);
+    return result;
+}
+
 void CdxFile::flush()
 {
-    if (!m_changes->modified || m_changes->readOnly)
+    if (m_changes->readOnly)
         return;
-    ++m_changeCounter;
+    if (m_changes->modified && m_changes->rewrite)
+        writeWhole(); // a new file carries no mark
+    else if (m_changes->modified)
+        m_changes->writePages(trees());
+    else
+        m_changes->clearMark();
+}
+
+void CdxFile::writeWhole()
+{
+    const std::uint32_t counter = m_changes->counter + 1;
 
     // Directory header, then each tag (header and pages), then the directory's pages, whose
     // entries need the tag offsets.
     std::string image(cdx::kHeaderSize, '\0');
     cdx::KeyList names(cdx::kTagNameLength);
     std::vector<std::pair<std::string, std::uint32_t>> directory;
+    std::vector<detail::IndexChanges::Tree> placed;
     for (const auto &t : m_tags) {
         const auto offset = static_cast<std::uint32_t>(image.size());
         const cdx::TreeImage tree = cdx::encodeTree(t->entries(), offset + cdx::kHeaderSize);
         cdx::TreeHeader h;
         h.root = tree.root;
-        h.changeCounter = m_changeCounter;
+        h.changeCounter = counter;
         h.keyLength = static_cast<std::uint16_t>(t->keyLength());
         h.options = cdx::header::kCompact | cdx::header::kCompound;
         if (t->definition().unique)
@@ -666,6 +1154,7 @@ void CdxFile::flush()
         if (image.size() > 0xFFFF0000u)
             throw OperationalError(OperationalError::Kind::ValueDoesNotFit, "index file would exceed 4 GB");
         directory.emplace_back(t->name(), offset);
+        placed.push_back({offset, tree.root, tree.root, t->keyLength(), t->definition().descending});
     }
     std::sort(directory.begin(), directory.end());
     for (auto &[name, offset] : directory) {
@@ -677,27 +1166,31 @@ void CdxFile::flush()
 
     cdx::TreeHeader dirHeader;
     dirHeader.root = directoryTree.root;
-    dirHeader.changeCounter = m_changeCounter;
+    dirHeader.changeCounter = counter;
     dirHeader.keyLength = cdx::kTagNameLength;
     dirHeader.options = cdx::header::kCompact | cdx::header::kCompound | cdx::header::kDirectory;
     image.replace(0, cdx::kHeaderSize, cdx::encodeHeader(dirHeader));
 
+    m_changes->announceReplacement(counter);
     replaceFile(m_path, image);
-    m_changes->stamp = m_changes->stampOnDisk();
-    m_changes->modified = false;
+    if (m_changes->repaired)
+        removeLeftoverTemporaries(m_path);
+    for (std::size_t i = 0; i < m_tags.size(); ++i)
+        m_tags[i]->m_tree = placed[i];
+    m_changes->reset(counter);
+    m_changes->directoryHeader = image.substr(0, cdx::kPageSize);
+    m_changes->modified = m_changes->rewrite = m_changes->repaired = m_changes->marked = false;
 }
 
 bool CdxFile::refresh(RecordSource *records)
 {
-    if (m_changes->stampOnDisk() == m_changes->stamp)
+    if (!m_changes->changedOnDisk())
         return false;
     const bool hadChanges = m_changes->modified;
     if (hadChanges && !records)
         misuse("index " + m_path.string() + " was written by another program while this one held unwritten changes");
 
     CdxFile fresh = open(m_path, m_fields, records, m_changes->readOnly ? Access::ReadOnly : Access::ReadWrite);
-    const bool repaired = fresh.m_changes->modified;
-    fresh.m_changes->modified = false; // its tags move here; it must not write on destruction
     std::vector<std::unique_ptr<CdxTag>> tags;
     for (std::unique_ptr<CdxTag> &t : fresh.m_tags) {
         auto mine = std::find_if(m_tags.begin(), m_tags.end(), [&](const auto &m) {
@@ -709,6 +1202,7 @@ bool CdxFile::refresh(RecordSource *records)
         if (mine != m_tags.end()) { // keep the object its cursors point to
             (*mine)->unpositionCursors(nullptr);
             (*mine)->m_entries.swap(t->m_entries);
+            (*mine)->m_tree = t->m_tree;
             tags.push_back(std::move(*mine));
         } else {
             t->m_changes = m_changes.get();
@@ -716,9 +1210,14 @@ bool CdxFile::refresh(RecordSource *records)
         }
     }
     m_tags = std::move(tags); // tags gone from the file leave, detaching their cursors
-    m_changeCounter = fresh.m_changeCounter;
-    m_changes->stamp = fresh.m_changes->stamp;
-    m_changes->modified = repaired;
+    detail::IndexChanges &from = *fresh.m_changes;
+    m_changes->reset(from.counter);
+    m_changes->directoryHeader = from.directoryHeader;
+    m_changes->modified = from.modified;
+    m_changes->rewrite = from.rewrite;
+    m_changes->repaired = from.repaired;
+    m_changes->marked = from.marked;
+    from.modified = from.marked = false; // its tags moved here; it must not write on destruction
     if (hadChanges)
         reindex(*records);
     return true;
@@ -727,7 +1226,7 @@ bool CdxFile::refresh(RecordSource *records)
 void CdxFile::load(RecordSource *repairFrom)
 {
     const std::string name = m_path.string();
-    m_changes->stamp = m_changes->stampOnDisk();
+    m_changes->reset(0);
     const std::string data = readFile(m_path);
     if (data.size() < cdx::kHeaderSize + cdx::kPageSize || data.size() % cdx::kPageSize != 0)
         throw CorruptFile(name, 0, "file size " + std::to_string(data.size()) + " is not a whole number of pages");
@@ -735,11 +1234,13 @@ void CdxFile::load(RecordSource *repairFrom)
     const cdx::TreeHeader dir = cdx::decodeHeader(data, 0, name);
     if (!(dir.options & cdx::header::kCompound) || dir.keyLength != cdx::kTagNameLength)
         throw CorruptFile(name, cdx::header::kOptions, "no tag directory");
-    m_changeCounter = dir.changeCounter;
-    // A program ended while it held changes it had not written: the tags may lack them.
-    const bool stale = repairFrom
-        && std::string_view(data).substr(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark)
-            == std::string_view(cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
+    m_changes->counter = dir.changeCounter;
+    m_changes->directoryHeader = data.substr(0, cdx::kPageSize);
+    // A program ended in the middle of a change: the tags may lack it.
+    const bool marked = std::string_view(data).substr(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark)
+        == std::string_view(cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
+    const bool stale = repairFrom && marked;
+    m_changes->marked = marked;
 
     // Tags in the order of their headers, which is the order they were created in.
     const cdx::KeyList names = cdx::decodeTree(data, dir.root, cdx::header::kRoot, dir.keyLength, name);
@@ -754,6 +1255,11 @@ void CdxFile::load(RecordSource *repairFrom)
         if (directory[i].first == directory[i + 1].first)
             throw CorruptFile(name, directory[i].first, "two tags share one header");
 
+    const auto repair = [&](CdxTag &tag, const std::string &why) {
+        logLine("Index " + name + ", Tag " + tag.name() + ": " + why + "; aus der Tabelle neu aufgebaut");
+        tag.rebuild(*repairFrom);
+        m_changes->repaired = true;
+    };
     std::optional<std::uint32_t> recordCount;
     for (const auto &[tagOffset, tagName] : directory) {
         if (tagOffset < cdx::kHeaderSize)
@@ -774,9 +1280,11 @@ void CdxFile::load(RecordSource *repairFrom)
         } catch (const OperationalError &e) {
             throw OperationalError(e.kind(), "index " + name + ", tag " + tagName + ": " + e.what());
         }
+        fresh->m_tree.header = tagOffset;
+        fresh->m_tree.root = fresh->m_tree.rootOnDisk = h.root;
 
         if (stale) {
-            fresh->rebuild(*repairFrom);
+            repair(*fresh, "von einem beendeten Programm mitten in einer Änderung verlassen");
             m_tags.push_back(std::move(fresh));
             continue;
         }
@@ -788,9 +1296,13 @@ void CdxFile::load(RecordSource *repairFrom)
             const cdx::KeyList keys = cdx::decodeTree(data, h.root, tagOffset + cdx::header::kRoot, h.keyLength, name);
             if (repairFrom && !recordCount)
                 recordCount = repairFrom->recordCount();
-            const bool descending = fresh->definition().descending;
-            const CdxTag::Entry *previous = nullptr;
-            CdxTag::Set &set = fresh->m_entries;
+            // Every record has a key in a tag without condition that keeps duplicates; only
+            // records another program is appending at this moment may still lack theirs.
+            const bool keyPerRecord = !fresh->definition().unique && fresh->definition().forCondition.empty();
+            if (recordCount && keyPerRecord
+                && (keys.size() > *recordCount || (keys.size() < *recordCount && !repairFrom->othersMayAppend())))
+                throw CorruptFile(name, tagOffset, "tag " + tagName + " holds " + std::to_string(keys.size())
+                                                     + " keys for " + std::to_string(*recordCount) + " records");
             std::vector<CdxTag::Entry> ordered;
             ordered.reserve(keys.size());
             for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -799,24 +1311,34 @@ void CdxFile::load(RecordSource *repairFrom)
                                                          + " of " + std::to_string(*recordCount));
                 ordered.push_back({collation::sortKey(keys.key(i)), keys.recno(i)});
             }
-            if (descending)
+            if (fresh->definition().descending)
                 std::reverse(ordered.begin(), ordered.end());
-            for (const CdxTag::Entry &e : ordered) {
-                if (previous && !CdxTag::Less()(*previous, e))
-                    throw CorruptFile(name, tagOffset, "tag " + tagName + " lists its keys out of order");
-                if (previous && fresh->definition().unique && previous->sortKey == e.sortKey)
-                    throw CorruptFile(name, tagOffset, "unique tag " + tagName + " holds a key twice");
-                previous = &e;
+            if (!std::is_sorted(ordered.begin(), ordered.end(), CdxTag::Less())) {
+                // Written in another key order (another program's, or an older one of this
+                // program's): used in this order, and written whole at the next change.
+                std::sort(ordered.begin(), ordered.end(), CdxTag::Less());
+                logLine("Index " + name + ", Tag " + tagName
+                        + ": Schlüssel in anderer Sortierfolge; in dieser Sortierfolge verwendet, die Datei wird bei "
+                          "der nächsten Änderung neu geschrieben");
+                m_changes->rewrite = true;
             }
+            for (std::size_t i = 1; i < ordered.size(); ++i) {
+                if (!CdxTag::Less()(ordered[i - 1], ordered[i]))
+                    throw CorruptFile(name, tagOffset, "tag " + tagName + " holds an entry twice");
+                if (fresh->definition().unique && ordered[i - 1].sortKey == ordered[i].sortKey)
+                    throw CorruptFile(name, tagOffset, "unique tag " + tagName + " holds a key twice");
+            }
+            CdxTag::Set &set = fresh->m_entries;
             for (CdxTag::Entry &e : ordered)
                 set.insert(set.end(), std::move(e));
-        } catch (const CorruptFile &) {
+        } catch (const CorruptFile &e) {
             if (!repairFrom)
                 throw;
-            fresh->rebuild(*repairFrom);
+            repair(*fresh, std::string("beschädigt (") + e.what() + ")");
         }
         m_tags.push_back(std::move(fresh));
     }
+    m_changes->modified = m_changes->modified || m_changes->rewrite;
 }
 
 } // namespace xbase

@@ -13,11 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace xbase {
@@ -30,6 +33,8 @@ public:
     virtual std::uint32_t recordCount() = 0;
     // Record `recno` (1-based); the view stays valid until the next call.
     virtual std::string_view record(std::uint32_t recno) = 0;
+    // Whether other programs may be appending records whose keys are not in the index yet.
+    virtual bool othersMayAppend() const { return false; }
 };
 
 struct TagDefinition
@@ -45,28 +50,97 @@ struct TagDefinition
 // Exact: the sought key, padded with blanks to the key length, must equal the key.
 enum class SeekMatch { Prefix, Exact };
 
+// Called after each page an index change writes in place, with the pages written so far and
+// the pages the change writes; lets a test end a program in the middle of a change (a page
+// split writes three or more). None by default.
+void setPageWriteObserver(std::function<void(std::size_t written, std::size_t total)> observer);
+
 class TagCursor;
 
 namespace detail {
-// What the tags of one index file share with it: whether they hold changes not yet
-// written, and the file to mark on disk when the first such change happens.
+// What the tags of one index file share with it: the file on disk, page by page, and the
+// changes not yet written. Changes of keys are made in memory (the tags' entries) and, while
+// the pages on disk are in this program's order, on the touched pages as well, which are
+// then written in place; a file that must be written whole (new or rebuilt tags, keys in
+// another order) is written to a temporary file that replaces it.
 struct IndexChanges
 {
-    // Identifies one state of the file on disk, to notice another program's writes.
-    struct Stamp
+    struct Tree
     {
-        std::uint64_t device = 0, inode = 0, size = 0;
-        std::int64_t modifiedNs = 0;
-        bool operator==(const Stamp &) const = default;
+        std::uint32_t header = 0; // 0: the tag is not on disk yet
+        std::uint32_t root = 0;
+        std::uint32_t rootOnDisk = 0; // as the tag header says
+        std::size_t keyLength = 0;
+        bool descending = false;
     };
 
     std::filesystem::path path;
-    bool modified = false;
-    bool readOnly = false; // never written: changes (repairs) live in memory only
-    Stamp stamp; // of the file as this program last read or wrote it
+    bool readOnly = false;  // never written: changes (repairs) live in memory only
+    bool modified = false;  // changes not written yet
+    bool rewrite = false;   // the next write writes the whole file
+    bool repaired = false;  // a tag was rebuilt from the table: the next write tidies up
+    bool marked = false;    // this program set the "changing" mark on disk
+    std::uint32_t counter = 0;   // the directory's change counter as last read or written
+    std::string directoryHeader; // its first page as last read or written
 
+    ~IndexChanges();
+    IndexChanges() = default;
+    IndexChanges(const IndexChanges &) = delete;
+    IndexChanges &operator=(const IndexChanges &) = delete;
+
+    // Before a change: marks the file on disk as changing (once) and notes the change.
     void note();
-    Stamp stampOnDisk() const;
+    // Keys changed in a tree whose pages are in this program's order.
+    void insertKey(Tree &tree, std::string key, std::uint32_t recno);
+    void eraseKey(Tree &tree, const std::string &key, std::uint32_t recno);
+    // Whether another program wrote the file since this one read or wrote it.
+    bool changedOnDisk();
+    // Writes the touched pages, the moved roots and the free list in place, raises the change
+    // counter and clears the mark.
+    void writePages(const std::vector<Tree *> &trees);
+    void clearMark();
+    // Before the file is replaced by a new one: its change counter tells others to read anew.
+    void announceReplacement(std::uint32_t newCounter);
+    // Forgets every page read (after the file was read or written anew).
+    void reset(std::uint32_t newCounter);
+
+private:
+    struct Step
+    {
+        std::uint32_t page;
+        std::size_t index;
+    };
+
+    int fd();
+    void closeFd();
+    void readHeader(std::size_t at, char *out, std::size_t n);
+    void writeHeader(std::size_t at, const char *bytes, std::size_t n);
+    std::string readPage(std::uint32_t offset);
+    cdx::Page &page(std::uint32_t offset, std::size_t keyLength);
+    void touch(std::uint32_t offset, std::size_t keyLength); // changed: to be written
+    std::uint32_t allocate();
+    void release(std::uint32_t offset);
+    // The leaf where (key, recno) belongs, with the steps from the root. Past the last entry
+    // of an interior page: with `extending`, the last child (its entry takes the new key);
+    // without, no leaf.
+    std::optional<std::uint32_t> descend(Tree &tree, std::string_view key, std::uint32_t recno, bool extending,
+                                         std::vector<Step> &steps);
+    void splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at);
+    void removePage(Tree &tree, std::vector<Step> &steps, std::uint32_t at);
+    void followLastKey(Tree &tree, std::vector<Step> steps, std::uint32_t child);
+    void collapseRoot(Tree &tree);
+    void readDirectoryState();
+
+    int m_fd = -1;
+    char *m_headerMap = nullptr; // the directory header's first page, mapped
+    std::uint64_t m_fileSize = 0;
+    std::uint32_t m_freeList = cdx::kNoPage;
+    bool m_stateRead = false; // free list and file size known
+    std::unordered_map<std::uint32_t, cdx::Page> m_pages;
+    std::map<std::uint32_t, std::size_t> m_dirty; // page -> key length of its tree
+    std::unordered_map<std::uint32_t, std::string> m_encoded; // touched pages already encoded
+    std::map<std::uint32_t, std::string> m_freed;  // freed pages to write
+    bool m_directoryDirty = false;
 };
 } // namespace detail
 
@@ -129,6 +203,7 @@ private:
     Set m_entries;
     mutable std::vector<TagCursor *> m_cursors;
     detail::IndexChanges *m_changes = nullptr; // the owning file's
+    detail::IndexChanges::Tree m_tree;         // where it lies in the file
 };
 
 // A position in a tag's order, with an optional scope. Moves follow the tag's direction;
@@ -186,11 +261,13 @@ private:
     std::optional<std::string> m_topSort, m_bottomSort;     // as sort keys
 };
 
-// An open compound index file. Tags are kept in memory; flush() writes the whole file anew
-// (to a temporary file that then replaces it), so the file on disk is always complete. The
-// first change after a write marks the file on disk as holding unwritten changes; a file
-// opened with that mark (left by a program that ended before writing) has its tags rebuilt
-// from the records when they are given.
+// An open compound index file. Tags are kept in memory. Changes of keys are written page by
+// page in place (the touched leaves, the pages a split or a removal changes, the free list,
+// the change counter); new tags, rebuilt tags and a file found in another key order are
+// written whole, to a temporary file that then replaces the index. The first change marks
+// the file on disk as changing; flush() writes what is left and clears the mark. A file
+// opened with that mark (left by a program that ended in the middle of a change) has its
+// tags rebuilt from the records when they are given.
 class CdxFile
 {
 public:
@@ -219,14 +296,15 @@ public:
     void updateRecord(std::string_view before, std::string_view after, std::uint32_t recno);
     void reindex(RecordSource &source);
 
-    bool modified() const noexcept { return m_changes->modified; }
-    // Marks the file on disk as holding unwritten changes now, ahead of a change to the
-    // table that the tags will follow (see the class comment).
+    bool modified() const noexcept { return m_changes->modified || m_changes->marked; }
+    // Marks the file on disk as changing now, ahead of a change to the table that the tags
+    // will follow (see the class comment).
     void beginChange() { m_changes->note(); }
+    // Writes the changes and clears the mark: the file on disk is complete.
     void flush();
 
     // Another program sharing the table may have written the index since this handle read
-    // or wrote it. When so, the tags are read again (cursors stay attached, unpositioned)
+    // or wrote it (the directory's change counter tells). When so, the tags are read again (cursors stay attached, unpositioned)
     // and true is answered. Unwritten changes of this handle cannot be merged with the
     // other program's: with `records` the tags are then rebuilt from the table, without
     // it that is an OperationalError (InvalidArgument).
@@ -236,11 +314,12 @@ private:
     CdxFile(std::filesystem::path path, std::vector<Field> fields);
     std::unique_ptr<CdxTag> makeTag(TagDefinition definition) const;
     void load(RecordSource *repairFrom);
+    void writeWhole();
+    std::vector<detail::IndexChanges::Tree *> trees();
 
     std::filesystem::path m_path;
     std::vector<Field> m_fields;
     std::vector<std::unique_ptr<CdxTag>> m_tags;
-    std::uint32_t m_changeCounter = 0;
     std::unique_ptr<detail::IndexChanges> m_changes; // stable address shared with the tags
 };
 

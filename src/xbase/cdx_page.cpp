@@ -1,8 +1,9 @@
 // CDX page encoding and decoding.
 //
 // Design notes
-//  1. A tree is always written whole and packed: leaves filled as far as they go, interior
-//     pages above them, the root last. Nothing here updates a page in place.
+//  1. A new tree is written whole and packed: leaves filled as far as they go, interior
+//     pages above them, the root last. Changes to an existing tree are made page by page
+//     (decodePage/encodePage) by the index file (cdx.cpp).
 //  2. Decoding trusts no number from the file: every offset, count, bit width and key part
 //     length is checked against the page and the file before it is used, and every page is
 //     visited at most once, so a damaged file ends in CorruptFile, never in a crash or a loop.
@@ -59,11 +60,6 @@ unsigned bitsFor(std::uint64_t value)
     return bits == 0 ? 1 : bits;
 }
 
-std::size_t interiorCapacity(std::size_t keyLength)
-{
-    return (kPageSize - page::kInteriorEntries) / (keyLength + 8);
-}
-
 struct LeafLayout
 {
     unsigned recordBits, duplicateBits, trailingBits, entryBytes;
@@ -99,12 +95,69 @@ void linkSiblings(std::string &pages, std::size_t firstIndex, std::size_t count,
     }
 }
 
+std::string newLeaf(const LeafLayout &layout)
+{
+    std::string p = newPage(page::kLeaf, 0);
+    putLE(p, page::kRecordMask, mask(layout.recordBits), 4);
+    p[page::kDuplicateMask] = static_cast<char>(mask(layout.duplicateBits));
+    p[page::kTrailingMask] = static_cast<char>(mask(layout.trailingBits));
+    p[page::kRecordBits] = static_cast<char>(layout.recordBits);
+    p[page::kDuplicateBits] = static_cast<char>(layout.duplicateBits);
+    p[page::kTrailingBits] = static_cast<char>(layout.trailingBits);
+    p[page::kEntryBytes] = static_cast<char>(layout.entryBytes);
+    return p;
+}
+
+// Puts keys from `from` on into the leaf `p` as far as they fit (at least one) and answers
+// the index after the last one placed. `Keys` gives size(), key(i) and recno(i).
+template <typename Keys>
+std::size_t fillLeaf(std::string &p, const Keys &keys, std::size_t keyLength, std::size_t from, const LeafLayout &layout)
+{
+    std::size_t used = 0, count = 0, keyEnd = kPageSize;
+    std::size_t i = from;
+    for (; i < keys.size(); ++i) {
+        const std::string_view key = keys.key(i);
+        const std::size_t lastNonBlank = key.find_last_not_of(' ');
+        const std::size_t trailing = lastNonBlank == std::string_view::npos ? keyLength : keyLength - lastNonBlank - 1;
+        std::size_t duplicate = 0;
+        if (count > 0) {
+            const std::string_view previous = keys.key(i - 1);
+            while (duplicate < keyLength - trailing && key[duplicate] == previous[duplicate])
+                ++duplicate;
+        }
+        const std::size_t stored = keyLength - duplicate - trailing;
+        if (count > 0 && used + layout.entryBytes + stored > page::kLeafSpace)
+            break;
+        const std::uint64_t packed = keys.recno(i) | (std::uint64_t(duplicate) << layout.recordBits)
+            | (std::uint64_t(trailing) << (layout.recordBits + layout.duplicateBits));
+        putLE(p, page::kLeafEntries + count * layout.entryBytes, packed, layout.entryBytes);
+        keyEnd -= stored;
+        std::memcpy(p.data() + keyEnd, key.data() + duplicate, stored);
+        used += layout.entryBytes + stored;
+        ++count;
+    }
+    putLE(p, page::kCount, count, 2);
+    putLE(p, page::kFreeSpace, page::kLeafSpace - used, 2);
+    return i;
+}
+
+// The entries of a page as fillLeaf reads them.
+struct PageKeys
+{
+    const std::vector<PageEntry> &entries;
+    std::size_t size() const { return entries.size(); }
+    std::string_view key(std::size_t i) const { return entries[i].key; }
+    std::uint32_t recno(std::size_t i) const { return entries[i].recno; }
+};
+
 [[noreturn]] void corrupt(const std::string &file, std::uint64_t offset, const std::string &what)
 {
     throw CorruptFile(file, offset, what);
 }
 
 } // namespace
+
+std::size_t interiorCapacity(std::size_t keyLength) { return (kPageSize - page::kInteriorEntries) / (keyLength + 8); }
 
 std::string encodeHeader(const TreeHeader &h)
 {
@@ -181,40 +234,10 @@ TreeImage encodeTree(const KeyList &keys, std::uint32_t firstPage)
     // Leaves.
     std::size_t i = 0;
     do {
-        std::string p = newPage(page::kLeaf, 0);
-        putLE(p, page::kRecordMask, mask(layout.recordBits), 4);
-        p[page::kDuplicateMask] = static_cast<char>(mask(layout.duplicateBits));
-        p[page::kTrailingMask] = static_cast<char>(mask(layout.trailingBits));
-        p[page::kRecordBits] = static_cast<char>(layout.recordBits);
-        p[page::kDuplicateBits] = static_cast<char>(layout.duplicateBits);
-        p[page::kTrailingBits] = static_cast<char>(layout.trailingBits);
-        p[page::kEntryBytes] = static_cast<char>(layout.entryBytes);
-
-        std::size_t used = 0, count = 0, keyEnd = kPageSize;
-        for (; i < keys.size(); ++i) {
-            const std::string_view key = keys.key(i);
-            const std::size_t lastNonBlank = key.find_last_not_of(' ');
-            const std::size_t trailing = lastNonBlank == std::string_view::npos ? keyLength : keyLength - lastNonBlank - 1;
-            std::size_t duplicate = 0;
-            if (count > 0) {
-                const std::string_view previous = keys.key(i - 1);
-                while (duplicate < keyLength - trailing && key[duplicate] == previous[duplicate])
-                    ++duplicate;
-            }
-            const std::size_t stored = keyLength - duplicate - trailing;
-            if (count > 0 && used + layout.entryBytes + stored > page::kLeafSpace)
-                break;
-            const std::uint64_t packed = keys.recno(i) | (std::uint64_t(duplicate) << layout.recordBits)
-                | (std::uint64_t(trailing) << (layout.recordBits + layout.duplicateBits));
-            putLE(p, page::kLeafEntries + count * layout.entryBytes, packed, layout.entryBytes);
-            keyEnd -= stored;
-            p.replace(keyEnd, stored, key.substr(duplicate, stored));
-            used += layout.entryBytes + stored;
-            ++count;
-        }
-        putLE(p, page::kCount, count, 2);
-        putLE(p, page::kFreeSpace, page::kLeafSpace - used, 2);
-        level.push_back({i == 0 ? 0 : i - 1, firstPage + std::uint32_t(image.pages.size())});
+        std::string p = newLeaf(layout);
+        const std::size_t first = i;
+        i = fillLeaf(p, keys, keyLength, i, layout);
+        level.push_back({i == first ? 0 : i - 1, firstPage + std::uint32_t(image.pages.size())});
         image.pages += p;
     } while (i < keys.size());
     linkSiblings(image.pages, 0, level.size(), firstPage);
@@ -248,6 +271,66 @@ TreeImage encodeTree(const KeyList &keys, std::uint32_t firstPage)
 
 namespace {
 
+// Appends the entries of the leaf `p` (at `offset`) to `entries`.
+void readLeaf(std::string_view p, std::uint32_t offset, KeyList &entries, const std::string &fileName)
+{
+    const std::size_t keyLength = entries.keyLength();
+    const std::size_t count = getLE(p, page::kCount, 2);
+    const unsigned recordBits = static_cast<unsigned char>(p[page::kRecordBits]);
+    const unsigned duplicateBits = static_cast<unsigned char>(p[page::kDuplicateBits]);
+    const unsigned trailingBits = static_cast<unsigned char>(p[page::kTrailingBits]);
+    const unsigned entryBytes = static_cast<unsigned char>(p[page::kEntryBytes]);
+    if (entryBytes == 0 || entryBytes > 8 || recordBits == 0 || recordBits > 32 || duplicateBits > 16
+        || trailingBits > 16 || recordBits + duplicateBits + trailingBits > entryBytes * 8)
+        corrupt(fileName, offset + page::kRecordBits, "leaf bit layout is impossible");
+    if (count * entryBytes > page::kLeafSpace)
+        corrupt(fileName, offset + page::kCount, "leaf holds more entries than fit");
+
+    std::size_t keyEnd = kPageSize;
+    const std::size_t entriesEnd = page::kLeafEntries + count * entryBytes;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t at = page::kLeafEntries + k * entryBytes;
+        std::uint64_t packed = 0;
+        for (unsigned byte = 0; byte < entryBytes; ++byte)
+            packed |= std::uint64_t(static_cast<unsigned char>(p[at + byte])) << (8 * byte);
+        const auto recno = static_cast<std::uint32_t>(packed & mask(recordBits));
+        const std::size_t duplicate = (packed >> recordBits) & mask(duplicateBits);
+        const std::size_t trailing = (packed >> (recordBits + duplicateBits)) & mask(trailingBits);
+        if (recno == 0)
+            corrupt(fileName, offset + at, "record number 0");
+        if (duplicate + trailing > keyLength || (k == 0 && duplicate > 0))
+            corrupt(fileName, offset + at, "key length does not match the tag's key length");
+        const std::size_t stored = keyLength - duplicate - trailing;
+        if (keyEnd < entriesEnd + stored)
+            corrupt(fileName, offset + at, "key bytes overlap the entries");
+        keyEnd -= stored;
+        // The duplicated bytes come from the previous key, which is the list's last.
+        char *key = entries.add(recno);
+        if (duplicate > 0)
+            std::memcpy(key, key - keyLength, duplicate);
+        p.substr(keyEnd, stored).copy(key + duplicate, stored);
+    }
+}
+
+std::size_t interiorEntryAt(std::size_t k, std::size_t keyLength) { return page::kInteriorEntries + k * (keyLength + 8); }
+
+std::size_t checkedInteriorCount(std::string_view p, std::uint32_t offset, std::size_t keyLength,
+                                 const std::string &fileName)
+{
+    const std::size_t count = getLE(p, page::kCount, 2);
+    if (count == 0 || count > interiorCapacity(keyLength))
+        corrupt(fileName, offset + page::kCount, "interior page holds " + std::to_string(count) + " keys");
+    return count;
+}
+
+std::uint32_t checkedAttributes(std::string_view p, std::uint32_t offset, const std::string &fileName)
+{
+    const std::uint32_t attributes = getLE(p, page::kAttributes, 2);
+    if (attributes > (page::kRoot | page::kLeaf))
+        corrupt(fileName, offset + page::kAttributes, "unknown page attributes");
+    return attributes;
+}
+
 struct TreeReader
 {
     std::string_view file;
@@ -269,67 +352,34 @@ struct TreeReader
         return file.substr(offset, kPageSize);
     }
 
+    // Every page below the root holds at least one key, and an interior entry names the last
+    // entry of its child's subtree: a page that lost its keys is found here, not by seeks
+    // that miss.
     void visit(std::uint32_t offset, std::uint64_t referencedAt, int depth)
     {
         if (depth > kMaxDepth)
             corrupt(fileName, referencedAt, "tree deeper than " + std::to_string(kMaxDepth) + " levels");
         const std::string_view p = pageAt(offset, referencedAt);
-        const std::uint32_t attributes = getLE(p, page::kAttributes, 2);
-        if (attributes > (page::kRoot | page::kLeaf))
-            corrupt(fileName, offset + page::kAttributes, "unknown page attributes");
+        const std::uint32_t attributes = checkedAttributes(p, offset, fileName);
         if (attributes & page::kLeaf) {
             if (leafDepth >= 0 && leafDepth != depth)
                 corrupt(fileName, offset, "leaf pages on different levels");
             leafDepth = depth;
             leaves.push_back(offset);
-            readLeaf(p, offset);
+            const std::size_t before = entries.size();
+            readLeaf(p, offset, entries, fileName);
+            if (depth > 0 && entries.size() == before)
+                corrupt(fileName, offset + page::kCount, "leaf below the root holds no keys");
             return;
         }
-        const std::size_t count = getLE(p, page::kCount, 2);
-        if (count == 0 || count > interiorCapacity(keyLength))
-            corrupt(fileName, offset + page::kCount, "interior page holds " + std::to_string(count) + " keys");
+        const std::size_t count = checkedInteriorCount(p, offset, keyLength, fileName);
         for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t at = page::kInteriorEntries + k * (keyLength + 8);
+            const std::size_t at = interiorEntryAt(k, keyLength);
+            const std::size_t before = entries.size();
             visit(getBE32(p, at + keyLength + 4), offset + at + keyLength + 4, depth + 1);
-        }
-    }
-
-    void readLeaf(std::string_view p, std::uint32_t offset)
-    {
-        const std::size_t count = getLE(p, page::kCount, 2);
-        const unsigned recordBits = static_cast<unsigned char>(p[page::kRecordBits]);
-        const unsigned duplicateBits = static_cast<unsigned char>(p[page::kDuplicateBits]);
-        const unsigned trailingBits = static_cast<unsigned char>(p[page::kTrailingBits]);
-        const unsigned entryBytes = static_cast<unsigned char>(p[page::kEntryBytes]);
-        if (entryBytes == 0 || entryBytes > 8 || recordBits == 0 || recordBits > 32 || duplicateBits > 16
-            || trailingBits > 16 || recordBits + duplicateBits + trailingBits > entryBytes * 8)
-            corrupt(fileName, offset + page::kRecordBits, "leaf bit layout is impossible");
-        if (count * entryBytes > page::kLeafSpace)
-            corrupt(fileName, offset + page::kCount, "leaf holds more entries than fit");
-
-        std::size_t keyEnd = kPageSize;
-        const std::size_t entriesEnd = page::kLeafEntries + count * entryBytes;
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t at = page::kLeafEntries + k * entryBytes;
-            std::uint64_t packed = 0;
-            for (unsigned byte = 0; byte < entryBytes; ++byte)
-                packed |= std::uint64_t(static_cast<unsigned char>(p[at + byte])) << (8 * byte);
-            const auto recno = static_cast<std::uint32_t>(packed & mask(recordBits));
-            const std::size_t duplicate = (packed >> recordBits) & mask(duplicateBits);
-            const std::size_t trailing = (packed >> (recordBits + duplicateBits)) & mask(trailingBits);
-            if (recno == 0)
-                corrupt(fileName, offset + at, "record number 0");
-            if (duplicate + trailing > keyLength || (k == 0 && duplicate > 0))
-                corrupt(fileName, offset + at, "key length does not match the tag's key length");
-            const std::size_t stored = keyLength - duplicate - trailing;
-            if (keyEnd < entriesEnd + stored)
-                corrupt(fileName, offset + at, "key bytes overlap the entries");
-            keyEnd -= stored;
-            // The duplicated bytes come from the previous key, which is the list's last.
-            char *key = entries.add(recno);
-            if (duplicate > 0)
-                std::memcpy(key, key - keyLength, duplicate);
-            p.substr(keyEnd, stored).copy(key + duplicate, stored);
+            if (entries.size() == before || entries.key(entries.size() - 1) != p.substr(at, keyLength)
+                || entries.recno(entries.size() - 1) != getBE32(p, at + keyLength))
+                corrupt(fileName, offset + at, "interior key differs from its child's last key");
         }
     }
 
@@ -357,5 +407,93 @@ KeyList decodeTree(std::string_view file, std::uint32_t root, std::uint64_t root
     reader.checkSiblings();
     return std::move(reader.entries);
 }
+
+Page decodePage(std::string_view bytes, std::uint32_t offset, std::size_t keyLength, const std::string &fileName)
+{
+    Page page;
+    page.attributes = static_cast<std::uint16_t>(checkedAttributes(bytes, offset, fileName));
+    page.left = getLE(bytes, page::kLeft, 4);
+    page.right = getLE(bytes, page::kRight, 4);
+    if (page.leaf()) {
+        KeyList keys(keyLength);
+        readLeaf(bytes, offset, keys, fileName);
+        page.entries.reserve(keys.size());
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            page.entries.push_back({std::string(keys.key(k)), keys.recno(k), 0});
+        return page;
+    }
+    const std::size_t count = checkedInteriorCount(bytes, offset, keyLength, fileName);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t at = interiorEntryAt(k, keyLength);
+        const std::uint32_t child = getBE32(bytes, at + keyLength + 4);
+        if (child % kPageSize != 0 || child < kHeaderSize)
+            corrupt(fileName, offset + at + keyLength + 4, "page pointer " + std::to_string(child) + " outside the file");
+        page.entries.push_back({std::string(bytes.substr(at, keyLength)), getBE32(bytes, at + keyLength), child});
+    }
+    return page;
+}
+
+std::optional<std::string> encodePage(const Page &page, std::size_t keyLength)
+{
+    std::string p;
+    if (page.leaf()) {
+        std::uint32_t maxRecno = 0;
+        for (const PageEntry &e : page.entries)
+            maxRecno = std::max(maxRecno, e.recno);
+        const LeafLayout layout = leafLayout(keyLength, maxRecno);
+        p = newLeaf(layout);
+        if (fillLeaf(p, PageKeys{page.entries}, keyLength, 0, layout) != page.entries.size())
+            return std::nullopt;
+    } else {
+        if (page.entries.size() > interiorCapacity(keyLength))
+            return std::nullopt;
+        p = newPage(0, page.entries.size());
+        for (std::size_t k = 0; k < page.entries.size(); ++k) {
+            const std::size_t at = interiorEntryAt(k, keyLength);
+            std::memcpy(p.data() + at, page.entries[k].key.data(), keyLength);
+            putBE32(p, at + keyLength, page.entries[k].recno);
+            putBE32(p, at + keyLength + 4, page.entries[k].child);
+        }
+    }
+    putLE(p, page::kAttributes, page.attributes, 2);
+    putLE(p, page::kLeft, page.left, 4);
+    putLE(p, page::kRight, page.right, 4);
+    return p;
+}
+
+bool fits(const Page &page, std::size_t keyLength)
+{
+    if (!page.leaf())
+        return page.entries.size() <= interiorCapacity(keyLength);
+    std::uint32_t maxRecno = 0;
+    for (const PageEntry &e : page.entries)
+        maxRecno = std::max(maxRecno, e.recno);
+    const LeafLayout layout = leafLayout(keyLength, maxRecno);
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < page.entries.size(); ++i) {
+        const std::string_view key = page.entries[i].key;
+        const std::size_t lastNonBlank = key.find_last_not_of(' ');
+        const std::size_t trailing = lastNonBlank == std::string_view::npos ? keyLength : keyLength - lastNonBlank - 1;
+        std::size_t duplicate = 0;
+        if (i > 0) {
+            const std::string_view previous = page.entries[i - 1].key;
+            while (duplicate < keyLength - trailing && key[duplicate] == previous[duplicate])
+                ++duplicate;
+        }
+        used += layout.entryBytes + keyLength - duplicate - trailing;
+        if (used > page::kLeafSpace)
+            return false;
+    }
+    return true;
+}
+
+std::string freePage(std::uint32_t nextFree)
+{
+    std::string p(kPageSize, '\0');
+    putLE(p, 0, nextFree, 4);
+    return p;
+}
+
+std::uint32_t nextFreePage(std::string_view bytes) { return getLE(bytes, 0, 4); }
 
 } // namespace xbase::cdx

@@ -3,8 +3,11 @@
 // Encoding and decoding of CDX trees and headers (layout in cdx_format.h). Pure functions
 // over byte buffers: they know nothing of tags, expressions or collation.
 
+#include "xbase/cdx_format.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,5 +81,37 @@ TreeImage encodeTree(const KeyList &keys, std::uint32_t firstPage);
 // `rootPointerAt` is the file offset of the root pointer, named when the root is bad.
 KeyList decodeTree(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt, std::size_t keyLength,
                    const std::string &fileName);
+
+// One page on its own, for changes made in place. Leaf entries carry record numbers; interior
+// entries carry, in addition, the child page (their key and record number are those of the
+// child subtree's last entry).
+struct PageEntry
+{
+    std::string key; // the full key bytes
+    std::uint32_t recno = 0;
+    std::uint32_t child = 0;
+};
+struct Page
+{
+    std::uint16_t attributes = 0;
+    std::uint32_t left = kNoPage, right = kNoPage;
+    std::vector<PageEntry> entries;
+
+    bool leaf() const noexcept { return attributes & page::kLeaf; }
+};
+
+// Reads the page at `offset` (its 512 bytes in `bytes`) with the checks decodeTree makes of
+// one page; CorruptFile when it fails them.
+Page decodePage(std::string_view bytes, std::uint32_t offset, std::size_t keyLength, const std::string &fileName);
+// The page's 512 bytes, or nothing when its entries do not fit into one page. A leaf takes
+// the bit layout its own largest record number needs.
+std::optional<std::string> encodePage(const Page &page, std::size_t keyLength);
+bool fits(const Page &page, std::size_t keyLength);
+std::size_t interiorCapacity(std::size_t keyLength);
+
+// A page no tree uses any more: kept in the file's free list, which starts in the tag
+// directory's header and goes on in the first four bytes of each free page.
+std::string freePage(std::uint32_t nextFree);
+std::uint32_t nextFreePage(std::string_view bytes);
 
 } // namespace xbase::cdx

@@ -5,12 +5,15 @@
 //     byte's weight is its position there. The order is a permutation (checked at compile
 //     time), so the collation is a total order in which only identical strings are equal:
 //     an exact seek and an equality test agree byte for byte.
-//  2. Keys built with UPPER that hold only digits, blanks, ASCII punctuation and A-Z sort as
-//     their bytes do, so such indexes read the same in tools that compare bytes.
-//  3. Letters: each base letter is followed by its own lower case, then by its German umlaut
-//     (capital, small), then by the other accented forms; ß follows s. Weights are single
-//     level, so the first differing letter decides: Haus, Hausbau, Häuser, Hb, haus; an
-//     upper-case key with ß ("STRAßE") sorts between STRASSE and STRAT.
+//  2. The order is the one other xBase engines use with the German Windows code page, so
+//     an index written by them or by us reads the same in both: control characters, blank,
+//     ASCII punctuation and digits as bytes; then the letters A-Z, each followed by its small
+//     letter and Ä Ö Ü (capital, small) after A, O and U; then [ \ ] ^ _ `; then ß (it has no
+//     capital, so an upper-case key keeps it and it sorts after every capital); then every
+//     other byte in byte order (other accented letters included). Weights are single
+//     level: the first differing byte decides.
+//  3. UPPER and LOWER change only a-z and ä ö ü (as those engines' UPPER does): other
+//     accented letters keep their case, so keys built with UPPER match theirs byte for byte.
 //  4. Byte 255 (ÿ) is the last of all, so "key + chr(255)" bounds every key that begins with
 //     "key", as range scopes expect.
 
@@ -38,55 +41,20 @@ constexpr std::array<unsigned char, 256> buildOrder()
 
     putRange(0x00, 0x1F); // control characters
     putRange(0x20, 0x40); // blank, punctuation, digits, : ; < = > ? @ as in ASCII
-
-    // Letters with their variants (Windows-1252 code points).
-    struct Letter
-    {
-        char base;
-        std::array<unsigned, 14> variants; // capital/small pairs, 0 ends the list
-    };
-    constexpr Letter letters[] = {
-        {'A', {0xC4, 0xE4, 0xC0, 0xE0, 0xC1, 0xE1, 0xC2, 0xE2, 0xC3, 0xE3, 0xC5, 0xE5, 0xC6, 0xE6}},
-        {'B', {}},
-        {'C', {0xC7, 0xE7}},
-        {'D', {0xD0, 0xF0}},
-        {'E', {0xC8, 0xE8, 0xC9, 0xE9, 0xCA, 0xEA, 0xCB, 0xEB}},
-        {'F', {}},
-        {'G', {}},
-        {'H', {}},
-        {'I', {0xCC, 0xEC, 0xCD, 0xED, 0xCE, 0xEE, 0xCF, 0xEF}},
-        {'J', {}},
-        {'K', {}},
-        {'L', {}},
-        {'M', {}},
-        {'N', {0xD1, 0xF1}},
-        {'O', {0xD6, 0xF6, 0xD2, 0xF2, 0xD3, 0xF3, 0xD4, 0xF4, 0xD5, 0xF5, 0xD8, 0xF8, 0x8C, 0x9C}},
-        {'P', {}},
-        {'Q', {}},
-        {'R', {}},
-        {'S', {0xDF, 0x8A, 0x9A}},
-        {'T', {0xDE, 0xFE}},
-        {'U', {0xDC, 0xFC, 0xD9, 0xF9, 0xDA, 0xFA, 0xDB, 0xFB}},
-        {'V', {}},
-        {'W', {}},
-        {'X', {}},
-        {'Y', {0xDD, 0xFD, 0x9F}},
-        {'Z', {0x8E, 0x9E}},
-    };
-    for (const Letter &letter : letters) {
-        put(static_cast<unsigned>(letter.base));
-        put(static_cast<unsigned>(letter.base) + 0x20);
-        for (unsigned v : letter.variants)
-            if (v != 0)
-                put(v);
+    for (unsigned letter = 'A'; letter <= 'Z'; ++letter) {
+        put(letter);
+        put(letter + 0x20);
+        const unsigned umlaut = letter == 'A' ? 0xC4 : letter == 'O' ? 0xD6 : letter == 'U' ? 0xDC : 0;
+        if (umlaut != 0) {
+            put(umlaut);
+            put(umlaut + 0x20);
+        }
     }
-
-    // Everything else keeps its byte order: [ \ ] ^ _ ` { | } ~ DEL, then the symbols and
-    // punctuation of the upper half (€ „ … § ° ² × ÷ and the rest); ÿ closes the order.
-    for (unsigned b = 0x5B; b < 0xFF; ++b)
+    putRange(0x5B, 0x60); // [ \ ] ^ _ `
+    put(0xDF);            // ß
+    for (unsigned b = 0x7B; b <= 0xFF; ++b)
         if (!placed[b])
             put(b);
-    put(0xFF);
     return order;
 }
 
@@ -114,16 +82,9 @@ constexpr std::array<unsigned char, 256> buildWeights()
 
 constexpr std::array<unsigned char, 256> kWeight = buildWeights();
 
-constexpr bool hasCapital(unsigned b)
-{
-    return (b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7) || b == 0x9A
-        || b == 0x9C || b == 0x9E;
-}
+constexpr bool hasCapital(unsigned b) { return (b >= 'a' && b <= 'z') || b == 0xE4 || b == 0xF6 || b == 0xFC; }
 
-constexpr unsigned capitalOf(unsigned b)
-{
-    return (b == 0x9A || b == 0x9C || b == 0x9E) ? b - 0x10 : b - 0x20;
-}
+constexpr unsigned capitalOf(unsigned b) { return b - 0x20; }
 
 constexpr std::array<unsigned char, 256> buildUpper()
 {

@@ -24,9 +24,9 @@ int compare(std::string_view a, std::string_view b);
 std::string sortKey(std::string_view text);
 std::string fromSortKey(std::string_view key);
 
-// Letter case as the key expressions' UPPER and LOWER see it: a-z and the accented
-// Windows-1252 letters (ä ö ü included) map to their capitals and back; ß has no capital
-// and stays; ÿ and Ÿ stay too (ÿ, byte 255, is the conventional "after everything" byte).
+// Letter case as the key expressions' UPPER and LOWER see it, as other xBase engines with the
+// German Windows code page give it: a-z and ä ö ü map to their capitals and back; every other
+// byte stays (ß, the other accented letters, and ÿ, the conventional "after everything" byte).
 char toUpper(char c);
 char toLower(char c);
 std::string upper(std::string_view text);

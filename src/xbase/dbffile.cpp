@@ -29,12 +29,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <thread>
 
 namespace xbase {
 namespace {
+
+constexpr int kHeaderReadAttempts = 100;
 
 using namespace format;
 
@@ -61,18 +65,9 @@ std::string upper(std::string_view text)
     return out;
 }
 
-// The memo file beside a table: same stem, the extension in the case of the table's.
 std::filesystem::path memoPathFor(const std::filesystem::path &table, MemoKind kind)
 {
-    const std::string ext = table.extension().string();
-    const bool lower = !ext.empty() && std::islower(static_cast<unsigned char>(ext.back()));
-    std::string memoExt = kind == MemoKind::Fpt ? ".FPT" : ".DBT";
-    if (lower)
-        for (char &c : memoExt)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-    std::filesystem::path memo = table;
-    memo.replace_extension(memoExt);
-    return resolveCaseInsensitive(memo);
+    return companionPath(table, kind == MemoKind::Fpt ? ".FPT" : ".DBT");
 }
 
 MemoKind memoKindOf(Driver driver) { return driver == Driver::Dbfcdx ? MemoKind::Fpt : MemoKind::Dbt; }
@@ -246,10 +241,21 @@ void DbfFile::unlockHeader()
 void DbfFile::readHeader(Driver driver)
 {
     const std::string name = m_file.path().string();
-    const std::uint64_t size = m_file.size();
+    // An append writes the record before the count, so the count read first never needs more
+    // than the size read after it; a shared table is read again a few times for a writer
+    // that is not there yet (a count written, the file size not yet seen).
     unsigned char fixed[kHeaderSize];
-    if (size < kHeaderSize || m_file.readAt(0, fixed, kHeaderSize) != kHeaderSize)
-        throw CorruptFile(name, 0, "file is shorter than a DBF header");
+    std::uint64_t size = 0;
+    for (int attempt = 0;; ++attempt) {
+        if (m_file.readAt(0, fixed, kHeaderSize) != kHeaderSize)
+            throw CorruptFile(name, 0, "file is shorter than a DBF header");
+        size = m_file.size();
+        const std::uint64_t needed = readLe16(fixed + kOffHeaderLength)
+            + std::uint64_t(readLe32(fixed + kOffRecordCount)) * readLe16(fixed + kOffRecordLength);
+        if (needed <= size || m_file.sharing() == Sharing::Exclusive || attempt == kHeaderReadAttempts)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     m_header.version = fixed[kOffVersion];
     switch (m_header.version) {
     case kDbase3: case kDbase3Memo: case kFoxPro2Memo: case kVisualFoxPro: case kVisualFoxProAutoinc:

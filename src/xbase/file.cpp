@@ -3,6 +3,7 @@
 #include "xbase/errors.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -275,6 +276,19 @@ std::filesystem::path resolveCaseInsensitive(const std::filesystem::path &path)
         }
     }
     return result;
+}
+
+std::filesystem::path companionPath(const std::filesystem::path &table, std::string_view extension)
+{
+    const std::string tableExtension = table.extension().string();
+    const bool lower = !tableExtension.empty() && std::islower(static_cast<unsigned char>(tableExtension.back()));
+    std::string ext(extension);
+    if (lower)
+        for (char &c : ext)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::filesystem::path companion = table;
+    companion.replace_extension(ext);
+    return resolveCaseInsensitive(companion);
 }
 
 } // namespace xbase

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <string>
 
 namespace xbase {
@@ -78,5 +79,11 @@ private:
 // several). From the first component that matches nothing on, the path stays as given,
 // so the result also names a file about to be created.
 std::filesystem::path resolveCaseInsensitive(const std::filesystem::path &path);
+
+// A table's companion file (memo, production index): the table's stem with `extension` (".FPT",
+// ".CDX", given in capitals) in the case of the table's extension, so "bal.dbf" has "bal.fpt"
+// and "bal.cdx", as other programs on a case-sensitive file system expect. An existing file
+// of that name in another case is found (resolveCaseInsensitive).
+std::filesystem::path companionPath(const std::filesystem::path &table, std::string_view extension);
 
 } // namespace xbase

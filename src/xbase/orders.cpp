@@ -2,8 +2,8 @@
 //
 // Design notes
 //  1. The work area tells every committed change, append and renumbering (IndexMaintainer);
-//     every open tag of every open index file follows at once in memory. The files are
-//     written by flush() and when this object ends.
+//     every open tag of every open index file follows at once. The files are written by
+//     flush() and when this object ends (on a shared table: at the end of each change).
 //  2. The controlling order is a RecordOrder over a tag cursor. The work area asks it for
 //     the neighbour of a record number; when the cursor does not stand on that record (the
 //     area went there by number, or the record's key changed) the cursor finds it again by
@@ -18,9 +18,10 @@
 //     and only on top of what other programs wrote. Each change of the area happens under it,
 //     between sharedChangeBegins (for each index file whose keys the change moves: read it
 //     again when another program wrote it, then mark it on disk as changing) and
-//     sharedChangeEnds (write what changed). So every
-//     program starts its change from the last program's keys, and a program that dies in
-//     the middle leaves a mark that makes the next one rebuild the index from the table.
+//     sharedChangeEnds (write the touched pages and clear the mark). So every program starts
+//     its change from the last program's keys, and a program that dies in the middle leaves
+//     a mark that makes the next one rebuild the index from the table. Index files are also
+//     read under the header lock (where the area may take it), so no half change is read.
 
 #include "xbase/orders.h"
 
@@ -28,6 +29,7 @@
 #include "xbase/dbffile.h"
 #include "xbase/errors.h"
 #include "xbase/file.h"
+#include "xbase/log.h"
 
 #include <algorithm>
 
@@ -56,6 +58,8 @@ public:
         m_table.readRecord(recno, m_buffer.data());
         return m_buffer;
     }
+
+    bool othersMayAppend() const override { return m_area.isShared(); }
 
     // One record as committed: the area's own when it stands there, else read anew.
     std::string_view current(std::uint32_t recno)
@@ -142,12 +146,18 @@ bool keyMatches(std::string_view stored, std::string_view sought, SeekMatch matc
 WorkAreaOrders::WorkAreaOrders(WorkArea &area) : m_area(area), m_records(std::make_unique<TableRecords>(area))
 {
     if (area.driver() == Driver::Dbfcdx) {
-        std::filesystem::path production = area.path();
-        production.replace_extension(".CDX");
-        production = resolveCaseInsensitive(production);
-        if (std::filesystem::exists(production))
-            m_files.push_back(std::make_unique<CdxFile>(
-                CdxFile::open(production, area.fields(), m_records.get(), indexAccess())));
+        const std::filesystem::path production = companionPath(area.path(), ".CDX");
+        if (std::filesystem::exists(production)) {
+            try {
+                underSharedLock([&] { m_files.push_back(std::make_unique<CdxFile>(
+                                          CdxFile::open(production, area.fields(), m_records.get(), indexAccess()))); });
+            } catch (const CorruptFile &e) {
+                // Without its tag directory the index names no tags to rebuild: the table opens
+                // without it, and a tag created later replaces the file.
+                logLine("Index " + production.string() + " beschädigt (" + e.what()
+                        + "); die Tabelle wird ohne ihn geöffnet");
+            }
+        }
     }
     m_area.setIndexMaintainer(this);
 }
@@ -168,8 +178,10 @@ WorkAreaOrders::~WorkAreaOrders()
 std::filesystem::path WorkAreaOrders::indexPath(const std::filesystem::path &file) const
 {
     std::filesystem::path path = file.has_parent_path() ? file : m_area.path().parent_path() / file;
-    if (!path.has_extension())
-        path.replace_extension(".CDX");
+    if (!path.has_extension()) { // ".CDX" in the case of the table's extension
+        path += m_area.path().extension();
+        return companionPath(path, ".CDX");
+    }
     return resolveCaseInsensitive(path);
 }
 
@@ -192,12 +204,7 @@ void WorkAreaOrders::createTag(const TagDefinition &definition, const std::files
     if (m_area.isReadOnly())
         throw OperationalError(OperationalError::Kind::ReadOnly,
                                "cannot create a tag for " + m_area.path().string() + ", opened read-only");
-    std::filesystem::path path = file;
-    if (path.empty()) {
-        path = m_area.path();
-        path.replace_extension(".CDX");
-    }
-    path = indexPath(path);
+    const std::filesystem::path path = file.empty() ? companionPath(m_area.path(), ".CDX") : indexPath(file);
     m_area.commit();
     if (!m_area.isShared()) {
         createTagIn(path, definition);
@@ -218,9 +225,16 @@ void WorkAreaOrders::createTagIn(const std::filesystem::path &path, const TagDef
         if (f->path() == path)
             target = f.get();
     if (!target) {
-        auto opened = std::make_unique<CdxFile>(std::filesystem::exists(path)
-                                                    ? CdxFile::open(path, m_area.fields(), m_records.get())
-                                                    : CdxFile::create(path, m_area.fields()));
+        std::unique_ptr<CdxFile> opened;
+        if (std::filesystem::exists(path)) {
+            try {
+                opened = std::make_unique<CdxFile>(CdxFile::open(path, m_area.fields(), m_records.get()));
+            } catch (const CorruptFile &e) {
+                logLine("Index " + path.string() + " beschädigt (" + e.what() + "); neu angelegt");
+            }
+        }
+        if (!opened)
+            opened = std::make_unique<CdxFile>(CdxFile::create(path, m_area.fields()));
         target = opened.get();
         m_files.push_back(std::move(opened));
     }
@@ -348,13 +362,25 @@ std::optional<std::string> WorkAreaOrders::setBottomScope(std::optional<std::str
     return previous ? std::optional(codePageOf(m_area).toUtf8(*previous)) : std::nullopt;
 }
 
+void WorkAreaOrders::underSharedLock(const std::function<void()> &work)
+{
+    // Other programs change index pages in place under the header lock: read under it too,
+    // where this area may take it.
+    if (m_area.isShared() && !m_area.isReadOnly())
+        m_area.underHeaderLock(work);
+    else
+        work();
+}
+
 void WorkAreaOrders::refreshShared()
 {
     if (!m_area.isShared())
         return;
     const std::string controllingName = order();
-    for (const auto &f : m_files)
-        f->refresh(m_records.get());
+    underSharedLock([&] {
+        for (const auto &f : m_files)
+            f->refresh(m_records.get());
+    });
     if (m_order && !m_order->alive()) // another program redefined the tag
         control(findTag(controllingName));
 }
@@ -381,6 +407,8 @@ void WorkAreaOrders::sharedChangeBegins(std::optional<std::string_view> before, 
 
 void WorkAreaOrders::sharedChangeEnds()
 {
+    // Each change of a shared table is written whole before the header lock ends, so the
+    // mark covers only a change in flight.
     if (!(m_deferWrites && m_area.fileLocked()))
         writeFiles();
 }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +23,8 @@ namespace xbase {
 class WorkAreaOrders final : public IndexMaintainer
 {
 public:
-    // Attaches to `area` and opens its production index (the table's name with ".CDX", found
-    // ignoring case) when there is one; tags found damaged are rebuilt from the table.
+    // Attaches to `area` and opens its production index (companionPath(table, ".CDX")) when
+    // there is one; tags found damaged are rebuilt from the table.
     // Without a controlling order the area keeps the order of record numbers.
     explicit WorkAreaOrders(WorkArea &area);
     WorkAreaOrders(const WorkAreaOrders &) = delete;
@@ -31,8 +32,8 @@ public:
     // Detaches from the area and writes the index files; call flush() to see a failure.
     ~WorkAreaOrders() override;
 
-    // Opens a further index file; a name without folder lies beside the table, ".CDX" is
-    // added when the name has no extension.
+    // Opens a further index file; a name without folder lies beside the table, ".CDX" (in the
+    // case of the table's extension) is added when the name has no extension.
     void openIndex(const std::filesystem::path &file);
     // Creates a tag in `file` (by default the production index, created when missing) and
     // builds it from the table; a tag of the same name there is replaced. The expressions
@@ -103,6 +104,7 @@ private:
     void control(CdxTag *tag);
     TagOrder &controlling(const char *operation);
     void refreshShared();
+    void underSharedLock(const std::function<void()> &work);
     bool seekBytes(std::string key, SeekMatch match, bool softSeek);
     void createTagIn(const std::filesystem::path &path, const TagDefinition &definition);
     void writeFiles();

@@ -185,9 +185,7 @@ void WorkArea::create(const std::filesystem::path &path, const std::vector<Field
     DbfFile::create(table, structure, driver);
     // The production index of a table created over an older one describes the old records
     // and fields: left in place, it would be opened with the new table and refuse it.
-    std::filesystem::path production = table;
-    production.replace_extension(".CDX");
-    production = resolveCaseInsensitive(production);
+    const std::filesystem::path production = companionPath(table, ".CDX");
     std::error_code ignored;
     if (std::filesystem::is_regular_file(production, ignored) && !std::filesystem::remove(production, ignored))
         throw OperationalError(OperationalError::Kind::Io, "cannot remove the old index " + production.string());

@@ -23,7 +23,7 @@ TEST(ProjectKey, SpellsOutUmlautsReplacesBlanksAndUpperCases)
         {"Straße  Öde", "STRASSE__OEDE"},          // ß spelled out before upper case; each blank counts
         {"BEBAUUNGSPLAN NORD", "BEBAUUNGSPLAN_NORD"},
         {"GRÜNFLÄCHE OST", "GRUENFLAECHE_OST"},    // the stored upper-case name gives the caption's key
-        {"café é", "CAFÉ_É"},                       // other Windows-1252 letters by the collation
+        {"café é", "CAFé_é"},                       // other accented letters keep their case, as UPPER does
         {"Plan ∑ 1", "PLAN_∑_1"},                   // outside Windows-1252: kept
         {"", ""},
     };

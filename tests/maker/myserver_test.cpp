@@ -240,3 +240,29 @@ TEST_F(MyServerTest, CopyToAndAppendFromMatchFieldsByName)
     EXPECT_EQ(single.RECCOUNT(), 1u);
     EXPECT_EQ(single.FIELDGETTRIM("P_NAME"), "Zwei");
 }
+
+TEST_F(MyServerTest, ARepairedIndexIsToldToTheTableLog)
+{
+    {
+        MYSERVER server("PROJEKTE");
+        addProject(server, 1, "Hausbau");
+        ASSERT_TRUE(server.CREATEORDER("PROJ_NR", "PROJEKTE", "STR(P_NR,8,0)"));
+    }
+    QStringList lines;
+    MYSERVER::setTableLog([&](const QString &line) { lines.append(line); });
+    QFile cdx(m_install.dbk() + "/PROJEKTE.CDX");
+    ASSERT_TRUE(cdx.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(cdx.seek(480));
+    cdx.write("OPEN", 4); // left by a program that ended in the middle of a change
+    cdx.close();
+    {
+        MYSERVER server("PROJEKTE");
+        ASSERT_TRUE(server.USED()) << server.STATUS().toStdString();
+        ASSERT_TRUE(server.SETORDER("PROJ_NR"));
+        EXPECT_TRUE(server.SEEK("       1", true));
+    }
+    MYSERVER::setTableLog({});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("PROJEKTE.CDX")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("neu aufgebaut"))) << lines[0].toStdString();
+}

@@ -3,6 +3,9 @@
 //
 //   peer DIR append TABLE PREFIX COUNT   append COUNT records (KEY = PREFIX + number)
 //   peer DIR appendforever TABLE PREFIX  append until killed; "committed N" after each
+//   peer DIR appendsplit TABLE PREFIX    as appendforever, but the program kills itself in
+//                                        the middle of the first index page split after
+//                                        record 300, after the first of its page writes
 //   peer DIR hold TABLE shared|exclusive open, print "open", wait for a line on stdin
 //   peer DIR newid KEY COUNT             COUNT numbers of the counter KEY, one a line
 //
@@ -10,6 +13,9 @@
 // test can start two of them at the same moment. Exit 0 on success, 1 with a message.
 #include "maker/dbautoinc.h"
 #include "maker/myserver.h"
+#include "xbase/cdx.h"
+
+#include <csignal>
 
 #include <cstdio>
 #include <iostream>
@@ -60,13 +66,19 @@ int main(int argc, char **argv)
                 return failed(server.STATUS());
         return server.CLOSE() ? 0 : failed(server.STATUS());
     }
-    if (command == "appendforever" && argc == 5) {
+    if ((command == "appendforever" || command == "appendsplit") && argc == 5) {
         MYSERVER server(table);
         if (!server.USED())
             return failed(server.STATUS());
         const QString prefix = QString::fromLocal8Bit(argv[4]);
         waitForGo();
-        for (long n = 1;; ++n) {
+        long n = 1;
+        if (command == "appendsplit")
+            xbase::setPageWriteObserver([&n](std::size_t written, std::size_t total) {
+                if (n > 300 && total >= 3 && written == 1)
+                    std::raise(SIGKILL);
+            });
+        for (;; ++n) {
             if (!appendOne(server, prefix, n))
                 return failed(server.STATUS());
             std::cout << "committed " << n << std::endl;

@@ -3,6 +3,8 @@
 #include "maker/dbautoinc.h"
 #include "maker/myserver.h"
 #include "support/tempinstallation.h"
+#include "xbase/errors.h"
+#include "xbase/workarea.h"
 
 #include <QProcess>
 #include <QSet>
@@ -196,4 +198,58 @@ TEST_F(SharingTest, TwoProgramsDrawingIdsAtOnceNeverGetTheSameNumber)
 
     dbAutoInc counter;
     EXPECT_EQ(counter.NEWID("p_nr"), 1000 + 2 * kEach);
+}
+
+TEST_F(SharingTest, OpeningATableWhileTwoProgramsAppendNeverSeesADamagedTable)
+{
+    Peer a(m_install.dbk(), {"appendforever", "GETEILT", "A"});
+    Peer b(m_install.dbk(), {"appendforever", "GETEILT", "B"});
+    ASSERT_EQ(a.readLine(), "ready");
+    ASSERT_EQ(b.readLine(), "ready");
+    a.say("go");
+    b.say("go");
+    ASSERT_EQ(a.readLine(), "committed 1");
+    ASSERT_EQ(b.readLine(), "committed 1");
+
+    const std::filesystem::path table = std::filesystem::path(m_install.dbk().toStdString()) / "GETEILT.DBF";
+    std::uint32_t lastCount = 0;
+    for (int i = 0; i < 10000; ++i) {
+        try {
+            xbase::WorkArea area(table, {xbase::Sharing::Shared, xbase::Access::ReadOnly});
+            ASSERT_GE(area.recordCount(), lastCount);
+            lastCount = area.recordCount();
+        } catch (const std::exception &e) {
+            FAIL() << "open " << i << ": " << e.what();
+        }
+    }
+    a.kill();
+    b.kill();
+    EXPECT_GT(lastCount, 2u); // the appends went on meanwhile
+}
+
+TEST_F(SharingTest, AProgramKilledInTheMiddleOfAPageSplitLeavesEveryCommittedRecordFoundByEveryTag)
+{
+    {
+        MYSERVER table("GETEILT", false);
+        ASSERT_TRUE(table.CREATEORDER("N", "", "STR(N,6)"));
+    }
+    Peer writer(m_install.dbk(), {"appendsplit", "GETEILT", "S"});
+    ASSERT_EQ(writer.readLine(), "ready");
+    writer.say("go");
+    long committed = 0;
+    for (QString line = writer.readLine(); !line.isEmpty(); line = writer.readLine())
+        committed = line.mid(10).toLong();
+    ASSERT_TRUE(writer.finished(30000));
+    EXPECT_EQ(writer.exitCode(0), -1); // killed, not ended
+    ASSERT_GE(committed, 300);
+
+    MYSERVER table("GETEILT");
+    ASSERT_TRUE(table.USED()) << table.STATUS().toStdString();
+    ASSERT_TRUE(table.SETORDER("KEY"));
+    expectKeys(table, "S", committed);
+    ASSERT_TRUE(table.SETORDER("N"));
+    for (long n = 1; n <= committed; ++n) {
+        ASSERT_TRUE(table.SEEK(QStringLiteral("%1").arg(n, 6), true)) << n;
+        EXPECT_EQ(table.FIELDGETTRIM("KEY"), QStringLiteral("S%1").arg(n, 6, 10, QLatin1Char('0')));
+    }
 }

@@ -20,8 +20,9 @@ protected:
         ProjectTableTest::SetUp();
         addProject(1000, "Neubaugebiet Süd");
         m_window.setProperty("windowTitle", "Neubaugebiet Süd");
-        m_document = new ProjectDocument("NEUBAUGEBIET SÜD", {[this](const QString &l) { m_log << l; }, {}, {}},
-                                         &m_window);
+        ProjectRequests::Hooks hooks;
+        hooks.log = [this](const QString &l) { m_log << l; };
+        m_document = new ProjectDocument("NEUBAUGEBIET SÜD", hooks, &m_window);
         m_face = std::make_shared<ProjectFace>(&m_window, m_document);
     }
 

@@ -157,6 +157,44 @@ TEST_F(CadConversation, CreateFillNumberReadAndShowTheBalanceOfADrawing)
     EXPECT_EQ(m_probe->get("STATUSTEXT"), Value("Ich erzeuge die Datenbank " + projectFolder(1000, "S") + "FL_Plan 1"));
 }
 
+TEST_F(CadConversation, FiveThousandObjectsReachTheBalanceWindowAndTheExplorer)
+{
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    EXPECT_EQ(document({"CreateDB", "s:Plan", "s:2", "s:FL"}), "s:1");
+    // The add-on's 5,000 writes, over the same bus from this process (one automate process per
+    // call would only measure process starts).
+    const std::shared_ptr<Object> project =
+        getActiveObject(appProgId)->get("ApplicationWindow").object()->get("ActiveDocument").object();
+    ASSERT_TRUE(project);
+    for (int i = 0; i < 5000; ++i) {
+        const Value written = project->invoke(
+            "WRITEDB", {QString("%1").arg(i % 40, 4, 10, QChar('0')), "Bezeichnung", double(i) + 0.25,
+                        QString::number(0x1000 + i, 16).toUpper()});
+        ASSERT_EQ(written, Value("1")) << i;
+    }
+    EXPECT_EQ(document({"NumDB"}), "i:5000");
+    EXPECT_EQ(document({"CreateDB", "s:Plan", "s:0", "s:ME"}), "s:1");
+    EXPECT_EQ(document({"WriteDB", "s:1501", "s:Baum", "i:3", "s:C1"}), "s:1");
+
+    EXPECT_EQ(document({"ShowFlBil", "s:Plan"}), "i:0");
+    EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value("visible 5000 1"));
+    EXPECT_EQ(automate({".LFLBILOPEN"}), "b:true");
+    EXPECT_EQ(document({"HideFlBil"}), "object");
+    EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value("hidden 5000 1"));
+    EXPECT_EQ(document({"RefreshFlBil"}), "object");
+    EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value("visible 5000 1"));
+    // A new area table closes the window; the flag goes with it.
+    EXPECT_EQ(document({"CreateDB", "s:Plan", "s:2", "s:FL"}), "s:1");
+    EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value(""));
+    EXPECT_EQ(automate({".LFLBILOPEN"}), "b:false");
+
+    EXPECT_EQ(document({"ShowObjList", "s:Plan"}), "object");
+    EXPECT_EQ(m_probe->get("EXPLORERS"), Value("Punkte 1"));
+    EXPECT_EQ(document({"ShowObjList", "s:Plan"}), "object");
+    EXPECT_EQ(m_probe->get("EXPLORERS"), Value("Punkte 1"));
+    EXPECT_EQ(m_probe->get("BOXES"), Value(""));
+}
+
 TEST_F(CadConversation, AClosedProjectWindowIsNoLongerReached)
 {
     m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});

@@ -21,15 +21,31 @@ protected:
         m_project = std::make_unique<PM_DB>();
         ASSERT_TRUE(seekProject(*m_project, "Neubaugebiet Süd"));
         createDesignationTable();
-        m_requests = std::make_unique<ProjectRequests>(
-            *m_project, ProjectRequests::Hooks{[this](const QString &line) { m_log << line; },
-                                               [this](const QString &text) { m_status = text; },
-                                               [this] {
-                                                   auto table = std::make_unique<maker::MYSERVER>(designationFile());
-                                                   table->SETORDER("CODE_NR");
-                                                   return table;
-                                               }});
+        ProjectRequests::Hooks hooks;
+        hooks.log = [this](const QString &line) { m_log << line; };
+        hooks.statusText = [this](const QString &text) { m_status = text; };
+        hooks.openDesignationTable = [this] {
+            auto table = std::make_unique<maker::MYSERVER>(designationFile());
+            table->SETORDER("CODE_NR");
+            return table;
+        };
+        // Stand-ins for the windows: plain objects whose name records what was shown.
+        hooks.showBalanceWindow = [this](const QString &areaTable) {
+            m_windowCalls << "balance " + areaTable;
+            return new QObject(&m_windows);
+        };
+        hooks.showObjectExplorer = [this](const QString &folder, const QString &drawing) {
+            m_windowCalls << "explorer " + folder + " " + drawing;
+            return new QObject(&m_windows);
+        };
+        hooks.setBalanceWindowVisible = [this](QObject *, bool visible) {
+            m_windowCalls << (visible ? "show" : "hide");
+        };
+        m_requests = std::make_unique<ProjectRequests>(*m_project, hooks);
     }
+
+    QObject m_windows;
+    QStringList m_windowCalls;
 
     QString designationFile() const { return dbk() + "FESTSETZ.DBF"; }
     void createDesignationTable() const
@@ -223,6 +239,44 @@ TEST_F(ProjectRequestsTest, ShowRequestsWantADrawingName)
     EXPECT_THROW(m_requests->SHOWOBJLIST("..\\x"), AutomationError);
     EXPECT_EQ(m_log, (QStringList{"ActiveX-Anfrage: ShowFlBil ", "ActiveX-Anfrage: ShowObjList ",
                                   "ActiveX-Anfrage: ShowFlBil Plan", "ActiveX-Anfrage: ShowObjList ..\\x"}));
+}
+
+TEST_F(ProjectRequestsTest, TheBalanceWindowAndExplorerAreShownKeptWeaklyAndReplaced)
+{
+    const QString folder = projectFolder(1000, "S");
+    // No table of the drawing: nothing is shown.
+    m_requests->SHOWFLBIL("Plan");
+    m_requests->SHOWOBJLIST("Plan");
+    m_requests->HIDEFLBIL();
+    EXPECT_TRUE(m_windowCalls.isEmpty());
+
+    ASSERT_EQ(m_requests->CREATEDB("Plan", "0", "me"), "1");
+    m_requests->SHOWFLBIL("Plan");
+    m_requests->SHOWOBJLIST("Plan");
+    m_requests->HIDEFLBIL();
+    m_requests->REFRESHFLBIL();
+    EXPECT_EQ(m_windowCalls, (QStringList{"balance " + folder + "FL_Plan.DBF", "explorer " + folder + " Plan", "hide",
+                                          "show"}));
+    ASSERT_EQ(m_windows.children().size(), 2);
+
+    // A new balance window replaces the old one; a new area table closes it.
+    QPointer<QObject> first = m_windows.children().at(0);
+    m_requests->SHOWFLBIL("Plan");
+    EXPECT_TRUE(first.isNull());
+    QPointer<QObject> second = m_windows.children().last();
+    ASSERT_EQ(m_requests->CREATEDB("Plan", "0", "LI"), "1");
+    EXPECT_FALSE(second.isNull());
+    ASSERT_EQ(m_requests->CREATEDB("Plan", "2", " fl "), "1");
+    EXPECT_TRUE(second.isNull());
+    EXPECT_TRUE(QFile::exists(folder + "FL_Plan.DBF"));
+
+    // A window the user closed is forgotten: hiding and showing do nothing.
+    m_windowCalls.clear();
+    m_requests->SHOWFLBIL("Plan");
+    delete m_windows.children().last();
+    m_requests->HIDEFLBIL();
+    m_requests->REFRESHFLBIL();
+    EXPECT_EQ(m_windowCalls, QStringList{"balance " + folder + "FL_Plan.DBF"});
 }
 
 TEST_F(ProjectRequestsTest, FolderFieldsAreTheRecordsWithoutTrailingBlanks)

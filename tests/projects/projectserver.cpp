@@ -6,10 +6,14 @@
 // --probe lets the test open and close projects through the shell and read the recorded boxes
 // and the status bar.
 
+#include "app/dialogs/applicationhooks.h"
 #include "core/logging.h"
 #include "core/mor2000.h"
 #include "app/myshellwindow.h"
 
+#include "balance/ui/wdtaflbil.h"
+#include "balance/ui/wdtaflbiltable.h"
+#include "balance/ui/wexplobjtop.h"
 #include "maker/profilefile.h"
 #include "maker/myserver.h"
 #include "maker/system.h"
@@ -18,6 +22,8 @@
 
 #include <QApplication>
 #include <QStatusBar>
+#include <QTreeView>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -50,6 +56,35 @@ public:
             return Value(boxes.join(u'\n'));
         });
         addProperty("STATUSTEXT", [this] { return Value(m_shell.statusBar()->currentMessage()); });
+        // BALANCEWINDOWS: every balance window as "visible rows-of-each-page", one per line.
+        addProperty("BALANCEWINDOWS", [] {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QStringList windows;
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *window = qobject_cast<balance::ui::WDTAFLBIL *>(widget)) {
+                    QString text = window->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden");
+                    for (const balance::ui::WDTAFLBILTABLE *page : window->pages())
+                        text += u' ' + QString::number(page->list()->model()->rowCount());
+                    windows << text;
+                }
+            }
+            return Value(windows.join(u'\n'));
+        });
+        // EXPLORERS: for every object explorer, the number of objects under each kind.
+        addProperty("EXPLORERS", [] {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QStringList explorers;
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *explorer = qobject_cast<balance::ui::WEXPLOBJTOP *>(widget)) {
+                    QStringList kinds;
+                    QTreeWidgetItem *root = explorer->treeView()->topLevelItem(0);
+                    for (int i = 0; root && i < root->childCount(); ++i)
+                        kinds << root->child(i)->text(0) + u' ' + QString::number(root->child(i)->childCount());
+                    explorers << kinds.join(u',');
+                }
+            }
+            return Value(explorers.join(u'\n'));
+        });
     }
 
 private:
@@ -82,6 +117,8 @@ int main(int argc, char *argv[])
     setup.programPath = QApplication::applicationFilePath();
     setup.workDirectory = workDirectory;
     core::MOR2000 mor2000(std::move(setup));
+    app::dialogs::connectApplicationObject(mor2000, workDirectory, root + QStringLiteral("/PRG"),
+                                           [] { return QStringLiteral("5"); });
 
     const auto probe = std::make_shared<Probe>(mor2000, messages);
     Server probeServer(probe, QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("probe")));

@@ -11,6 +11,8 @@
 #include "acad/acadglobals.h"
 #include "acad/ui/wdlgacadstart.h"
 #include "acad/workfolder.h"
+#include "balance/balancetables.h"
+#include "balance/ui/wdtaflbil.h"
 #include "maker/registry.h"
 #include "platform/dwgfixture.h"
 #include "platform/recordingmessageservice.h"
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -326,4 +329,39 @@ TEST_F(DrawingsPageCadTest, ImportingIntoTheDrawingFolderAsksBeforeOverwriting)
     QFile kept(m_folder + "/PLAN1.DWG");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "plan 1");
+}
+
+TEST_F(DrawingsPageTest, TheBalanceButtonOpensTheSelectedDrawingsBalance)
+{
+    const QString attributes = m_install.root() + "/Projekt1/SACHDATEN/";
+    QDir().mkpath(attributes);
+    ASSERT_TRUE(balance::CREATEOBJEKTDB("PLAN1", "2", "FL", attributes));
+    {
+        balance::FLSERVER table(attributes + "FL_PLAN1");
+        ASSERT_TRUE(table.APPEND());
+        ASSERT_TRUE(table.FIELDPUT("CODE_NR", "0101"));
+        ASSERT_TRUE(table.FIELDPUT("OBJ_ID", "1A"));
+        ASSERT_TRUE(table.SAVERECORD());
+    }
+    TAB_ZEICHN tab(nullptr, [&] { return ProjectRecord{1, m_folder, attributes}; });
+    tab.show();
+    auto *button = control<QPushButton>(tab, "PBFLAECHE");
+    ASSERT_TRUE(tab.fileList()->select("Plan2.dwg"));
+    EXPECT_FALSE(button->isEnabled());
+    ASSERT_TRUE(tab.fileList()->select("PLAN1.DWG"));
+    ASSERT_TRUE(button->isEnabled());
+
+    button->click();
+    balance::ui::WDTAFLBIL *window = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<balance::ui::WDTAFLBIL *>(widget))
+            window = found;
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->DATEINAME(), attributes + "FL_PLAN1.DBF");
+    EXPECT_FALSE(window->ONTOP());
+    EXPECT_TRUE(window->zoomBox()->isHidden());
+    EXPECT_EQ(window->pages().size(), 1);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -3,6 +3,7 @@
 
 #include "xbase/cdx.h"
 #include "xbase/errors.h"
+#include "xbase/log.h"
 
 #include "memtable.h"
 #include "tempdir.h"
@@ -122,11 +123,7 @@ TEST_F(CdxFormat, ReadsLeavesWithTheBitLayoutTheyDeclare)
                  0x01, 0x00, 0x00, 0x20,   // record 1, trailing 2, stores "AX"
                  0x02, 0x00, 0x00, 0x21}); // record 2, duplicate 1, trailing 2, stores "B"
     f.put(2556, "BAXB");
-    // That order is wrong for an ascending tag ...
-    xbasetest::writeBytes(path, f.bytes());
-    EXPECT_THROW(CdxFile::open(path, table.fields()), CorruptFile);
-
-    // ... and right for a descending one.
+    // That order is right for a descending tag.
     f.put(1024 + 502, {0x01});
     xbasetest::writeBytes(path, f.bytes());
     CdxFile index = CdxFile::open(path, table.fields());
@@ -160,7 +157,6 @@ TEST_F(CdxFormat, DamagedFilesAreReportedWithTheOffendingOffset)
         {"more entries than fit", 2048 + 2, {0xC8}, 2048 + 2},
         {"record number zero", 2072, {0x00}, 2072},
         {"duplicate count on the first key", 2072, {0x01, 0x00, 0x48}, 2072},
-        {"keys out of order", 2558, {'Z', 'Z'}, 1024},
         {"right link pointing elsewhere", 2048 + 8, {0x00, 0x0A, 0x00, 0x00}, 2048 + 8},
         {"unknown page attributes", 2048, {0x07}, 2048},
     };
@@ -188,7 +184,7 @@ TEST_F(CdxFormat, ADamagedTagIsRebuiltWhenTheCallerGivesTheRecords)
 {
     Image f(3072);
     f.put(0, handBuiltIndex());
-    f.put(2558, {'Z', 'Z'});   // keys out of order
+    f.put(2072, {0x00});   // record number 0
     xbasetest::writeBytes(path, f.bytes());
     EXPECT_THROW(CdxFile::open(path, table.fields()), CorruptFile);
     {
@@ -282,4 +278,29 @@ TEST_F(CdxFormat, ChangesAProgramDidNotWriteBeforeItEndedAreRebuiltFromTheRecord
     EXPECT_EQ(order(asWritten, "NAME"), (std::vector<std::uint32_t>{1, 2, 3}));
     CdxFile rebuilt = CdxFile::open(path, table.fields(), &table);
     EXPECT_EQ(order(rebuilt, "NAME"), (std::vector<std::uint32_t>{4, 1, 2, 3}));
+}
+
+// Another program's key order (or an older one of ours): the keys are used in this program's
+// order at once, and the file is rewritten in it at the next write, which the log tells.
+TEST_F(CdxFormat, AnIndexInAnotherKeyOrderIsUsedInOursAndRewrittenWithALogLine)
+{
+    std::vector<std::string> log;
+    xbase::setLogSink([&](const std::string &line) { log.push_back(line); });
+    Image f(3072);
+    f.put(0, handBuiltIndex());
+    f.put(2558, {'Z', 'Z'}); // keys out of order
+    xbasetest::writeBytes(path, f.bytes());
+    {
+        CdxFile index = CdxFile::open(path, table.fields());
+        EXPECT_EQ(order(index, "NAME"), (std::vector<std::uint32_t>{3, 1, 2}));
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find("Sortierfolge"), std::string::npos) << log[0];
+        EXPECT_NE(log[0].find(path.string()), std::string::npos) << log[0];
+        EXPECT_EQ(xbasetest::readBytes(path), f.bytes()); // not rewritten on opening
+        index.flush();
+    }
+    CdxFile index = CdxFile::open(path, table.fields());
+    EXPECT_EQ(order(index, "NAME"), (std::vector<std::uint32_t>{3, 1, 2}));
+    EXPECT_EQ(log.size(), 1u); // written in this order now
+    xbase::setLogSink({});
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <random>
 
@@ -418,4 +419,62 @@ TEST_F(NameTable, AHandleSeesWhatAnotherProgramWroteAfterRefresh)
     EXPECT_TRUE(reader.refresh(&table));
     EXPECT_EQ(walk(cursor), (std::vector<std::uint32_t>{anton, 1, caesar, dora}));
     EXPECT_TRUE(reader.modified());
+}
+
+// Keys added and removed one by one are written page by page in place: leaves split, interior
+// levels and new roots grow, emptied or merged pages go to the free list and come back from
+// it. Each reopen reads the tree with every structure check and compares it with the table.
+TEST(CdxTree, KeysChangedInPlaceKeepTheTreeSoundAndReuseFreedPages)
+{
+    TempDir dir;
+    MemTable table{{"CODE_NR", 'C', 12, 0}};
+    std::mt19937 random(7);
+    const auto path = dir / "INPLACE.CDX";
+    {
+        CdxFile index = CdxFile::create(path, table.fields());
+        index.createTag({"CODE", "CODE_NR", "", false, false}, table);
+        index.createTag({"CODE_AB", "CODE_NR", "", false, true}, table);
+    }
+    const auto reopenAndCompare = [&](const char *when) {
+        SCOPED_TRACE(when);
+        CdxFile index = CdxFile::open(path, table.fields(), nullptr);
+        for (std::size_t t = 0; t < 2; ++t) {
+            cdx::KeyList model(12);
+            std::vector<std::pair<std::string, std::uint32_t>> sorted;
+            for (std::uint32_t r = 1; r <= table.recordCount(); ++r)
+                sorted.emplace_back(table.at(r).substr(1, 12), r);
+            std::sort(sorted.begin(), sorted.end());
+            if (t == 1)
+                std::reverse(sorted.begin(), sorted.end());
+            for (const auto &[key, recno] : sorted)
+                model.add(key, recno);
+            ASSERT_TRUE(index.tagAt(t).entries() == model) << index.tagAt(t).name();
+        }
+    };
+    const auto change = [&](auto &&work) {
+        CdxFile index = CdxFile::open(path, table.fields());
+        work(index);
+        index.flush();
+    };
+    change([&](CdxFile &index) {
+        for (int i = 0; i < 20000; ++i) {
+            char key[13];
+            std::snprintf(key, sizeof key, "K%07u", unsigned(random() % 10000000));
+            const std::uint32_t recno = table.append({key});
+            index.insertRecord(table.record(recno), recno);
+        }
+    });
+    reopenAndCompare("after 20,000 inserts");
+    const auto grown = std::filesystem::file_size(path);
+    change([&](CdxFile &index) { // most keys move from the start of the order to its end
+        for (std::uint32_t recno = 1; recno <= table.recordCount(); ++recno) {
+            if (random() % 10 == 0)
+                continue;
+            const std::string before = table.at(recno);
+            table.at(recno) = table.make({"X" + before.substr(2, 7)});
+            index.updateRecord(before, table.at(recno), recno);
+        }
+    });
+    reopenAndCompare("after most keys moved");
+    EXPECT_LT(std::filesystem::file_size(path), grown * 2);
 }

@@ -3,6 +3,7 @@
 
 #include "xbase/collation.h"
 #include "xbase/errors.h"
+#include "xbase/log.h"
 #include "xbase/orders.h"
 
 #include "tempdir.h"
@@ -374,6 +375,104 @@ TEST_F(ProjectTable, AReadOnlyTableNeverWritesItsIndex)
         orders.flush();
     }
     EXPECT_EQ(xbasetest::readBytes(cdx), bytes);
+}
+
+TEST(CompanionFiles, TakeTheCaseOfTheTableExtensionAndUpperCaseOnesAreStillFound)
+{
+    TempDir dir;
+    WorkArea::create(dir / "bal.dbf", {{"CODE", 'C', 10, 0}, {"NOTE", 'M', 10, 0}});
+    {
+        WorkArea area(dir / "bal.dbf");
+        WorkAreaOrders orders(area);
+        area.appendBlank();
+        area.put("CODE", std::string("B"));
+        area.commit();
+        orders.createTag({"CODE", "CODE", "", false, false});
+        orders.createTag({"EXTRA", "CODE", "", false, false}, "more");
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "bal.fpt"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "bal.cdx"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "more.cdx"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "bal.FPT"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "bal.CDX"));
+
+    // Files an older version wrote in capitals.
+    std::filesystem::rename(dir / "bal.cdx", dir / "bal.CDX");
+    std::filesystem::rename(dir / "bal.fpt", dir / "bal.FPT");
+    WorkArea area(dir / "bal.dbf");
+    WorkAreaOrders orders(area);
+    EXPECT_EQ(orders.tagNames(), std::vector<std::string>{"CODE"});
+    area.put("NOTE", std::string("Notiz"));
+    area.commit();
+    EXPECT_EQ(std::get<std::string>(area.get("NOTE")), "Notiz");
+    EXPECT_FALSE(std::filesystem::exists(dir / "bal.cdx"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "bal.fpt"));
+}
+
+// A damaged index never hides records: a tag whose structure fails a check is rebuilt from
+// the table with a log line, and an index whose tag directory is gone lets the table open.
+TEST(DamagedIndex, IsRebuiltFromTheTableWithALogLineOrLeftOutWhenItsDirectoryIsGone)
+{
+    TempDir dir;
+    const auto path = dir / "CODES.DBF";
+    WorkArea::create(path, {{"CODE", 'C', 10, 0}});
+    {
+        WorkArea area(path);
+        WorkAreaOrders orders(area);
+        for (int i = 1; i <= 300; ++i) {
+            area.appendBlank();
+            area.put("CODE", "C" + std::to_string(1000 + i));
+        }
+        area.commit();
+        orders.createTag({"CODE", "CODE", "", false, false});
+    }
+    std::vector<std::string> log;
+    setLogSink([&](const std::string &line) { log.push_back(line); });
+    const auto everyCodeFound = [&] {
+        WorkArea area(path);
+        WorkAreaOrders orders(area);
+        if (!orders.setOrder("CODE"))
+            return false;
+        for (int i = 1; i <= 300; ++i)
+            if (!orders.seek("C" + std::to_string(1000 + i), SeekMatch::Exact))
+                return false;
+        return true;
+    };
+    const auto cdx = dir / "CODES.CDX";
+    std::string bytes = xbasetest::readBytes(cdx);
+
+    // A leaf below the root that claims to hold no keys.
+    std::size_t leaf = 1024;
+    while (leaf < bytes.size() && bytes[leaf] != 0x02)
+        leaf += 512;
+    ASSERT_LT(leaf, bytes.size());
+    std::string damaged = bytes;
+    damaged[leaf + 2] = damaged[leaf + 3] = 0;
+    xbasetest::writeBytes(cdx, damaged);
+    xbasetest::writeBytes(dir / "CODES.CDX.Ab12Cd", bytes); // left by a writer killed while writing it whole
+    EXPECT_TRUE(everyCodeFound());
+    EXPECT_FALSE(std::filesystem::exists(dir / "CODES.CDX.Ab12Cd")); // the repair removed it
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("neu aufgebaut"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("CODE"), std::string::npos) << log[0];
+    EXPECT_TRUE(everyCodeFound()); // written anew: no further repair
+    EXPECT_EQ(log.size(), 1u);
+
+    // The tag directory's header destroyed: no tag is known, the table opens without the index.
+    damaged = xbasetest::readBytes(cdx);
+    std::fill_n(damaged.begin(), 512, '\xAA');
+    xbasetest::writeBytes(cdx, damaged);
+    log.clear();
+    {
+        WorkArea area(path);
+        WorkAreaOrders orders(area);
+        EXPECT_TRUE(orders.tagNames().empty());
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find("ohne"), std::string::npos) << log[0];
+        orders.createTag({"CODE", "CODE", "", false, false}); // replaces the damaged file
+    }
+    EXPECT_TRUE(everyCodeFound());
+    setLogSink({});
 }
 
 // A cut key could equal another record's key; text in other fields is cut as ever.

@@ -1,10 +1,15 @@
 #include "xbase/collation.h"
 
+#include "xbase/orders.h"
+
 #include "latin1.h"
+#include "tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 using testsupport::w1252;
@@ -15,7 +20,7 @@ TEST(Collation, GermanWordsSortBesideTheirBaseLetters)
     const std::vector<std::string> expected = {
         "ABC", "Abc", "AZ", "abc", "ÄBC", "äbc", "Haus", "Hausbau", "Häuser", "Hb", "haus",
         "Mueller", "Muller2", "Müller", "Mz",
-        "OZ", "ÖA", "STRASSE", "STRAßE", "STRAT", "Zebra", "zebra",
+        "OZ", "ÖA", "STRASSE", "STRAT", "STRAZ", "STRAßE", "Zebra", "zebra",
     };
     std::vector<std::string> words;
     for (const std::string &w : expected)
@@ -57,11 +62,68 @@ TEST(Collation, OnlyIdenticalTextsAreEqualAndSortKeysRoundTrip)
     EXPECT_EQ(collation::compare(a, b) < 0, collation::sortKey(a) < collation::sortKey(b));
 }
 
-TEST(Collation, UpperAndLowerMapUmlautsButNotSharpS)
+TEST(Collation, UpperAndLowerMapOnlyPlainLettersAndUmlauts)
 {
-    EXPECT_EQ(collation::upper(w1252("äöü straße àé")), w1252("ÄÖÜ STRAßE ÀÉ"));
-    EXPECT_EQ(collation::lower(w1252("ÄÖÜ STRAßE ÀÉ")), w1252("äöü straße àé"));
-    EXPECT_EQ(collation::upper("\xFF"), "\xFF");  // ÿ stays the "after everything" byte
-    EXPECT_EQ(collation::upper("\x9A\x9C\x9E"), "\x8A\x8C\x8E"); // š œ ž
-    EXPECT_EQ(collation::upper("\xF7\xD7"), "\xF7\xD7");          // ÷ × are no letters
+    EXPECT_EQ(collation::upper(w1252("äöü straße àé")), w1252("ÄÖÜ STRAßE àé"));
+    EXPECT_EQ(collation::lower(w1252("ÄÖÜ STRAßE ÀÉ")), w1252("äöü straße ÀÉ"));
+    EXPECT_EQ(collation::upper("\xFF"), "\xFF");              // ÿ stays the "after everything" byte
+    EXPECT_EQ(collation::upper("\x9A\x9C\x9E"), "\x9A\x9C\x9E"); // š œ ž keep their case
+}
+
+// The fixture lists the one-byte keys CHR(b)+"A" of a tag on UPPER(K) in the order other xBase
+// engines write them, with the byte their UPPER gives: {b, UPPER(b)} in index order.
+std::vector<std::pair<int, int>> fixtureOrder()
+{
+    std::ifstream in(BMV_KEY_ORDER_FIXTURE);
+    std::vector<std::pair<int, int>> order;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        int b = 0, upper = 0;
+        fields >> b >> upper;
+        order.emplace_back(b, upper);
+    }
+    return order;
+}
+
+TEST(Collation, UpperGivesWhatOtherEnginesGiveForEveryByte)
+{
+    const auto order = fixtureOrder();
+    ASSERT_EQ(order.size(), 224u) << BMV_KEY_ORDER_FIXTURE;
+    for (const auto &[b, upper] : order)
+        EXPECT_EQ(static_cast<unsigned char>(collation::toUpper(static_cast<char>(b))), upper) << "UPPER of " << b;
+}
+
+TEST(Collation, ATagOnUpperOrdersEveryOneByteKeyAsOtherEnginesDo)
+{
+    xbasetest::TempDir dir;
+    const auto path = dir / "KEYS.DBF";
+    xbase::WorkArea::create(path, {{"K", 'C', 2, 0}});
+    xbase::WorkArea area(path, {xbase::Sharing::Exclusive});
+    for (int b = 32; b <= 255; ++b) // record b - 31 will hold CHR(b)+"A"
+        area.appendBlank();
+    const std::streamoff first = area.header().headerLength + 1;
+    area.close();
+    {
+        // Raw bytes: some bytes (0x81, 0x8D, ...) are no characters of the code page.
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        for (int b = 32; b <= 255; ++b) {
+            file.seekp(first + (b - 32) * 3);
+            file.put(static_cast<char>(b));
+            file.put('A');
+        }
+    }
+    xbase::WorkArea reopened(path, {xbase::Sharing::Exclusive});
+    xbase::WorkAreaOrders tags(reopened);
+    tags.createTag({"K", "UPPER(K)", "", false, false});
+    ASSERT_TRUE(tags.setOrder("K"));
+    std::vector<int> walked;
+    for (tags.goTop(); !reopened.eof(); tags.skip())
+        walked.push_back(int(reopened.recNo()) + 31);
+
+    std::vector<int> expected;
+    for (const auto &[b, upper] : fixtureOrder())
+        expected.push_back(b);
+    EXPECT_EQ(walked, expected);
 }

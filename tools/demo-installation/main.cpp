@@ -1,15 +1,16 @@
 // brelvane-demo-installation ROOT: makes ROOT a complete installation to try the program
 // with, creating only what is missing: the folders DBK SYS PRG GFK USR MNU DGM INI HLP,
-// DBK/BRELVANE.INI, SYS/VERSION.DAT, the licence terms and the pictures the windows show
-// (logo, assistant, folder buttons), the id counter and project tables, a few sample
-// projects with drawings (with previews), raster images, texts, tables and attribute data
-// in their six folders, and an object catalogue with the profile "Standard". It never
-// changes what is there already.
+// DBK/BRELVANE.INI, SYS/VERSION.DAT, the report templates, the licence terms and the pictures
+// the windows show (logo, assistant, folder buttons), the id counter and project tables, a few
+// sample projects with drawings (with previews), raster images, texts, tables and attribute
+// data in their six folders, the balance tables of one drawing of the first project, and an
+// object catalogue with the profile "Standard". It never changes what is there already.
 
 #include "core/settingskeys.h"
 #include "app/tablechecks.h"
 #include "democatalogue.h"
 
+#include "balance/balancetables.h"
 #include "maker/dbautoinc.h"
 #include "maker/myserver.h"
 #include "maker/registry.h"
@@ -28,6 +29,7 @@
 #include <QTextStream>
 #include <QTime>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -214,6 +216,84 @@ bool addSampleProjects(const QString &root, const QString &dbk, maker::dbAutoInc
     return projects.CLOSE();
 }
 
+struct SampleObject
+{
+    const char *code;
+    const char *designation;
+    double smallest;   // the measured values of the sample spread from here ...
+    double spread;     // ... over this range
+};
+
+const SampleObject sampleAreas[]{
+    {"0101", "Allgemeines Wohngebiet", 350, 900},       {"0102", "Reines Wohngebiet", 400, 700},
+    {"0201", "Mischgebiet", 600, 1500},                 {"0301", "Gewerbegebiet", 1500, 4000},
+    {"0601", "Öffentliche Grünfläche", 200, 2500},      {"0602", "Private Grünfläche", 80, 400},
+    {"0701", "Straßenverkehrsfläche", 150, 1200},       {"0702", "Verkehrsberuhigter Bereich", 90, 500},
+    {"0801", "Fläche für Versorgungsanlagen", 40, 160}, {"0901", "Wasserfläche", 300, 1800},
+};
+const SampleObject sampleLines[]{
+    {"1101", "Baugrenze", 20, 180},    {"1102", "Baulinie", 15, 90},  {"1201", "Straßenbegrenzungslinie", 30, 250},
+    {"1301", "Hecke, zu erhalten", 5, 60}, {"1302", "Lärmschutzwand", 40, 200},
+};
+const SampleObject sampleQuantities[]{
+    {"1501", "Einzelbaum, zu pflanzen", 1, 0}, {"1502", "Einzelbaum, zu erhalten", 1, 0},
+    {"1601", "Stellplatz", 1, 4},              {"1701", "Hauseingang", 1, 0},
+};
+
+// Writes `count` sample objects into a new balance table, cycling through the objects.
+bool writeSampleBalance(const QString &folder, const QString &kind, const QString &drawing, int decimals,
+                        const QList<SampleObject> &objects, int count, int firstHandle)
+{
+    if (QFile::exists(balance::balanceTableBase(folder, kind, drawing) + QStringLiteral(".DBF")))
+        return true;
+    if (!balance::CREATEOBJEKTDB(drawing, QString::number(decimals), kind, folder))
+        return false;
+    balance::FLSERVER table(balance::balanceTableBase(folder, kind, drawing));
+    if (!table.USED()) {
+        say(table.STATUS());
+        return false;
+    }
+    table.TURBOEIN();
+    for (int i = 0; i < count; ++i) {
+        const SampleObject &object = objects.at(i % objects.size());
+        // A fixed pseudo-random spread, so every demo installation holds the same balance.
+        const double share = double((i * 7919) % 1000) / 1000.0;
+        const bool housing = kind == QLatin1String("ME") && QByteArray(object.code) == "1701";
+        if (!table.APPEND() || !table.FIELDPUT(QStringLiteral("CODE_NR"), QString::fromUtf8(object.code)) ||
+            !table.FIELDPUT(QStringLiteral("BEZEICHN"), QString::fromUtf8(object.designation)) ||
+            !table.FIELDPUT(QStringLiteral("FLAECHE"),
+                            object.smallest + std::round(object.spread * share * 100) / 100) ||
+            !table.FIELDPUT(QStringLiteral("OBJ_ID"), QString::number(firstHandle + i, 16).toUpper()) ||
+            !table.FIELDPUT(QStringLiteral("WERT1"), 1) ||
+            !table.FIELDPUT(QStringLiteral("TYPUS"), housing ? QStringLiteral("Einfamilienhaus") : QString()) ||
+            !table.FIELDPUT(QStringLiteral("ANZAHL"), housing ? double(1 + i % 3) : 0.0) || !table.SAVERECORD()) {
+            say(table.STATUS());
+            return false;
+        }
+    }
+    int number = 0;
+    for (table.GOTOP(); !table.ISEOF(); table.SKIP()) {
+        table.FIELDPUT(QStringLiteral("LFD_NUM"), ++number);
+        table.SAVERECORD();
+    }
+    table.TURBOAUS();
+    say(QStringLiteral("Bilanztabelle: %1").arg(table.FILESPEC()));
+    return table.CLOSE();
+}
+
+// The balances of the drawing BPLAN12 of the first sample project, as the CAD side would have
+// written them.
+bool addSampleBalances(const QString &root)
+{
+    const QString folder = root + QStringLiteral("Projekte/") + QString::fromUtf8(samples[0].name) +
+                           QStringLiteral("/Sachdaten/");
+    const QString drawing = QStringLiteral("BPLAN12");
+    const auto objects = [](const auto &array) { return QList<SampleObject>(std::begin(array), std::end(array)); };
+    return writeSampleBalance(folder, QStringLiteral("FL"), drawing, 2, objects(sampleAreas), 300, 0x2A0) &&
+           writeSampleBalance(folder, QStringLiteral("LI"), drawing, 2, objects(sampleLines), 150, 0x5000) &&
+           writeSampleBalance(folder, QStringLiteral("ME"), drawing, 0, objects(sampleQuantities), 120, 0x7000);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -247,6 +327,12 @@ int main(int argc, char *argv[])
     if (!structureTemplate.open(QIODevice::ReadOnly)
         || !writeWhenMissing(dbk + QStringLiteral("brnt.rpt"), structureTemplate.readAll()))
         return 1;
+    for (const char *name : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt"}) {
+        QFile balanceTemplate(QStringLiteral(BALANCE_REPORTS "/") + QLatin1String(name));
+        if (!balanceTemplate.open(QIODevice::ReadOnly) ||
+            !writeWhenMissing(dbk + QLatin1String(name), balanceTemplate.readAll()))
+            return 1;
+    }
 
     maker::setWorkDirectory(dbk);
     maker::dbAutoInc counters(dbk + QStringLiteral("AUTOINC.DBF"));
@@ -259,7 +345,7 @@ int main(int argc, char *argv[])
         say(check.failure);
         return 1;
     }
-    if (!addSampleProjects(root, dbk, counters) || !addDemoCatalogue(dbk, counters))
+    if (!addSampleProjects(root, dbk, counters) || !addDemoCatalogue(dbk, counters) || !addSampleBalances(root))
         return 1;
     for (const SampleProject &sample : samples) {
         if (!fillSampleFolders(sampleBase(root, QString::fromUtf8(sample.name)), QString::fromUtf8(sample.name)))

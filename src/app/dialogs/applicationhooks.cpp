@@ -2,6 +2,7 @@
 
 #include "app/commands/lawtexts.h"
 #include "app/dialogs/wdtainfo.h"
+#include "balance/ui/wdtaflbil.h"
 #include "core/mor2000.h"
 
 namespace app::dialogs {
@@ -11,6 +12,7 @@ void connectApplicationObject(core::MOR2000 &application, const QString &workDir
 {
     application.setAboutBox([=] { SHOWABOUTBOX(nullptr, workDirectory, programFolder, version()); });
     application.setHelpFileOpener([=](const QString &name) { app::commands::SHOWHELPFILE(workDirectory, name); });
+    application.setBalanceWindowCounter(balance::ui::WDTAFLBIL::openCount);
 }
 
 } // namespace app::dialogs

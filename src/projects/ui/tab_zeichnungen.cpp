@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -205,7 +206,7 @@ TAB_ZEICHN::TAB_ZEICHN(QWidget *owner, ProjectRecordSource project)
     setRBG_ANSICHT(1);
     m_pbBearbeiten->setEnabled(false);
     m_pbZuordnen->setEnabled(false);
-    m_pbFlaeche->setEnabled(false);   // the balance window comes later
+    m_pbFlaeche->setEnabled(false);
     limitHistory(*m_history, m_record.number, std::nullopt);
     m_previewOn = maker::RegistryReadInt(maker::HKEY_CURRENT_USER, pageKey, QStringLiteral("Voransicht")) == 1;
     m_chkVoransicht->setChecked(m_previewOn);
@@ -224,7 +225,7 @@ TAB_ZEICHN::TAB_ZEICHN(QWidget *owner, ProjectRecordSource project)
     connect(m_chkVoransicht, &QCheckBox::clicked, this, &TAB_ZEICHN::previewToggled);
     connect(m_rbgDetail, &QButtonGroup::idClicked, this, &TAB_ZEICHN::historyModeChosen);
     connect(m_rbgAnsicht, &QButtonGroup::idClicked, this, &TAB_ZEICHN::chooseView);
-    for (QPushButton *push : {m_pbNeu, m_pbBearbeiten, m_pbZuordnen}) {
+    for (QPushButton *push : {m_pbNeu, m_pbBearbeiten, m_pbZuordnen, m_pbFlaeche}) {
         connect(push, &QPushButton::clicked, this,
                 [this, push] { QMetaObject::invokeMethod(this, push->objectName().toLatin1().constData()); });
     }
@@ -388,6 +389,23 @@ void TAB_ZEICHN::PB_NEU()
     refresh();
 }
 
+QString TAB_ZEICHN::balanceTableFile() const
+{
+    QString folder = m_record.attributeFolder;
+    if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(u'\\'))
+        folder += u'/';
+    return folder + QStringLiteral("FL_") + m_selectedName.toUpper().replace(QStringLiteral(".DWG"), QStringLiteral(".DBF"));
+}
+
+void TAB_ZEICHN::PBFLAECHE()
+{
+    SETPATHS();
+    if (!m_hasSelection)
+        return;
+    auto *balanceWindow = new balance::ui::WDTAFLBIL(window(), balanceTableFile(), false, m_balanceServices);
+    balanceWindow->SHOW();
+}
+
 void TAB_ZEICHN::PBZUORDNEN()
 {
     SETPATHS();
@@ -478,6 +496,7 @@ void TAB_ZEICHN::fileListPressed(const std::optional<QString> &name)
         m_selectedName = *name;
         m_pbBearbeiten->setEnabled(true);
         m_pbZuordnen->setEnabled(m_typ.contains(QLatin1String("DWG")));
+        m_pbFlaeche->setEnabled(QFileInfo(platform::resolvePath(balanceTableFile())).isFile());
         m_ftName->setText(m_selectedName);
         limitHistory(*m_history, m_record.number, m_selectedName);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "balance/ui/wdtaflbil.h"
 #include "projects/ui/projectpage.h"
 
 #include "ui/mydatawindow.h"
@@ -114,6 +115,9 @@ public:
     Q_INVOKABLE void PBZUORDNEN();
     Q_INVOKABLE void PB_LOESCHEN();
     Q_INVOKABLE void LOADDWG();
+    // Opens the balance window of the selected drawing (an ordinary window, owned by the shell).
+    Q_INVOKABLE void PBFLAECHE();
+    void setBalanceServices(balance::ui::BalanceWindowServices services) { m_balanceServices = std::move(services); }
 
     // The list, the history and the selection, as the user sees them.
     FileListView *fileList() const { return m_lvDateien; }
@@ -139,6 +143,8 @@ private:
     void showRecord(quint32 record);
     void watchFolder();
     QString drawingFile(const QString &name) const;
+    // The area balance table of the selected drawing: <S_PFAD>FL_<NAME>.DBF.
+    QString balanceTableFile() const;
 
     ProjectRecordSource m_project;
     QPointer<QWidget> m_owner;
@@ -157,6 +163,7 @@ private:
     bool m_refreshPending = false;
     QFileSystemWatcher *m_watcher;
     QTimer m_folderChanged;
+    balance::ui::BalanceWindowServices m_balanceServices;
 };
 
 } // namespace projects

@@ -1,5 +1,8 @@
 #include "projects/ui/wdtapm.h"
 
+#include "balance/ui/wdtaflbil.h"
+#include "balance/ui/wexplobjtop.h"
+
 #include "projects/pm_db.h"
 #include "projects/projectdocument.h"
 #include "projects/projectface.h"
@@ -36,11 +39,45 @@ QString GETTBPASSWORT(QWidget *owner)
 
 // The first steps of the construction: the log line, then the project's own server on the
 // project table, standing on the project's record.
+balance::ui::BalanceWindowServices balanceServices()
+{
+    return {core::LOGGING};
+}
+
+// The project window's services for the CAD side's requests: the log, the status bar, the
+// designation table of the current profile, and the balance windows, shown on top and owned
+// by no window (the application object owns them).
+ProjectRequests::Hooks requestHooks(ProjectWindows &shell)
+{
+    ProjectRequests::Hooks hooks;
+    hooks.log = core::LOGGING;
+    hooks.statusText = [&shell](const QString &text) { shell.setStatusText(text); };
+    hooks.openDesignationTable = [] { return std::make_unique<maker::dbFestsetz>(); };
+    hooks.showBalanceWindow = [](const QString &areaTable) -> QObject * {
+        auto *window = new balance::ui::WDTAFLBIL(nullptr, areaTable, true, balanceServices());
+        window->SHOW();
+        return window;
+    };
+    hooks.showObjectExplorer = [](const QString &folder, const QString &drawing) -> QObject * {
+        auto *explorer = new balance::ui::WEXPLOBJTOP(nullptr, folder, drawing);
+        explorer->SHOW();
+        return explorer;
+    };
+    hooks.setBalanceWindowVisible = [](QObject *object, bool visible) {
+        if (auto *window = qobject_cast<balance::ui::WDTAFLBIL *>(object)) {
+            if (visible)
+                window->SHOW();
+            else
+                window->hide();
+        }
+    };
+    return hooks;
+}
+
 ProjectDocument *openDocument(ProjectWindows &shell, const QString &projectKey)
 {
     core::LOGGING(QStringLiteral("Öffnen von ") + projectKey);
-    return new ProjectDocument(projectKey, {core::LOGGING, [&shell](const QString &text) { shell.setStatusText(text); },
-                                            [] { return std::make_unique<maker::dbFestsetz>(); }});
+    return new ProjectDocument(projectKey, requestHooks(shell));
 }
 
 // The five folder pages, in their order on the tab control.
@@ -137,6 +174,7 @@ void WDTAPM::addFilePages()
     };
     auto *drawings = new TAB_ZEICHN(this, record);
     drawings->setObjectName(QStringLiteral("TAB_ZEICHN"));
+    drawings->setBalanceServices(balanceServices());
     drawings->setPFAD(m_document->folder(fields::Z_PFAD));
     drawings->setTYP(QStringLiteral("*.DWG"));
     drawings->setITEMIMAGE(resources::projectWindowImage(1));

@@ -1,0 +1,199 @@
+#include "balance/ui/wdtaflbil.h"
+
+#include "balance/balancetables.h"
+#include "balance/balanceworkbook.h"
+#include "balance/ui/wdtaflbiltable.h"
+#include "maker/myserver.h"
+#include "maker/registry.h"
+#include "platform/desktopopener.h"
+#include "platform/messageservice.h"
+#include "platform/pathresolver.h"
+#include "ui/dialogunits.h"
+#include "ui/mytabcontrol.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QPushButton>
+
+namespace balance::ui {
+namespace {
+
+const QString kSettingsKey = QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5\\Projekt");
+const QString kQuickZoom = QStringLiteral("QuickZoom");
+
+int g_openWindows = 0;
+
+// The table beside the area table whose file name begins with `prefix` instead of "FL_".
+QString siblingTable(const QString &areaTable, const QString &prefix)
+{
+    const QFileInfo info(areaTable);
+    QString name = info.fileName();
+    if (name.startsWith(QStringLiteral("FL_"), Qt::CaseInsensitive))
+        name.replace(0, 3, prefix);
+    const QString folder = areaTable.left(areaTable.size() - info.fileName().size());
+    return folder + name;
+}
+
+// The table when its file exists and the table layer opens it; it is left on its first record
+// in code order (when the index has that order).
+std::unique_ptr<maker::MYSERVER> openTable(const QString &file)
+{
+    const QString resolved = platform::resolvePath(file);
+    if (!QFileInfo(resolved).isFile())
+        return nullptr;
+    auto table = std::make_unique<maker::MYSERVER>(resolved, true, false, QStringLiteral("DBFCDX"));
+    if (!table->USED())
+        return nullptr;
+    table->SETORDER(QString::fromLatin1(fields::CODE_NR));
+    table->GOTOP();
+    return table;
+}
+
+bool hasRecords(maker::MYSERVER &table)
+{
+    table.GOTOP();
+    return !table.ISEOF();
+}
+
+} // namespace
+
+WDTAFLBIL::WDTAFLBIL(QWidget *owner, const QString &fileName, bool onTop, BalanceWindowServices services)
+    : ::ui::MYDATAWINDOW(owner), m_fileName(fileName), m_onTop(onTop), m_services(std::move(services))
+{
+    ++g_openWindows;
+    log(QStringLiteral("Flächenbilanz zeigen"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlag(Qt::Window);
+    if (m_onTop)
+        setWindowFlag(Qt::WindowStaysOnTopHint);
+    setWindowTitle(QStringLiteral("Bilanz"));
+    buildForm();
+
+    m_zoomBox->setChecked(maker::RegistryReadString(platform::Hive::CurrentUser, kSettingsKey, kQuickZoom) !=
+                          QStringLiteral("0"));
+    m_zoomBox->setVisible(m_onTop);
+
+    m_areaTable = openTable(m_fileName);
+    addPage(m_areaTable, BalanceKind::Areas, QStringLiteral("FORM"),
+                QStringLiteral("Tabelle Flächen"));
+    m_lengthTable = openTable(siblingTable(m_fileName, QStringLiteral("LI_")));
+    addPage(m_lengthTable, BalanceKind::Lengths, QStringLiteral("LINIE"),
+            QStringLiteral("Tabelle Linien"));
+    m_quantityTable = openTable(siblingTable(m_fileName, QStringLiteral("ME_")));
+    addPage(m_quantityTable, BalanceKind::Quantities, QStringLiteral("MENGE"),
+            QStringLiteral("Tabelle Mengen"));
+
+    if (ISEXCELINSTALLED())
+        m_excelButton->setText(QStringLiteral("&") + GETEXCELVERSION());
+    else
+        m_excelButton->hide();
+
+    if (m_pages.isEmpty()) {
+        platform::MessageBoxRequest box;
+        box.caption = QStringLiteral("Brelvane - Bilanzierung");
+        box.text = QStringLiteral("Keine Bilanzdaten vorhanden!\r\nIch kann keine Bilanz anzeigen.");
+        box.icon = platform::MessageIcon::Warning;
+        box.owner = this;
+        platform::messageService().showMessage(box);
+        m_closedForLackOfData = true;
+        PBABBRUCH();
+    }
+}
+
+WDTAFLBIL::~WDTAFLBIL()
+{
+    log(QStringLiteral("Flächenbilanz schliessen"));
+    --g_openWindows;
+}
+
+int WDTAFLBIL::openCount() { return g_openWindows; }
+
+void WDTAFLBIL::log(const QString &line) const
+{
+    if (m_services.log)
+        m_services.log(line);
+}
+
+void WDTAFLBIL::buildForm()
+{
+    QWidget *form = formView();
+    m_tabs = new ::ui::MYTABCONTROL(form);
+    m_tabs->setObjectName(QStringLiteral("TABFLBIL"));
+    ::ui::placeInDialogUnits(*m_tabs, 6, 6, 342, 248);
+
+    auto *cancel = new QPushButton(QStringLiteral("&Abbrechen"), form);
+    cancel->setObjectName(QStringLiteral("PBABBRUCH"));
+    ::ui::placeInDialogUnits(*cancel, 294, 260, 53, 12);
+    connect(cancel, &QPushButton::clicked, this, &WDTAFLBIL::PBABBRUCH);
+
+    m_excelButton = new QPushButton(QStringLiteral("Excel..."), form);
+    m_excelButton->setObjectName(QStringLiteral("PBEXCEL"));
+    ::ui::placeInDialogUnits(*m_excelButton, 228, 260, 53, 12);
+    connect(m_excelButton, &QPushButton::clicked, this, &WDTAFLBIL::PBEXCEL);
+
+    m_zoomBox = new QCheckBox(QStringLiteral("Auto&Zoom"), form);
+    m_zoomBox->setObjectName(QStringLiteral("CHKZOOM"));
+    m_zoomBox->setToolTip(QStringLiteral("in AutoCAD zoomen"));
+    ::ui::placeInDialogUnits(*m_zoomBox, 6, 260, 80, 11);
+    connect(m_zoomBox, &QCheckBox::clicked, this, [this](bool checked) {
+        maker::RegistryWrite(platform::Hive::CurrentUser, kSettingsKey, kQuickZoom,
+                             checked ? QStringLiteral("1") : QStringLiteral("0"));
+        for (WDTAFLBILTABLE *page : std::as_const(m_pages))
+            page->CHKPBZEIGEN();
+    });
+
+    ::ui::resizeToDialogUnits(*this, QSize(354, 278));
+}
+
+void WDTAFLBIL::addPage(std::unique_ptr<maker::MYSERVER> &table, BalanceKind kind, const QString &tabName, const QString &caption)
+{
+    if (!table)
+        return;
+    if (!hasRecords(*table)) {
+        // The area table stays open even when empty; the others are closed at once.
+        if (kind != BalanceKind::Areas) {
+            table->CLOSE();
+            table.reset();
+        }
+        return;
+    }
+    auto *page = new WDTAFLBILTABLE(this, table.get(), kind);
+    m_pages.append(page);
+    m_tabs->APPENDTAB(tabName, caption, page);
+    if (m_pages.size() == 1)
+        m_tabs->SELECTTAB(tabName);
+}
+
+bool WDTAFLBIL::QUICKZOOM() const { return m_zoomBox->isChecked(); }
+
+void WDTAFLBIL::SHOW()
+{
+    if (m_closedForLackOfData)
+        return;
+    show();
+    raise();
+    activateWindow();
+}
+
+void WDTAFLBIL::PBABBRUCH() { close(); }
+
+void WDTAFLBIL::PBEXCEL()
+{
+    QList<BalanceList> balances;
+    for (const WDTAFLBILTABLE *page : std::as_const(m_pages))
+        balances.append(page->balance());
+    const QString file = workbookFile(m_fileName);
+    QString error;
+    if (!writeBalanceWorkbook(file, workbookTitleName(m_fileName), balances, &error)) {
+        platform::showMessageBox(QStringLiteral("Bilanz"), error, platform::MessageIcon::Warning);
+        return;
+    }
+    if (!platform::desktopOpener().openFile(file))
+        platform::showMessageBox(QStringLiteral("Bilanz"),
+                                 QStringLiteral("Die Bilanz wurde in die Arbeitsmappe\r\n") + file +
+                                     QStringLiteral("\r\ngeschrieben. Für diesen Dateityp ist kein Programm "
+                                                    "eingerichtet, das sie öffnen kann."),
+                                 platform::MessageIcon::Information);
+}
+
+} // namespace balance::ui

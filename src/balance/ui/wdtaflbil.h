@@ -1,0 +1,92 @@
+#pragma once
+
+#include "balance/balancelist.h"
+#include "ui/mydatawindow.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QPushButton;
+
+namespace maker {
+class MYSERVER;
+}
+namespace ui {
+class MYTABCONTROL;
+}
+
+namespace balance::ui {
+
+class WDTAFLBILTABLE;
+
+// What the balance window needs of the program around it.
+struct BalanceWindowServices
+{
+    std::function<void(const QString &)> log;   // one line of the program's log
+};
+
+// The balance window of a drawing: a tab per balance table that exists and has records, in
+// the order areas ("Tabelle Flächen"), lengths ("Tabelle Linien"), quantities ("Tabelle
+// Mengen"), the first one selected. It holds the three tables open while it lives. Opened by
+// the CAD side it stays on top and offers "Auto&Zoom" (stored as "QuickZoom" under the
+// per-user key ...\Projekt): a click on a listed object then zooms AutoCAD to it.
+//
+// Without any balance data it says so ("Brelvane - Bilanzierung") and closes itself; SHOW
+// then shows nothing. The window deletes itself when it is closed.
+class WDTAFLBIL : public ::ui::MYDATAWINDOW
+{
+    Q_OBJECT
+
+public:
+    // `fileName` is the area table <folder>FL_<drawing>.DBF; the length and quantity tables lie
+    // beside it (only the file name's prefix differs).
+    WDTAFLBIL(QWidget *owner, const QString &fileName, bool onTop = false, BalanceWindowServices services = {});
+    ~WDTAFLBIL() override;
+
+    // How many balance windows exist (the schema editor stays closed while there is one).
+    static int openCount();
+
+    // Shows the window (on top of all others when it was opened so); nothing when it closed
+    // itself for lack of data.
+    void SHOW();
+
+    bool ONTOP() const { return m_onTop; }
+    bool QUICKZOOM() const;
+    const QString &DATEINAME() const { return m_fileName; }
+    const BalanceWindowServices &services() const { return m_services; }
+
+    // Writes the workbook of all pages and opens it with the desktop's program; when there
+    // is none the user is told where the workbook lies. Failures are reported.
+    void PBEXCEL();
+    // Closes the window.
+    void PBABBRUCH();
+
+    ::ui::MYTABCONTROL *tabs() const { return m_tabs; }
+    const QList<WDTAFLBILTABLE *> &pages() const { return m_pages; }
+    QCheckBox *zoomBox() const { return m_zoomBox; }
+    QPushButton *excelButton() const { return m_excelButton; }
+
+private:
+    void buildForm();
+    void addPage(std::unique_ptr<maker::MYSERVER> &table, BalanceKind kind, const QString &tabName,
+                 const QString &caption);
+    void log(const QString &line) const;
+
+    QString m_fileName;
+    bool m_onTop;
+    bool m_closedForLackOfData = false;
+    BalanceWindowServices m_services;
+    std::unique_ptr<maker::MYSERVER> m_areaTable;
+    std::unique_ptr<maker::MYSERVER> m_lengthTable;
+    std::unique_ptr<maker::MYSERVER> m_quantityTable;
+    QList<WDTAFLBILTABLE *> m_pages;
+    ::ui::MYTABCONTROL *m_tabs = nullptr;
+    QPushButton *m_excelButton = nullptr;
+    QCheckBox *m_zoomBox = nullptr;
+};
+
+} // namespace balance::ui

@@ -1,0 +1,333 @@
+#include "balance/ui/balancereport.h"
+#include "balance/ui/wdtaflbil.h"
+#include "balance/ui/wdtaflbiltable.h"
+#include "balance/ui/wexplobjtop.h"
+#include "balancefixture.h"
+
+#include "acad/acadaccess.h"
+#include "acad/acadglobals.h"
+#include "maker/registry.h"
+#include "platform/recordingdesktopopener.h"
+#include "platform/recordingmessageservice.h"
+#include "support/cadstandin.h"
+#include "support/tempinstallation.h"
+#include "support/widgetapp.h"
+#include "ui/mytabcontrol.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+using namespace balance;
+using namespace balance::ui;
+using testsupport::Row;
+
+namespace {
+
+const QString kSettingsKey = "SOFTWARE\\Talvoro\\Brelvane\\Morvellian5\\Projekt";
+
+void deleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+QStringList tabCaptions(const WDTAFLBIL &window)
+{
+    QStringList captions;
+    for (int i = 0; i < window.tabs()->count(); ++i)
+        captions << window.tabs()->tabText(i);
+    return captions;
+}
+
+QString pdfText(const QString &file)
+{
+    QProcess process;
+    process.start("pdftotext", {"-layout", file, "-"});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return "<pdftotext failed>";
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class BalanceWindowTest : public testsupport::BalanceFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        BalanceFolderTest::SetUp();
+        testsupport::ensureWidgetApplication();
+        maker::setWorkDirectory(m_install.dbk());
+    }
+    void TearDown() override
+    {
+        deleteClosedWindows();
+        maker::setWorkDirectory({});
+    }
+
+    QString areaTable() const { return folder() + "FL_Plan.DBF"; }
+    void writeAll()
+    {
+        testsupport::writeBalanceTable(folder(), "FL", "Plan", 2, testsupport::areaRows());
+        testsupport::writeBalanceTable(folder(), "LI", "Plan", 0, testsupport::lengthRows());
+        testsupport::writeBalanceTable(folder(), "ME", "Plan", 0, testsupport::quantityRows());
+    }
+    void shipTemplates() const
+    {
+        for (const QString name : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt"}) {
+            QFile shipped(QStringLiteral(BALANCE_REPORTS) + "/" + name);
+            ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+            m_install.writeFile("DBK/" + name, shipped.readAll());
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(BalanceWindowTest, TabsFollowTheTablesThatHaveRecords)
+{
+    struct Case
+    {
+        QString name;
+        QList<Row> areas, lengths, quantities;
+        QStringList tabs;
+    };
+    const QList<Case> cases{
+        {"all three", testsupport::areaRows(), testsupport::lengthRows(), testsupport::quantityRows(),
+         {"Tabelle Flächen", "Tabelle Linien", "Tabelle Mengen"}},
+        {"only quantities", {}, {}, testsupport::quantityRows(), {"Tabelle Mengen"}},
+        {"lengths and quantities", {}, testsupport::lengthRows(), testsupport::quantityRows(),
+         {"Tabelle Linien", "Tabelle Mengen"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        testsupport::writeBalanceTable(folder(), "FL", "Plan", 2, c.areas);
+        testsupport::writeBalanceTable(folder(), "LI", "Plan", 0, c.lengths);
+        testsupport::writeBalanceTable(folder(), "ME", "Plan", 0, c.quantities);
+        WDTAFLBIL window(nullptr, areaTable());
+        EXPECT_EQ(window.windowTitle(), "Bilanz");
+        EXPECT_EQ(tabCaptions(window), c.tabs);
+        EXPECT_EQ(window.tabs()->currentIndex(), 0);
+        EXPECT_EQ(window.excelButton()->text(), "&Excel");
+        EXPECT_TRUE(m_messages.boxes().isEmpty());
+    }
+}
+
+TEST_F(BalanceWindowTest, WithoutBalanceDataTheWindowSaysSoAndCloses)
+{
+    testsupport::writeBalanceTable(folder(), "FL", "Plan", 2, {});
+    const int before = WDTAFLBIL::openCount();
+    QPointer<WDTAFLBIL> window = new WDTAFLBIL(nullptr, areaTable());
+    EXPECT_EQ(WDTAFLBIL::openCount(), before + 1);
+    window->SHOW();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes().at(0).caption, "Brelvane - Bilanzierung");
+    EXPECT_EQ(m_messages.boxes().at(0).text, "Keine Bilanzdaten vorhanden!\r\nIch kann keine Bilanz anzeigen.");
+    deleteClosedWindows();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(WDTAFLBIL::openCount(), before);
+}
+
+TEST_F(BalanceWindowTest, TheWindowCountsWhileItExistsHoweverItIsClosed)
+{
+    writeAll();
+    const int before = WDTAFLBIL::openCount();
+    QPointer<WDTAFLBIL> closedByUser = new WDTAFLBIL(nullptr, areaTable());
+    auto *deleted = new WDTAFLBIL(nullptr, areaTable(), true);
+    EXPECT_EQ(WDTAFLBIL::openCount(), before + 2);
+    delete deleted;
+    EXPECT_EQ(WDTAFLBIL::openCount(), before + 1);
+    closedByUser->SHOW();
+    closedByUser->close();
+    deleteClosedWindows();
+    EXPECT_TRUE(closedByUser.isNull());
+    EXPECT_EQ(WDTAFLBIL::openCount(), before);
+}
+
+TEST_F(BalanceWindowTest, PagesListEveryRecordAndCopyTheirBalance)
+{
+    writeAll();
+    WDTAFLBIL window(nullptr, areaTable());
+    ASSERT_EQ(window.pages().size(), 3);
+    const QAbstractItemModel *list = window.pages().at(0)->list()->model();
+    ASSERT_EQ(list->rowCount(), 3);
+    EXPECT_EQ(list->columnCount(), 12);
+    EXPECT_EQ(list->headerData(2, Qt::Horizontal), "Fläche (m²)");
+    EXPECT_EQ(list->headerData(3, Qt::Horizontal), "Fläche (ha)");
+    EXPECT_EQ(list->index(1, 3).data(), "0.08");
+    EXPECT_EQ(list->index(1, 3).data(Qt::TextAlignmentRole), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(list->index(2, 0).data(), "0201");
+    EXPECT_EQ(window.pages().at(2)->list()->model()->columnCount(), 11);
+
+    for (WDTAFLBILTABLE *page : window.pages()) {
+        ASSERT_TRUE(page->PBKOPIEREN());
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), clipboardText(page->balance()));
+    }
+    ASSERT_EQ(m_messages.boxes().size(), 3);
+    EXPECT_EQ(m_messages.boxes().at(0).caption, "Flächenbilanz");
+    EXPECT_EQ(m_messages.boxes().at(0).text,
+              "Das Ergebnis für die Flächenbilanz wurde\r\nin die Windows-Zwischenablage kopiert!");
+    EXPECT_EQ(m_messages.boxes().at(1).text,
+              "Das Ergebnis für die Längenbilanz wurde\r\nin die Windows-Zwischenablage kopiert!");
+    EXPECT_EQ(m_messages.boxes().at(2).caption, "Mengenbilanz");
+}
+
+TEST_F(BalanceWindowTest, TheWorkbookButtonWritesAllPagesAndOpensOrTellsWhereTheWorkbookIs)
+{
+    writeAll();
+    platform::RecordingDesktopOpener desktop;
+    WDTAFLBIL window(nullptr, areaTable());
+    window.PBEXCEL();
+    EXPECT_EQ(desktop.openedFiles(), QStringList{folder() + "Plan.xlsx"});
+    EXPECT_TRUE(QFile::exists(folder() + "Plan.xlsx"));
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+
+    desktop.opens = false;
+    window.PBEXCEL();
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_TRUE(m_messages.boxes().at(0).text.contains(folder() + "Plan.xlsx"));
+}
+
+TEST_F(BalanceWindowTest, ReportsPrintTheShippedTemplatesAndAMissingTemplateIsReported)
+{
+    writeAll();
+    WDTAFLBIL window(nullptr, areaTable());
+    window.pages().at(0)->PBDRUCKEN();
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes().at(0).caption, "Flächenbilanz");
+    EXPECT_TRUE(m_messages.boxes().at(0).text.startsWith("Die Druckvorlage flbil.rpt fehlt oder ist fehlerhaft"));
+
+    shipTemplates();
+    struct Case
+    {
+        int page;
+        QStringList lines;   // each must appear, in this order
+    };
+    const QList<Case> cases{
+        {0,
+         {"Flächenbilanz", "Einzelnachweis der Flächen", "0101", "Wohngebiet", "1200.00", "0.12", "0201",
+          "Kumulierter Nachweis der Flächen", "0101", "Wohngebiet", "2000.00", "0.20", "0201", "500.00", "0.05"}},
+        {1, {"Längenbilanz", "Einzelnachweis der Längen", "1500", "1.50", "Kumulierter Nachweis", "4000", "4.00"}},
+        {2, {"Mengenbilanz", "Einzelnachweis der Mengen", "EFH", "12.50", "Kumulierter Nachweis", "0901", "5"}},
+    };
+    for (const Case &c : cases) {
+        const WDTAFLBILTABLE *page = window.pages().at(c.page);
+        SCOPED_TRACE(textsOf(page->mode()).title.toStdString());
+        platform::reports::Report report = balanceReport(m_install.dbk(), page->balance());
+        ASSERT_TRUE(report.isValid()) << report.errorText().toStdString();
+        const QString pdf = folder() + "report.pdf";
+        ASSERT_TRUE(report.writePdf(pdf, balancePrintTexts(page->mode()).title));
+        const QString text = pdfText(pdf);
+        qsizetype at = 0;
+        for (const QString &line : c.lines) {
+            const qsizetype found = text.indexOf(line, at);
+            EXPECT_GE(found, 0) << line.toStdString() << "\n" << text.toStdString();
+            if (found >= 0)
+                at = found + line.size();
+        }
+    }
+}
+
+namespace {
+
+class BalanceZoomTest : public BalanceWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        BalanceWindowTest::SetUp();
+        testsupport::usePrivateSessionBus();
+        acad::globals() = acad::AcadGlobals{};
+        m_cad = std::make_unique<testsupport::CadStandin>();
+        acad::globals().goAcad = m_cad->application();
+        acad::globals().gcAcadVersion = acad::ACADGETVARIABLE("ACADVER").text();
+    }
+    void TearDown() override
+    {
+        acad::globals() = acad::AcadGlobals{};
+        BalanceWindowTest::TearDown();
+    }
+
+    QStringList zoomLines() const
+    {
+        QStringList lines;
+        for (const QString &line : m_cad->commandLines()) {
+            if (line.startsWith("(C:OBJZEIG"))
+                lines << line;
+        }
+        return lines;
+    }
+
+    std::unique_ptr<testsupport::CadStandin> m_cad;
+};
+
+} // namespace
+
+TEST_F(BalanceZoomTest, AutoZoomOnTopZoomsAtOnceOtherwiseTheShowButtonDoes)
+{
+    testsupport::writeBalanceTable(folder(), "FL", "Plan", 2,
+                                   {{"0101", "Wohngebiet", 10, "1A"}, {"0102", "Mischgebiet", 20, "2B\") (x"}});
+    ASSERT_TRUE(maker::RegistryWrite(platform::Hive::CurrentUser, kSettingsKey, "QuickZoom", "0"));
+
+    WDTAFLBIL onTop(nullptr, areaTable(), true);
+    EXPECT_FALSE(onTop.zoomBox()->isHidden());
+    EXPECT_FALSE(onTop.QUICKZOOM());
+    WDTAFLBILTABLE *page = onTop.pages().at(0);
+    EXPECT_FALSE(page->showButton()->isEnabled());
+    page->LISTVIEWMOUSEBUTTONDOWN(0);
+    EXPECT_TRUE(page->showButton()->isEnabled());
+    EXPECT_TRUE(zoomLines().isEmpty());
+    page->PBZEIGEN();
+    EXPECT_EQ(zoomLines(), QStringList{"(C:OBJZEIG \"1A\") "});
+
+    onTop.zoomBox()->click();
+    EXPECT_EQ(maker::RegistryReadString(platform::Hive::CurrentUser, kSettingsKey, "QuickZoom"), "1");
+    EXPECT_FALSE(page->showButton()->isEnabled());
+    page->LISTVIEWMOUSEBUTTONDOWN(0);
+    EXPECT_EQ(zoomLines().size(), 2);
+    // A handle that is no AutoCAD handle never reaches AutoCAD.
+    page->LISTVIEWMOUSEBUTTONDOWN(1);
+    EXPECT_EQ(page->selectedHandle(), "2B\") (x");
+    EXPECT_EQ(zoomLines().size(), 2);
+
+    // Opened from the drawings page: no box, and a click never zooms.
+    WDTAFLBIL ordinary(nullptr, areaTable());
+    EXPECT_TRUE(ordinary.zoomBox()->isHidden());
+    ordinary.pages().at(0)->LISTVIEWMOUSEBUTTONDOWN(0);
+    EXPECT_EQ(zoomLines().size(), 2);
+}
+
+TEST_F(BalanceZoomTest, TheExplorerListsTheObjectsByKindAndZoomsOnSelection)
+{
+    testsupport::writeBalanceTable(folder(), "FL", "Plan", 2,
+                                   {{"0101", "Wohngebiet", 1234.5, "1A"}, {"", "ohne Schlüssel", 1, "1B"}});
+    testsupport::writeBalanceTable(folder(), "LI", "Plan", 0, {});
+    testsupport::writeBalanceTable(folder(), "ME", "Plan", 0, {{"0901", "", 1, "C1"}});
+
+    WEXPLOBJTOP explorer(nullptr, folder(), "Plan");
+    EXPECT_EQ(explorer.windowTitle(), "Brelvane-Objekte");
+    QTreeWidget *tree = explorer.treeView();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    EXPECT_EQ(root->text(0), "Brelvane-Objekte");
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(0), "Flächen");
+    EXPECT_EQ(root->child(1)->text(0), "Punkte");
+    ASSERT_EQ(root->child(0)->childCount(), 1);
+    EXPECT_EQ(root->child(0)->child(0)->text(0), "0101 Wohngebiet (1234.50m²)");
+    EXPECT_EQ(root->child(1)->child(0)->text(0), "0901 ");
+
+    tree->setCurrentItem(root->child(0));
+    EXPECT_TRUE(zoomLines().isEmpty());
+    tree->setCurrentItem(root->child(1)->child(0));
+    EXPECT_EQ(zoomLines(), QStringList{"(C:OBJZEIG \"C1\") "});
+
+    explorer.SHOW();
+    explorer.move(120, 80);
+    explorer.HIDE();
+    explorer.move(0, 0);
+    explorer.SHOW();
+    EXPECT_EQ(explorer.pos(), QPoint(120, 80));
+}

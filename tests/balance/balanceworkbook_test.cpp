@@ -1,0 +1,94 @@
+#include "balance/balanceworkbook.h"
+#include "balancefixture.h"
+#include "platform/recordingmessageservice.h"
+#include "support/tempinstallation.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+using namespace balance;
+
+namespace {
+
+// Reads the workbook back with an independent reader: every sheet's name and its non-empty
+// cells as "A1" -> value.
+QJsonObject readWorkbook(const QString &file)
+{
+    const char *script = R"(
+import json, sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+out = {"sheets": book.sheetnames, "cells": {}}
+for sheet in book.worksheets:
+    cells = {}
+    for row in sheet.iter_rows():
+        for cell in row:
+            if cell.value is not None:
+                cells[cell.coordinate] = cell.value
+    out["cells"][sheet.title] = cells
+print(json.dumps(out))
+)";
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", script, file});
+    EXPECT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+using WorkbookTest = testsupport::BalanceFolderTest;
+
+} // namespace
+
+TEST_F(WorkbookTest, EachBalanceIsWrittenIntoTheSheetOfItsKind)
+{
+    testsupport::writeBalanceTable(folder(), "FL", "Plan", 2, testsupport::areaRows());
+    testsupport::writeBalanceTable(folder(), "ME", "Plan", 0, testsupport::quantityRows());
+    const QString areaTable = folder() + "FL_Plan.DBF";
+    const QString file = workbookFile(areaTable);
+    EXPECT_EQ(file, folder() + "Plan.xlsx");
+    EXPECT_EQ(workbookTitleName("/p/FL_SD/FL_Plan.DBF"), "/p/SD/Plan");
+
+    QString error;
+    ASSERT_TRUE(writeBalanceWorkbook(file, workbookTitleName(areaTable),
+                                     {read("FL", BalanceKind::Areas), read("ME", BalanceKind::Quantities)}, &error))
+        << error.toStdString();
+
+    const QJsonObject book = readWorkbook(file);
+    EXPECT_EQ(book["sheets"].toArray(), QJsonArray({"Flächenbilanz", "Tabelle2", "Mengenbilanz"}));
+    const QJsonObject areas = book["cells"].toObject()["Flächenbilanz"].toObject();
+    const QString name = workbookTitleName(areaTable);
+    const QList<std::pair<QString, QJsonValue>> areaCells{
+        {"A1", "Flächenbilanz für " + name},
+        {"A4", "Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)"},
+        {"A6", "Schlüssel"}, {"C6", "Größe m²"}, {"E6", "ID"}, {"I6", "WERT3"},
+        {"A7", "0101"}, {"B7", "Wohngebiet"}, {"C7", 1200}, {"D7", 0.12}, {"E7", "1A"}, {"F7", 1}, {"I7", 3},
+        {"A9", "0201"}, {"D9", 0.05},
+        {"A13", "Kumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)"},
+        {"D15", "Größe ha"},
+        {"A16", "0101"}, {"C16", 2000}, {"D16", 0.2}, {"A17", "0201"}, {"C17", 500},
+    };
+    for (const auto &[cell, value] : areaCells)
+        EXPECT_EQ(areas[cell], value) << cell.toStdString();
+    EXPECT_FALSE(areas.contains("A18"));
+    EXPECT_FALSE(areas.contains("A10"));
+
+    const QJsonObject quantities = book["cells"].toObject()["Mengenbilanz"].toObject();
+    const QList<std::pair<QString, QJsonValue>> quantityCells{
+        {"A4", "Einzelnachweis der Objekte (aufgelistet nach Schlüsselnummer)"},
+        {"C6", "ID"}, {"H6", "GEBÄUDETYPUS"}, {"I6", "WOHNEINHEITEN"},
+        {"A7", "0901"}, {"C7", "C1"}, {"H7", "EFH"}, {"I7", 2}, {"I9", 12.5},
+        {"C15", "Anzahl"}, {"A16", "0901"}, {"C16", 5}, {"C17", 1},
+    };
+    for (const auto &[cell, value] : quantityCells)
+        EXPECT_EQ(quantities[cell], value) << cell.toStdString();
+}
+
+TEST_F(WorkbookTest, AWorkbookThatCannotBeWrittenIsReportedInGerman)
+{
+    testsupport::writeBalanceTable(folder(), "FL", "Plan", 2, testsupport::areaRows());
+    QString error;
+    EXPECT_FALSE(writeBalanceWorkbook(folder() + "missing/Plan.xlsx", "x", {read("FL", BalanceKind::Areas)}, &error));
+    EXPECT_TRUE(error.startsWith("Die Arbeitsmappe ")) << error.toStdString();
+}
