@@ -4,6 +4,8 @@
 
 #include "platform/automation/error.h"
 
+#include <algorithm>
+
 namespace acad {
 
 using platform::automation::AutomationError;
@@ -32,6 +34,16 @@ RetryPoint::RetryPoint() : m_start(globals().retry.now())
 bool RetryPoint::withinLimit() const
 {
     return globals().retry.now() - m_start <= globals().retry.limit;
+}
+
+RetryLimitScope::RetryLimitScope(std::chrono::milliseconds limit) : m_saved(globals().retry.limit)
+{
+    globals().retry.limit = std::min(m_saved, limit);
+}
+
+RetryLimitScope::~RetryLimitScope()
+{
+    globals().retry.limit = m_saved;
 }
 
 bool ACADERROR(std::exception_ptr error, const RetryPoint &point)

@@ -36,6 +36,21 @@ private:
     std::chrono::steady_clock::time_point m_start;
 };
 
+// Lowers the retry limit of the access functions to at most `limit` while it lives (for a
+// read the window waits on, which must not hold it up for the full limit); the settings in
+// force before are put back at its end.
+class RetryLimitScope
+{
+public:
+    explicit RetryLimitScope(std::chrono::milliseconds limit);
+    ~RetryLimitScope();
+    RetryLimitScope(const RetryLimitScope &) = delete;
+    RetryLimitScope &operator=(const RetryLimitScope &) = delete;
+
+private:
+    std::chrono::milliseconds m_saved;
+};
+
 // The failure handler of every access function, called with an error caught at its retry
 // point: true sends control back to repeat the operation at once; false gives up. It gives
 // up when more than the limit has passed since the retry point's start, and at once when

@@ -2,6 +2,7 @@
 
 #include "acad/acadaccess.h"
 #include "acad/acadsendcommand.h"
+#include "acad/retry.h"
 #include "catalog/catalogrecord.h"
 #include "maker/mydir.h"
 #include "maker/myserver.h"
@@ -107,6 +108,7 @@ QString drawObject(const DrawSource &record)
 
 QStringList acadSupportFolders()
 {
+    const acad::RetryLimitScope bound(kAcadReadWait);
     try {
         return acad::ACADGETPROP(acad::AcadProperty::SUPPORTPATH).text().split(u';');
     } catch (const std::exception &) {
@@ -117,6 +119,7 @@ QStringList acadSupportFolders()
 QStringList acadLineTypes(const QStringList &supportFolders)
 {
     int measurement = 0;
+    const acad::RetryLimitScope bound(kAcadReadWait);
     try {
         measurement = int(acad::ACADGETVARIABLE(QStringLiteral("MEASUREMENT")).number());
     } catch (const std::exception &) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 namespace maker {
 class MYSERVER;
 }
@@ -51,8 +53,14 @@ QStringList READLINETYPES(const QStringList &folders, int measurement);
 // when the record is a group row that has nothing to draw).
 QString drawObject(const DrawSource &record);
 
+// How long the catalogue waits for AutoCAD's support path and MEASUREMENT: a window opening
+// must not be held up for the access functions' full retry limit by an AutoCAD that does
+// not answer.
+inline constexpr std::chrono::milliseconds kAcadReadWait{2000};
+
 // AutoCAD's support folders (its support path split at ";"), and the line types found there
-// for AutoCAD's MEASUREMENT; both empty-handed when AutoCAD cannot be asked.
+// for AutoCAD's MEASUREMENT; both empty-handed when AutoCAD cannot be asked within
+// kAcadReadWait.
 QStringList acadSupportFolders();
 QStringList acadLineTypes(const QStringList &supportFolders);
 

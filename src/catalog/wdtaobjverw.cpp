@@ -87,10 +87,14 @@ QString profileNameOf(const QString &tableName)
 
 } // namespace
 
-CatalogPage::CatalogPage(WDTAOBJVERW *window, const QString &caption) : ui::MYDATAWINDOW(window), m_window(window)
+CatalogPage::CatalogPage(WDTAOBJVERW *window) : ui::MYDATAWINDOW(window), m_window(window)
 {
     setWindowFlags(Qt::Widget);
     setFormOnly();
+}
+
+CatalogPage::CatalogPage(WDTAOBJVERW *window, const QString &caption) : CatalogPage(window)
+{
     auto *layout = new QVBoxLayout(formView());
     auto *title = new QLabel(caption, formView());
     title->setAlignment(Qt::AlignCenter);
@@ -302,7 +306,7 @@ void WDTAOBJVERW::buildPages()
     const int steps = 3 * int(std::size(pageSpecs));
     int done = 0;
     for (const PageSpec &spec : pageSpecs) {
-        m_pages.append(new CatalogPage(this, QString::fromUtf8(spec.caption)));
+        m_pages.append(makeCatalogPage(this, QString::fromLatin1(spec.name), QString::fromUtf8(spec.caption)));
         setProgress(++done * 100 / steps);
     }
     m_tabs->SETIMAGELIST(tabImageList());

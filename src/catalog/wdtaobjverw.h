@@ -48,9 +48,17 @@ public:
     void Unlink() { USE(nullptr); }
     WDTAOBJVERW *catalogWindow() const { return m_window; }
 
+protected:
+    // A page that builds its own controls.
+    explicit CatalogPage(WDTAOBJVERW *window);
+
 private:
     QPointer<WDTAOBJVERW> m_window;
 };
+
+// The page of the tab of that name (the pages of src/catalog/pages; a tab without one gets
+// the empty page showing its caption).
+CatalogPage *makeCatalogPage(WDTAOBJVERW *window, const QString &tabName, const QString &caption);
 
 // The dialogs the catalogue window asks with; tests put scripted ones in.
 struct CatalogDialogs

@@ -150,6 +150,7 @@ MOR2000::~MOR2000() = default;
 
 void MOR2000::startupFinished()
 {
+    m_clientsToldBusy.clear();
     if (m_server)
         m_server->setBusy(false);
 }
@@ -248,7 +249,10 @@ void MOR2000::startServer()
         return;
     }
     m_server->setBusy(true);
-    m_server->setErrorObserver([](const QString &member, const AutomationError &error) {
+    m_server->setErrorObserver([this](const QString &member, const AutomationError &error, const QString &client) {
+        // A client polling during start-up would write a line for every attempt.
+        if (error.kind() == AutomationError::Kind::Busy && !m_clientsToldBusy.insert(client).second)
+            return;
         LOGGING(QStringLiteral("ActiveX-Fehler %1 (%2): %3")
                     .arg(member, AutomationError::kindName(error.kind()), error.message()));
     });
@@ -570,6 +574,10 @@ Value MOR2000::CREATEDB(const QString &file, const QString &structure)
 
 Value MOR2000::OPENDB(const QString &file)
 {
+    // The file system ends a name at a NUL: "a\0b" would open a.DBF.
+    if (file.trimmed().isEmpty() || file.contains(QChar(u'\0')))
+        throw AutomationError(AutomationError::Kind::BadArgument,
+                              QStringLiteral("\"%1\" is no table name").arg(QString(file).replace(QChar(u'\0'), QLatin1String("\\0"))));
     auto table = std::make_shared<MYCOMDBSERVER>(file);
     if (!table->USED())
         throw AutomationError(AutomationError::Kind::MemberFailed,

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace platform::automation {
 class Server;
@@ -31,7 +32,8 @@ namespace core {
 // command line, and serves itself to automation clients under both ProgIDs, with exactly the
 // members declared in its constructor.
 //
-// Calls are answered with the Busy error until startupFinished(). A request that fails
+// Calls are answered with the Busy error until startupFinished(); that answer is logged once
+// per client. A request that fails
 // answers the client with an automation error and is logged; it never shows a dialog that the
 // client would wait for.
 //
@@ -147,6 +149,8 @@ private:
     std::shared_ptr<ShellWindowFace> m_applicationWindowFace;
     std::function<void()> m_showAboutBox;
     std::function<void(const QString &)> m_showHelpFile;
+
+    std::set<QString> m_clientsToldBusy;   // clients whose Busy answer is logged already
 
     std::unique_ptr<platform::automation::Server> m_server;   // last: goes first
 };

@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace maker {
 
 MV_LogFile::MV_LogFile(const QString &fileOrPath, bool append, const QString &baseFolder)
@@ -19,8 +21,12 @@ MV_LogFile::MV_LogFile(const QString &fileOrPath, bool append, const QString &ba
 QString MV_LogFile::singleLine(const QString &text)
 {
     QString line;
-    line.reserve(text.size());
+    line.reserve(std::min(text.size(), maxLineText));
     for (const QChar ch : text) {
+        if (line.size() >= maxLineText) {
+            line.truncate(maxLineText);
+            return line + QStringLiteral("… (gekürzt, %1 Zeichen)").arg(text.size());
+        }
         const char16_t code = ch.unicode();
         if (code == u'\t' || !(code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029))
             line.append(ch);

@@ -56,12 +56,13 @@ MessageService *installMessageService(MessageService *service)
     return std::exchange(g_installed, service);
 }
 
-void showMessageBox(const QString &caption, const QString &text, MessageIcon icon)
+void showMessageBox(const QString &caption, const QString &text, MessageIcon icon, QObject *owner)
 {
     MessageBoxRequest box;
     box.caption = caption;
     box.text = text;
     box.icon = icon;
+    box.owner = owner;
     messageService().showMessage(box);
 }
 

@@ -51,7 +51,8 @@ MessageService &messageService();
 // answers the one installed before.
 MessageService *installMessageService(MessageService *service);
 
-// A box with one OK button and no owner, shown by the service in use.
-void showMessageBox(const QString &caption, const QString &text, MessageIcon icon);
+// A box with one OK button, owned by the window given (none by default), shown by the
+// service in use.
+void showMessageBox(const QString &caption, const QString &text, MessageIcon icon, QObject *owner = nullptr);
 
 } // namespace platform

@@ -13,6 +13,7 @@
 #include "platform/automation/error.h"
 #include "platform/cp1252.h"
 #include "platform/automation/progid.h"
+#include "platform/automation/server.h"
 #include "support/automationerrors.h"
 #include "support/cadstandin.h"
 #include "support/eventually.h"
@@ -514,6 +515,43 @@ TEST_F(AutomationRequests, CreateDbAndOpenDbGiveTablesWithDatesAndLogicalsAsText
     ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
     EXPECT_TRUE(logged.at(0).startsWith("ActiveX-Fehler FIELDGET (MemberFailed): no field NIX"));
     EXPECT_TRUE(logged.at(1).startsWith("ActiveX-Fehler OPENDB (MemberFailed): the table cannot be opened"));
+}
+
+TEST_F(AutomationRequests, OpenDbRefusesNamesAFileSystemCannotTakeAndBoundsTablesPerClient)
+{
+    ready();
+    ASSERT_EQ(call("CREATEDB", {"A", "NR-N-5-0"}), Value(1));
+    for (const QString &name : {QString("A") + QChar(u'\0') + "B", QString(), QString("   ")}) {
+        QString message;
+        EXPECT_EQ(testsupport::errorKindOf([&] { call("OPENDB", {name}); }, &message), Kind::BadArgument)
+            << name.toStdString();
+        EXPECT_TRUE(message.endsWith("is no table name")) << message.toStdString();
+    }
+    EXPECT_EQ(probeCount("EXPORTEDOBJECTS"), 0);
+
+    // One client cannot take all the server's file handles.
+    QList<Value> tables;
+    for (int i = 0; i < platform::automation::Server::maxObjectsPerClient; ++i)
+        tables.append(call("OPENDB", {"A"}));
+    QString message;
+    EXPECT_EQ(testsupport::errorKindOf([&] { call("OPENDB", {"A"}); }, &message), Kind::MemberFailed);
+    EXPECT_TRUE(message.contains("release some first")) << message.toStdString();
+    EXPECT_EQ(probeCount("EXPORTEDOBJECTS"), platform::automation::Server::maxObjectsPerClient);
+    tables.removeLast();
+    EXPECT_EQ(call("OPENDB", {"A"}).object()->get("USED"), Value(true));
+}
+
+TEST_F(AutomationRequests, ABusyAnswerIsLoggedOncePerClient)
+{
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(testsupport::errorKindOf([&] { m_app->get("NAME"); }), Kind::Busy);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(automate({appProgId, ".NAME"}).exitCode, 1);   // two more clients
+    ready();
+    EXPECT_EQ(m_app->get("NAME"), Value("Morvellian2000-ActiveXServer"));
+    const QStringList busy = log().filter("(Busy)");
+    ASSERT_EQ(busy.size(), 3) << log().join('\n').toStdString();
+    EXPECT_EQ(busy.front(), "ActiveX-Fehler NAME (Busy): the server is not ready yet");
 }
 
 TEST_F(AutomationRequests, CreateDbMakesOnlyTheClientsOwnTablesInTheWorkDirectory)

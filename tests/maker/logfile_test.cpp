@@ -60,3 +60,22 @@ TEST(LogFile, AnUnopenableLogAnswersFalse)
     EXPECT_FALSE(log.IsOpen());
     EXPECT_FALSE(log.WriteDateTime("x"));
 }
+
+TEST(LogFile, ALongTextIsCutToOneReadableLine)
+{
+    testsupport::TempInstallation inst;
+    const QString path = inst.dbk() + "/PC1.LOG";
+    MV_LogFile log(path, true, {});
+    // a megabyte of line breaks would grow to two million characters when escaped
+    ASSERT_TRUE(log.WriteDateTime("ActiveX-Anfrage: OpenDB " + QString(1 << 20, u'\n'), kStamp));
+    ASSERT_TRUE(log.WriteDateTime(QString(MV_LogFile::maxLineText, u'x'), kStamp));
+    log.Close();
+    const QList<QByteArray> lines = readAll(path).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    const QString cut = QString::fromLatin1(lines.at(0));
+    EXPECT_LT(cut.size(), 1100);
+    EXPECT_TRUE(cut.startsWith("04.03.2026 05:06:07 ActiveX-Anfrage: OpenDB \\n\\n")) << cut.left(80).toStdString();
+    EXPECT_TRUE(cut.endsWith(QString::fromLatin1("\x85 (gek\xfcrzt, 1048600 Zeichen)\r"))) << cut.right(40).toStdString();
+    // a text of exactly the limit stays whole
+    EXPECT_EQ(lines.at(1), "04.03.2026 05:06:07 " + QByteArray(MV_LogFile::maxLineText, 'x') + "\r");
+}

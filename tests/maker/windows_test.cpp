@@ -170,6 +170,26 @@ TEST_F(Windows, ListViewSortsNumbersByValueAndTextsByText)
     list.topLevelItem(0)->setText(0, QString(200, QLatin1Char('W')));
     list.AUTOSIZE();
     EXPECT_GT(list.COLUMNWIDTH("P_NAME"), before);
+
+    // The same widths as the item delegate's own measure of every entry.
+    list.topLevelItem(1)->setText(1, "Größe in Quadratmetern");
+    list.topLevelItem(2)->setText(0, "");
+    list.ADDCOLUMN("Datum", "Geändert am");
+    list.topLevelItem(0)->setText(2, "01.12.2026");
+    list.topLevelItem(1)->setText(2, "01.12.2026");
+    // More texts than the measure lays out, the widest with fewer letters than others.
+    for (int i = 0; i < 40; ++i)
+        new QTreeWidgetItem(&list, {QString(30, u'i') + QString::number(i)});
+    new QTreeWidgetItem(&list, {QString(20, u'W')});
+    list.AUTOSIZE();
+    QList<int> measured;
+    for (int c = 0; c < list.columnCount(); ++c)
+        measured << list.columnWidth(c);
+    for (int c = 0; c < list.columnCount(); ++c) {
+        list.setColumnWidth(c, 5);
+        list.resizeColumnToContents(c);
+        EXPECT_EQ(list.columnWidth(c), measured.at(c)) << c;
+    }
 }
 
 TEST_F(Windows, ExplorerDeliversPaneEventsToMethodsOfTheSameNames)

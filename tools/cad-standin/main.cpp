@@ -130,7 +130,7 @@ int main(int argc, char *argv[])
         Application application(session);
         Server server(std::shared_ptr<Application>(&application, [](Application *) {}));
         session.setServer(&server);
-        server.setErrorObserver([&session](const QString &, const AutomationError &error) {
+        server.setErrorObserver([&session](const QString &, const AutomationError &error, const QString &) {
             if (error.kind() == AutomationError::Kind::Busy)
                 session.countRejected();
         });

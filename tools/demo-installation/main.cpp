@@ -1,14 +1,16 @@
 // brelvane-demo-installation ROOT: makes ROOT a complete installation to try the program
 // with, creating only what is missing: the folders DBK SYS PRG GFK USR MNU DGM INI HLP,
-// DBK/BRELVANE.INI, SYS/VERSION.DAT, the report templates, the licence terms and the pictures
-// the windows show (logo, assistant, folder buttons), the id counter and project tables, a few
-// sample projects with drawings (with previews), raster images, texts, tables and attribute
-// data in their six folders, the balance tables of one drawing of the first project, and an
-// object catalogue with the profile "Standard". It never changes what is there already.
+// DBK/BRELVANE.INI, SYS/VERSION.DAT, hatch-pattern and line-type files in SYS, the report
+// templates, the licence terms and the pictures the windows show (logo, assistant, folder
+// buttons), the id counter and project tables, a few sample projects with drawings (with
+// previews), raster images, texts, tables and attribute data in their six folders, the
+// balance tables of one drawing of the first project, and an object catalogue with the
+// profile "Standard". It never changes what is there already.
 
 #include "core/settingskeys.h"
 #include "app/tablechecks.h"
 #include "democatalogue.h"
+#include "demosupportfiles.h"
 
 #include "balance/balancetables.h"
 #include "maker/dbautoinc.h"
@@ -320,7 +322,8 @@ int main(int argc, char *argv[])
     if (!writeWhenMissing(dbk + QStringLiteral("BRELVANE.INI"),
                           "[System]\r\nLogging=1\r\nLoadMap=1\r\nACADVERSION=\r\n\r\n[ACAD]\r\nProfil=\r\n") ||
         !writeWhenMissing(root + QStringLiteral("SYS/VERSION.DAT"), "5 141226\r\n") ||
-        !writeWhenMissing(dbk + QStringLiteral("LIZENZ.TXT"), licenceTerms) || !writePictures(dbk))
+        !writeWhenMissing(dbk + QStringLiteral("LIZENZ.TXT"), licenceTerms) || !writePictures(dbk)
+        || !addDemoSupportFiles(root + QStringLiteral("SYS")))
         return 1;
     // The template of the printed structure of the object database, as the program ships it.
     QFile structureTemplate(QStringLiteral(BRNT_TEMPLATE));
@@ -345,7 +348,7 @@ int main(int argc, char *argv[])
         say(check.failure);
         return 1;
     }
-    if (!addSampleProjects(root, dbk, counters) || !addDemoCatalogue(dbk, counters) || !addSampleBalances(root))
+    if (!addSampleProjects(root, dbk, counters) || !addSampleBalances(root) || !addDemoCatalogue(dbk, counters))
         return 1;
     for (const SampleProject &sample : samples) {
         if (!fillSampleFolders(sampleBase(root, QString::fromUtf8(sample.name)), QString::fromUtf8(sample.name)))

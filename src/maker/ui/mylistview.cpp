@@ -1,6 +1,13 @@
 #include "maker/ui/mylistview.h"
 
 #include <QHeaderView>
+#include <QHash>
+#include <QSet>
+#include <QStyle>
+
+#include <algorithm>
+#include <array>
+#include <vector>
 
 namespace maker {
 
@@ -79,8 +86,78 @@ void MYLISTVIEW::SETCOLUMNWIDTH(const QString &column, int width)
 
 void MYLISTVIEW::AUTOSIZE()
 {
-    for (int column = 0; column < columnCount(); ++column)
-        resizeColumnToContents(column);
+    for (int column = 0; column < columnCount(); ++column) {
+        const std::optional<int> contents = plainTextWidth(column);
+        if (!contents) {
+            resizeColumnToContents(column);
+            continue;
+        }
+        const int caption = header()->isHidden() ? 0 : header()->sectionSizeHint(column);
+        header()->resizeSection(column, std::max(*contents, caption));
+    }
+}
+
+std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
+{
+    // Laying out a text costs far more than adding up its letters' widths, and the two differ
+    // only by kerning: the widest text is among the few with the largest sums, and only those
+    // are laid out.
+    constexpr qsizetype laidOut = 16;
+    const QFontMetricsF letters(font());
+    std::array<qreal, 256> latinWidths;
+    latinWidths.fill(-1);
+    QHash<char16_t, qreal> otherWidths;
+    const auto sumOfLetters = [&](const QString &text) {
+        qreal sum = 0;
+        for (const QChar ch : text) {
+            const char16_t code = ch.unicode();
+            if (code < latinWidths.size()) {
+                if (latinWidths[code] < 0)
+                    latinWidths[code] = letters.horizontalAdvance(ch);
+                sum += latinWidths[code];
+                continue;
+            }
+            auto it = otherWidths.constFind(code);
+            if (it == otherWidths.constEnd())
+                it = otherWidths.insert(code, letters.horizontalAdvance(ch));
+            sum += *it;
+        }
+        return sum;
+    };
+
+    std::vector<std::pair<qreal, QString>> candidates;
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        const QTreeWidgetItem *item = topLevelItem(row);
+        for (const int role : {Qt::DecorationRole, Qt::FontRole, Qt::CheckStateRole, Qt::SizeHintRole})
+            if (item->data(column, role).isValid())
+                return std::nullopt;
+        // The delegate shows other values (numbers, dates) in the locale's form.
+        const QVariant display = item->data(column, Qt::DisplayRole);
+        if (display.isValid() && display.typeId() != QMetaType::QString)
+            return std::nullopt;
+        const QString text = display.toString();
+        if (item->childCount() > 0 || text.contains(u'\n'))
+            return std::nullopt;
+        if (!text.isEmpty())
+            candidates.emplace_back(sumOfLetters(text), text);
+    }
+    if (candidates.empty())
+        return 0;
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto &a, const auto &b) { return a.first > b.first; });
+    const QFontMetrics metrics(font());
+    QSet<QString> measured;
+    int widest = 0;
+    for (const auto &[sum, text] : candidates) {
+        if (measured.size() == laidOut)
+            break;
+        if (!measured.contains(text)) {
+            measured.insert(text);
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        }
+    }
+    // The item delegate's margin on either side of a text.
+    return widest + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
 }
 
 void MYLISTVIEW::SORTITEMS(const QString &column, Qt::SortOrder order)

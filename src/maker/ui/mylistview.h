@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include <optional>
+
 namespace maker {
 
 // The maker's list view in report form: columns known by name, captions that can be saved
@@ -40,6 +42,13 @@ signals:
     void columnClicked(const QString &column);
 
 private:
+    // The width the item delegate gives the column's widest entry when every entry is one line
+    // of plain text in the list's font, measured with the font's metrics on the few texts
+    // that can be the widest: a list of thousands of entries is sized many times faster than by
+    // laying out every item. Nothing when an entry has an icon, a font, a check box or a size
+    // of its own, or a value other than text.
+    std::optional<int> plainTextWidth(int column) const;
+
     QStringList m_names;
     QStringList m_savedCaptions;
     QString m_clicked;

@@ -1,5 +1,6 @@
 #include "platform/automation/server.h"
 
+#include "platform/automation/peer.h"
 #include "platform/automation/progid.h"
 #include "platform/automation/wire.h"
 
@@ -7,6 +8,13 @@
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QRandomGenerator>
 
 namespace platform::automation {
 
@@ -49,7 +57,16 @@ const QString introspection = QStringLiteral(
     "      <arg name=\"value\" type=\"(sv)\" direction=\"in\"/>\n"
     "    </method>\n"
     "    <method name=\"Release\"/>\n"
+    "    <method name=\"PeerAddress\">\n"
+    "      <arg name=\"address\" type=\"s\" direction=\"out\"/>\n"
+    "    </method>\n"
     "  </interface>\n");
+
+// A bus client's unique name (":1.42"), as opposed to a direct connection's client name.
+bool isBusName(const QString &client)
+{
+    return client.startsWith(u':');
+}
 
 void requireSignature(const QDBusMessage &message, const char *signature)
 {
@@ -73,22 +90,15 @@ bool BusAdaptor::handleMessage(const QDBusMessage &message, const QDBusConnectio
     if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != wire::interfaceName)
         return false;
     QString member;
-    try {
-        if (!message.arguments().isEmpty() && message.arguments().front().metaType() == QMetaType::fromType<QString>())
-            member = message.arguments().front().toString();
-        connection.send(message.createReply(answer(message)));
-    } catch (const AutomationError &error) {
-        m_server.reportError(member, error);
-        connection.send(message.createErrorReply(AutomationError::errorName(error.kind()), error.message()));
-    } catch (const std::exception &error) {
-        const AutomationError failed(Kind::MemberFailed, QString::fromUtf8(error.what()));
-        m_server.reportError(member, failed);
-        connection.send(message.createErrorReply(AutomationError::errorName(failed.kind()), failed.message()));
-    } catch (...) {
-        const AutomationError failed(Kind::MemberFailed, QStringLiteral("unknown failure"));
-        m_server.reportError(member, failed);
-        connection.send(message.createErrorReply(AutomationError::errorName(failed.kind()), failed.message()));
-    }
+    if (!message.arguments().isEmpty() && message.arguments().front().metaType() == QMetaType::fromType<QString>())
+        member = message.arguments().front().toString();
+    QList<QVariant> reply;
+    const std::optional<AutomationError> error =
+        m_server.guarded(message.service(), member, [&] { reply = answer(message); });
+    if (error)
+        connection.send(message.createErrorReply(AutomationError::errorName(error->kind()), error->message()));
+    else
+        connection.send(message.createReply(reply));
     return true;
 }
 
@@ -97,39 +107,42 @@ QList<QVariant> BusAdaptor::answer(const QDBusMessage &message)
     const QString client = message.service();
     const QString call = message.member();
     const QList<QVariant> args = message.arguments();
+    const auto toPath = [this, &client](const std::shared_ptr<Object> &object) {
+        return QDBusObjectPath(m_server.exportFor(client, object));
+    };
 
     if (call == QLatin1String("Release")) {
         requireSignature(message, "");
         m_server.release(client, message.path());
         return {};
     }
-    if (m_server.m_busy)
-        throw AutomationError(Kind::Busy, QStringLiteral("the server is not ready yet"));
-
-    // Kept alive for the whole call even if a nested event loop releases it meanwhile.
-    const std::shared_ptr<Object> target = m_server.resolve(client, message.path());
-    const auto toPath = [this, &client](const std::shared_ptr<Object> &object) {
-        return QDBusObjectPath(m_server.exportFor(client, object));
-    };
-
+    if (call == QLatin1String("PeerAddress") && message.path() == wire::rootPath) {
+        requireSignature(message, "");
+        return {m_server.peerAddress()};
+    }
     if (call == QLatin1String("Invoke")) {
         requireSignature(message, "sa(sv)");
-        Arguments values;
-        for (const wire::WireValue &value : wire::wireValuesOf(args.at(1)))
-            values.append(wire::decode(value, [this, &client](const QDBusObjectPath &path) {
-                return m_server.resolve(client, path.path());
-            }));
-        const Value result = target->invoke(args.at(0).toString(), values);
+        const Value result =
+            m_server.perform(client, message.path(), Server::Call::Invoke, args.at(0).toString(), [&] {
+                Arguments values;
+                for (const wire::WireValue &value : wire::wireValuesOf(args.at(1)))
+                    values.append(wire::decode(value, [this, &client](const QDBusObjectPath &path) {
+                        return m_server.resolve(client, path.path());
+                    }));
+                return values;
+            });
         return {wire::toArgument(wire::encode(result, toPath))};
     }
     if (call == QLatin1String("GetProperty")) {
         requireSignature(message, "s");
-        const Value result = target->get(args.at(0).toString());
+        const Value result = m_server.perform(client, message.path(), Server::Call::GetProperty,
+                                              args.at(0).toString(), [] { return Arguments(); });
         return {wire::toArgument(wire::encode(result, toPath))};
     }
     if (call == QLatin1String("SetProperty")) {
         requireSignature(message, "s(sv)");
-        target->set(args.at(0).toString(), decodeValue(client, args.at(1)));
+        m_server.perform(client, message.path(), Server::Call::SetProperty, args.at(0).toString(),
+                         [&] { return Arguments{decodeValue(client, args.at(1))}; });
         return {};
     }
     throw AutomationError(Kind::UnknownMember, QStringLiteral("no call %1 in the automation interface").arg(call));
@@ -142,11 +155,173 @@ Value BusAdaptor::decodeValue(const QString &client, const QVariant &argument) c
     });
 }
 
+// The direct road (peer.h): a local socket only this user can reach; each connection is one
+// client. Requests are read and answered on the server's thread as they arrive.
+class PeerListener : public QObject
+{
+public:
+    explicit PeerListener(Server &server) : QObject(&server), m_server(server)
+    {
+        m_listener.setSocketOptions(QLocalServer::UserAccessOption);
+        connect(&m_listener, &QLocalServer::newConnection, this, &PeerListener::accept);
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString folder = QDir::isAbsolutePath(runtime) ? runtime : QDir::tempPath();
+        const QString name = QStringLiteral("brelvane-automation-%1-%2")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+        if (!m_listener.listen(QDir(folder).filePath(name)))
+            qWarning("automation serves the bus only: no local socket in %s: %s", qPrintable(folder),
+                     qPrintable(m_listener.errorString()));
+    }
+
+    ~PeerListener() override
+    {
+        // The sockets go with the listener; their ends are nobody's business any more.
+        for (QLocalSocket *socket : m_connections.keys())
+            socket->disconnect(this);
+    }
+
+    QString address() const { return m_listener.isListening() ? m_listener.fullServerName() : QString(); }
+
+private:
+    struct Connection
+    {
+        QString client;
+        QByteArray buffer;
+        bool answering = false;
+    };
+
+    void accept()
+    {
+        while (QLocalSocket *socket = m_listener.nextPendingConnection()) {
+            if (!peer::peerIsSameUser(socket->socketDescriptor())) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            m_connections.insert(socket, Connection{QStringLiteral("peer/%1").arg(m_nextClient++), {}, false});
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+            connect(socket, &QLocalSocket::disconnected, this, [this, socket] { leave(socket); });
+            if (socket->bytesAvailable() > 0)
+                read(socket);
+        }
+    }
+
+    void read(QLocalSocket *socket)
+    {
+        const auto it = m_connections.find(socket);
+        if (it == m_connections.end() || it->answering)
+            return;   // the frames wait until the call being answered is done
+        it->answering = true;
+        const QPointer<QLocalSocket> alive(socket);
+        const QString client = it->client;
+        try {
+            while (alive && m_connections.contains(socket)) {
+                Connection &connection = m_connections[socket];
+                connection.buffer += socket->readAll();
+                const std::optional<QByteArray> body = peer::takeFrame(connection.buffer);
+                if (!body)
+                    break;
+                const QByteArray reply = answer(client, *body);
+                if (alive && !reply.isEmpty()) {
+                    socket->write(peer::frame(reply));
+                    socket->flush();
+                }
+            }
+        } catch (const AutomationError &error) {
+            // Not this protocol, or more than it takes: the client is dropped.
+            qWarning("automation: %s; the connection is closed", qPrintable(error.message()));
+            if (alive)
+                socket->abort();
+        }
+        if (alive && m_connections.contains(socket))
+            m_connections[socket].answering = false;
+    }
+
+    // The answer to one call, empty for a release (which gets none). Throws AutomationError
+    // (Transport) only for a message that is not a call at all.
+    QByteArray answer(const QString &client, const QByteArray &body)
+    {
+        QDataStream in(body);
+        in.setVersion(QDataStream::Qt_6_0);
+        quint8 operation = 0;
+        QString path;
+        QString member;
+        quint32 count = 0;
+        in >> operation >> path >> member >> count;
+        if (in.status() != QDataStream::Ok)
+            throw AutomationError(AutomationError::Kind::Transport, QStringLiteral("a malformed call"));
+
+        QByteArray reply;
+        const auto toPath = [this, &client](const std::shared_ptr<Object> &object) {
+            return m_server.exportFor(client, object);
+        };
+        const auto arguments = [&] {
+            Arguments values;
+            for (quint32 i = 0; i < count; ++i)
+                values.append(peer::readValue(
+                    in, [this, &client](const QString &objectPath) { return m_server.resolve(client, objectPath); }));
+            return values;
+        };
+        const auto op = static_cast<peer::Operation>(operation);
+        if (op == peer::Operation::Release) {
+            m_server.guarded(client, {}, [&] { m_server.release(client, path); });
+            return {};
+        }
+        const std::optional<AutomationError> error = m_server.guarded(client, member, [&] {
+            Value result;
+            switch (op) {
+            case peer::Operation::Invoke:
+                result = m_server.perform(client, path, Server::Call::Invoke, member, arguments);
+                break;
+            case peer::Operation::GetProperty:
+                result = m_server.perform(client, path, Server::Call::GetProperty, member, arguments);
+                break;
+            case peer::Operation::SetProperty:
+                if (count != 1)
+                    throw AutomationError(Kind::BadArgument, QStringLiteral("a property takes one value"));
+                m_server.perform(client, path, Server::Call::SetProperty, member, arguments);
+                break;
+            default:
+                throw AutomationError(Kind::UnknownMember, QStringLiteral("no such call in the automation protocol"));
+            }
+            QDataStream answer(&reply, QIODevice::WriteOnly);
+            answer.setVersion(QDataStream::Qt_6_0);
+            answer << quint8(0);
+            peer::writeValue(answer, result, toPath);
+        });
+        if (error) {
+            reply.clear();
+            QDataStream failure(&reply, QIODevice::WriteOnly);
+            failure.setVersion(QDataStream::Qt_6_0);
+            failure << quint8(1) << AutomationError::errorName(error->kind()) << error->message();
+        }
+        return reply;
+    }
+
+    void leave(QLocalSocket *socket)
+    {
+        const auto it = m_connections.find(socket);
+        if (it == m_connections.end())
+            return;
+        const QString client = it->client;
+        m_connections.erase(it);
+        socket->deleteLater();
+        m_server.dropClient(client);
+    }
+
+    Server &m_server;
+    QLocalServer m_listener;
+    QHash<QLocalSocket *, Connection> m_connections;
+    quint64 m_nextClient = 1;
+};
+
 } // namespace detail
 
 Server::Server(std::shared_ptr<Object> root, QDBusConnection connection, QObject *parent)
     : QObject(parent), m_root(std::move(root)), m_connection(std::move(connection)),
       m_adaptor(std::make_unique<detail::BusAdaptor>(*this)),
+      m_peers(new detail::PeerListener(*this)),
       m_clientWatcher(new QDBusServiceWatcher(this))
 {
     m_clientWatcher->setConnection(m_connection);
@@ -163,6 +338,7 @@ Server::Server(std::shared_ptr<Object> root, QDBusConnection connection, QObject
 
 Server::~Server()
 {
+    delete m_peers;   // before the exports its clients hold
     for (const QString &name : std::as_const(m_busNames))
         m_connection.interface()->unregisterService(name);
     m_connection.unregisterObject(wire::rootPath, QDBusConnection::UnregisterTree);
@@ -181,6 +357,45 @@ bool Server::publish(const QString &progId)
     return true;
 }
 
+QString Server::peerAddress() const
+{
+    return m_peers->address();
+}
+
+Value Server::perform(const QString &client, const QString &path, Call call, const QString &member,
+                      const std::function<Arguments()> &arguments)
+{
+    if (m_busy)
+        throw AutomationError(AutomationError::Kind::Busy, QStringLiteral("the server is not ready yet"));
+    // Kept alive for the whole call even if a nested event loop releases it meanwhile.
+    const std::shared_ptr<Object> target = resolve(client, path);
+    switch (call) {
+    case Call::Invoke: return target->invoke(member, arguments());
+    case Call::GetProperty: return target->get(member);
+    case Call::SetProperty: target->set(member, arguments().front()); return {};
+    }
+    return {};
+}
+
+std::optional<AutomationError> Server::guarded(const QString &client, const QString &member,
+                                               const std::function<void()> &work) const
+{
+    std::optional<AutomationError> failure;
+    try {
+        work();
+        return std::nullopt;
+    } catch (const AutomationError &error) {
+        failure = error;
+    } catch (const std::exception &error) {
+        failure = AutomationError(AutomationError::Kind::MemberFailed, QString::fromUtf8(error.what()));
+    } catch (...) {
+        failure = AutomationError(AutomationError::Kind::MemberFailed, QStringLiteral("unknown failure"));
+    }
+    if (m_errorObserver)
+        m_errorObserver(member, *failure, client);
+    return failure;
+}
+
 std::shared_ptr<Object> Server::resolve(const QString &client, const QString &path) const
 {
     if (path == wire::rootPath)
@@ -196,13 +411,22 @@ QString Server::exportFor(const QString &client, const std::shared_ptr<Object> &
 {
     if (object == m_root)
         return wire::rootPath;
+    int held = 0;
     for (auto it = m_exports.begin(); it != m_exports.end(); ++it) {
-        if (it->client == client && it->object == object) {
+        if (it->client != client)
+            continue;
+        if (it->object == object) {
             ++it->references;
             return it.key();
         }
+        ++held;
     }
-    if (!m_clientWatcher->watchedServices().contains(client)) {
+    if (held >= maxObjectsPerClient)
+        throw AutomationError(AutomationError::Kind::MemberFailed,
+                              QStringLiteral("this client holds %1 objects already; release some first")
+                                  .arg(maxObjectsPerClient));
+    // Clients on the bus are watched there; a direct connection reports its own end.
+    if (detail::isBusName(client) && !m_clientWatcher->watchedServices().contains(client)) {
         m_clientWatcher->addWatchedService(client);
         // A client that left before the watch was in place would never be reported.
         if (!m_connection.interface()->isServiceRegistered(client).value())
@@ -226,7 +450,8 @@ void Server::release(const QString &client, const QString &path)
 
 void Server::dropClient(const QString &client)
 {
-    m_clientWatcher->removeWatchedService(client);
+    if (detail::isBusName(client))
+        m_clientWatcher->removeWatchedService(client);
     // Erased first, destroyed after: an object's destructor may call back into the server.
     std::vector<std::shared_ptr<Object>> dropped;
     for (auto it = m_exports.begin(); it != m_exports.end();) {
@@ -237,12 +462,6 @@ void Server::dropClient(const QString &client)
             ++it;
         }
     }
-}
-
-void Server::reportError(const QString &member, const AutomationError &error) const
-{
-    if (m_errorObserver)
-        m_errorObserver(member, error);
 }
 
 } // namespace platform::automation

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDBusMessage;
 class QDBusServiceWatcher;
@@ -18,16 +19,20 @@ namespace platform::automation {
 
 namespace detail {
 class BusAdaptor;
+class PeerListener;
 }
 
 // Serves one root object on a D-Bus connection under the bus names of one or more ProgIDs
-// (see busNameForProgId). Calls arrive as events of the thread that created the server and
-// are handled one at a time, also inside a modal loop that a member runs.
+// (see busNameForProgId), and beside the bus on a private local socket that clients of this
+// library use once they found the server (peer.h). Calls arrive as events of the thread that
+// created the server and are handled one at a time, also inside a modal loop that a member
+// runs.
 //
 // Objects that members return are exported for the client that asked: each gets an object
 // path of its own, is kept alive while that client holds references to it, and is dropped
-// when the client has released them all or has left the bus. A client can only reach the root
-// object and the objects exported for it.
+// when the client has released them all or has left (the bus, or its direct connection). A
+// client can only reach the root object and the objects exported for it, and holds at most
+// maxObjectsPerClient of them at a time.
 class Server : public QObject
 {
     Q_OBJECT
@@ -51,12 +56,24 @@ public:
     // not counted).
     int exportedObjectCount() const { return int(m_exports.size()); }
 
-    // Told of every call answered with an error: the member (empty for a release) and the error.
-    using ErrorObserver = std::function<void(const QString &member, const AutomationError &error)>;
+    // A member that would hand a client more objects than this fails (MemberFailed); the
+    // object it returned is dropped. Bounds what one client can make the server hold (each
+    // open table takes file handles).
+    static constexpr int maxObjectsPerClient = 256;
+
+    // Told of every call answered with an error: the member (empty for a release), the error,
+    // and who called (an opaque name, the same for all calls of one client while it stays).
+    using ErrorObserver =
+        std::function<void(const QString &member, const AutomationError &error, const QString &client)>;
     void setErrorObserver(ErrorObserver observer) { m_errorObserver = std::move(observer); }
+
+    // The local socket clients connect to directly; empty when it could not be set up (then
+    // clients use the bus alone).
+    QString peerAddress() const;
 
 private:
     friend class detail::BusAdaptor;
+    friend class detail::PeerListener;
 
     struct Export
     {
@@ -65,15 +82,27 @@ private:
         int references = 0;
     };
 
+    enum class Call { Invoke, GetProperty, SetProperty };
+
+    // One call of a client on the object at path, whichever road it came by: Busy while busy,
+    // else the member's result. The transport decodes the arguments (object values through
+    // resolve) when asked, after the busy check.
+    Value perform(const QString &client, const QString &path, Call call, const QString &member,
+                  const std::function<Arguments()> &arguments);
+    // Runs the part of a call that can fail; an error is reported and given back for the
+    // transport's error answer.
+    std::optional<AutomationError> guarded(const QString &client, const QString &member,
+                                           const std::function<void()> &work) const;
+
     std::shared_ptr<Object> resolve(const QString &client, const QString &path) const;
     QString exportFor(const QString &client, const std::shared_ptr<Object> &object);
     void release(const QString &client, const QString &path);
     void dropClient(const QString &client);
-    void reportError(const QString &member, const AutomationError &error) const;
 
     std::shared_ptr<Object> m_root;
     QDBusConnection m_connection;
     std::unique_ptr<detail::BusAdaptor> m_adaptor;
+    detail::PeerListener *m_peers;
     QDBusServiceWatcher *m_clientWatcher;
     QStringList m_busNames;
     QHash<QString, Export> m_exports;   // by object path

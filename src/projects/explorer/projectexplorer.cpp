@@ -166,9 +166,11 @@ QAction *PROJEKTEXPLORER::menuItem(const QString &handler) const
 
 QTreeWidgetItem *PROJEKTEXPLORER::treeItem(const QString &name) const
 {
-    for (QTreeWidgetItemIterator it(treeView()); *it; ++it) {
-        if ((*it)->data(0, NameRole).toString() == name)
-            return *it;
+    // Projects are the root's children; their folders need not be looked at.
+    const QTreeWidgetItem *root = treeView()->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        if (root->child(i)->data(0, NameRole).toString() == name)
+            return root->child(i);
     }
     return nullptr;
 }
@@ -206,7 +208,9 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
     QTreeWidget *tree = treeView();
     tree->clear();
     buildMenu();
-    auto *root = new QTreeWidgetItem(tree, {QString::fromUtf8(ROOT_TEXT)});
+    // Built apart from the tree and put in at once: items added to a shown tree one by one
+    // each tell the view, which costs more than building them.
+    auto *root = new QTreeWidgetItem(QStringList{QString::fromUtf8(ROOT_TEXT)});
     root->setData(0, NameRole, ROOT_NAME);
     root->setData(0, ValueRole, QString::fromUtf8(ROOT_TEXT));
     QFont bold = root->font(0);
@@ -237,6 +241,7 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
             ++listed;
         }
     }
+    tree->addTopLevelItem(root);
     root->setExpanded(true);
     if (listed == 0) {
         for (const char *handler : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT", "EXPORTALLPROJECTS"})
@@ -272,11 +277,13 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
     maker::MYLISTVIEW *list = listView();
     DELETELISTVIEWITEMS();
     list->RESTORECAPTION();
-    auto addEntry = [list](const QStringList &texts, int image) {
-        auto *entry = new QTreeWidgetItem(list, texts);
+    // Collected and put into the list at once (see BUILDTREEVIEWITEMS).
+    QList<QTreeWidgetItem *> entries;
+    auto addEntry = [&entries](const QStringList &texts, int image) {
+        auto *entry = new QTreeWidgetItem(texts);
         entry->setIcon(0, resources::explorerListImage(image));
         entry->setTextAlignment(1, Qt::AlignRight);
-        return entry;
+        entries.append(entry);
     };
     if (!m_table || !m_table->USED())
         return;
@@ -315,6 +322,7 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
         break;
     }
     }
+    list->addTopLevelItems(entries);
 }
 
 PROJEKTEXPLORER::ItemKind PROJEKTEXPLORER::kindOf(const QTreeWidgetItem *item) const

@@ -56,6 +56,7 @@ public:
     // The context-menu item that runs that handler, or nullptr.
     QAction *menuItem(const QString &handler) const;
     // The tree item of that name (P_<number>, Zeichnungen<record>, ...), or nullptr.
+    // A project's item by its name "P_<number>" (projects are the root's children).
     QTreeWidgetItem *treeItem(const QString &name) const;
 
     // The shell's PROJEKTCHANGED, looked at once a second.

@@ -56,7 +56,9 @@ bool projectFolderExists(const QString &folder)
     const QString path = folder.trimmed();
     if (path.isEmpty())
         return false;
-    return QFileInfo(platform::resolvePath(path)).isDir();
+    // Most folders are stored as spelled on disk: one look, and the search that ignores case
+    // (a look per part of the path) only for the others.
+    return QFileInfo(path).isDir() || QFileInfo(platform::resolvePath(path)).isDir();
 }
 
 bool deleteProjectRecord(maker::MYSERVER &table, const QString &name, QObject *owner)

@@ -4,7 +4,11 @@
 #include "platform/automation/client.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
+#include "platform/automation/peer.h"
+#include "platform/automation/progid.h"
+#include "platform/automation/server.h"
 #include "platform/automation/servicefile.h"
+#include "platform/automation/wire.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -12,6 +16,8 @@
 #include <QDir>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -82,6 +88,49 @@ protected:
     }
 
     qint64 serverCount(const char *property) { return m_app->get(property).integer(); }
+
+    // A call on the bus as any client of the contract would make it.
+    QDBusMessage busCall(const QString &path, const QString &method, const QList<QVariant> &args)
+    {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            bus.interface()->serviceOwner(busNameForProgId(m_progId)), path, wire::interfaceName, method);
+        message.setArguments(args);
+        return bus.call(message);
+    }
+
+    // A call without arguments on a direct connection of its own: the answer as "s:text",
+    // or the error's kind name.
+    QString directCall(const QString &path, peer::Operation operation, const QString &member)
+    {
+        QLocalSocket socket;
+        socket.connectToServer(busCall(wire::rootPath, "PeerAddress", {}).arguments().value(0).toString());
+        if (!socket.waitForConnected(5000))
+            return "not connected";
+        QByteArray body;
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint8(operation) << path << member << quint32(0);
+        socket.write(peer::frame(body));
+        socket.flush();
+        QByteArray received;
+        std::optional<QByteArray> answer;
+        while (!(answer = peer::takeFrame(received)) && socket.waitForReadyRead(5000))
+            received += socket.readAll();
+        if (!answer)
+            return "no answer";
+        QDataStream in(*answer);
+        in.setVersion(QDataStream::Qt_6_0);
+        quint8 status = 0;
+        in >> status;
+        if (status == 1) {
+            QString name;
+            in >> name;
+            return AutomationError::kindName(AutomationError::kindOfErrorName(name));
+        }
+        const Value value = peer::readValue(in, {});
+        return value.type() == ValueType::Text ? "s:" + value.text() : typeName(value.type());
+    }
 
     QString m_progId;
     QProcess m_server;
@@ -230,23 +279,115 @@ TEST_F(AutomationBus, ObjectsAreReleasedWhenTheirClientLeavesAndStayPrivateToIt)
     QProcess client;
     client.start(QStringLiteral(TEST_SERVER), {"--hold-item", m_progId});
     ASSERT_TRUE(client.waitForReadyRead(10000));
-    EXPECT_EQ(client.readLine(), "holding /automation/object1\n");
+    EXPECT_EQ(client.readLine(), "holding\n");
     EXPECT_EQ(serverCount("LiveItems"), 1);
     EXPECT_EQ(serverCount("ExportedObjects"), 1);
 
-    // No other client reaches that object by its path.
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(
-        QDBusMessage::createMethodCall(
-            QDBusConnection::sessionBus().interface()->serviceOwner(
-                QStringLiteral("automationtest%1.application._15").arg(QCoreApplication::applicationPid())),
-            "/automation/object1", "org.brelvane.Automation", "GetProperty")
-        << QString("Name"));
-    EXPECT_EQ(reply.errorName(), AutomationError::errorName(Kind::UnknownObject));
+    // No other client reaches that object (the server's first) by its path: not on the bus,
+    // not on a direct connection of its own.
+    const QString held = QStringLiteral("/automation/object1");
+    EXPECT_EQ(busCall(held, "GetProperty", {QString("Name")}).errorName(),
+              AutomationError::errorName(Kind::UnknownObject));
+    EXPECT_EQ(directCall(held, peer::Operation::GetProperty, "Name"), "UnknownObject");
 
     client.kill();
     client.waitForFinished();
     EXPECT_TRUE(testsupport::eventually([&] { return serverCount("LiveItems") == 0; }));
     EXPECT_EQ(serverCount("ExportedObjects"), 0);
+}
+
+TEST_F(AutomationBus, TheDirectSocketIsTheServersAndOnlyItsUsersToReach)
+{
+    const QDBusMessage reply = busCall(wire::rootPath, "PeerAddress", {});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QFileInfo socket(reply.arguments().value(0).toString());
+    EXPECT_TRUE(socket.fileName().startsWith("brelvane-automation-")) << socket.filePath().toStdString();
+    EXPECT_EQ(socket.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_EQ(directCall(wire::rootPath, peer::Operation::GetProperty, "Name"), "s:Testserver");
+    // Bytes that are no call end the connection, and the server goes on.
+    QLocalSocket garbage;
+    garbage.connectToServer(socket.filePath());
+    ASSERT_TRUE(garbage.waitForConnected(5000));
+    garbage.write(QByteArray("\xff\xff\xff\xffkein Aufruf", 16));
+    garbage.flush();
+    EXPECT_FALSE(garbage.waitForReadyRead(5000));
+    EXPECT_EQ(garbage.state(), QLocalSocket::UnconnectedState);
+    EXPECT_EQ(m_app->get("Name"), Value("Testserver"));
+}
+
+TEST_F(AutomationBus, AClientOfTheBusContractAloneIsServed)
+{
+    const auto text = [](const QString &t) {
+        return QVariant::fromValue(wire::WireValue{"text", QDBusVariant(t)});
+    };
+    wire::registerTypes();
+    const QDBusMessage echo =
+        busCall(wire::rootPath, "Invoke", {QString("Echo"), QVariant::fromValue(QList<wire::WireValue>{
+                                                                 text("Süd").value<wire::WireValue>()})});
+    ASSERT_EQ(echo.type(), QDBusMessage::ReplyMessage) << echo.errorMessage().toStdString();
+    EXPECT_EQ(wire::decode(wire::wireValueOf(echo.arguments().value(0)), {}), Value("Süd"));
+
+    const QDBusMessage item = busCall(wire::rootPath, "Invoke", {QString("NewItem"), QVariant::fromValue(QList<wire::WireValue>{
+                                                                    text("Plan").value<wire::WireValue>()})});
+    ASSERT_EQ(item.type(), QDBusMessage::ReplyMessage) << item.errorMessage().toStdString();
+    const wire::WireValue object = wire::wireValueOf(item.arguments().value(0));
+    ASSERT_EQ(object.type, "object");
+    const QString path = object.payload.variant().value<QDBusObjectPath>().path();
+    const QDBusMessage name = busCall(path, "GetProperty", {QString("Name")});
+    EXPECT_EQ(wire::decode(wire::wireValueOf(name.arguments().value(0)), {}), Value("Plan"));
+    EXPECT_EQ(serverCount("LiveItems"), 1);
+    EXPECT_EQ(busCall(path, "Release", {}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(serverCount("LiveItems"), 0);
+}
+
+TEST_F(AutomationBus, TextHoldingNulTravelsWholeOrIsRefused)
+{
+    const QString withNul = QString("a") + QChar(u'\0') + "b";
+    EXPECT_EQ(m_app->invoke("Echo", {withNul}), Value(withNul));   // the direct road carries it
+
+    // A server without a direct socket is called on the bus, where a string ends at its NUL.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", "/nirgends/kein-ordner");
+    QProcess busOnly;
+    busOnly.setProcessEnvironment(environment);
+    const QString progId = m_progId + "Bus";
+    busOnly.start(QStringLiteral(TEST_SERVER), {"--progid", progId});
+    ASSERT_TRUE(busOnly.waitForStarted());
+    std::shared_ptr<Object> app;
+    ASSERT_TRUE(testsupport::eventually([&] {
+        try {
+            app = getActiveObject(progId);
+            return true;
+        } catch (const AutomationError &) {
+            return false;
+        }
+    }));
+    EXPECT_EQ(app->invoke("Echo", {"Süd"}), Value("Süd"));
+    EXPECT_EQ(app->invoke("NewItem", {"Plan"}).object()->get("Name"), Value("Plan"));
+    QString message;
+    EXPECT_EQ(testsupport::errorKindOf([&] { app->invoke("Echo", {withNul}); }, &message), Kind::BadArgument);
+    EXPECT_EQ(message, "a text holding a NUL character cannot be passed");
+    EXPECT_EQ(app->get("LiveItems"), Value(0));
+    app.reset();
+    busOnly.kill();
+    busOnly.waitForFinished();
+}
+
+TEST_F(AutomationBus, OneClientHoldsABoundedNumberOfObjects)
+{
+    QList<Value> items;
+    for (int i = 0; i < Server::maxObjectsPerClient; ++i)
+        items.append(m_app->invoke("NewItem", {QString::number(i)}));
+    QString message;
+    EXPECT_EQ(testsupport::errorKindOf([&] { m_app->invoke("NewItem", {"zu viel"}); }, &message), Kind::MemberFailed);
+    EXPECT_TRUE(message.contains("holds 256 objects")) << message.toStdString();
+    EXPECT_EQ(serverCount("LiveItems"), Server::maxObjectsPerClient);   // the refused one is gone
+    // The same object again costs nothing; another client has its own allowance.
+    EXPECT_EQ(m_app->invoke("Echo", {items.front()}).object()->get("Name"), Value("0"));
+    EXPECT_EQ(automate({m_progId, "NewItem", "s:anderer", ".Name"}).out, "s:anderer\n");
+    items.removeLast();
+    EXPECT_EQ(m_app->invoke("NewItem", {"wieder"}).object()->get("Name"), Value("wieder"));
 }
 
 TEST_F(AutomationBus, ClientErrorsForMissingAndVanishedServers)

@@ -1,17 +1,12 @@
 // A small automation server for the cross-process tests: serves a test application object
 // under the ProgIDs given with --progid, until its member Quit is called.
-// With --hold-item PROGID it is a client instead: it takes a new item from that server, checks
-// that the item is the server's first exported object path, prints "holding /automation/object1"
-// and waits to be killed, never releasing the item.
+// With --hold-item PROGID it is a client instead: it takes a new item from that server, prints
+// "holding" and waits to be killed, never releasing the item.
 
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
 #include "platform/automation/client.h"
-#include "platform/automation/progid.h"
 #include "platform/automation/server.h"
-
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -95,7 +90,7 @@ public:
     {
         m_self = std::move(self);
         m_server = server;
-        server->setErrorObserver([this](const QString &member, const AutomationError &error) {
+        server->setErrorObserver([this](const QString &member, const AutomationError &error, const QString &) {
             m_lastError = member + QStringLiteral(": ") + AutomationError::kindName(error.kind())
                           + QStringLiteral(": ") + error.message();
         });
@@ -113,15 +108,9 @@ private:
 int holdItem(const QString &progId)
 {
     const Value item = getActiveObject(progId)->invoke("NewItem", {"held"});
-    const QString path = QStringLiteral("/automation/object1");
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    const QDBusMessage reply = bus.call(
-        QDBusMessage::createMethodCall(bus.interface()->serviceOwner(busNameForProgId(progId)), path,
-                                       QStringLiteral("org.brelvane.Automation"), QStringLiteral("GetProperty"))
-        << QStringLiteral("Name"));
-    if (reply.type() != QDBusMessage::ReplyMessage)
+    if (item.object()->get("Name") != Value("held"))
         return 1;
-    std::printf("holding %s\n", qPrintable(path));
+    std::printf("holding\n");
     std::fflush(stdout);
     return QCoreApplication::exec();
 }

@@ -1,0 +1,36 @@
+#include "catalog/pages/pageform.h"
+
+#include "ui/dialogunits.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace catalog::pages {
+
+int textWidth(const QAbstractButton &button)
+{
+    QString text = button.text();
+    text.remove(u'&');
+    return button.fontMetrics().horizontalAdvance(text);
+}
+
+void placeControl(QWidget *control, int x, int y, int width, int height)
+{
+    const QFont font = control->font();
+    const QSize origin = ui::dialogUnitsToPixels(font, {x, y});
+    QSize size = ui::dialogUnitsToPixels(font, {width, height});
+    const auto *label = qobject_cast<QLabel *>(control);
+    if (label && !label->wordWrap())
+        size = size.expandedTo(control->sizeHint());
+    if (const auto *button = qobject_cast<QPushButton *>(control))
+        size.setWidth(std::max(size.width(), textWidth(*button) + 2 * buttonPadding));
+    else if (qobject_cast<QAbstractButton *>(control))
+        size = size.expandedTo(control->sizeHint());
+    control->setGeometry(origin.width(), origin.height(), size.width(), size.height());
+}
+
+} // namespace catalog::pages

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QAbstractButton;
+class QWidget;
+
+namespace catalog::pages {
+
+// A push button is wide enough when its text (without the mnemonic "&") and this padding on
+// each side fit.
+inline constexpr int buttonPadding = 4;
+int textWidth(const QAbstractButton &button);
+
+// Places a control of a form at its position and size in dialog units of its font. A
+// control showing a text (label, button, check or radio box) is widened to its text where
+// the size in dialog units would cut it, so no caption is cut in another font.
+void placeControl(QWidget *control, int x, int y, int width, int height);
+
+// Makes a control of the form with its control name and caption and places it.
+template <class Control>
+Control *makeControl(QWidget *form, const char *name, const QString &caption, int x, int y, int width, int height)
+{
+    auto *control = new Control(form);
+    control->setObjectName(QString::fromLatin1(name));
+    if constexpr (requires { control->setText(caption); })
+        control->setText(caption);
+    placeControl(control, x, y, width, height);
+    return control;
+}
+
+} // namespace catalog::pages

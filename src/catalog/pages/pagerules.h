@@ -1,0 +1,122 @@
+#pragma once
+
+#include "catalog/catalogrecord.h"
+#include "platform/hatchpattern.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The rules of the catalogue window's parameter pages that need no window: what a page
+// enables for the current object, what its choices write, and the checks of typed values.
+namespace catalog::pages {
+
+// ---- colours -------------------------------------------------------------------------------
+
+// The name of a meta colour the caller does not allow ("VonLayer" for 256, "VonBlock" for
+// 0); empty for every other index.
+QString refusedColorName(int index, bool allowByLayer, bool allowByBlock);
+// The index, or 7 after the warning "Farbauswahl" for a meta colour that is not allowed.
+int CHKCOLORINDEX(int index, bool allowByLayer, bool allowByBlock);
+// A colour as the catalogue stores it: three characters, right-aligned ("  7", "256").
+QString storedColor(int index);
+// The colour a layer colour edit holds: a whole number of 1 to 255, blanks around it allowed;
+// nothing for any other text.
+std::optional<int> layerColor(const QString &text);
+
+// ---- topology page ---------------------------------------------------------------------------
+
+// MODE of a freshly chosen kind: "HA_FL" area, "MARKI" line, "PUNKT" point.
+QString modeForKind(int kind);
+
+struct TopologyEnabling
+{
+    bool controls = false;  // every control of the page
+    bool areaBoxes = false; // symbol, islands, overlay: only areas have them
+    bool command = false;   // the label "Befehl:" and the command edit
+};
+// From the window's NTOPO, the kind the kind group shows (0 none) and the command box.
+TopologyEnabling topologyEnabling(int ntopo, int shownKind, bool commandChecked);
+
+// ---- area representation page ------------------------------------------------------------------
+
+// The representation codes of an area in the order of their pictures (1 to 10).
+const QStringList &areaCodes();
+// The picture of a code: its position in areaCodes(), 0 for any other text.
+int pictureNumber(const QString &code);
+// The MODE composed from the two groups: a group without a pressed button keeps the stored
+// code's half ("KO", none, where the stored code has no half).
+QString composeMode(const QString &storedMode, const QString &blackAndWhite, const QString &colour);
+// The neutral-layer box of a version is off for "nur Umgrenzung" and fill with hatch.
+bool neutralBoxEnabled(const QString &code);
+// Every control of the page applies to areas only.
+inline bool areaPageEnabled(int ntopo) { return ntopo == 1; }
+
+// ---- layer page --------------------------------------------------------------------------------
+
+struct LineWeight
+{
+    QString caption;
+    int value; // hundredths of a millimetre, -1 the CAD program's default
+};
+// "Vorgabe", "0.00 mm" to "2.11 mm": the standard line weights.
+const QList<LineWeight> &lineWeights();
+
+// Which of the four layer sets apply; a set without value stays as it is (a line whose
+// mode is none of the five line modes leaves the black-and-white and colour sets alone).
+struct LayerSets
+{
+    std::optional<bool> boundaries, blackAndWhite, colour, neutral;
+};
+LayerSets layerEnabling(const RecordFlags &flags);
+
+// The first character of a layer name (taken trimmed) that layer names may not hold, in the
+// order the check reports them; a null character when there is none.
+QChar forbiddenLayerCharacter(const QString &name);
+
+// ---- hatch page --------------------------------------------------------------------------------
+
+enum class HatchStyle { None, Ignore, Outer, Normal };
+// The island style of a stored pattern name, read after its first comma, in any case:
+// ",_I" or ",I" ignore; ",_O" or ",A" outer; ",_N" or ",N" normal; anything else none.
+HatchStyle hatchStyle(const QString &name);
+// ",_I", ",_O", ",_N"; empty for none.
+QString hatchStyleSuffix(HatchStyle style);
+// The pattern name cut before its first comma, trimmed, with the style's suffix.
+QString withHatchStyle(const QString &name, HatchStyle style);
+
+// The angle list of WINKELCOMBO: 0, step, 2 x step, ... below 360, each as three
+// right-aligned characters.
+QStringList angleTexts(int step = 30);
+
+struct HatchEnabling
+{
+    bool controls = false;         // every control of the page
+    bool blackAndWhiteRadio = false, colourRadio = false;
+    bool blackAndWhiteColumn = false, colourColumn = false;
+};
+// From the window's flags and the chosen column (1 black-and-white, 2 colour).
+HatchEnabling hatchEnabling(const RecordFlags &flags, int column);
+
+// A pattern file found in a support folder: shown by its name, found in its folder.
+struct PatternFile
+{
+    QString fileName;
+    QString folder;
+    QString path() const;
+};
+// The files whose names end in ".pat" (any case) in each of the folders, folder by folder;
+// empty entries and folders that cannot be read are skipped.
+QList<PatternFile> patternFiles(const QStringList &folders);
+
+// A pattern as the pattern list shows it: "<name> (<description>)", or the bare name.
+struct PatternItem
+{
+    QString text;
+    QString name;
+};
+QList<PatternItem> patternItems(const platform::HatchPatternFile &file);
+
+} // namespace catalog::pages

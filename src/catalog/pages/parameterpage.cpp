@@ -1,0 +1,76 @@
+#include "catalog/pages/parameterpage.h"
+
+#include "platform/messageservice.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QSignalBlocker>
+
+namespace catalog::pages {
+
+ParameterPage::ParameterPage(WDTAOBJVERW *window) : CatalogPage(window) {}
+
+maker::MYSERVER *ParameterPage::record() const
+{
+    maker::MYSERVER *table = SERVER();
+    if (!table || !table->USED() || table->ISEOF() || table->ISBOF())
+        return nullptr;
+    return table;
+}
+
+RecordFlags &ParameterPage::flags() const
+{
+    return catalogWindow()->flags();
+}
+
+bool ParameterPage::busy() const
+{
+    return catalogWindow()->BUSY();
+}
+
+bool ParameterPage::writeFields(const QList<QPair<QString, QVariant>> &values, const QString &caption)
+{
+    maker::MYSERVER *table = record();
+    if (!table) {
+        warn(caption, QStringLiteral("Die Änderung konnte nicht übernommen werden!\r\nEs ist kein Objekt gewählt."));
+        return false;
+    }
+    QList<QPair<QString, QVariant>> before;
+    for (const auto &[field, value] : values) {
+        const QVariant old = table->FIELDGET(field);
+        if (!table->FIELDPUT(field, value)) {
+            const QString reason = table->STATUS();
+            for (auto it = before.crbegin(); it != before.crend(); ++it)
+                table->FIELDPUT(it->first, it->second);
+            warn(caption, QStringLiteral("Die Änderung konnte nicht übernommen werden!\r\n") + reason);
+            return false;
+        }
+        before.append({field, old});
+    }
+    return true;
+}
+
+void ParameterPage::flagsFromRecord()
+{
+    if (maker::MYSERVER *table = record())
+        flags() = recordFlags(flagSource(*table));
+    catalogWindow()->NOTIFY(PAGE_NOTE_FLAGS);
+}
+
+void ParameterPage::warn(const QString &caption, const QString &text)
+{
+    platform::showMessageBox(caption, text, platform::MessageIcon::Warning, this);
+}
+
+void selectInGroup(QButtonGroup *group, int id)
+{
+    const bool exclusive = group->exclusive();
+    group->setExclusive(false);
+    for (QAbstractButton *button : group->buttons()) {
+        const QSignalBlocker quiet(button);
+        button->setChecked(group->id(button) == id);
+    }
+    group->setExclusive(exclusive);
+}
+
+} // namespace catalog::pages

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "catalog/wdtaobjverw.h"
+
+#include <QPair>
+#include <QVariant>
+
+class QAbstractButton;
+class QButtonGroup;
+
+namespace catalog::pages {
+
+// What the built parameter pages share: the window's table while the page is bound, the
+// window's flags, and writing fields.
+class ParameterPage : public CatalogPage
+{
+    Q_OBJECT
+public:
+    explicit ParameterPage(WDTAOBJVERW *window);
+
+protected:
+    // The window's table while this page is bound to it and it stands on a record, else none.
+    maker::MYSERVER *record() const;
+    RecordFlags &flags() const;
+    bool busy() const;
+    // Writes every field or none: when one write fails, the fields written before get their
+    // old values back and the warning names the reason. True when all were written.
+    bool writeFields(const QList<QPair<QString, QVariant>> &values, const QString &caption);
+    // After the page wrote a field the flags depend on: every flag of the window is derived
+    // from the record again, and the window hears at once that its flags changed.
+    void flagsFromRecord();
+    void warn(const QString &caption, const QString &text);
+};
+
+// Selects the button of the group with that id without telling anybody; an id of no button
+// leaves every button of the group released.
+void selectInGroup(QButtonGroup *group, int id);
+
+} // namespace catalog::pages

@@ -1,0 +1,139 @@
+#include "platform/ui/acadcolorcontrol.h"
+
+#include "platform/acadcolors.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace platform {
+
+namespace {
+
+constexpr int hueColumns = 24;
+constexpr int shadeRows = 10;
+constexpr int gap = 6;
+
+// Grid position (column, row) of a hue shade 10..249: full shades (even) in rows 0 to 4,
+// pale ones (odd) in rows 5 to 9, darker further down.
+QPoint shadePosition(int index)
+{
+    const int hue = (index - 10) / 10;
+    const int shade = (index - 10) % 10;
+    return {hue, (shade % 2) * 5 + shade / 2};
+}
+
+} // namespace
+
+AcadColorControl::AcadColorControl(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+int AcadColorControl::cell() const
+{
+    return qMax(8, fontMetrics().height() * 3 / 4);
+}
+
+void AcadColorControl::AddColorIndex(int index)
+{
+    m_added.insert(index);
+    update();
+}
+
+void AcadColorControl::SetSelColorIndex(int index)
+{
+    m_selected = index;
+    update();
+}
+
+void AcadColorControl::SetAllowMetaColor(bool allow)
+{
+    m_allowMeta = allow;
+    update();
+}
+
+bool AcadColorControl::offers(int index) const
+{
+    if (index >= 1 && index <= 255)
+        return true;
+    if (index == kColorByLayer || index == kColorByBlock)
+        return m_allowMeta || m_added.contains(index);
+    return false;
+}
+
+QRect AcadColorControl::entryRect(int index) const
+{
+    if (!offers(index))
+        return {};
+    const int c = cell();
+    const int paletteBottom = shadeRows * c;
+    if (index >= 10 && index <= 249) {
+        const QPoint at = shadePosition(index);
+        return {at.x() * c, at.y() * c, c, c};
+    }
+    const int rowY = paletteBottom + gap;
+    if (index >= 1 && index <= 9)
+        return {(index - 1) * c, rowY, c, c};
+    if (index >= 250 && index <= 255)
+        return {(hueColumns - 6 + index - 250) * c, rowY, c, c};
+    const int buttonY = rowY + c + gap;
+    const int buttonWidth = hueColumns * c / 2 - gap / 2;
+    if (index == kColorByLayer)
+        return {0, buttonY, buttonWidth, c + 6};
+    return {hueColumns * c - buttonWidth, buttonY, buttonWidth, c + 6};
+}
+
+int AcadColorControl::indexAt(const QPoint &point) const
+{
+    for (int index = 0; index <= kColorByLayer; ++index) {
+        if (entryRect(index).contains(point))
+            return index;
+    }
+    return -1;
+}
+
+QSize AcadColorControl::sizeHint() const
+{
+    const int c = cell();
+    return {hueColumns * c + 1, shadeRows * c + gap + c + gap + c + 7};
+}
+
+void AcadColorControl::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    for (int index = 1; index <= 255; ++index) {
+        const QRect r = entryRect(index);
+        painter.fillRect(r, QColor::fromRgb(acadColorRgb(index)));
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+    painter.setPen(palette().color(QPalette::WindowText));
+    for (const auto &[index, text] : {std::pair{kColorByLayer, QStringLiteral("VonLayer")}, std::pair{kColorByBlock, QStringLiteral("VonBlock")}}) {
+        const QRect r = entryRect(index);
+        if (r.isEmpty())
+            continue;
+        painter.fillRect(r, palette().color(QPalette::Button));
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+        painter.drawText(r, Qt::AlignCenter, text);
+    }
+    const QRect chosen = entryRect(m_selected);
+    if (!chosen.isEmpty()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(chosen.adjusted(1, 1, -1, -1));
+    }
+    if (!isEnabled())
+        painter.fillRect(rect(), QColor(255, 255, 255, 96));
+}
+
+void AcadColorControl::mousePressEvent(QMouseEvent *event)
+{
+    const int index = indexAt(event->position().toPoint());
+    if (index < 0)
+        return;
+    m_selected = index;
+    update();
+    emit selChanged();
+}
+
+} // namespace platform

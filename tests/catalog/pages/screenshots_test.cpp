@@ -1,0 +1,148 @@
+// The built pages on the demo installation's catalogue: each page is grabbed offscreen into
+// the build folder (screenshots/), and every text control of it must stand inside the page
+// and be wide enough for its text.
+
+#include "catalog/pages/pageform.h"
+#include "catalog/pages/wdtaobjverwschraff.h"
+
+#include "pagefixture.h"
+
+#include "acad/acadaccess.h"
+#include "acad/acadglobals.h"
+#include "platform/hatchpattern.h"
+#include "ui/mytabcontrol.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+
+using namespace catalog;
+
+namespace {
+
+class ScreenshotTest : public PageTest
+{
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        acad::globals() = acad::AcadGlobals{};
+        QProcess demo;
+        demo.start(QStringLiteral(DEMO_INSTALLATION), {m_installation.root()});
+        ASSERT_TRUE(demo.waitForFinished(60000));
+        ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+        m_cad = std::make_unique<testsupport::CadStandin>();
+        acad::globals().goAcad = m_cad->application();
+        acad::globals().gcAcadVersion = acad::ACADGETVARIABLE("ACADVER").text();
+        ASSERT_TRUE(acad::ACADSETPROP(acad::AcadProperty::SUPPORTPATH, m_installation.folder("SYS")));
+    }
+    void TearDown() override
+    {
+        PageTest::TearDown();
+        acad::globals() = acad::AcadGlobals{};
+    }
+
+    // The problems of the page's text controls: outside the page, or narrower than their text.
+    static QStringList layoutProblems(CatalogPage &page)
+    {
+        QStringList problems;
+        const QRect area = page.formView()->rect();
+        for (QWidget *control : page.childControls()) {
+            if (control->isHidden() || control->parentWidget() != page.formView())
+                continue;
+            if (!area.contains(control->geometry()))
+                problems.append(control->objectName() + " liegt außerhalb der Seite");
+            const auto *label = qobject_cast<QLabel *>(control);
+            const auto *button = qobject_cast<QAbstractButton *>(control);
+            const int needed = qobject_cast<QPushButton *>(control) ? pages::textWidth(*button) + 2 * pages::buttonPadding
+                                                                    : control->sizeHint().width();
+            const bool text = (label && !label->wordWrap() && !label->text().isEmpty()) || (button && !button->text().isEmpty());
+            if (text && control->width() < needed)
+                problems.append(control->objectName() + " ist schmaler als sein Text");
+            if (label && label->wordWrap() && label->heightForWidth(label->width()) > label->height())
+                problems.append(control->objectName() + " ist niedriger als sein Text");
+            if (auto *group = qobject_cast<QGroupBox *>(control);
+                group && group->width() < group->fontMetrics().horizontalAdvance(group->title()) + 16)
+                problems.append(control->objectName() + " ist schmaler als sein Titel");
+        }
+        return problems;
+    }
+
+    QStringList catalogueLineTypes() { return open("ART").LINETYPES(); }
+
+    std::unique_ptr<testsupport::CadStandin> m_cad;
+};
+
+TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
+{
+    WDTAOBJVERW &window = open("ART");
+    window.show();
+    const QString folder = QStringLiteral(SCREENSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Shot
+    {
+        const char *tab, *code, *file;
+    };
+    // An area with hatch in black and white, the kind each page is made for.
+    const Shot shots[] = {
+        {"ART", "01102", "topologie.png"},   {"DARSTELLUNG", "01102", "flaechenhaft.png"},
+        {"SCHRAFFUR", "01102", "schraffur.png"}, {"LAYER", "01102", "layer.png"},
+    };
+    for (const Shot &shot : shots) {
+        const int position = int(WDTAOBJVERW::tabNames().indexOf(QString::fromLatin1(shot.tab))) + 1;
+        window.TABSELECT(position - 1);
+        go(shot.code);
+        if (QString::fromLatin1(shot.tab) == u"SCHRAFFUR") {
+            auto &hatch = page<pages::WDTAOBJVERWSCHRAFF>(position);
+            hatch.LSTFILES()->setCurrentRow(1); // planzeichen.pat
+            hatch.takePattern("ANSI31");
+        }
+        window.CHKPBSAVE();
+        QCoreApplication::processEvents();
+        CatalogPage &page = *window.ATABS().at(position - 1);
+        EXPECT_FALSE(page.ALLCONTROLSDISABLED()) << shot.tab;
+        const QStringList problems = layoutProblems(page);
+        EXPECT_TRUE(problems.isEmpty()) << shot.tab << ": " << problems.join("; ").toStdString();
+        const QString file = folder + u'/' + QString::fromLatin1(shot.file);
+        EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+    }
+    // The hatch page lists the demo installation's pattern files.
+    auto *files = window.ATABS().at(4)->formView()->findChild<QListWidget *>("LSTFILES");
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->count(), 2);
+}
+
+// The demo installation's own pattern files read without a damaged line, and every pattern
+// in them paints something.
+TEST_F(ScreenshotTest, DemoPatternFilesAreWholeAndEveryPatternPaints)
+{
+    for (const char *name : {"planzeichen.pat", "gruen.pat"}) {
+        const std::optional<platform::HatchPatternFile> file =
+            platform::readHatchPatternFile(m_installation.folder("SYS") + u'/' + QString::fromLatin1(name));
+        ASSERT_TRUE(file) << name;
+        EXPECT_TRUE(file->problems.isEmpty()) << name << ": " << file->problems.join("; ").toStdString();
+        EXPECT_GE(file->patterns.size(), 3) << name;
+        for (const platform::HatchPattern &pattern : file->patterns) {
+            QImage image(100, 80, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setPen(Qt::black);
+            platform::paintHatchPattern(painter, image.rect(), pattern, 0, 1, 2.0);
+            painter.end();
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    inked += image.pixelColor(x, y) != QColor(Qt::white);
+            EXPECT_GT(inked, 20) << pattern.name.toStdString();
+        }
+    }
+    EXPECT_TRUE(catalogueLineTypes().contains("BAUGRENZE"));
+}
+
+} // namespace
