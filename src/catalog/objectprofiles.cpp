@@ -53,6 +53,20 @@ QString baseNameOf(const QString &file)
     return dot > 0 ? name.left(dot) : name;
 }
 
+// A table file whose header says it has a memo file (the version bytes of dBASE III/IV and
+// FoxPro tables with memos).
+bool announcesMemo(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = in.read(32);
+    if (header.size() < 32)
+        return false;
+    const auto version = static_cast<unsigned char>(header.at(0));
+    return version == 0xF5 || version == 0x83 || version == 0x8B;
+}
+
 // Opens the new table once as a catalogue table, which builds its code order.
 bool openedWithOrder(const QString &datei, QString *error)
 {
@@ -285,6 +299,9 @@ QString exportedTable(const QString &file, const QString &folder, QString *error
     if (QFileInfo(memo).isFile() && !QFile::copy(memo, base + QStringLiteral(".FPT")))
         return fail(error, QStringLiteral("Ich kann die Datei ") + memo + QStringLiteral(" nicht lesen."));
     maker::MYSERVER check(table, true, true);
+    if (!check.USED() && !QFileInfo(memo).isFile() && announcesMemo(resolved))
+        return fail(error, QStringLiteral("Zur Tabelle ") + file + QStringLiteral(" fehlt die Memodatei ")
+                               + baseNameOf(resolved) + QStringLiteral(".FPT (") + check.STATUS() + u')');
     if (!check.USED())
         return fail(error, QStringLiteral("Die Datei ") + file
                                + QStringLiteral(" ist weder ein Archiv noch eine Tabelle (") + check.STATUS() + u')');

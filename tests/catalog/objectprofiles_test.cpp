@@ -233,6 +233,12 @@ TEST_F(ObjectProfileTest, ImportRefusesHostileArchivesForeignFilesAndUnsafeComma
         EXPECT_TRUE(importProfile(profiles, text.fileName(), {}, &error).isEmpty());
         EXPECT_TRUE(error.contains("weder ein Archiv noch eine Tabelle")) << qPrintable(error);
         EXPECT_FALSE(QFileInfo::exists(in + "/Text.FPT")) << "no memo file beside the chosen file";
+
+        // A table whose memo file is missing is named as such; nothing is made beside it.
+        ASSERT_TRUE(QFile::copy(dbk("BRNT0001.DBF"), in + "/OhneMemo.OED"));
+        EXPECT_TRUE(importProfile(profiles, in + "/OhneMemo.OED", {}, &error).isEmpty());
+        EXPECT_TRUE(error.contains("fehlt die Memodatei OhneMemo.FPT")) << qPrintable(error);
+        EXPECT_FALSE(QFileInfo::exists(in + "/OhneMemo.FPT"));
     }
     {
         SCOPED_TRACE("a command that is no LISP symbol");
