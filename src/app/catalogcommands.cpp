@@ -5,8 +5,9 @@
 #include "app/commands/lawtexts.h"
 #include "catalog/catalogopening.h"
 #include "catalog/catalogshell.h"
+#include "catalog/wdtafestsetz.h"
+#include "catalog/wdtaobjektprofil.h"
 #include "core/programglobals.h"
-#include "ui/stddatawindow.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -54,6 +55,15 @@ void MYSHELLWINDOW::EXTRASOBJEKTVERWALTUNG(const QString &code, const QString &p
     catalog::EXTRASOBJEKTVERWALTUNG(this, code, page, m_catalogShell.get());
 }
 
+void MYSHELLWINDOW::OBJEKTPROFILE()
+{
+    if (!m_catalogShell)
+        m_catalogShell = std::make_unique<ShellCatalogShell>(*this);
+    auto *manager = new catalog::WDTAOBJEKTPROFIL(this, m_catalogShell.get());
+    manager->setAttribute(Qt::WA_DeleteOnClose);
+    manager->SHOW();
+}
+
 void MYSHELLWINDOW::OBJVERWSECURITY()
 {
     catalog::WDLGOBJVERWSECURITY dialog(this);
@@ -62,12 +72,11 @@ void MYSHELLWINDOW::OBJVERWSECURITY()
 
 void MYSHELLWINDOW::EXTRASFESTSETZUNGEN()
 {
-    NEWDATAWINDOW(QStringLiteral("BRNT.DBF"));
-    const QList<ui::STDDATAWINDOW *> windows = aChildWindows();
-    if (windows.isEmpty())
+    catalog::WDTAFESTSETZ *window = catalog::WDTAFESTSETZ::open(nullptr);
+    if (!window)
         return;
-    windows.last()->VIEWTABLE();
-    windows.last()->setWindowTitle(QStringLiteral("Brelvane Morvellian 5 - Objekte vewalten"));
+    window->VIEWTABLE();
+    addChildWindow(window);
 }
 
 } // namespace app

@@ -469,6 +469,11 @@ void MYSHELLWINDOW::NEWDATAWINDOW(const QString &fileName, bool readOnly)
     if (!window)
         return;
     window->VIEWFORM();
+    addChildWindow(window);
+}
+
+void MYSHELLWINDOW::addChildWindow(ui::STDDATAWINDOW *window)
+{
     QMdiSubWindow *frame = m_mdiArea->addSubWindow(window);
     // The table window ends itself (its menu's "&Schliessen"); its frame goes with it.
     connect(window, &QObject::destroyed, frame, &QMdiSubWindow::close);

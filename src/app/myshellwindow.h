@@ -175,6 +175,8 @@ public:
     Q_INVOKABLE void EXTRASOBJEKTVERWALTUNG(const QString &code = {}, const QString &page = {});
     // "&Sicherheit": the catalogue's change-password dialog.
     Q_INVOKABLE void OBJVERWSECURITY();
+    // "&Objektprofile verwalten": the profile manager, a modeless window of its own.
+    Q_INVOKABLE void OBJEKTPROFILE();
     // "Festsetzungen überarbeiten": the master catalogue table BRNT in a plain table window.
     Q_INVOKABLE void EXTRASFESTSETZUNGEN();
 
@@ -185,6 +187,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Shows a table window as a child window of the shell, kept among its child windows.
+    void addChildWindow(ui::STDDATAWINDOW *window);
     void buildMenu();
     void buildToolBar();
     void buildStatusBar();

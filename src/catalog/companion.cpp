@@ -28,6 +28,16 @@ void CHKZAZOZAVI(CompanionNote note)
     }
 }
 
+void openCompanionServer(const QString &catalogueTable)
+{
+    using namespace platform::automation;
+    try {
+        getOrStartObject(companionProgId)->invoke(QStringLiteral("OPENSERVER"), {Value(catalogueTable)});
+    } catch (const AutomationError &) {
+        // The companion is optional: the profile is current without it.
+    }
+}
+
 bool showCompanionPopup()
 {
     using namespace platform::automation;

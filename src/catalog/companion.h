@@ -14,6 +14,10 @@ enum class CompanionNote {
 // Without a server nothing is sent and nothing is reported.
 void CHKZAZOZAVI(CompanionNote note);
 
+// Tells the companion server (running, else started) the catalogue table of the profile
+// just made current (OPENSERVER). Without a server nothing is sent and nothing is reported.
+void openCompanionServer(const QString &catalogueTable);
+
 // Asks the running companion server (none is started) to show its pop-up; true when one
 // answered.
 bool showCompanionPopup();

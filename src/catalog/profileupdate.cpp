@@ -158,6 +158,10 @@ public:
                 probe.CLOSE();
                 if (!restructure(name, m_structure + own, &failure)) {
                     failure = QStringLiteral("the master's new fields were not added: ") + failure;
+                    // Without ALT_CODE an older profile's codes cannot be told from current
+                    // ones: matching them by code would change unrelated objects.
+                    if (first)
+                        return failure + QStringLiteral("; left as it is");
                     newFields.clear(); // the merge goes on over the fields the table has
                 }
             }
@@ -168,19 +172,27 @@ public:
             return profile.STATUS();
         profile.SUSPENDNOTIFICATION();
         const bool hasAltCode = hasField(profile, altCode);
-        if (first && hasAltCode)
-            for (profile.SETORDER(0), profile.GOTOP(); !profile.ISEOF(); profile.SKIP())
-                profile.FIELDPUT(altCode, profile.FIELDGET(codeNr));
+        if (first && hasAltCode) {
+            for (profile.SETORDER(0), profile.GOTOP(); !profile.ISEOF(); profile.SKIP()) {
+                if (!profile.FIELDPUT(altCode, profile.FIELDGET(codeNr)) || !profile.SAVERECORD())
+                    return QStringLiteral("the old codes could not be kept in ALT_CODE: ") + profile.STATUS();
+            }
+        }
         profile.CREATEORDER(codeNr, {}, QStringLiteral("UPPER(CODE_NR)"));
         if (hasAltCode)
             profile.CREATEORDER(QStringLiteral("alt_code"), {}, QStringLiteral("upper(ALT_CODE)"));
 
         int j = 0;
+        int unsaved = 0;
         for (m_master.GOTOP(); !m_master.ISEOF(); m_master.SKIP()) {
             m_progress.setSATZ(m_master.FIELDGETTRIM(QStringLiteral("TYPUS")));
             m_progress.UPDATEBARSATZ(++j);
-            mergeObject(profile, first && hasAltCode, newFields);
+            if (!mergeObject(profile, first && hasAltCode, newFields))
+                ++unsaved;
         }
+        if (unsaved > 0 && failure.isEmpty())
+            failure = QString::number(unsaved) + QStringLiteral(" objects of the master could not be written: ")
+                      + profile.STATUS();
         profile.RESETNOTIFICATION();
         if (!profile.CLOSE() && failure.isEmpty())
             failure = profile.STATUS();
@@ -198,14 +210,16 @@ private:
         return !oldCode.isEmpty() && seekWhole(profile, QStringLiteral("alt_code"), altCode, oldCode);
     }
 
-    void mergeObject(maker::MYSERVER &profile, bool byOldCode, const maker::Structure &newFields)
+    // False when the object could not be written (an append that failed leaves every other
+    // record as it was).
+    bool mergeObject(maker::MYSERVER &profile, bool byOldCode, const maker::Structure &newFields)
     {
         const QString key = m_master.FIELDGETTRIM(codeNr).toUpper();
         bool copyAll = true;
         if (findObject(profile, byOldCode, key))
             copyAll = !profile.FIELDGET(QStringLiteral("USERMOD")).toBool();
-        else
-            profile.APPEND();
+        else if (!profile.APPEND())
+            return false;
         for (int k = 1; k <= m_structure.size(); ++k) {
             const QString field = m_structure.at(k - 1).name;
             const bool isNew = std::any_of(newFields.begin(), newFields.end(), [&](const maker::StructureRow &row) {
@@ -217,8 +231,9 @@ private:
         const QString side = QStringLiteral("RSFP1VSZ");
         if (hasField(profile, side) && profile.FIELDGET(side).toDouble() == 0)
             profile.FIELDPUT(side, -1);
-        profile.SAVERECORD();
+        const bool saved = profile.SAVERECORD();
         profile.SETORDER(codeNr);
+        return saved;
     }
 
     maker::MYSERVER &m_master;

@@ -4,23 +4,29 @@
 #include "catalog/catalogshell.h"
 #include "catalog/catalogtree.h"
 #include "catalog/companion.h"
+#include "catalog/designationexchange.h"
+#include "catalog/exportdialogs.h"
 #include "catalog/drawcommand.h"
 #include "core/logging.h"
 #include "maker/catalogtables.h"
 #include "maker/ui/wdlgauswahl.h"
 #include "maker/ui/wdlgeingabe.h"
 #include "platform/messageservice.h"
+#include "platform/numberedtexts.h"
 #include "ui/dialogunits.h"
 #include "ui/mytabcontrol.h"
+#include "ui/wdlganimation.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -121,6 +127,7 @@ CatalogDialogs CatalogDialogs::standard()
         choice.SHOW();
         return choice.RECORD();
     };
+    dialogs.fileDialog = ui::showFileDialog;
     return dialogs;
 }
 
@@ -212,17 +219,14 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget *owner, const QString &code, const QString &pag
 
     const auto addMenuItem = [this](const QString &text, const char *method) {
         QAction *action = m_contextMenu->addAction(text);
-        if (method)
-            connect(action, &QAction::triggered, this, [this, method] { QMetaObject::invokeMethod(this, method); });
-        else
-            action->setEnabled(false); // designation export and import are not part of the program yet
+        connect(action, &QAction::triggered, this, [this, method] { QMetaObject::invokeMethod(this, method); });
     };
     addMenuItem(QStringLiteral("&Kopieren..."), "PBCOPY");
     addMenuItem(QStringLiteral("&Löschen..."), "PBLOESCHEN");
     addMenuItem(QStringLiteral("&Zeichnen..."), "PBDRAW");
     m_contextMenu->addSeparator();
-    addMenuItem(QStringLiteral("&Exportieren"), nullptr);
-    addMenuItem(QStringLiteral("&Importieren"), nullptr);
+    addMenuItem(QStringLiteral("&Exportieren"), "PBEXPORT");
+    addMenuItem(QStringLiteral("&Importieren"), "PBIMPORT");
     m_contextMenu->addSeparator();
     addMenuItem(QStringLiteral("&Neu..."), "PBNEU");
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -733,6 +737,77 @@ void WDTAOBJVERW::PBCOPY()
     for (int i = 1; i <= m_table->FCOUNT(); ++i)
         m_copyBuffer.append(m_table->FIELDGET(i));
     PBNEU();
+}
+
+void WDTAOBJVERW::PBEXPORT()
+{
+    if (!m_table->USED() || m_table->ISEOF())
+        return;
+    const QString code = m_table->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed();
+    const QString caption = QStringLiteral("Festsetzung exportieren");
+    const QString description = QStringLiteral("Festsetzungs-Export-Datei");
+    ui::FileDialogRequest request;
+    request.caption = platform::LoadProgramString(5027, caption);
+    request.initialName = code + QStringLiteral(".FED");
+    request.filters = {description + QStringLiteral(" (*.FED)"), description + QStringLiteral(" als Tabelle (*.FED)")};
+    const ui::FileDialogAnswer answer = askExportFile(this, m_dialogs.fileDialog, request,
+                                                      {caption, caption, 1000, designationFileName});
+    if (answer.file.isEmpty())
+        return;
+    const ExportForm form = answer.filterIndex == 2 ? ExportForm::Table : ExportForm::Archive;
+    ui::WDLGANIMATION progress(this, caption);
+    progress.setINFO(QStringLiteral("Festsetzung ") + code);
+    QCoreApplication::processEvents();
+    progress.SHOW();
+    QString error;
+    const bool exported = exportDesignation(*m_table, answer.file, form, &error);
+    progress.ENDDIALOG();
+    if (!exported)
+        warnBox(this, caption, QStringLiteral("Die Festsetzung konnte nicht exportiert werden!\r\n") + error);
+    else if (form == ExportForm::Archive)
+        warnBox(this, caption,
+                QStringLiteral("Ich habe die Festsetzung in die Datei ") + answer.file + QStringLiteral(" exportiert."));
+}
+
+void WDTAOBJVERW::PBIMPORT()
+{
+    const QString caption = QStringLiteral("Festsetzung importieren");
+    const QString file = askImportFile(this, m_dialogs.fileDialog, caption,
+                                       QStringLiteral("Festsetzungs-Export-Datei (*.FED)"),
+                                       QDir::tempPath() + QStringLiteral("/x"));
+    if (file.isEmpty())
+        return;
+    QString shown = QFileInfo(file).fileName();
+    ui::WDLGANIMATION progress(this, caption);
+    QCoreApplication::processEvents();
+    progress.setINFO(QStringLiteral("Festsetzung ") + shown.remove(QStringLiteral(".FED")));
+    progress.SHOW();
+
+    QString error;
+    QTemporaryDir folder;
+    const QString tableFile = folder.isValid() ? exportedTable(file, folder.path(), &error) : QString();
+    std::unique_ptr<maker::MYSERVER> source;
+    if (!tableFile.isEmpty()) {
+        source = std::make_unique<maker::MYSERVER>(tableFile, true, true);
+        if (!source->USED())
+            error = source->STATUS();
+        else if (source->FIELDPOS(QStringLiteral("CODE_NR")) == 0)
+            error = QStringLiteral("Die Datei enthält keine Festsetzung.");
+        else if (const QString code = firstUnsafeCommand(*source); !code.isEmpty())
+            error = QStringLiteral("Das Objekt ") + code + QStringLiteral(" hat einen ungültigen AutoCAD-Befehl.");
+    } else if (error.isEmpty()) {
+        error = folder.errorString();
+    }
+    if (!error.isEmpty()) {
+        progress.ENDDIALOG();
+        warnBox(this, caption, QStringLiteral("Ich kann die Daten nicht importieren!\r\n") + error);
+        return;
+    }
+    for (source->GOTOP(); !source->ISEOF(); source->SKIP()) {
+        m_copyBuffer = valuesByName(*source, *m_table);
+        PBNEU(source->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed());
+    }
+    progress.ENDDIALOG();
 }
 
 void WDTAOBJVERW::PBLOESCHEN()

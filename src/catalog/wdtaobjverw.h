@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/catalogrecord.h"
+#include "ui/filedialog.h"
 #include "ui/mydatawindow.h"
 
 #include <QHash>
@@ -71,6 +72,8 @@ struct CatalogDialogs
     // when cancelled.
     std::function<quint32(QWidget *owner, const QString &caption, maker::MYSERVER &table, const QStringList &fields)>
         chooseRecord;
+    // The save and open dialogs of the designation export and import.
+    ui::FileDialog fileDialog;
     static CatalogDialogs standard();
 };
 
@@ -162,6 +165,10 @@ public:
     Q_INVOKABLE void PBTOPOBASE();
     Q_INVOKABLE void PBABBRUCH();
     Q_INVOKABLE void PBHELP();
+    // Designation export and import: the current object into a ".FED" file, and every
+    // object of such a file as a new object (through PBNEU with the copy buffer).
+    Q_INVOKABLE void PBEXPORT();
+    Q_INVOKABLE void PBIMPORT();
     void SETDEFAULTS() { catalog::SETDEFAULTS(*m_table); }
 
     // The close check: the save question, and the companion's pop-up when the window was

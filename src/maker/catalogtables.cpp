@@ -86,15 +86,15 @@ Structure buildCatalogueLayout()
     return layout;
 }
 
+const QString programKey = QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5");
+const QString systemSection = QStringLiteral("System");
+
 QString currentProfileName()
 {
     const auto *ini = GetGlobal(QStringLiteral("OINI")).value<IniFileSpec *>();
-    const QString system = QStringLiteral("System");
-    const QString name =
-        ini && ini->GetString(system, QStringLiteral("ACADVersion")) == u"15"
-            ? ini->GetString(system, QStringLiteral("Profil"))
-            : RegistryReadString(HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5"),
-                                 QStringLiteral("CurrentProfile"));
+    const QString name = ini && ini->GetString(systemSection, QStringLiteral("ACADVersion")) == u"15"
+                             ? ini->GetString(systemSection, QStringLiteral("Profil"))
+                             : RegistryReadString(HKEY_CURRENT_USER, programKey, QStringLiteral("CurrentProfile"));
     return name.trimmed().isEmpty() ? profileFallback : name.trimmed();
 }
 
@@ -116,6 +116,22 @@ QString GetCurrentProfile(bool asTable)
     if (table.isEmpty())
         table = profiles.tableOf(profileFallback);
     return table.isEmpty() ? masterTable : table;
+}
+
+bool SetCurrentProfile(const QString &name, QString *error)
+{
+    auto *ini = GetGlobal(QStringLiteral("OINI")).value<IniFileSpec *>();
+    if (ini && !ini->WriteString(systemSection, QStringLiteral("Profil"), name.trimmed())) {
+        if (error)
+            *error = ini->lastError();
+        return false;
+    }
+    if (!RegistryWrite(HKEY_CURRENT_USER, programKey, QStringLiteral("CurrentProfile"), name.trimmed())) {
+        if (error)
+            *error = QStringLiteral("Ich konnte das aktuelle Profil nicht in den Einstellungen speichern.");
+        return false;
+    }
+    return true;
 }
 
 dbObjProf::dbObjProf(QObject *parent)

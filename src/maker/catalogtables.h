@@ -17,6 +17,11 @@ const Structure &catalogueLayout();
 // that the master table BRNT.
 QString GetCurrentProfile(bool asTable = false);
 
+// Stores the current profile's name in both places GetCurrentProfile reads (the INI key
+// System/Profil and the registry value CurrentProfile); false, with the reason, when one of
+// them could not be written.
+bool SetCurrentProfile(const QString &name, QString *error = nullptr);
+
 // The profile table OBJPROF.DBF: one record per object profile with its number NR, its name
 // PNAME, its description INFO and the base name DATEI of its catalogue table; order PNAME on
 // the upper-cased name. Created, shared, when missing.

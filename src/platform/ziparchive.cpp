@@ -361,4 +361,10 @@ QStringList ZipArchive::extract(const QString &targetFolder, const QStringList &
     return written;
 }
 
+bool looksLikeZipArchive(const QString &file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) && in.read(4) == QByteArrayLiteral("PK\x03\x04");
+}
+
 } // namespace platform

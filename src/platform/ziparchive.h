@@ -74,4 +74,8 @@ private:
     QString m_fileName;
 };
 
+// True when the file begins as a ZIP archive does (the signature of its first entry): an
+// export file is told from a plain table by its header.
+bool looksLikeZipArchive(const QString &file);
+
 } // namespace platform

@@ -31,10 +31,11 @@ public:
 
     Q_INVOKABLE void FILECLOSE() { ENDWINDOW(); }
 
-private:
+protected:
     STDDATAWINDOW(QWidget *owner, const QString &fileName, bool readOnly, maker::MYSERVER *server,
                   std::unique_ptr<maker::MYSERVER> ownServer);
 
+private:
     std::unique_ptr<maker::MYSERVER> m_ownServer;
     STANDARDSHELLMENU *m_menu;
 };

@@ -5,6 +5,8 @@
 
 #include "catalog/accesslock.h"
 #include "catalog/catalogrecord.h"
+#include "catalog/wdtafestsetz.h"
+#include "catalog/wdtaobjektprofil.h"
 #include "catalog/wdtaobjverw.h"
 #include "core/applicationwindow.h"
 #include "platform/recordingmessageservice.h"
@@ -90,3 +92,37 @@ TEST_F(CatalogCommands, SecurityItemOpensThePasswordDialog)
 }
 
 } // namespace
+
+TEST_F(CatalogCommands, MasterTableItemOpensAViewEachTimeAndTheProfileItemTheManager)
+{
+    app::MYSHELLWINDOW shell;
+    shell.MENUCOMMAND("EXTRASFESTSETZUNGEN");
+    shell.MENUCOMMAND("EXTRASFESTSETZUNGEN");
+    const QList<ui::STDDATAWINDOW *> views = shell.aChildWindows();
+    ASSERT_EQ(views.size(), 2);
+    for (ui::STDDATAWINDOW *view : views) {
+        EXPECT_NE(qobject_cast<catalog::WDTAFESTSETZ *>(view), nullptr);
+        EXPECT_EQ(view->windowTitle(), "Brelvane Morvellian 5 - Objekte vewalten");
+        EXPECT_EQ(view->currentView(), maker::MYDATAWINDOW::View::Browse);
+        EXPECT_EQ(view->SERVER()->RECCOUNT(), 4u);
+    }
+
+    {
+        maker::dbObjProf profiles;
+        ASSERT_TRUE(profiles.APPEND());
+        profiles.FIELDPUT("PNAME", "Standard");
+        profiles.FIELDPUT("DATEI", "BRNT");
+        ASSERT_TRUE(profiles.COMMIT());
+        profiles.UNLOCK();
+    }
+    shell.MENUCOMMAND("OBJEKTPROFILE");
+    catalog::WDTAOBJEKTPROFIL *manager = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<catalog::WDTAOBJEKTPROFIL *>(window); found && found->isVisible())
+            manager = found;
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->parentWidget(), &shell);
+    EXPECT_EQ(manager->currentProfile(), "Standard");
+    manager->PBOK();
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+}

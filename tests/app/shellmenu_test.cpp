@@ -132,18 +132,15 @@ TEST(ShellMenu, ToolbarButtonsIssueTheirMenuCommandsInOrder)
     EXPECT_EQ(pictures.size(), 13);
 }
 
-// Items are enabled exactly when the shell has their command; the profile manager stays
-// disabled until its window is part of the program.
+// Items are enabled exactly when the shell has their command.
 TEST(ShellMenu, OnlyCommandsTheShellHasAreEnabled)
 {
     testsupport::ensureWidgetApplication();
     testsupport::TempInstallation installation;
     app::MYSHELLWINDOW shell;
 
-    for (int id : {7721, 7749, 7755, 7756, 7716, 7717, 7719, 7760, 7723, 7727, 7735})
+    for (int id : {7721, 7749, 7755, 7756, 7716, 7717, 7719, 7760, 7723, 7725, 7727, 7735})
         EXPECT_TRUE(shell.menuItem(id)->isEnabled()) << id;
-    for (int id : {7725})
-        EXPECT_FALSE(shell.menuItem(id)->isEnabled()) << id;
     EXPECT_FALSE(shell.menuItem(7744)->isEnabled());   // "&Anwendungen" cannot be opened
 
     EXPECT_TRUE(shell.hasCommand("WINDOWTILE"));

@@ -264,6 +264,24 @@ TEST_F(ProfileUpdateTest, AProfileTableThatCannotBeRestructuredKeepsItsRecords)
               lines({"1200|Planer|true||1|Notiz|-|-", "1100|Wohnbaufläche|false||1||-|-"}));
 }
 
+TEST_F(ProfileUpdateTest, AnOlderProfileThatCannotGetItsOldCodeFieldIsLeftAsItIs)
+{
+    Structure withoutAltCode = master;
+    withoutAltCode.removeAt(3);
+    writeTable("BRNT", master, {{"0815", "neu, gleiche Nummer", false, "", 1}, {"1100", "Wohnbaufläche", false, "", 1}});
+    writeTable("BRNT0001", withoutAltCode, {{"0815", "alt Wohnen", false, "", 1}});
+    addProfile(1, "Standard", "BRNT0001");
+    ASSERT_TRUE(MYSERVER::CREATE(m_dbk + "BR_CODE.DBF", {{"CODE_MOR", "C", 20, 0}, {"CODE_14", "C", 20, 0}}));
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+    ASSERT_TRUE(QDir().mkpath(m_dbk + "BRNT0001_UPD.FPT"));
+    const QByteArray before = digest("BRNT0001.DBF");
+
+    const QStringList problems = update();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].endsWith("left as it is")) << problems[0].toStdString();
+    EXPECT_EQ(digest("BRNT0001.DBF"), before) << "0815 of the old numbering is not the master's 0815";
+}
+
 TEST_F(ProfileUpdateTest, ALowerCaseProfileTableIsRebuiltUnderItsOwnSpelling)
 {
     writeTable("BRNT", master, {{"1100", "Wohnbaufläche", false, "", 1, "Master", "n1"}});

@@ -5,11 +5,15 @@
 
 #include "maker/catalogtables.h"
 #include "platform/recordingmessageservice.h"
+#include "platform/ziparchive.h"
 #include "support/cadstandin.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 #include "ui/mytabcontrol.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTimer>
@@ -98,6 +102,14 @@ protected:
             m_chosenFields = fields;
             return m_choice;
         };
+        dialogs.fileDialog = [this](QWidget *, const ui::FileDialogRequest &request) {
+            m_fileRequests.append(request);
+            if (m_files.empty())
+                return ui::FileDialogAnswer{};
+            const ui::FileDialogAnswer answer = m_files.front();
+            m_files.pop_front();
+            return answer;
+        };
         m_window = std::make_unique<WDTAOBJVERW>(nullptr, QString(), page, nullptr, dialogs);
         m_window->checkTimer()->stop(); // the tests run the check themselves
         return *m_window;
@@ -140,6 +152,8 @@ protected:
     QStringList m_prompts;
     quint32 m_choice = 0;
     QStringList m_chosenFields;
+    std::deque<ui::FileDialogAnswer> m_files;
+    QList<ui::FileDialogRequest> m_fileRequests;
 };
 
 TEST_F(CatalogWindowTest, OpensWithCaptionTreeAndOnlyTheStartPageBound)
@@ -426,3 +440,79 @@ TEST_F(CatalogWindowTest, TopobaseWithoutPasswordDoesNothing)
 }
 
 } // namespace
+
+TEST_F(CatalogWindowTest, DesignationExportAndImportRoundTripInBothForms)
+{
+    {
+        dbObjVerw table;
+        ASSERT_TRUE(table.SEEK("01101", true));
+        table.FIELDPUT("BESCHR", "Satzung\r\nzweite Zeile");
+        ASSERT_TRUE(table.COMMIT());
+        table.UNLOCK();
+    }
+    const QString usr = m_installation.folder("USR");
+    WDTAOBJVERW &window = open();
+    window.SELECTOBJECT("01101");
+
+    // The archive: ".FED" appended, two entries, nothing left beside it.
+    m_files = {{usr + "/wohnen", 1}};
+    window.PBEXPORT();
+    ASSERT_EQ(m_fileRequests.size(), 1);
+    EXPECT_EQ(m_fileRequests.first().initialName, "01101.FED");
+    EXPECT_EQ(m_fileRequests.first().caption, "Festsetzung exportieren");
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes().first().text, "Ich habe die Festsetzung in die Datei " + usr + "/wohnen.FED exportiert.");
+    const auto entries = platform::ZipArchive(usr + "/wohnen.FED").entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.at(0).name, "wohnen.DBF");
+    EXPECT_EQ(entries.at(1).name, "wohnen.FPT");
+    EXPECT_EQ(QDir(usr).entryList(QDir::Files), QStringList{"wohnen.FED"});
+
+    // The table form: x.fed keeps its name; the table and memo lie beside it, no box.
+    m_files = {{usr + "/tabelle.fed", 2}};
+    window.PBEXPORT();
+    EXPECT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(usr + "/tabelle.DBF"));
+    EXPECT_TRUE(QFileInfo::exists(usr + "/tabelle.FPT"));
+
+    // Importing into the catalogue that has the code asks for another one.
+    for (const auto &[file, code] : {std::pair{usr + "/wohnen.FED", "01109"}, std::pair{usr + "/tabelle.DBF", "01110"}}) {
+        SCOPED_TRACE(file.toStdString());
+        m_prompts.clear();
+        m_typed = {code};
+        m_files = {{file, 1}};
+        window.PBIMPORT();
+        EXPECT_EQ(m_prompts, QStringList{"Bitte neue Schlüsselnummer eingeben"});
+        EXPECT_EQ(stored(code, "TYPUS"), "Reines Wohngebiet");
+        EXPECT_EQ(stored(code, "BESCHR"), "Satzung\r\nzweite Zeile");
+    }
+    EXPECT_EQ(recordCount(), int(std::size(fixture)) + 2);
+}
+
+TEST_F(CatalogWindowTest, DesignationExportAsksBeforeReplacingAndImportRefusesForeignFiles)
+{
+    const QString usr = m_installation.folder("USR");
+    QFile existing(usr + "/da.FED");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("vorher");
+    existing.close();
+    WDTAOBJVERW &window = open();
+    window.SELECTOBJECT("01101");
+    m_files = {{usr + "/da.FED", 1}, {usr + "/da.FED", 1}};
+    m_boxes.script({MessageResult::No, MessageResult::Cancel});
+    window.PBEXPORT();
+    EXPECT_EQ(m_fileRequests.size(), 2) << "No shows the dialog again";
+    ASSERT_EQ(m_boxes.boxes().size(), 2);
+    EXPECT_EQ(m_boxes.boxes().first().text, "Dieser Ordner enthält bereits eine Datei namens " + usr
+                                                 + "/da.FED.\r\nSoll die vorhandene Datei ersetzt werden?");
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), "vorher");
+    existing.close();
+
+    m_files = {{usr + "/da.FED", 1}};
+    window.PBIMPORT();
+    ASSERT_EQ(m_boxes.boxes().size(), 3);
+    EXPECT_TRUE(m_boxes.boxes().last().text.startsWith("Ich kann die Daten nicht importieren!\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(usr + "/da.FPT"));
+    EXPECT_EQ(recordCount(), int(std::size(fixture)));
+}

@@ -9,7 +9,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -36,12 +35,6 @@ QString withoutLastExtension(const QString &file)
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString base = dot > 0 ? name.left(dot) : name;
     return file.left(file.size() - name.size()) + base;
-}
-
-bool isZipFile(const QString &file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) && in.read(4) == QByteArrayLiteral("PK\x03\x04");
 }
 
 // The table an export archive holds, unpacked into `folder`; empty when it holds none.
@@ -97,7 +90,7 @@ ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const 
     ImportOutcome outcome;
     QTemporaryDir unpacked;
     QString dataFile = file;
-    if (isZipFile(file)) {
+    if (platform::looksLikeZipArchive(file)) {
         if (!unpacked.isValid()) {
             outcome.error = unpacked.errorString();
             return outcome;

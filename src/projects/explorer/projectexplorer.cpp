@@ -475,7 +475,7 @@ void PROJEKTEXPLORER::exportProjects(bool currentOnly)
     if (m_busy || !m_table || !m_table->USED() || (currentOnly && m_currentProject.isEmpty()))
         return;
     BusyScope busy(m_busy);
-    FileDialogRequest request;
+    ui::FileDialogRequest request;
     request.save = true;
     request.caption = EXPORT_CAPTION;
     request.initialName = QStringLiteral("BR_PROJEKTE.PED");
@@ -485,7 +485,7 @@ void PROJEKTEXPLORER::exportProjects(bool currentOnly)
     QString file;
     bool zipForm = false;
     for (;;) {
-        const FileDialogAnswer answer = m_fileDialog(this, request);
+        const ui::FileDialogAnswer answer = m_fileDialog(this, request);
         if (answer.file.isEmpty())
             return;
         file = answer.file;
@@ -564,12 +564,12 @@ void PROJEKTEXPLORER::IMPORTPROJECTS()
         return;
     {
         BusyScope busy(m_busy);
-        FileDialogRequest request;
+        ui::FileDialogRequest request;
         request.save = false;
         request.caption = IMPORT_CAPTION;
         request.initialName = QStringLiteral("*.PED");
         request.filters = {QStringLiteral("Projekt-Export-Datei (*.PED)"), QStringLiteral("dBase-Datei (*.DBF)")};
-        const FileDialogAnswer answer = m_fileDialog(this, request);
+        const ui::FileDialogAnswer answer = m_fileDialog(this, request);
         if (!answer.file.isEmpty()) {
             QString file = answer.file;
             if (file.size() < 4 || file.at(file.size() - 4) != u'.')

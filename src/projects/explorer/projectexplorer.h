@@ -1,7 +1,7 @@
 #pragma once
 
 #include "maker/ui/myexplorer.h"
-#include "projects/explorer/filedialog.h"
+#include "ui/filedialog.h"
 
 #include <QBasicTimer>
 
@@ -36,7 +36,7 @@ public:
     PROJEKTEXPLORER(QWidget *owner, ProjectShell &shell);
     ~PROJEKTEXPLORER() override;
 
-    void setFileDialog(FileDialog dialog) { m_fileDialog = std::move(dialog); }
+    void setFileDialog(ui::FileDialog dialog) { m_fileDialog = std::move(dialog); }
 
     void OPENSERVER();
     void BUILDTREEVIEWITEMS();
@@ -92,7 +92,7 @@ private:
     bool m_busy = false;
     QBasicTimer m_timer;
     QMenu *m_menu = nullptr;
-    FileDialog m_fileDialog = showFileDialog;
+    ui::FileDialog m_fileDialog = ui::showFileDialog;
 };
 
 // Whether a tree text names one of a project's folders.

@@ -3,6 +3,7 @@
 
 #include "platform/recordingmessageservice.h"
 #include "platform/ziparchive.h"
+#include "support/rawzip.h"
 #include "projects/explorer/projectexchange.h"
 #include "projects/explorer/projectexplorer.h"
 #include "ui/wdlganimation.h"
@@ -13,13 +14,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <zip.h>
 
 namespace {
 
 using explorertest::ExplorerTest;
-using projects::FileDialogAnswer;
-using projects::FileDialogRequest;
+using ui::FileDialogAnswer;
+using ui::FileDialogRequest;
 using projects::PROJEKTEXPLORER;
 
 QStringList childTexts(const PROJEKTEXPLORER &explorer)
@@ -244,19 +244,7 @@ TEST_F(ExchangeTest, OlderProjectTableFillsTheNameFromNAME)
     EXPECT_EQ(projectRecords().size(), 1);
 }
 
-// An archive written straight with libzip, names byte for byte.
-void writeRawZip(const QString &path, const QList<std::pair<QByteArray, QByteArray>> &entries)
-{
-    int code = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    ASSERT_NE(archive, nullptr);
-    for (const auto &[name, data] : entries) {
-        zip_source_t *source = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-        ASSERT_NE(source, nullptr);
-        ASSERT_GE(zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_RAW), 0) << name.constData();
-    }
-    ASSERT_EQ(zip_close(archive), 0);
-}
+using testsupport::writeRawZip;
 
 TEST_F(ExchangeTest, HostileArchiveIsRefusedWithNothingWrittenOutsideItsTemporaryFolder)
 {

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace projects {
+namespace ui {
 
 // A save or open dialog as the export and import ask for it.
 struct FileDialogRequest
@@ -30,4 +30,4 @@ using FileDialog = std::function<FileDialogAnswer(QWidget *owner, const FileDial
 // Qt's file dialog.
 FileDialogAnswer showFileDialog(QWidget *owner, const FileDialogRequest &request);
 
-} // namespace projects
+} // namespace ui

@@ -1,8 +1,8 @@
-#include "projects/explorer/filedialog.h"
+#include "ui/filedialog.h"
 
 #include <QFileDialog>
 
-namespace projects {
+namespace ui {
 
 FileDialogAnswer showFileDialog(QWidget *owner, const FileDialogRequest &request)
 {
@@ -20,4 +20,4 @@ FileDialogAnswer showFileDialog(QWidget *owner, const FileDialogRequest &request
     return {dialog.selectedFiles().first(), int(request.filters.indexOf(dialog.selectedNameFilter())) + 1};
 }
 
-} // namespace projects
+} // namespace ui

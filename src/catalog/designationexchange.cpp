@@ -1,0 +1,62 @@
+#include "catalog/designationexchange.h"
+
+#include "platform/ziparchive.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace catalog {
+
+namespace {
+
+bool failed(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+} // namespace
+
+QString designationFileName(const QString &chosen)
+{
+    if (chosen.isEmpty() || chosen.right(4).toUpper() == u".FED")
+        return chosen;
+    return chosen + QStringLiteral(".FED");
+}
+
+bool exportDesignation(maker::MYSERVER &table, const QString &file, ExportForm form, QString *error)
+{
+    if (!table.USED() || table.ISEOF())
+        return failed(error, QStringLiteral("Es ist keine Festsetzung gewählt."));
+    const QFileInfo chosen(file);
+    const QString name = chosen.completeBaseName();
+    if (form == ExportForm::Table)
+        return table.COPYTO(chosen.dir().filePath(name + QStringLiteral(".DBF")), true)
+               || failed(error, table.STATUS());
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return failed(error, folder.errorString());
+    const QString oneRecord = QDir(folder.path()).filePath(name + QStringLiteral(".DBF"));
+    if (!table.COPYTO(oneRecord, true))
+        return failed(error, table.STATUS());
+    try {
+        platform::ZipArchive(file).create({oneRecord, QDir(folder.path()).filePath(name + QStringLiteral(".FPT"))});
+    } catch (const platform::ArchiveError &e) {
+        return failed(error, QString::fromUtf8(e.what()));
+    }
+    return true;
+}
+
+QVariantList valuesByName(maker::MYSERVER &source, maker::MYSERVER &target)
+{
+    QVariantList values;
+    for (int i = 1; i <= target.FCOUNT(); ++i) {
+        const QString field = target.FIELDNAME(i);
+        values.append(source.FIELDPOS(field) > 0 ? source.FIELDGET(field) : QVariant());
+    }
+    return values;
+}
+
+} // namespace catalog

@@ -1,0 +1,89 @@
+#include "catalog/exportdialogs.h"
+
+#include "platform/messageservice.h"
+
+#include <QFileInfo>
+#include <QWidget>
+#include <QStorageInfo>
+
+namespace catalog {
+
+namespace {
+
+platform::MessageResult ask(QWidget *owner, const QString &caption, const QString &text,
+                            platform::MessageButtons buttons, int defaultButton)
+{
+    platform::MessageBoxRequest box;
+    box.caption = caption;
+    box.text = text;
+    box.icon = platform::MessageIcon::Warning;
+    box.buttons = buttons;
+    box.defaultButton = defaultButton;
+    box.owner = owner;
+    return platform::messageService().showMessage(box);
+}
+
+} // namespace
+
+qint64 freeSpaceFor(const QString &file)
+{
+    return QStorageInfo(QFileInfo(file).absolutePath()).bytesAvailable();
+}
+
+void warnBox(QWidget *owner, const QString &caption, const QString &text)
+{
+    ask(owner, caption, text, platform::MessageButtons::Ok, 1);
+}
+
+QString askImportFile(QWidget *owner, const ui::FileDialog &dialog, const QString &caption, const QString &filter,
+                      const QString &destination)
+{
+    ui::FileDialogRequest request;
+    request.save = false;
+    request.caption = caption;
+    request.filters = {filter};
+    const QString file = dialog(owner, request).file;
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return {};
+    if (freeSpaceFor(destination) < QFileInfo(file).size()) {
+        warnBox(owner, QStringLiteral("Objektdaten importieren"),
+                QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."));
+        return {};
+    }
+    return file;
+}
+
+ui::FileDialogAnswer askExportFile(QWidget *owner, const ui::FileDialog &dialog, const ui::FileDialogRequest &request,
+                                   const ExportQuestions &questions)
+{
+    for (;;) {
+        ui::FileDialogAnswer answer = dialog(owner, request);
+        if (questions.normalise)
+            answer.file = questions.normalise(answer.file);
+        if (answer.file.isEmpty())
+            return {};
+        if (QFileInfo::exists(answer.file)) {
+            const auto replace = ask(owner, questions.replaceCaption,
+                                     QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + answer.file
+                                         + QStringLiteral(".") + QStringLiteral("\r\n")
+                                         + QStringLiteral("Soll die vorhandene Datei ersetzt werden?"),
+                                     platform::MessageButtons::YesNoCancel, 2);
+            if (replace == platform::MessageResult::Cancel)
+                return {};
+            if (replace == platform::MessageResult::No)
+                continue;
+        }
+        if (freeSpaceFor(answer.file) < questions.needed) {
+            const auto other = ask(owner, questions.spaceCaption,
+                                   QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz "
+                                                  "zur Verfügung.\r\nWollen Sie einen anderen Datenträger wählen?"),
+                                   platform::MessageButtons::YesNo, 1);
+            if (other == platform::MessageResult::Yes)
+                continue;
+            return {};
+        }
+        return answer;
+    }
+}
+
+} // namespace catalog

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/filedialog.h"
+
+#include <functional>
+
+namespace catalog {
+
+// The questions around choosing an export file, shared by the designation and the profile
+// export. The save dialog is shown until a name is chosen that may be written (`normalise`
+// may append the extension): an existing file is asked about ("Dieser Ordner enthält
+// bereits eine Datei namens …", Yes takes it, No shows the dialog again, Cancel ends), and
+// when the chosen folder has less than `needed` bytes free the user is asked for another
+// disk (Yes shows the dialog again, No ends). The answer's file is empty when it ended.
+struct ExportQuestions
+{
+    QString replaceCaption;
+    QString spaceCaption;
+    qint64 needed = 0;
+    std::function<QString(const QString &)> normalise;
+};
+ui::FileDialogAnswer askExportFile(QWidget *owner, const ui::FileDialog &dialog, const ui::FileDialogRequest &request,
+                                   const ExportQuestions &questions);
+
+// The open dialog of an import, shown once: the chosen file, or empty when none was chosen, it
+// does not exist, or the disk of `destination` (a file to be written) has less room than it
+// takes ("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung.",
+// caption "Objektdaten importieren").
+QString askImportFile(QWidget *owner, const ui::FileDialog &dialog, const QString &caption, const QString &filter,
+                      const QString &destination);
+
+// Free bytes of the disk that holds the file's folder.
+qint64 freeSpaceFor(const QString &file);
+
+// A warning box owned by the window.
+void warnBox(QWidget *owner, const QString &caption, const QString &text);
+
+} // namespace catalog

@@ -1,0 +1,346 @@
+#include "catalog/objectprofiles.h"
+
+#include "catalog/drawcommand.h"
+#include "maker/dbautoinc.h"
+#include "platform/pathresolver.h"
+#include "platform/ziparchive.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace catalog {
+
+namespace {
+
+const QString PNAME = QStringLiteral("PNAME");
+const QString INFO = QStringLiteral("INFO");
+const QString DATEI = QStringLiteral("DATEI");
+const QString NR = QStringLiteral("NR");
+
+QString fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return {};
+}
+
+bool failed(QString *error, const QString &text)
+{
+    fail(error, text);
+    return false;
+}
+
+void eraseTableFiles(const QString &datei)
+{
+    for (const char *extension : {".DBF", ".FPT", ".CDX", ".NTX"})
+        QFile::remove(platform::resolvePath(profileFile(datei, QString::fromLatin1(extension))));
+}
+
+bool isStandard(const QString &name)
+{
+    return name.trimmed().compare(STANDARD_PROFILE, Qt::CaseInsensitive) == 0;
+}
+
+// The file name without folder and without its last extension.
+QString baseNameOf(const QString &file)
+{
+    const QString name = QFileInfo(file).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+// A table file whose header says it has a memo file (the version bytes of dBASE III/IV and
+// FoxPro tables with memos).
+bool announcesMemo(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = in.read(32);
+    if (header.size() < 32)
+        return false;
+    const auto version = static_cast<unsigned char>(header.at(0));
+    return version == 0xF5 || version == 0x83 || version == 0x8B;
+}
+
+// Opens the new table once as a catalogue table, which builds its code order.
+bool openedWithOrder(const QString &datei, QString *error)
+{
+    maker::dbFestsetz table(datei);
+    if (!table.USED())
+        return failed(error, table.STATUS());
+    return true;
+}
+
+} // namespace
+
+QString profileFile(const QString &datei, const QString &extension)
+{
+    return QDir(maker::workDirectory()).filePath(datei.trimmed() + extension);
+}
+
+bool isProfileNameTaken(maker::dbObjProf &profiles, const QString &name)
+{
+    profiles.SETORDER(PNAME);
+    return profiles.SEEK(name.trimmed().toUpper());
+}
+
+QString uniqueProfileName(maker::dbObjProf &profiles, const QString &name,
+                          const std::function<void(const QString &)> &renamed)
+{
+    QString unique = name.trimmed();
+    for (int i = 1; isProfileNameTaken(profiles, unique); ++i) {
+        unique += QString::number(i);
+        if (renamed)
+            renamed(unique);
+    }
+    return unique;
+}
+
+QString APPENDPROFILE(maker::dbObjProf &profiles, const QString &name, const QString &description,
+                      const std::function<void(const QString &)> &renamed, QString *error)
+{
+    if (name.trimmed().isEmpty())
+        return fail(error, QStringLiteral("Bitte geben Sie einen Namen für das Profil ein."));
+    const QString unique = uniqueProfileName(profiles, name, renamed);
+    maker::dbAutoInc counter;
+    const qint64 number = counter.USED() ? counter.NEWID(QStringLiteral("OBJPROF")) : -1;
+    if (number < 0)
+        return fail(error, counter.STATUS());
+    if (number > 9999)
+        return fail(error, QStringLiteral("Es können keine weiteren Objektprofile angelegt werden."));
+    const QString datei = QStringLiteral("BRNT") + QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
+    if (!profiles.APPEND(false) || !profiles.FIELDPUT(NR, double(number)) || !profiles.FIELDPUT(PNAME, unique)
+        || !profiles.FIELDPUT(INFO, description) || !profiles.FIELDPUT(DATEI, datei)) {
+        const QString reason = profiles.STATUS();
+        if (profiles.RECNO() != 0 && !profiles.ISEOF())
+            profiles.DELETERECORD();
+        profiles.UNLOCK();
+        return fail(error, reason);
+    }
+    return datei;
+}
+
+QString locateCurrentProfile(maker::dbObjProf &profiles, const std::function<void(const QString &)> &missing)
+{
+    const QString stored = maker::GetCurrentProfile();
+    if (isProfileNameTaken(profiles, stored))
+        return profiles.FIELDGETTRIM(PNAME).trimmed();
+    if (missing)
+        missing(stored);
+    isProfileNameTaken(profiles, STANDARD_PROFILE);
+    return STANDARD_PROFILE;
+}
+
+bool makeProfileCurrent(maker::dbObjProf &profiles, const QString &name, QString *error)
+{
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return failed(error, QStringLiteral("Es ist kein Profil markiert."));
+    for (profiles.GOTOP(); !profiles.ISEOF(); profiles.SKIP()) {
+        if (profiles.FIELDGETTRIM(PNAME).trimmed() == wanted)
+            return maker::SetCurrentProfile(wanted, error);
+    }
+    return failed(error, QStringLiteral("Ich habe das Profil ") + wanted + QStringLiteral(" nicht gefunden!"));
+}
+
+QString copyProfile(maker::dbObjProf &profiles, const QString &sourceDatei, const QString &name,
+                    const QString &description, const std::function<void(const QString &)> &renamed,
+                    QString *error)
+{
+    maker::MYSERVER source(sourceDatei.trimmed(), true, true);
+    if (!source.USED())
+        return fail(error, source.STATUS());
+    const QString datei = APPENDPROFILE(profiles, name, description, renamed, error);
+    if (datei.isEmpty())
+        return {};
+    const bool copied = source.COPYTO(profileFile(datei, QStringLiteral(".DBF")));
+    if (!copied || !openedWithOrder(datei, error)) {
+        if (!copied)
+            fail(error, source.STATUS());
+        eraseTableFiles(datei);
+        profiles.DELETERECORD();
+        profiles.UNLOCK();
+        return {};
+    }
+    if (!profiles.COMMIT()) {
+        const QString reason = profiles.STATUS();
+        eraseTableFiles(datei);
+        profiles.DELETERECORD();
+        profiles.UNLOCK();
+        return fail(error, reason);
+    }
+    profiles.UNLOCK();
+    return datei;
+}
+
+bool renameProfile(maker::dbObjProf &profiles, quint32 recno, const QString &name, const QString &description,
+                   QString *error)
+{
+    const QString newName = name.trimmed();
+    if (newName.isEmpty())
+        return failed(error, QStringLiteral("Bitte geben Sie einen Namen für das Profil ein."));
+    if (!profiles.GOTO(recno) || profiles.ISEOF())
+        return failed(error, profiles.STATUS());
+    const QString oldName = profiles.FIELDGETTRIM(PNAME).trimmed();
+    if (isStandard(oldName) && newName != oldName)
+        return failed(error, QStringLiteral("Der Name des Standardprofils kann nicht geändert werden."));
+    if (isProfileNameTaken(profiles, newName) && profiles.RECNO() != recno)
+        return failed(error, QStringLiteral("Der Name '") + newName + QStringLiteral("' ist bereits vergeben!"));
+    const bool wasCurrent = maker::GetCurrentProfile() == oldName;
+    if (!profiles.GOTO(recno) || !profiles.RLOCK())
+        return failed(error, QStringLiteral("Das Profil wird gerade an einem anderen Arbeitsplatz bearbeitet."));
+    const bool written = profiles.FIELDPUT(PNAME, newName) && profiles.FIELDPUT(INFO, description) && profiles.COMMIT();
+    const QString reason = profiles.STATUS();
+    profiles.UNLOCK();
+    if (!written)
+        return failed(error, reason);
+    return !wasCurrent || maker::SetCurrentProfile(newName, error);
+}
+
+bool deleteProfile(maker::dbObjProf &profiles, quint32 recno, QString *error)
+{
+    if (!profiles.GOTO(recno) || profiles.ISEOF())
+        return failed(error, profiles.STATUS());
+    const QString name = profiles.FIELDGETTRIM(PNAME).trimmed();
+    const QString datei = profiles.FIELDGETTRIM(DATEI).trimmed();
+    if (isStandard(name) || name == maker::GetCurrentProfile())
+        return failed(error, QStringLiteral("Das Standardprofil und das aktuelle Profil können nicht gelöscht werden."));
+    if (!profiles.RLOCK())
+        return failed(error, QStringLiteral("Das Profil ") + name
+                                 + QStringLiteral(" wird gerade an einem anderen Arbeitsplatz bearbeitet und kann "
+                                                  "nicht gelöscht werden."));
+    const auto refuse = [&](const QString &text) {
+        profiles.UNLOCK();
+        return failed(error, text);
+    };
+    // Held exclusively while its files are erased, so no other program opens it meanwhile.
+    std::unique_ptr<maker::MYSERVER> table;
+    if (!datei.isEmpty() && QFileInfo::exists(platform::resolvePath(profileFile(datei, QStringLiteral(".DBF"))))) {
+        table = std::make_unique<maker::MYSERVER>(datei, false, false);
+        if (!table->USED())
+            return refuse(QStringLiteral("Die Tabelle des Profils ") + name
+                          + QStringLiteral(" ist geöffnet (in diesem oder einem anderen Programm) und kann nicht "
+                                           "gelöscht werden."));
+    }
+    if (!datei.isEmpty())
+        eraseTableFiles(datei);
+    table.reset();
+    if (!profiles.DELETERECORD())
+        return refuse(profiles.STATUS());
+    profiles.UNLOCK();
+    return true;
+}
+
+QString exportMemoFile(const QString &file)
+{
+    QString memo = file;
+    const QString name = QFileInfo(file).fileName();
+    QString renamed = name;
+    renamed.replace(QStringLiteral("OED"), QStringLiteral("FPT"), Qt::CaseInsensitive);
+    return memo.left(memo.size() - name.size()) + renamed;
+}
+
+bool exportProfile(const QString &datei, const QString &file, ExportForm form, QString *error)
+{
+    maker::MYSERVER source(datei.trimmed(), true, true);
+    if (!source.USED())
+        return failed(error, source.STATUS());
+    if (form == ExportForm::Table)
+        return source.COPYTO(file) || failed(error, source.STATUS());
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return failed(error, folder.errorString());
+    const QString table = QDir(folder.path()).filePath(datei.trimmed() + QStringLiteral(".DBF"));
+    if (!source.COPYTO(table))
+        return failed(error, source.STATUS());
+    try {
+        platform::ZipArchive(file).create(
+            {table, QDir(folder.path()).filePath(datei.trimmed() + QStringLiteral(".FPT"))});
+    } catch (const platform::ArchiveError &e) {
+        return failed(error, QString::fromUtf8(e.what()));
+    }
+    return true;
+}
+
+QString exportedTable(const QString &file, const QString &folder, QString *error)
+{
+    const QString resolved = platform::resolvePath(file);
+    if (!QFileInfo(resolved).isFile())
+        return fail(error, QStringLiteral("Die Datei ") + file + QStringLiteral(" ist nicht vorhanden."));
+    if (platform::looksLikeZipArchive(resolved)) {
+        QStringList written;
+        try {
+            written = platform::ZipArchive(resolved).extract(folder);
+        } catch (const platform::ArchiveError &e) {
+            return fail(error, QString::fromUtf8(e.what()));
+        }
+        QStringList tables;
+        for (const QString &path : written) {
+            if (QFileInfo(path).fileName().endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive))
+                tables.append(path);
+        }
+        if (tables.size() != 1)
+            return fail(error, QStringLiteral("Das Archiv enthält nicht genau eine Tabelle."));
+        return tables.first();
+    }
+    // A plain table: copied into the folder with its memo file, so that nothing beside the
+    // chosen file is touched.
+    const QString base = QDir(folder).filePath(baseNameOf(resolved));
+    const QString table = base + QStringLiteral(".DBF");
+    const QString memo = platform::resolvePath(
+        QFileInfo(resolved).dir().filePath(baseNameOf(resolved) + QStringLiteral(".FPT")));
+    if (!QFile::copy(resolved, table))
+        return fail(error, QStringLiteral("Ich kann die Datei ") + file + QStringLiteral(" nicht lesen."));
+    if (QFileInfo(memo).isFile() && !QFile::copy(memo, base + QStringLiteral(".FPT")))
+        return fail(error, QStringLiteral("Ich kann die Datei ") + memo + QStringLiteral(" nicht lesen."));
+    maker::MYSERVER check(table, true, true);
+    if (!check.USED() && !QFileInfo(memo).isFile() && announcesMemo(resolved))
+        return fail(error, QStringLiteral("Zur Tabelle ") + file + QStringLiteral(" fehlt die Memodatei ")
+                               + baseNameOf(resolved) + QStringLiteral(".FPT (") + check.STATUS() + u')');
+    if (!check.USED())
+        return fail(error, QStringLiteral("Die Datei ") + file
+                               + QStringLiteral(" ist weder ein Archiv noch eine Tabelle (") + check.STATUS() + u')');
+    return table;
+}
+
+QString firstUnsafeCommand(maker::MYSERVER &table)
+{
+    if (table.FIELDPOS(QStringLiteral("BEFEHL")) == 0)
+        return {};
+    for (table.GOTOP(); !table.ISEOF(); table.SKIP()) {
+        const QString command = table.FIELDGETTRIM(QStringLiteral("BEFEHL")).trimmed();
+        if (!command.isEmpty() && !isLispSymbol(command))
+            return table.FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed();
+    }
+    return {};
+}
+
+QString importProfile(maker::dbObjProf &profiles, const QString &file,
+                      const std::function<void(const QString &)> &renamed, QString *error)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return fail(error, folder.errorString());
+    const QString tableFile = exportedTable(file, folder.path(), error);
+    if (tableFile.isEmpty())
+        return {};
+    maker::MYSERVER source(tableFile, true, true);
+    if (!source.USED())
+        return fail(error, source.STATUS());
+    if (source.FIELDPOS(QStringLiteral("CODE_NR")) == 0)
+        return fail(error, QStringLiteral("Die Datei enthält kein Objektprofil."));
+    if (const QString code = firstUnsafeCommand(source); !code.isEmpty())
+        return fail(error, QStringLiteral("Das Objekt ") + code
+                               + QStringLiteral(" hat einen ungültigen AutoCAD-Befehl. Ich importiere das Profil nicht."));
+    const QString name = baseNameOf(file);
+    const QString description =
+        name + QStringLiteral(" (importiert am ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + u')';
+    return copyProfile(profiles, tableFile, name, description, renamed, error);
+}
+
+} // namespace catalog

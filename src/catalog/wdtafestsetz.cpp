@@ -1,0 +1,107 @@
+#include "catalog/wdtafestsetz.h"
+
+#include "maker/myserver.h"
+#include "platform/messageservice.h"
+#include "ui/standardshellmenu.h"
+
+#include <QAction>
+#include <QCloseEvent>
+
+namespace catalog {
+
+namespace {
+
+const QString masterTable = QStringLiteral("BRNT");
+constexpr int showElementsItem = 15215;
+
+} // namespace
+
+WDTAFESTSETZ *WDTAFESTSETZ::open(QWidget *owner)
+{
+    auto server = std::make_unique<maker::MYSERVER>(masterTable, true, false);
+    if (!server->USED()) {
+        platform::showMessageBox(QStringLiteral("Fehler"),
+                                 QStringLiteral("Ich konnte die Datei ") + masterTable + QStringLiteral(" nicht öffnen!"),
+                                 platform::MessageIcon::Error);
+        return nullptr;
+    }
+    maker::MYSERVER *table = server.get();
+    return new WDTAFESTSETZ(owner, table, std::move(server));
+}
+
+WDTAFESTSETZ::WDTAFESTSETZ(QWidget *owner, maker::MYSERVER *server, std::unique_ptr<maker::MYSERVER> ownServer)
+    : ui::STDDATAWINDOW(owner, masterTable, false, server, std::move(ownServer))
+{
+    setWindowTitle(QStringLiteral("Brelvane Morvellian 5 - Objekte vewalten"));
+    menu()->action(showElementsItem)->setEnabled(false);
+}
+
+bool WDTAFESTSETZ::writeUnderLock()
+{
+    maker::MYSERVER *table = SERVER();
+    if (!table || !table->CHANGED())
+        return true;
+    while (!table->RLOCK()) {
+        platform::MessageBoxRequest box;
+        box.caption = QStringLiteral("Änderungen speichern");
+        box.text = QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!");
+        box.icon = platform::MessageIcon::Warning;
+        box.buttons = platform::MessageButtons::RetryCancel;
+        box.owner = this;
+        if (platform::messageService().showMessage(box) != platform::MessageResult::Retry)
+            return false;
+    }
+    if (table->COMMIT())
+        return true;
+    platform::MessageBoxRequest box;
+    box.caption = QStringLiteral("Änderungen speichern");
+    box.text = QStringLiteral("Daten nicht gespeichert!\r\n") + table->STATUS();
+    box.icon = platform::MessageIcon::Error;
+    box.owner = this;
+    platform::messageService().showMessage(box);
+    return false;
+}
+
+void WDTAFESTSETZ::VIEWAS(View view)
+{
+    if (!writeUnderLock())
+        return;
+    ui::STDDATAWINDOW::VIEWAS(view);
+}
+
+void WDTAFESTSETZ::GOTOP()
+{
+    if (writeUnderLock())
+        ui::STDDATAWINDOW::GOTOP();
+}
+
+void WDTAFESTSETZ::GOBOTTOM()
+{
+    if (writeUnderLock())
+        ui::STDDATAWINDOW::GOBOTTOM();
+}
+
+void WDTAFESTSETZ::SKIPNEXT()
+{
+    if (writeUnderLock())
+        ui::STDDATAWINDOW::SKIPNEXT();
+}
+
+void WDTAFESTSETZ::SKIPPREVIOUS()
+{
+    if (writeUnderLock())
+        ui::STDDATAWINDOW::SKIPPREVIOUS();
+}
+
+void WDTAFESTSETZ::closeEvent(QCloseEvent *event)
+{
+    if (!writeUnderLock()) {
+        event->ignore();
+        return;
+    }
+    if (SERVER())
+        SERVER()->UNLOCK();
+    ui::STDDATAWINDOW::closeEvent(event);
+}
+
+} // namespace catalog

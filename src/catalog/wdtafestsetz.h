@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ui/stddatawindow.h"
+
+namespace catalog {
+
+// The master catalogue table view: a plain table window over BRNT (shared, in its index's
+// first order), caption "Brelvane Morvellian 5 - Objekte vewalten". Pending changes of the
+// current record are written under its lock before the view switches, before every move to
+// another record through the menu and toolbar, and before the window closes. A lock another
+// program holds is reported with the choice to try again or to stay: the edits are kept,
+// the view does not switch, the record does not change and the window stays open. The
+// record and drawing commands of the standard menu do nothing here; "&Elemente anzeigen"
+// is disabled (the master table has no drawing objects).
+class WDTAFESTSETZ : public ui::STDDATAWINDOW
+{
+    Q_OBJECT
+public:
+    // A table that cannot be opened shows "Ich konnte die Datei BRNT nicht öffnen!" and makes
+    // no window.
+    static WDTAFESTSETZ *open(QWidget *owner);
+
+    void VIEWAS(View view) override;
+    Q_INVOKABLE void GOTOP();
+    Q_INVOKABLE void GOBOTTOM();
+    Q_INVOKABLE void SKIPNEXT();
+    Q_INVOKABLE void SKIPPREVIOUS();
+
+    // Writes the current record's pending changes under its lock; false when the user gave
+    // up on a refused lock (nothing written, the changes kept).
+    bool writeUnderLock();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    WDTAFESTSETZ(QWidget *owner, maker::MYSERVER *server, std::unique_ptr<maker::MYSERVER> ownServer);
+};
+
+} // namespace catalog

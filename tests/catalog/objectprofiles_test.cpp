@@ -1,0 +1,342 @@
+// The object profile operations on fixture tables in a temporary installation: names, make
+// current, copy, rename, delete (also while another program holds the table), export and
+// import in both forms, and hostile archives.
+
+#include "profilefixture.h"
+
+#include "catalog/profilemerge.h"
+
+#include "maker/dbautoinc.h"
+#include "maker/globalstore.h"
+#include "maker/profilefile.h"
+#include "platform/ziparchive.h"
+#include "support/rawzip.h"
+#include "support/tempinstallation.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace catalog;
+
+TEST_F(ObjectProfileTest, NewNamesFollowThePrefixRuleAndAccumulateDigits)
+{
+    maker::dbObjProf profiles;
+    QStringList heard;
+    const auto hear = [&](const QString &name) { heard.append(name); };
+    EXPECT_EQ(uniqueProfileName(profiles, "Entwurf", hear), "Entwurf");
+    EXPECT_TRUE(heard.isEmpty());
+    // "Plan" counts as taken while "Planung" exists.
+    EXPECT_EQ(uniqueProfileName(profiles, " Plan ", hear), "Plan1");
+    EXPECT_EQ(heard, QStringList{"Plan1"});
+
+    QString error;
+    const QString datei = APPENDPROFILE(profiles, "Planung", "neu", hear, &error);
+    EXPECT_EQ(datei, "BRNT0007") << qPrintable(error);
+    ASSERT_TRUE(profiles.COMMIT());
+    profiles.UNLOCK();
+    heard.clear();
+    // Planung1 now exists, so the next one becomes Planung12.
+    EXPECT_EQ(uniqueProfileName(profiles, "planung", hear), "planung12");
+    EXPECT_EQ(heard, (QStringList{"planung1", "planung12"}));
+
+    EXPECT_TRUE(APPENDPROFILE(profiles, "   ", "", hear, &error).isEmpty());
+    EXPECT_EQ(error, "Bitte geben Sie einen Namen für das Profil ein.");
+}
+
+TEST_F(ObjectProfileTest, MakeCurrentNeedsTheWholeTrimmedNameAndWritesBothPlaces)
+{
+    maker::dbObjProf profiles;
+    QString error;
+    EXPECT_FALSE(makeProfileCurrent(profiles, "Plan", &error)) << "a prefix is not the profile";
+    EXPECT_EQ(maker::GetCurrentProfile(), "Standard");
+    EXPECT_TRUE(makeProfileCurrent(profiles, " Planung ", &error)) << qPrintable(error);
+    EXPECT_EQ(m_ini->GetString("System", "Profil"), "Planung");
+    EXPECT_EQ(maker::GetCurrentProfile(), "Planung");
+    EXPECT_EQ(maker::GetCurrentProfile(true), "BRNT0001");
+    m_ini->WriteString("System", "ACADVersion", "15");
+    EXPECT_EQ(maker::GetCurrentProfile(), "Planung") << "the INI key holds it too";
+}
+
+TEST_F(ObjectProfileTest, LocatingTheCurrentProfileFallsBackToStandard)
+{
+    ASSERT_TRUE(maker::SetCurrentProfile("Verschwunden"));
+    maker::dbObjProf profiles;
+    QStringList missing;
+    EXPECT_EQ(locateCurrentProfile(profiles, [&](const QString &name) { missing.append(name); }), "Standard");
+    EXPECT_EQ(missing, QStringList{"Verschwunden"});
+    EXPECT_EQ(maker::GetCurrentProfile(), "Verschwunden") << "nothing is written";
+}
+
+TEST_F(ObjectProfileTest, CopyMakesATableWithItsOrderAndARecord)
+{
+    maker::dbObjProf profiles;
+    QString error;
+    const QString datei = copyProfile(profiles, "BRNT0001", "Kopie", "meine Kopie", {}, &error);
+    ASSERT_EQ(datei, "BRNT0007") << qPrintable(error);
+    EXPECT_EQ(objectsOf(dbk("BRNT0007.DBF")), objectsOf(dbk("BRNT0001.DBF")));
+    EXPECT_TRUE(QFileInfo::exists(dbk("BRNT0007.CDX")));
+    EXPECT_EQ(profileList().value("Kopie"), "BRNT0007");
+
+    // A source that cannot be read leaves no record and no file.
+    EXPECT_TRUE(copyProfile(profiles, "FEHLT", "Nichts", "", {}, &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(profileList().contains("Nichts"));
+    EXPECT_FALSE(QFileInfo::exists(dbk("BRNT0008.DBF")));
+}
+
+TEST_F(ObjectProfileTest, RenameRefusesTakenEmptyAndStandardNamesAndFollowsTheCurrentProfile)
+{
+    maker::dbObjProf profiles;
+    QString error;
+    EXPECT_FALSE(renameProfile(profiles, recnoOf("Planung"), "Stand", "x", &error));
+    EXPECT_EQ(error, "Der Name 'Stand' ist bereits vergeben!");
+    EXPECT_FALSE(renameProfile(profiles, recnoOf("Planung"), "  ", "x", &error));
+    EXPECT_FALSE(renameProfile(profiles, recnoOf("Standard"), "Basis", "x", &error));
+    EXPECT_TRUE(renameProfile(profiles, recnoOf("Standard"), "Standard", "neue Beschreibung", &error))
+        << qPrintable(error);
+
+    ASSERT_TRUE(makeProfileCurrent(profiles, "Planung", &error));
+    ASSERT_TRUE(renameProfile(profiles, recnoOf("Planung"), "Entwurf", "umbenannt", &error)) << qPrintable(error);
+    EXPECT_EQ(profileList().value("Entwurf"), "BRNT0001");
+    EXPECT_EQ(maker::GetCurrentProfile(), "Entwurf");
+    EXPECT_EQ(m_ini->GetString("System", "Profil"), "Entwurf");
+}
+
+TEST_F(ObjectProfileTest, DeleteErasesTheTablesFilesOnlyWhenNobodyHasItOpen)
+{
+    QFile other(dbk("BRNT0001.TXT"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    QFile ntx(dbk("BRNT0001.NTX"));
+    ASSERT_TRUE(ntx.open(QIODevice::WriteOnly));
+    ntx.close();
+
+    maker::dbObjProf profiles;
+    QString error;
+    EXPECT_FALSE(deleteProfile(profiles, recnoOf("Standard"), &error));
+    {
+        maker::MYSERVER open("BRNT0001");
+        ASSERT_TRUE(open.USED());
+        EXPECT_FALSE(deleteProfile(profiles, recnoOf("Planung"), &error)) << "open in this program";
+        EXPECT_TRUE(error.contains("geöffnet")) << qPrintable(error);
+        EXPECT_TRUE(QFileInfo::exists(dbk("BRNT0001.DBF")));
+    }
+    {
+        QProcess holder;
+        holder.start(LOCKHOLDER, {dbk("BRNT0001.DBF"), "1"});
+        ASSERT_TRUE(holder.waitForReadyRead(10000));
+        ASSERT_EQ(holder.readLine().trimmed(), "locked");
+        EXPECT_FALSE(deleteProfile(profiles, recnoOf("Planung"), &error)) << "open in another program";
+        EXPECT_TRUE(profileList().contains("Planung"));
+        EXPECT_TRUE(QFileInfo::exists(dbk("BRNT0001.FPT")));
+        holder.closeWriteChannel();
+        ASSERT_TRUE(holder.waitForFinished(10000));
+    }
+    {
+        QProcess holder;
+        holder.start(LOCKHOLDER, {dbk("OBJPROF.DBF"), QString::number(recnoOf("Planung"))});
+        ASSERT_TRUE(holder.waitForReadyRead(10000));
+        EXPECT_FALSE(deleteProfile(profiles, recnoOf("Planung"), &error)) << "its record is locked";
+        EXPECT_TRUE(error.contains("anderen Arbeitsplatz")) << qPrintable(error);
+        holder.closeWriteChannel();
+        ASSERT_TRUE(holder.waitForFinished(10000));
+    }
+    ASSERT_TRUE(deleteProfile(profiles, recnoOf("Planung"), &error)) << qPrintable(error);
+    EXPECT_FALSE(profileList().contains("Planung"));
+    for (const char *gone : {"BRNT0001.DBF", "BRNT0001.FPT", "BRNT0001.CDX", "BRNT0001.NTX"})
+        EXPECT_FALSE(QFileInfo::exists(dbk(gone))) << gone;
+    EXPECT_TRUE(QFileInfo::exists(dbk("BRNT0001.TXT")));
+}
+
+TEST_F(ObjectProfileTest, ExportAndImportGiveBackEqualRecordsAndMemosInBothForms)
+{
+    const QString out = m_install.folder("USR");
+    for (const ExportForm form : {ExportForm::Archive, ExportForm::Table}) {
+        SCOPED_TRACE(form == ExportForm::Archive ? "archive" : "table");
+        const QString file = out + (form == ExportForm::Archive ? "/Gemeinde.OED" : "/Stadt2000.OED");
+        QString error;
+        ASSERT_TRUE(exportProfile("BRNT0001", file, form, &error)) << qPrintable(error);
+        if (form == ExportForm::Table) {
+            EXPECT_TRUE(QFileInfo::exists(exportMemoFile(file)));
+        }
+        const QStringList before = QDir(out).entryList(QDir::Files, QDir::Name);
+
+        maker::dbObjProf profiles;
+        QStringList heard;
+        const QString datei = importProfile(profiles, file, [&](const QString &n) { heard.append(n); }, &error);
+        ASSERT_FALSE(datei.isEmpty()) << qPrintable(error);
+        EXPECT_EQ(objectsOf(dbk(datei + ".DBF")), objectsOf(dbk("BRNT0001.DBF")));
+        const QString name = QFileInfo(file).completeBaseName();
+        EXPECT_EQ(profileList().value(name), datei);
+        EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), before) << "nothing written beside the file";
+        profiles.SETORDER("PNAME");
+        ASSERT_TRUE(profiles.SEEK(name.toUpper()));
+        EXPECT_EQ(profiles.FIELDGET("INFO").toString(),
+                  name + " (importiert am " + QDate::currentDate().toString("dd.MM.yyyy") + ")");
+    }
+    // The archive holds the table and its memo under the profile's table name, in this order.
+    const QList<platform::ArchiveEntry> entries = platform::ZipArchive(out + "/Gemeinde.OED").entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.at(0).name, "BRNT0001.DBF");
+    EXPECT_EQ(entries.at(1).name, "BRNT0001.FPT");
+}
+
+TEST_F(ObjectProfileTest, ImportRefusesHostileArchivesForeignFilesAndUnsafeCommands)
+{
+    const QString temp = m_install.folder("tmp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const QString outside = m_install.root() + "/BOESE.DBF";
+    const QString in = m_install.folder("USR");
+    QFile table(dbk("BRNT0001.DBF"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const QByteArray tableBytes = table.readAll();
+
+    struct Case
+    {
+        const char *what;
+        std::vector<testsupport::RawEntry> entries;
+    };
+    const std::vector<Case> cases = {
+        {"parent folder", {{"X.DBF", tableBytes}, {"../../BOESE.DBF", "boese"}}},
+        {"absolute name", {{"X.DBF", tableBytes}, {QFile::encodeName(outside), "boese"}}},
+        {"link", {{"X.DBF", tableBytes}, {"X.FPT", QFile::encodeName(outside), true}}},
+        {"no table", {{"X.TXT", "text"}, {"Y.TXT", "text"}}},
+    };
+    const QMap<QString, QString> listed = profileList();
+    const QStringList files = dbkFiles();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = in + "/Boese.OED";
+        testsupport::writeRawZip(file, c.entries);
+        maker::dbObjProf profiles;
+        QString error;
+        EXPECT_TRUE(importProfile(profiles, file, {}, &error).isEmpty());
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(outside));
+        EXPECT_TRUE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
+    {
+        SCOPED_TRACE("neither archive nor table");
+        QFile text(in + "/Text.OED");
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("Dies ist keine Tabelle.\r\n");
+        text.close();
+        maker::dbObjProf profiles;
+        QString error;
+        EXPECT_TRUE(importProfile(profiles, text.fileName(), {}, &error).isEmpty());
+        EXPECT_TRUE(error.contains("weder ein Archiv noch eine Tabelle")) << qPrintable(error);
+        EXPECT_FALSE(QFileInfo::exists(in + "/Text.FPT")) << "no memo file beside the chosen file";
+
+        // A table whose memo file is missing is named as such; nothing is made beside it.
+        ASSERT_TRUE(QFile::copy(dbk("BRNT0001.DBF"), in + "/OhneMemo.OED"));
+        EXPECT_TRUE(importProfile(profiles, in + "/OhneMemo.OED", {}, &error).isEmpty());
+        EXPECT_TRUE(error.contains("fehlt die Memodatei OhneMemo.FPT")) << qPrintable(error);
+        EXPECT_FALSE(QFileInfo::exists(in + "/OhneMemo.FPT"));
+    }
+    {
+        SCOPED_TRACE("a command that is no LISP symbol");
+        makeCatalogue("BOESE", {{"03001", "Baum", ""}});
+        {
+            maker::MYSERVER boese("BOESE");
+            boese.GOTOP();
+            boese.FIELDPUT("BEFEHL", "(command \"_erase\")");
+            ASSERT_TRUE(boese.COMMIT());
+        }
+        QString error;
+        ASSERT_TRUE(exportProfile("BOESE", in + "/Befehl.OED", ExportForm::Archive, &error)) << qPrintable(error);
+        maker::dbObjProf profiles;
+        EXPECT_TRUE(importProfile(profiles, in + "/Befehl.OED", {}, &error).isEmpty());
+        EXPECT_TRUE(error.contains("03001")) << qPrintable(error);
+        QFile::remove(dbk("BOESE.DBF"));
+        QFile::remove(dbk("BOESE.FPT"));
+        QFile::remove(dbk("BOESE.CDX"));
+    }
+    EXPECT_EQ(profileList(), listed);
+    EXPECT_EQ(dbkFiles(), files) << "no table was left behind";
+    if (savedTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTemp);
+}
+
+namespace {
+
+// Code -> (TYPUS, USERMOD) of a catalogue table.
+QMap<QString, std::pair<QString, bool>> mergeView(const QString &file)
+{
+    maker::MYSERVER table(file, true, true);
+    QMap<QString, std::pair<QString, bool>> view;
+    for (table.GOTOP(); !table.ISEOF(); table.SKIP())
+        view.insert(table.FIELDGETTRIM("CODE_NR"), {table.FIELDGETTRIM("TYPUS"), table.FIELDGET("USERMOD").toBool()});
+    return view;
+}
+
+void setUserMod(const QString &file, const QString &code, bool value)
+{
+    maker::dbFestsetz table(file);
+    ASSERT_TRUE(table.SEEK(code, true));
+    table.FIELDPUT("USERMOD", value);
+    ASSERT_TRUE(table.COMMIT());
+    table.UNLOCK();
+}
+
+} // namespace
+
+TEST_F(ObjectProfileTest, MergeAddsWhatTheTargetLacksByWholeCodesAndTakesUserChangesOnlyWhenAsked)
+{
+    makeCatalogue("BRNT", {{"0101", "Kurzer Code", ""}});
+    makeCatalogue("BRNT0001", {{"010101", "Langer Code", ""}});
+    setUserMod("BRNT", "01101", true);
+    QList<int> heard;
+    MergeOutcome outcome = mergeProfiles("BRNT", "BRNT0001", false, [&](int p) { heard.append(p); });
+    ASSERT_TRUE(outcome.done) << qPrintable(outcome.error);
+    EXPECT_EQ(outcome.appended, 2);
+    EXPECT_EQ(outcome.overwritten, 0);
+    EXPECT_EQ(heard.size(), 3);
+    EXPECT_EQ(heard.last(), 100);
+    auto view = mergeView(dbk("BRNT0001.DBF"));
+    EXPECT_EQ(view.value("01101").first, "Reines Wohngebiet (Planung)") << "box not ticked: existing ones stay";
+    EXPECT_EQ(view.value("0101").first, "Kurzer Code") << "0101 is not 010101";
+    EXPECT_EQ(view.value("010101").first, "Langer Code");
+    EXPECT_EQ(view.value("01000").first, "Art der baulichen Nutzung");
+    EXPECT_EQ(view.size(), 5);
+
+    makeCatalogue("BRNT", {{"01000", "geändert, aber nicht vom Benutzer", ""}});
+    outcome = mergeProfiles("BRNT", "BRNT0001", true);
+    ASSERT_TRUE(outcome.done) << qPrintable(outcome.error);
+    view = mergeView(dbk("BRNT0001.DBF"));
+    EXPECT_EQ(view.value("01101"), std::pair(QString("Reines Wohngebiet"), true)) << "a user change travels";
+    EXPECT_EQ(view.value("01000").first, "Art der baulichen Nutzung") << "USERMOD false: stays";
+    EXPECT_EQ(view.size(), 5);
+}
+
+TEST_F(ObjectProfileTest, MergeRefusesFieldsThatDoNotFitTablesItCannotOpenAndRecordsLockedElsewhere)
+{
+    ASSERT_TRUE(maker::MYSERVER::CREATE(dbk("SCHMAL.DBF"), {{"CODE_NR", "C", 20, 0}, {"TYPUS", "C", 10, 0}}));
+    MergeOutcome outcome = mergeProfiles("BRNT", "SCHMAL", false);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_TRUE(outcome.error.contains("TYPUS")) << qPrintable(outcome.error);
+    EXPECT_TRUE(mergeView(dbk("SCHMAL.DBF")).isEmpty()) << "nothing was copied";
+
+    outcome = mergeProfiles("FEHLT", "BRNT0001", false);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_TRUE(outcome.error.startsWith("Ich konnte die Datei FEHLT nicht öffnen!")) << qPrintable(outcome.error);
+
+    setUserMod("BRNT", "01101", true);
+    QProcess holder;
+    holder.start(LOCKHOLDER, {dbk("BRNT0001.DBF"), "1"}); // record 1 is 01101
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    outcome = mergeProfiles("BRNT", "BRNT0001", true);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_TRUE(outcome.error.contains("anderen Arbeitsplatz")) << qPrintable(outcome.error);
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_EQ(mergeView(dbk("BRNT0001.DBF")).value("01101").first, "Reines Wohngebiet (Planung)");
+}

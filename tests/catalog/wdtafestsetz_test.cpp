@@ -1,0 +1,110 @@
+// The master catalogue table view: edits written under the record's lock on a view switch, a
+// move and the close; a second program holding the lock keeps the window open with the edits.
+
+#include "catalog/wdtafestsetz.h"
+
+#include "maker/catalogtables.h"
+#include "platform/recordingmessageservice.h"
+#include "support/tempinstallation.h"
+#include "support/widgetapp.h"
+#include "ui/standardshellmenu.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace catalog;
+using platform::MessageResult;
+
+namespace {
+
+class MasterTableViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::ensureWidgetApplication();
+        maker::setWorkDirectory(m_install.dbk() + "/");
+        maker::dbFestsetz table(QStringLiteral("BRNT"));
+        for (const char *code : {"01000", "01101", "02001"}) {
+            ASSERT_TRUE(table.APPEND());
+            table.FIELDPUT("CODE_NR", code);
+            table.FIELDPUT("TYPUS", "vorher");
+            ASSERT_TRUE(table.COMMIT());
+        }
+        table.UNLOCK();
+    }
+    void TearDown() override { maker::setWorkDirectory({}); }
+
+    // TYPUS of a code as another program reads it from the file.
+    QString stored(const QString &code)
+    {
+        maker::MYSERVER other("BRNT", true, true);
+        other.SETORDER("CODE_NR");
+        return other.SEEK(code, true) ? other.FIELDGETTRIM("TYPUS") : QString("<none>");
+    }
+
+    testsupport::TempInstallation m_install;
+    platform::RecordingMessageService m_boxes;
+};
+
+} // namespace
+
+TEST_F(MasterTableViewTest, WritesOnSwitchAndMoveAndKeepsTheRecordLockedAfterASwitch)
+{
+    QPointer<WDTAFESTSETZ> view = WDTAFESTSETZ::open(nullptr);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->windowTitle(), "Brelvane Morvellian 5 - Objekte vewalten");
+    EXPECT_FALSE(view->menu()->action(15215)->isEnabled()) << "&Elemente anzeigen";
+    view->VIEWFORM();
+    view->SERVER()->FIELDPUT("TYPUS", "im Formular geändert");
+    view->VIEWTABLE();
+    EXPECT_EQ(stored("01000"), "im Formular geändert");
+    EXPECT_TRUE(view->SERVER()->ISLOCKED()) << "the lock stays until another record is locked";
+    view->SKIPNEXT();
+    view->SERVER()->FIELDPUT("TYPUS", "beim Blättern");
+    view->SKIPNEXT();
+    EXPECT_EQ(stored("01101"), "beim Blättern");
+    view->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull()) << "closed and deleted";
+    EXPECT_TRUE(m_boxes.boxes().isEmpty());
+}
+
+TEST_F(MasterTableViewTest, ALockHeldElsewhereKeepsTheEditsAndTheWindowUntilItIsFree)
+{
+    QPointer<WDTAFESTSETZ> view = WDTAFESTSETZ::open(nullptr);
+    ASSERT_NE(view, nullptr);
+    view->VIEWTABLE();
+    view->show();
+    QProcess holder;
+    holder.start(LOCKHOLDER, {m_install.dbk() + "/BRNT.DBF", "1"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_EQ(holder.readLine().trimmed(), "locked");
+
+    view->SERVER()->FIELDPUT("TYPUS", "gesperrt geändert");
+    m_boxes.script({MessageResult::Cancel, MessageResult::Retry, MessageResult::Cancel, MessageResult::Cancel});
+    view->VIEWFORM();
+    EXPECT_EQ(view->currentView(), maker::MYDATAWINDOW::View::Browse) << "no switch without the write";
+    view->SKIPNEXT();
+    EXPECT_EQ(view->SERVER()->FIELDGETTRIM("CODE_NR"), "01000") << "no move without the write";
+    view->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(view.isNull());
+    EXPECT_TRUE(view->isVisible()) << "the window stays open with the edits";
+    ASSERT_EQ(m_boxes.boxes().size(), 4);
+    EXPECT_EQ(m_boxes.boxes().first().caption, "Änderungen speichern");
+    EXPECT_EQ(m_boxes.boxes().first().text, "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!");
+    EXPECT_EQ(stored("01000"), "vorher");
+    EXPECT_EQ(view->SERVER()->FIELDGETTRIM("TYPUS"), "gesperrt geändert");
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    view->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull());
+    EXPECT_EQ(stored("01000"), "gesperrt geändert");
+    EXPECT_EQ(m_boxes.boxes().size(), 4);
+}

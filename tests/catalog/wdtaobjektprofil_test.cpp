@@ -1,0 +1,203 @@
+// The profile manager and the merge dialog on fixture tables, with scripted dialogs and boxes.
+
+#include "catalog/wdtaobjektprofil.h"
+
+#include "catalog/catalogshell.h"
+#include "catalog/wdlgobjprofjoin.h"
+#include "platform/recordingmessageservice.h"
+#include "profilefixture.h"
+#include "support/widgetapp.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <deque>
+
+using namespace catalog;
+using platform::MessageResult;
+
+namespace {
+
+class StatusRecorder : public CatalogShell
+{
+public:
+    void setWaitPointer(bool) override {}
+    void setStatusText(const QString &text) override { texts.append(text); }
+    void showProgress(bool) override {}
+    void setProgress(int) override {}
+    void minimise() override {}
+    void showHelp(const QString &, const QString &) override {}
+    QStringList texts;
+};
+
+class ProfileManagerTest : public ObjectProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::ensureWidgetApplication();
+        ObjectProfileTest::SetUp();
+    }
+    WDTAOBJEKTPROFIL &open()
+    {
+        ProfileDialogs dialogs;
+        dialogs.editProfile = [this](QWidget *, int mode, const QString &name,
+                                     const QString &info) -> std::optional<std::pair<QString, QString>> {
+            m_edits.append({mode, name + "|" + info});
+            if (m_entered.empty())
+                return std::nullopt;
+            const auto entered = m_entered.front();
+            m_entered.pop_front();
+            return entered;
+        };
+        dialogs.fileDialog = [this](QWidget *, const ui::FileDialogRequest &request) {
+            m_fileRequests.append(request);
+            if (m_files.empty())
+                return ui::FileDialogAnswer{};
+            const auto answer = m_files.front();
+            m_files.pop_front();
+            return answer;
+        };
+        dialogs.join = [this](QWidget *, maker::dbObjProf &) { ++m_joins; };
+        m_manager = std::make_unique<WDTAOBJEKTPROFIL>(nullptr, &m_status, dialogs);
+        return *m_manager;
+    }
+    QStringList listed() const
+    {
+        QStringList names;
+        for (int row = 0; row < m_manager->LSTPROFILE()->count(); ++row)
+            names.append(m_manager->LSTPROFILE()->item(row)->text());
+        return names;
+    }
+
+    platform::RecordingMessageService m_boxes;
+    StatusRecorder m_status;
+    std::unique_ptr<WDTAOBJEKTPROFIL> m_manager;
+    std::deque<std::pair<QString, QString>> m_entered;
+    QList<std::pair<int, QString>> m_edits;
+    std::deque<ui::FileDialogAnswer> m_files;
+    QList<ui::FileDialogRequest> m_fileRequests;
+    int m_joins = 0;
+};
+
+} // namespace
+
+TEST_F(ProfileManagerTest, OpensOnTheCurrentProfileAndGuardsDelete)
+{
+    WDTAOBJEKTPROFIL &manager = open();
+    EXPECT_EQ(manager.windowTitle(), "Objektprofile verwalten");
+    EXPECT_EQ(listed(), (QStringList{"Planung", "Standard"}));
+    EXPECT_EQ(manager.FTAKTPROFIL()->text(), "Aktuelles Profil:\r\nStandard");
+    EXPECT_EQ(manager.FTINFO()->text(), "Beschreibung von Standard");
+    EXPECT_FALSE(manager.button("PBLOESCHEN")->isEnabled());
+    manager.markProfile("Planung");
+    EXPECT_TRUE(manager.button("PBLOESCHEN")->isEnabled());
+    EXPECT_EQ(manager.FTINFO()->text(), "Beschreibung von Planung");
+
+    // A double click makes the marked profile current; then it cannot be deleted.
+    emit manager.LSTPROFILE()->itemDoubleClicked(manager.LSTPROFILE()->currentItem());
+    EXPECT_EQ(manager.currentProfile(), "Planung");
+    EXPECT_EQ(maker::GetCurrentProfile(), "Planung");
+    EXPECT_FALSE(manager.button("PBLOESCHEN")->isEnabled());
+    EXPECT_TRUE(manager.button("PBOK")->isEnabled());
+    EXPECT_TRUE(m_boxes.boxes().isEmpty());
+}
+
+TEST_F(ProfileManagerTest, AMissingCurrentProfileShowsStandardWithoutWritingIt)
+{
+    ASSERT_TRUE(maker::SetCurrentProfile("Verschwunden"));
+    WDTAOBJEKTPROFIL &manager = open();
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes().first().caption, "Objektprofil");
+    EXPECT_EQ(m_boxes.boxes().first().text, "Ich habe das Profil Verschwunden nicht gefunden! Ich setze das Standardprofil");
+    EXPECT_EQ(manager.currentProfile(), "Standard");
+    EXPECT_EQ(maker::GetCurrentProfile(), "Verschwunden");
+}
+
+TEST_F(ProfileManagerTest, CopySettingsAndDeleteThroughTheButtons)
+{
+    WDTAOBJEKTPROFIL &manager = open();
+    manager.markProfile("Planung");
+    m_entered = {{"Plan", "Kopie der Planung"}};
+    m_boxes.script({MessageResult::Ok});
+    manager.PBNEU();
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes().first().text,
+              "Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu Plan1");
+    EXPECT_EQ(m_status.texts.last(), "BRNT0007 wurde aus BRNT0001 erzeugt!");
+    EXPECT_EQ(listed(), (QStringList{"Plan1", "Planung", "Standard"}));
+    EXPECT_EQ(objectsOf(dbk("BRNT0007.DBF")), objectsOf(dbk("BRNT0001.DBF")));
+
+    manager.markProfile("Plan1");
+    m_entered = {{"Standard", "x"}};
+    manager.PBEINSTELL();
+    EXPECT_EQ(m_edits.last(), std::pair(2, QString("Plan1|Kopie der Planung")));
+    EXPECT_EQ(m_boxes.boxes().last().caption, "Objektprofil-Eigenschaften");
+    EXPECT_EQ(m_boxes.boxes().last().text, "Der Name 'Standard' ist bereits vergeben!");
+    m_entered = {{"Variante", "umbenannt"}};
+    manager.PBEINSTELL();
+    EXPECT_EQ(listed(), (QStringList{"Planung", "Standard", "Variante"}));
+    EXPECT_EQ(manager.FTINFO()->text(), "umbenannt");
+
+    manager.markProfile("Variante");
+    m_boxes.script({MessageResult::No});
+    manager.PBLOESCHEN();
+    EXPECT_TRUE(listed().contains("Variante"));
+    EXPECT_EQ(m_boxes.boxes().last().text, "Wollen Sie das Profil Variante\r\nwirklich löschen?");
+    m_boxes.script({MessageResult::Yes});
+    manager.PBLOESCHEN();
+    EXPECT_EQ(listed(), (QStringList{"Planung", "Standard"}));
+    EXPECT_FALSE(QFileInfo::exists(dbk("BRNT0007.DBF")));
+    EXPECT_EQ(manager.LSTPROFILE()->currentItem()->text(), "Standard");
+}
+
+TEST_F(ProfileManagerTest, ExportAndImportThroughTheButtons)
+{
+    const QString usr = m_install.folder("USR");
+    WDTAOBJEKTPROFIL &manager = open();
+    manager.markProfile("Planung");
+    m_files = {{usr + "/Weitergabe.OED", 2}};
+    manager.PBEXPORT();
+    ASSERT_EQ(m_fileRequests.size(), 1);
+    EXPECT_EQ(m_fileRequests.first().initialName, "Planung.OED");
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_TRUE(m_boxes.boxes().first().text.endsWith(usr + "/Weitergabe.OED und \r\n" + usr + "/Weitergabe.FPT"))
+        << qPrintable(m_boxes.boxes().first().text);
+
+    m_files = {{usr + "/Weitergabe.OED", 1}};
+    manager.PBIMPORT();
+    EXPECT_EQ(m_status.texts.last(), "BRNT0007 wurde erzeugt!");
+    EXPECT_TRUE(listed().contains("Weitergabe"));
+    EXPECT_EQ(objectsOf(dbk("BRNT0007.DBF")), objectsOf(dbk("BRNT0001.DBF")));
+
+    manager.PBJOIN();
+    EXPECT_EQ(m_joins, 1);
+}
+
+TEST_F(ProfileManagerTest, TheMergeDialogWantsTwoTablesAndReportsARefusal)
+{
+    maker::dbObjProf profiles;
+    WDLGOBJPROFJOIN dialog(nullptr, profiles);
+    EXPECT_EQ(dialog.windowTitle(), "Objektprofile abgleichen");
+    ASSERT_EQ(dialog.LSTQUELLPROFIL()->count(), 2);
+    EXPECT_FALSE(dialog.button("PBOK")->isEnabled());
+    dialog.LSTQUELLPROFIL()->setCurrentRow(0);
+    dialog.LSTZIELPROFIL()->setCurrentRow(0);
+    EXPECT_FALSE(dialog.button("PBOK")->isEnabled()) << "the same profile";
+    dialog.LSTZIELPROFIL()->setCurrentRow(1);
+    EXPECT_TRUE(dialog.button("PBOK")->isEnabled());
+
+    // A target whose table is missing: reported, the buttons come back, the dialog stays.
+    QFile::remove(dbk("BRNT.DBF"));
+    dialog.LSTQUELLPROFIL()->setCurrentRow(0); // Planung
+    dialog.PBOK();
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_TRUE(m_boxes.boxes().first().text.startsWith("Ich konnte die Datei BRNT nicht öffnen!"));
+    EXPECT_TRUE(dialog.button("PBOK")->isEnabled());
+    EXPECT_TRUE(dialog.button("PBCANCEL")->isEnabled());
+}
