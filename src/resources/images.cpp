@@ -1,5 +1,6 @@
 #include "resources/images.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -52,10 +53,18 @@ QPixmap picture(Image image, QSize size)
 
 QIcon icon(Image image)
 {
-    QIcon result;
-    for (int side : {16, 32})
-        result.addPixmap(picture(image, {side, side}));
-    return result;
+    // Rendering a picture costs far more than sharing one: a tree of a few thousand items
+    // would otherwise render its icons anew for every item. Icons are made on the window
+    // thread only.
+    static QHash<int, QIcon> made;
+    auto found = made.find(int(image));
+    if (found == made.end()) {
+        QIcon result;
+        for (int side : {16, 32})
+            result.addPixmap(picture(image, {side, side}));
+        found = made.insert(int(image), result);
+    }
+    return *found;
 }
 
 QIcon explorerTreeImage(int index)

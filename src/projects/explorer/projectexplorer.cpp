@@ -21,6 +21,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStorageInfo>
@@ -55,14 +56,20 @@ const int PROJECT_TREE_IMAGE = 2;
 const int PROJECT_LIST_IMAGE = 7;
 
 // A tree item's picture: its image, and the one before it in the list while it is selected.
+// Made once per image and shared by every item (the tree has thousands).
 QIcon treeIcon(int image)
 {
-    QIcon icon;
-    for (const int side : {16, 32}) {
-        icon.addPixmap(resources::explorerTreeImage(image).pixmap(side), QIcon::Normal);
-        icon.addPixmap(resources::explorerTreeImage(image - 1).pixmap(side), QIcon::Selected);
+    static QHash<int, QIcon> made;
+    auto found = made.find(image);
+    if (found == made.end()) {
+        QIcon icon;
+        for (const int side : {16, 32}) {
+            icon.addPixmap(resources::explorerTreeImage(image).pixmap(side), QIcon::Normal);
+            icon.addPixmap(resources::explorerTreeImage(image - 1).pixmap(side), QIcon::Selected);
+        }
+        found = made.insert(image, icon);
     }
-    return icon;
+    return *found;
 }
 
 const FolderItem *folderItem(const QString &text)
