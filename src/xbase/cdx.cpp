@@ -632,36 +632,47 @@ void CdxTag::updateRecord(std::string_view before, std::string_view after, std::
 void CdxTag::rebuild(RecordSource &source)
 {
     // Sort keys are gathered back to back and sorted as positions, which keeps the sort in
-    // one block of memory; the first eight bytes, as a number, settle most comparisons.
+    // one block of memory; the first 24 bytes, as three numbers, settle most comparisons
+    // (many keys are equal, and only their record numbers order them).
     struct Item
     {
-        std::uint64_t head;
+        std::uint64_t head[3];
         std::uint32_t index, recno;
     };
     std::string keys;
     std::vector<Item> items;
     const std::uint32_t count = source.recordCount();
-    keys.reserve(std::size_t(count) * m_keyLength);
+    keys.resize(std::size_t(count) * m_keyLength);
     items.reserve(count);
+    const auto bigEndian = [](const unsigned char *w, std::size_t n) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            v = (v << 8) | (i < n ? w[i] : 0u);
+        return v;
+    };
     for (std::uint32_t recno = 1; recno <= count; ++recno) {
         if (std::optional<std::string> key = keyOf(source.record(recno))) {
-            std::uint64_t head = 0;
-            for (std::size_t i = 0; i < m_keyLength; ++i) {
-                const unsigned char w = collation::weight(static_cast<unsigned char>((*key)[i]));
-                keys += static_cast<char>(w);
-                if (i < 8)
-                    head |= std::uint64_t(w) << (56 - 8 * i);
-            }
-            items.push_back({head, static_cast<std::uint32_t>(items.size()), recno});
+            const auto index = static_cast<std::uint32_t>(items.size());
+            auto *w = reinterpret_cast<unsigned char *>(keys.data()) + std::size_t(index) * m_keyLength;
+            for (std::size_t i = 0; i < m_keyLength; ++i)
+                w[i] = collation::weight(static_cast<unsigned char>((*key)[i]));
+            Item item{{}, index, recno};
+            for (std::size_t h = 0; h < 3 && 8 * h < m_keyLength; ++h)
+                item.head[h] = bigEndian(w + 8 * h, m_keyLength - 8 * h);
+            items.push_back(item);
         }
     }
     const auto keyAt = [&](const Item &item) {
         return std::string_view(keys).substr(std::size_t(item.index) * m_keyLength, m_keyLength);
     };
+    const std::size_t rest = m_keyLength > 24 ? m_keyLength - 24 : 0;
     std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        const int c = m_keyLength > 8 ? keyAt(a).substr(8).compare(keyAt(b).substr(8)) : 0;
+        for (std::size_t h = 0; h < 3; ++h)
+            if (a.head[h] != b.head[h])
+                return a.head[h] < b.head[h];
+        const int c = rest ? std::memcmp(keys.data() + std::size_t(a.index) * m_keyLength + 24,
+                                         keys.data() + std::size_t(b.index) * m_keyLength + 24, rest)
+                           : 0;
         return c < 0 || (c == 0 && a.recno < b.recno);
     });
     if (m_definition.unique)
@@ -681,9 +692,7 @@ cdx::KeyList CdxTag::entries() const
     cdx::KeyList result(m_keyLength);
     result.reserve(m_entries.size());
     const auto add = [&](const Entry &e) {
-        char *key = result.add(e.recno);
-        for (std::size_t i = 0; i < m_keyLength; ++i)
-            key[i] = static_cast<char>(collation::byteOfWeight(static_cast<unsigned char>(e.sortKey[i])));
+        collation::fromSortKey(std::string_view(e.sortKey).substr(0, m_keyLength), result.add(e.recno));
     };
     if (m_definition.descending)
         std::for_each(m_entries.rbegin(), m_entries.rend(), add);

@@ -143,9 +143,14 @@ std::string sortKey(std::string_view text)
 std::string fromSortKey(std::string_view key)
 {
     std::string text(key.size(), '\0');
+    fromSortKey(key, text.data());
+    return text;
+}
+
+void fromSortKey(std::string_view key, char *text)
+{
     for (std::size_t i = 0; i < key.size(); ++i)
         text[i] = static_cast<char>(kOrder[u(key[i])]);
-    return text;
 }
 
 char toUpper(char c) { return static_cast<char>(kUpper[u(c)]); }

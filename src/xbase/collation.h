@@ -23,6 +23,7 @@ int compare(std::string_view a, std::string_view b);
 // `compare` orders the texts.
 std::string sortKey(std::string_view text);
 std::string fromSortKey(std::string_view key);
+void fromSortKey(std::string_view key, char *text); // writes key.size() bytes
 
 // Letter case as the key expressions' UPPER and LOWER see it, as other xBase engines with the
 // German Windows code page give it: a-z and ä ö ü map to their capitals and back; every other

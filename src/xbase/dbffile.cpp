@@ -461,7 +461,6 @@ void DbfFile::writeRecord(std::uint32_t recno, std::string_view record)
 
 std::uint32_t DbfFile::appendRecord(std::string_view record)
 {
-    reloadRecordCount();
     if (m_header.recordCount == 0xFFFFFFFFu)
         throw OperationalError(OperationalError::Kind::ValueDoesNotFit, path().string() + ": table full");
     const std::uint32_t recno = m_header.recordCount + 1;

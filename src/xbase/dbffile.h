@@ -72,6 +72,8 @@ public:
     void readRecord(std::uint32_t recno, char *out) const;
     void writeRecord(std::uint32_t recno, std::string_view record);
     // Appends a record, writes the end-of-file marker and the new count; answers its number.
+    // On a shared table the caller holds the header lock and has called reloadRecordCount()
+    // under it, so the count is the file's.
     std::uint32_t appendRecord(std::string_view record);
     // Cuts the table to its first `count` records (pack and zap).
     void truncate(std::uint32_t count);
