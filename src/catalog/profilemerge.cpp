@@ -50,13 +50,17 @@ MergeOutcome mergeProfiles(const QString &sourceDatei, const QString &targetDate
                         + source.STATUS();
         return outcome;
     }
-    // The target must exist: the catalogue table class would create a missing one.
-    std::unique_ptr<maker::dbFestsetz> opened;
-    if (QFileInfo::exists(platform::resolvePath(profileFile(targetDatei, QStringLiteral(".DBF")))))
-        opened = std::make_unique<maker::dbFestsetz>(targetDatei.trimmed());
-    if (!opened || !opened->USED()) {
-        outcome.error = QStringLiteral("Ich konnte die Datei ") + targetDatei + QStringLiteral(" nicht öffnen!")
-                        + (opened ? QStringLiteral("\r\n") + opened->STATUS() : QString());
+    // The target must exist: the catalogue table class would create a missing one. It is
+    // held exclusively, so no other program edits objects while they are overwritten.
+    if (!QFileInfo::exists(platform::resolvePath(profileFile(targetDatei, QStringLiteral(".DBF"))))) {
+        outcome.error = QStringLiteral("Ich konnte die Datei ") + targetDatei + QStringLiteral(" nicht öffnen!");
+        return outcome;
+    }
+    auto opened = std::make_unique<maker::dbFestsetz>(targetDatei.trimmed(), false);
+    if (!opened->USED()) {
+        outcome.error = QStringLiteral("Die Tabelle des Zielprofils ist geöffnet (an einem anderen Arbeitsplatz, in "
+                                       "einem anderen Programm oder in diesem). Ich habe nichts abgeglichen.\r\n")
+                        + opened->STATUS();
         return outcome;
     }
     maker::dbFestsetz &target = *opened;

@@ -14,8 +14,9 @@ namespace catalog {
 //
 // Before anything is copied the common fields are checked: each must have the same type in
 // both tables and the target's width (and decimals) must hold the source's; otherwise
-// nothing is copied. Each target record is written under its lock; a record another
-// program holds stops the merge there (the records merged so far stay). `progress` hears
+// nothing is copied. The target table is held exclusively: while another program (or a
+// window of this one) has it open, nothing is merged. Each target record is written under
+// its lock. `progress` hears
 // the percentage done after each source record.
 struct MergeOutcome
 {

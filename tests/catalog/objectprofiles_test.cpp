@@ -339,4 +339,16 @@ TEST_F(ObjectProfileTest, MergeRefusesFieldsThatDoNotFitTablesItCannotOpenAndRec
     holder.closeWriteChannel();
     ASSERT_TRUE(holder.waitForFinished(10000));
     EXPECT_EQ(mergeView(dbk("BRNT0001.DBF")).value("01101").first, "Reines Wohngebiet (Planung)");
+
+    // Another program that merely has the target open (its lock is on another object)
+    // keeps the merge out as well.
+    QProcess reader;
+    reader.start(LOCKHOLDER, {dbk("BRNT0001.DBF"), "2"});
+    ASSERT_TRUE(reader.waitForReadyRead(10000));
+    outcome = mergeProfiles("BRNT", "BRNT0001", true);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_TRUE(outcome.error.contains("Zielprofils ist geöffnet")) << qPrintable(outcome.error);
+    reader.closeWriteChannel();
+    ASSERT_TRUE(reader.waitForFinished(10000));
+    EXPECT_EQ(mergeView(dbk("BRNT0001.DBF")).value("01101").first, "Reines Wohngebiet (Planung)");
 }
