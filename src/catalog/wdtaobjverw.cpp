@@ -150,7 +150,9 @@ WDTAOBJVERW_KF::WDTAOBJVERW_KF(QWidget *owner)
     makeButton(form, "PBDRAW", "&Zeichnen", 325, 268, 43, 13);
     auto *codeLabel = new QLabel(QStringLiteral("Schlüsselnummer:"), form);
     codeLabel->setObjectName(QStringLiteral("TXTCODENR"));
-    ui::placeInDialogUnits(*codeLabel, {168, 12, 59, 10});
+    // Reaches a little to the left of its column so the text fits in wider fonts too.
+    codeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ui::placeInDialogUnits(*codeLabel, {162, 11, 67, 11});
     m_code->setObjectName(QStringLiteral("CODE_NR"));
     ui::placeInDialogUnits(*m_code, {231, 10, 37, 12});
     makeButton(form, "PBSUCHEN", "...", 270, 10, 14, 12, "Schlüsselnummer suchen...");
