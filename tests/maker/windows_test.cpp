@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QIcon>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 using namespace maker;
@@ -190,6 +192,18 @@ TEST_F(Windows, ListViewSortsNumbersByValueAndTextsByText)
         list.resizeColumnToContents(c);
         EXPECT_EQ(list.columnWidth(c), measured.at(c)) << c;
     }
+
+    // Icons on every entry of a column widen it as the delegate draws them.
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        list.topLevelItem(i)->setIcon(0, QIcon(picture));
+    list.AUTOSIZE();
+    const int withIcons = list.columnWidth(0);
+    EXPECT_GT(withIcons, measured.at(0));
+    list.setColumnWidth(0, 5);
+    list.resizeColumnToContents(0);
+    EXPECT_EQ(list.columnWidth(0), withIcons);
 }
 
 TEST_F(Windows, ExplorerDeliversPaneEventsToMethodsOfTheSameNames)

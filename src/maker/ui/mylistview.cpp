@@ -125,12 +125,19 @@ std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
         return sum;
     };
 
-    std::vector<std::pair<qreal, QString>> candidates;
+    std::vector<std::pair<qreal, QTreeWidgetItem *>> candidates;
+    int withIcon = 0;
     for (int row = 0; row < topLevelItemCount(); ++row) {
-        const QTreeWidgetItem *item = topLevelItem(row);
-        for (const int role : {Qt::DecorationRole, Qt::FontRole, Qt::CheckStateRole, Qt::SizeHintRole})
+        QTreeWidgetItem *item = topLevelItem(row);
+        for (const int role : {Qt::FontRole, Qt::CheckStateRole, Qt::SizeHintRole})
             if (item->data(column, role).isValid())
                 return std::nullopt;
+        // Icons are drawn at the list's icon size, so they widen every entry alike.
+        if (const QVariant icon = item->data(column, Qt::DecorationRole); icon.isValid()) {
+            if (icon.typeId() != QMetaType::QIcon)
+                return std::nullopt;
+            ++withIcon;
+        }
         // The delegate shows other values (numbers, dates) in the locale's form.
         const QVariant display = item->data(column, Qt::DisplayRole);
         if (display.isValid() && display.typeId() != QMetaType::QString)
@@ -138,9 +145,11 @@ std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
         const QString text = display.toString();
         if (item->childCount() > 0 || text.contains(u'\n'))
             return std::nullopt;
-        if (!text.isEmpty())
-            candidates.emplace_back(sumOfLetters(text), text);
+        if (!text.isEmpty() || withIcon)
+            candidates.emplace_back(sumOfLetters(text), item);
     }
+    if (withIcon != 0 && withIcon != topLevelItemCount())
+        return std::nullopt;
     if (candidates.empty())
         return 0;
     std::sort(candidates.begin(), candidates.end(),
@@ -148,14 +157,20 @@ std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
     const QFontMetrics metrics(font());
     QSet<QString> measured;
     int widest = 0;
-    for (const auto &[sum, text] : candidates) {
+    for (const auto &[sum, item] : candidates) {
         if (measured.size() == laidOut)
             break;
-        if (!measured.contains(text)) {
-            measured.insert(text);
+        const QString text = item->text(column);
+        if (measured.contains(text))
+            continue;
+        measured.insert(text);
+        if (withIcon) // the delegate's own measure of this entry, icon and margins included
+            widest = std::max(widest, sizeHintForIndex(indexFromItem(item, column)).width());
+        else
             widest = std::max(widest, metrics.horizontalAdvance(text));
-        }
     }
+    if (withIcon)
+        return widest;
     // The item delegate's margin on either side of a text.
     return widest + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
 }
