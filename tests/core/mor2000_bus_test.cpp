@@ -14,6 +14,7 @@
 #include "platform/cp1252.h"
 #include "platform/automation/progid.h"
 #include "platform/automation/server.h"
+#include "support/toolrun.h"
 #include "support/automationerrors.h"
 #include "support/cadstandin.h"
 #include "support/eventually.h"
@@ -48,12 +49,7 @@ std::shared_ptr<Object> objectWhenServed(const QString &progId)
     return object;
 }
 
-struct ToolRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using testsupport::ToolRun;
 
 const QString probeProgId = QStringLiteral("Mor2000Probe.Test");
 const QString appProgId = QStringLiteral("Morvellian2000.Application");
@@ -121,15 +117,7 @@ protected:
         return messages;
     }
 
-    ToolRun automate(const QStringList &args)
-    {
-        QProcess process;
-        process.start(QStringLiteral(AUTOMATE), args);
-        process.waitForFinished(30000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
-    }
+    ToolRun automate(const QStringList &args) { return testsupport::runTool(QStringLiteral(AUTOMATE), args); }
 
     testsupport::TempInstallation m_installation;
     QProcess m_server;

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "support/toolrun.h"
 #include "support/automationerrors.h"
 #include "support/eventually.h"
 
@@ -43,21 +44,11 @@ void ensureApplication()
         new QCoreApplication(argc, argv);   // lives until the process ends
 }
 
-struct ToolRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using testsupport::ToolRun;
 
 ToolRun automate(const QStringList &args)
 {
-    QProcess process;
-    process.start(QStringLiteral(AUTOMATE), args);
-    process.waitForFinished(30000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return testsupport::runTool(QStringLiteral(AUTOMATE), args);
 }
 
 class AutomationBus : public ::testing::Test
