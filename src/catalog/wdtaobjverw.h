@@ -74,6 +74,9 @@ struct CatalogDialogs
         chooseRecord;
     // The save and open dialogs of the designation export and import.
     ui::FileDialog fileDialog;
+    // The block chooser over the support folders: the chosen block name, empty when none
+    // was chosen.
+    std::function<QString(QWidget *owner, const QStringList &supportFolders)> chooseBlock;
     static CatalogDialogs standard();
 };
 
@@ -130,6 +133,7 @@ public:
     int CURRENTTAB() const { return m_currentTab; }
     QStringList SUPPORTPATH() const { return m_supportPath; }
     QStringList LINETYPES() const { return m_lineTypes; }
+    const CatalogDialogs &dialogs() const { return m_dialogs; }
     bool BUSY() const { return m_busy; }
     // The flags of the current object; pages read them and some write them.
     RecordFlags &flags() { return m_flags; }

@@ -20,7 +20,27 @@ QString matchInFolder(const QString &folder, const QString &name)
     return {};
 }
 
+bool hasDrive(const QString &path)
+{
+    return path.size() >= 3 && path.at(1) == u':' && path.at(2) == u'\\';
+}
+
+bool endsWithSeparator(const QString &path)
+{
+    return path.endsWith(u'/') || path.endsWith(u'\\');
+}
+
 } // namespace
+
+QString FULLFOLDERPATH(const QString &folder)
+{
+    QString path = folder;
+    if (!path.startsWith(u'/') && !hasDrive(path))
+        path.prepend(u'/');
+    if (!endsWithSeparator(path))
+        path.append(hasDrive(path) ? u'\\' : u'/');
+    return path;
+}
 
 QString resolvePath(const QString &path)
 {

@@ -19,6 +19,11 @@ QString resolvePath(const QString &path);
 // True when resolvePath(path) names an existing file or folder.
 bool pathExists(const QString &path);
 
+// A folder as the program keeps it: absolute and ending in a separator. A path that is
+// neither absolute ("/...") nor has a drive ("X:\...") is taken from the root; an empty
+// path gives the root. Nothing else is changed or checked.
+QString FULLFOLDERPATH(const QString &folder);
+
 // Whether a name from outside can become a file name (or part of one) inside a folder the
 // program chooses: not empty after trimming, no folder separator, no "..", no control
 // character (NUL included).

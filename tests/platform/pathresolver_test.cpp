@@ -45,3 +45,13 @@ TEST(PlainFileNames, OnlyNamesThatStayInTheirFolderPass)
                                QString("/tmp/x.DBF")})
         EXPECT_FALSE(platform::isPlainFileName(bad)) << bad.toStdString();
 }
+
+TEST(FullFolderPath, MakesFoldersAbsoluteWithOneTrailingSeparator)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"/daten", "/daten/"}, {"/daten/", "/daten/"}, {"daten/CAD", "/daten/CAD/"}, {"", "/"},
+        {"D:\\Daten", "D:\\Daten\\"}, {"D:\\Daten\\", "D:\\Daten\\"},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(platform::FULLFOLDERPATH(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+}

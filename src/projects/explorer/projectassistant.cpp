@@ -110,7 +110,7 @@ WDTAPROJEKTNEU::WDTAPROJEKTNEU(QWidget *owner, ProjectShell &shell, const QStrin
                                const QString &programRoot)
     : maker::MYDIALOGWINDOW(owner, false),
       m_shell(shell),
-      m_programRoot(FULLFOLDERPATH(programRoot)),
+      m_programRoot(platform::FULLFOLDERPATH(programRoot)),
       m_folders(6),
       m_chooseFolder([](QWidget *, const QString &title) {
           return QFileDialog::getExistingDirectory(nullptr, title);
@@ -308,9 +308,9 @@ void WDTAPROJEKTNEU::PB_FERTIG()
     }
     maker::dbAutoInc counter;
     const qint64 number = counter.USED() ? counter.NEWID(PROJECT_COUNTER) : -1;
-    const QStringList folders = {FULLFOLDERPATH(storedFolder(2)), FULLFOLDERPATH(storedFolder(5)),
-                                 FULLFOLDERPATH(storedFolder(4)), FULLFOLDERPATH(storedFolder(3)),
-                                 FULLFOLDERPATH(storedFolder(6)), FULLFOLDERPATH(storedFolder(7))};
+    const QStringList folders = {platform::FULLFOLDERPATH(storedFolder(2)), platform::FULLFOLDERPATH(storedFolder(5)),
+                                 platform::FULLFOLDERPATH(storedFolder(4)), platform::FULLFOLDERPATH(storedFolder(3)),
+                                 platform::FULLFOLDERPATH(storedFolder(6)), platform::FULLFOLDERPATH(storedFolder(7))};
     const QStringList folderFields = {Z_PFAD, T_PFAD, S_PFAD, R_PFAD, K_PFAD, M_PFAD};
     // Stored trimmed: a name with leading blanks would never be found by its trimmed form,
     // which is how every part of the program seeks a project.

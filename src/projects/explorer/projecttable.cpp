@@ -16,30 +16,6 @@ std::unique_ptr<maker::MYSERVER> openProjectTable(QObject *parent)
     return std::make_unique<PM_DB>(QString::fromLatin1(PM_DB_KF::CNAME), parent);
 }
 
-namespace {
-
-bool hasDrive(const QString &path)
-{
-    return path.size() >= 3 && path.at(1) == u':' && path.at(2) == u'\\';
-}
-
-bool endsWithSeparator(const QString &path)
-{
-    return path.endsWith(u'/') || path.endsWith(u'\\');
-}
-
-} // namespace
-
-QString FULLFOLDERPATH(const QString &folder)
-{
-    QString path = folder;
-    if (!path.startsWith(u'/') && !hasDrive(path))
-        path.prepend(u'/');
-    if (!endsWithSeparator(path))
-        path.append(hasDrive(path) ? u'\\' : u'/');
-    return path;
-}
-
 void makeProjectFolders(const QStringList &folders)
 {
     for (const QString &folder : folders) {

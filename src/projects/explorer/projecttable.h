@@ -17,11 +17,6 @@ namespace projects {
 // name order controlling (when the index holds it). USED() is false when it cannot open.
 std::unique_ptr<maker::MYSERVER> openProjectTable(QObject *parent = nullptr);
 
-// A folder as the project record keeps it: absolute and ending in a separator. A path
-// that is neither absolute ("/...") nor has a drive ("X:\...") is taken from the root; an
-// empty path gives the root. Nothing else is changed or checked.
-QString FULLFOLDERPATH(const QString &folder);
-
 // Creates each folder with every level it needs; folders that exist or cannot be made are
 // passed over. Trailing blanks are no part of a folder.
 void makeProjectFolders(const QStringList &folders);

@@ -65,7 +65,7 @@ protected:
 
     catalog::WDTAOBJVERW &open(const QString &page)
     {
-        m_window = std::make_unique<catalog::WDTAOBJVERW>(nullptr, QString(), page, nullptr, catalog::CatalogDialogs{});
+        m_window = std::make_unique<catalog::WDTAOBJVERW>(nullptr, QString(), page, nullptr, m_dialogs);
         m_window->checkTimer()->stop(); // the tests run the check themselves
         return *m_window;
     }
@@ -97,6 +97,8 @@ protected:
 
     testsupport::TempInstallation m_installation;
     platform::RecordingMessageService m_boxes;
+    // The dialogs the window opens with; a test scripts the ones its page asks before open().
+    catalog::CatalogDialogs m_dialogs;
     std::unique_ptr<catalog::WDTAOBJVERW> m_window;
 };
 

@@ -158,14 +158,4 @@ TEST_F(AssistantTest, ProposalsFollowTheStoredFolderAndBackKeepsIt)
     EXPECT_EQ(titles, (QStringList{"Bitte Verzeichnis wählen", "Bitte Verzeichnis wählen"}));
 }
 
-TEST(FullFolderPath, MakesFoldersAbsoluteWithOneTrailingSeparator)
-{
-    const std::pair<const char *, const char *> cases[] = {
-        {"/daten", "/daten/"}, {"/daten/", "/daten/"}, {"daten/CAD", "/daten/CAD/"}, {"", "/"},
-        {"D:\\Daten", "D:\\Daten\\"}, {"D:\\Daten\\", "D:\\Daten\\"},
-    };
-    for (const auto &[in, out] : cases)
-        EXPECT_EQ(projects::FULLFOLDERPATH(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
-}
-
 } // namespace
