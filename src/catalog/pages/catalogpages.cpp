@@ -1,5 +1,6 @@
 #include "catalog/pages/wdtaobjverwart.h"
 #include "catalog/pages/wdtaobjverwdarstellung.h"
+#include "catalog/pages/wdtaobjverwdarstellunglin.h"
 #include "catalog/pages/wdtaobjverwlayer.h"
 #include "catalog/pages/wdtaobjverwschraff.h"
 
@@ -11,6 +12,8 @@ CatalogPage *makeCatalogPage(WDTAOBJVERW *window, const QString &tabName, const 
         return new pages::WDTAOBJVERWART(window);
     if (tabName == u"DARSTELLUNG")
         return new pages::WDTAOBJVERWDARSTELLUNG(window);
+    if (tabName == u"DARSTELL_LIN")
+        return new pages::WDTAOBJVERWDARSTELLUNGLIN(window);
     if (tabName == u"SCHRAFFUR")
         return new pages::WDTAOBJVERWSCHRAFF(window);
     if (tabName == u"LAYER")

@@ -115,7 +115,7 @@ LayerSets layerEnabling(const RecordFlags &flags)
         sets.boundaries = true;
         break;
     case 2:
-        if (flags.LINIENTYP >= 1 && flags.LINIENTYP <= 5) {
+        if (flags.LINIENTYP >= 1 && flags.LINIENTYP <= 6) {
             sets.blackAndWhite = false;
             sets.colour = flags.LINIENTYP == 2 || flags.LINIENTYP == 5;
         }
@@ -130,6 +130,38 @@ LayerSets layerEnabling(const RecordFlags &flags)
         break;
     }
     return sets;
+}
+
+LineSubForms lineSubForms(int ntopo, int pressedMode)
+{
+    LineSubForms shown;
+    if (ntopo != 2)
+        return shown;
+    shown.doublePolyline = pressedMode == 2 || pressedMode == 5;
+    shown.blocks = pressedMode == 3;
+    shown.triplePolyline = pressedMode == 5;
+    shown.parkingSpaces = pressedMode == 6;
+    return shown;
+}
+
+QString linePictureName(int lineMode, double side)
+{
+    switch (lineMode) {
+    case 1:
+        return QStringLiteral("BMPOVDARSTLINIE");
+    case 2:
+        return side == 1 ? QStringLiteral("BMPOVDARSTDOPPPOLY") : QStringLiteral("BMPOVDARSTDOPPPOLYLI");
+    case 3:
+        return QStringLiteral("BMPOVDARSTPOLYBLOCK");
+    case 4:
+        return QStringLiteral("BMPOVDARSTLINIEBLOCK");
+    case 5:
+        return QStringLiteral("BMPOVDARSTDREIPOLYLI");
+    case 6:
+        return QStringLiteral("BMPOVDARSTLINIESTP");
+    default:
+        return {};
+    }
 }
 
 QChar forbiddenLayerCharacter(const QString &name)

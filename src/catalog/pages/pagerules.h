@@ -65,7 +65,9 @@ struct LineWeight
 const QList<LineWeight> &lineWeights();
 
 // Which of the four layer sets apply; a set without value stays as it is (a line whose
-// mode is none of the five line modes leaves the black-and-white and colour sets alone).
+// mode is no line representation the program knows, LINIENTYP 0, leaves the black-and-white
+// and colour sets alone). The parking-space line draws its spaces and tree discs as blocks
+// beside the polyline, as the line with start and end block does: neutral layer only.
 struct LayerSets
 {
     std::optional<bool> boundaries, blackAndWhite, colour, neutral;
@@ -75,6 +77,22 @@ LayerSets layerEnabling(const RecordFlags &flags);
 // The first character of a layer name (taken trimmed) that layer names may not hold, in the
 // order the check reports them; a null character when there is none.
 QChar forbiddenLayerCharacter(const QString &name);
+
+// ---- line representation page ------------------------------------------------------------------
+
+// The sub-forms the line page shows for the representation its choice shows pressed (its
+// number in catalog::lineModes(), 0 none); sub-forms belong to lines only.
+struct LineSubForms
+{
+    bool parkingSpaces = false, blocks = false, doublePolyline = false, triplePolyline = false;
+    friend bool operator==(const LineSubForms &, const LineSubForms &) = default;
+};
+LineSubForms lineSubForms(int ntopo, int pressedMode);
+
+// The picture of a line representation (its number in catalog::lineModes()); the double
+// polyline's picture shows its second line on the right for the side +1, else on the left.
+// Empty for a number of no representation.
+QString linePictureName(int lineMode, double side);
 
 // ---- hatch page --------------------------------------------------------------------------------
 

@@ -62,6 +62,12 @@ void ParameterPage::warn(const QString &caption, const QString &text)
     platform::showMessageBox(caption, text, platform::MessageIcon::Warning, this);
 }
 
+CatalogPage *pageOfTab(const QList<CatalogPage *> &pages, const QString &tabName)
+{
+    const qsizetype position = WDTAOBJVERW::tabNames().indexOf(tabName);
+    return position >= 0 && position < pages.size() ? pages.at(position) : nullptr;
+}
+
 void selectInGroup(QButtonGroup *group, int id)
 {
     const bool exclusive = group->exclusive();

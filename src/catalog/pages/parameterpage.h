@@ -32,6 +32,10 @@ protected:
     void warn(const QString &caption, const QString &text);
 };
 
+// The page of the tab of that name in a page list in tab order (the window's ATABS), whatever
+// class it has; none when the name is no tab name or the list is shorter.
+CatalogPage *pageOfTab(const QList<CatalogPage *> &pages, const QString &tabName);
+
 // Selects the button of the group with that id without telling anybody; an id of no button
 // leaves every button of the group released.
 void selectInGroup(QButtonGroup *group, int id);

@@ -146,7 +146,9 @@ TEST(LayerRules, SetsFollowKindRepresentationAndLineMode)
         {flagsOf(2, "MARKI2"), false, false, true, true, "double polyline"},
         {flagsOf(2, "MARKI6"), true, false, false, true, "edge signature"},
         {flagsOf(2, "MARKI9"), true, false, true, true, "triple polyline"},
-        {flagsOf(2, "MARK10"), false, O{}, O{}, true, "parking spaces: black-and-white and colour stay"},
+        {flagsOf(2, "MARK10"), false, false, false, true, "parking spaces: blocks on the neutral layer"},
+        {flagsOf(2, ""), false, false, false, true, "a line without a code is the plain polyline"},
+        {flagsOf(2, "MARKI7"), false, O{}, O{}, true, "an unknown line code: black-and-white and colour stay"},
         {flagsOf(3, "PUNKT"), false, false, false, true, "point"},
     };
     for (const Case &c : cases) {
@@ -156,6 +158,31 @@ TEST(LayerRules, SetsFollowKindRepresentationAndLineMode)
         EXPECT_EQ(sets.colour, c.colour) << c.what;
         EXPECT_EQ(sets.neutral, c.neutral) << c.what;
     }
+}
+
+TEST(LineRules, SubFormsFollowThePressedRepresentationOfALine)
+{
+    struct Case
+    {
+        int ntopo, pressed;
+        LineSubForms shown;
+        const char *what;
+    };
+    const Case cases[] = {
+        {2, 1, {}, "polyline"},
+        {2, 2, {false, false, true, false}, "double polyline"},
+        {2, 5, {false, false, true, true}, "triple polyline: the double one too"},
+        {2, 3, {false, true, false, false}, "start and end block"},
+        {2, 4, {}, "edge signature: its own page"},
+        {2, 6, {true, false, false, false}, "parking spaces"},
+        {2, -1, {}, "no button pressed"},
+        {1, 2, {}, "area"},
+        {3, 6, {}, "point"},
+        {99, 3, {}, "group row"},
+        {0, 5, {}, "no kind"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(lineSubForms(c.ntopo, c.pressed), c.shown) << c.what;
 }
 
 TEST(LayerRules, ForbiddenCharactersAreReportedInListOrder)

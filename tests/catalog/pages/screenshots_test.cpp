@@ -54,9 +54,11 @@ protected:
         QStringList problems;
         const QRect area = page.formView()->rect();
         for (QWidget *control : page.childControls()) {
-            if (control->isHidden() || control->parentWidget() != page.formView())
+            if (!control->isVisibleTo(page.formView()))
                 continue;
-            if (!area.contains(control->geometry()))
+            // A control of a sub-form stands inside its sub-form.
+            const QRect inside = control->parentWidget() == page.formView() ? area : control->parentWidget()->rect();
+            if (!inside.contains(control->geometry()))
                 problems.append(control->objectName() + " liegt außerhalb der Seite");
             const auto *label = qobject_cast<QLabel *>(control);
             const auto *button = qobject_cast<QAbstractButton *>(control);
@@ -89,10 +91,16 @@ TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
     {
         const char *tab, *code, *file;
     };
-    // An area with hatch in black and white, the kind each page is made for.
+    // An area with hatch in black and white, the kind each page is made for; the line page
+    // with each of its sub-forms.
     const Shot shots[] = {
-        {"ART", "01102", "topologie.png"},   {"DARSTELLUNG", "01102", "flaechenhaft.png"},
-        {"SCHRAFFUR", "01102", "schraffur.png"}, {"LAYER", "01102", "layer.png"},
+        {"ART", "01102", "topologie.png"},
+        {"DARSTELLUNG", "01102", "flaechenhaft.png"},
+        {"DARSTELL_LIN", "08103", "linear-dreifach.png"},
+        {"DARSTELL_LIN", "06105", "linear-bloecke.png"},
+        {"DARSTELL_LIN", "06206", "linear-stellplaetze.png"},
+        {"SCHRAFFUR", "01102", "schraffur.png"},
+        {"LAYER", "01102", "layer.png"},
     };
     for (const Shot &shot : shots) {
         const int position = int(WDTAOBJVERW::tabNames().indexOf(QString::fromLatin1(shot.tab))) + 1;
