@@ -277,14 +277,15 @@ TEST_F(BlockChoiceTest, ParkingSpacePreviewOnlyForADrawingOfTheSupportFolders)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     auto *parking = qobject_cast<WDTASUBSTELLPLATZ *>(subForm("WDTASUBSTELLPLATZ"));
     ASSERT_NE(parking, nullptr);
+    go("12110"); // "fehlt" is in no folder
+    EXPECT_EQ(parking->OCXPREVIEW()->dwgFileName(), "");
+    EXPECT_FALSE(parking->OCXPREVIEW()->hasPreview());
     window.typusEdit()->setFocus();
     go("12104"); // "stp": in the second folder only, found ignoring case
     EXPECT_EQ(parking->OCXPREVIEW()->dwgFileName(), m_second.filePath("STP.dwg"));
     EXPECT_TRUE(parking->OCXPREVIEW()->hasPreview());
+    QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), window.typusEdit()); // a record move keeps the focus
-    go("12110"); // "fehlt" is in no folder
-    EXPECT_EQ(parking->OCXPREVIEW()->dwgFileName(), "");
-    EXPECT_FALSE(parking->OCXPREVIEW()->hasPreview());
 
     m_answers = {"pkw", "", "baum", "../" + m_second.path().section('/', -1) + "/STP", "kaputt"};
     click("PBSUCHEDWG");
