@@ -29,7 +29,6 @@ public:
     // Shown and enabled, or hidden and disabled (so a page without a sub-form for the object
     // reports all its controls disabled).
     void setActive(bool active);
-    bool active() const { return m_active; }
 
 protected:
     // Placed at the placeholder's rectangle (dialog units of the page).

@@ -56,14 +56,12 @@ public:
     // Shows the picture of a line representation (its number in catalog::lineModes(); the
     // side is the double polyline's); a number of no representation shows grey.
     void SHOWBMP(int lineMode, double side);
-    // MODE as loaded or chosen last, trimmed and in upper case.
-    QString currentCode() const { return m_code; }
 
 private:
     void choiceClicked(int id);
     double storedSide() const;
 
-    QString m_code;
+    QString m_code; // MODE as loaded or chosen last, trimmed and in upper case
     QHash<QString, QPixmap> m_pictures;
     QPixmap m_none;
 };
