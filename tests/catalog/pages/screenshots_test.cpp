@@ -89,10 +89,12 @@ TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
     {
         const char *tab, *code, *file;
     };
-    // An area with hatch in black and white, the kind each page is made for.
+    // An object of the kind each page is made for: mostly an area with hatch in black and white.
     const Shot shots[] = {
         {"ART", "01102", "topologie.png"},   {"DARSTELLUNG", "01102", "flaechenhaft.png"},
         {"SCHRAFFUR", "01102", "schraffur.png"}, {"LAYER", "01102", "layer.png"},
+        {"VP", "13101", "versetzte_polylinien.png"}, {"BS", "13103", "breit_schmal.png"},
+        {"INFO", "01102", "legende_bilanz.png"},
     };
     for (const Shot &shot : shots) {
         const int position = int(WDTAOBJVERW::tabNames().indexOf(QString::fromLatin1(shot.tab))) + 1;
