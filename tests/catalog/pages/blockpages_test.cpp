@@ -371,6 +371,10 @@ TEST_F(LegendPageTest, WeightsTakeOnlyWholeNumbersTheirFieldsHold)
         EXPECT_EQ(box.caption, "Wertigkeit");
         EXPECT_EQ(box.text, "Die Wertigkeit muß eine ganze Zahl von -99 bis 999 sein!");
     }
+    // A lone minus sign may stand while typing; leaving it shows the stored weight again.
+    retype("WERT3", "-");
+    emit get("WERT3")->editingFinished();
+    EXPECT_EQ(get("WERT3")->text(), "0");
     retype("WERT3", "-99");
     EXPECT_EQ(window.table()->FIELDGET("WERT3").toInt(), -99);
     retype("WERT1", "999");

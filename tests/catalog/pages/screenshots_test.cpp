@@ -65,7 +65,8 @@ protected:
             const bool text = (label && !label->wordWrap() && !label->text().isEmpty()) || (button && !button->text().isEmpty());
             if (text && control->width() < needed)
                 problems.append(control->objectName() + " ist schmaler als sein Text");
-            if (label && label->wordWrap() && label->heightForWidth(label->width()) > label->height())
+            if (((label && label->wordWrap()) || (button && button->hasHeightForWidth()))
+                && control->heightForWidth(control->width()) > control->height())
                 problems.append(control->objectName() + " ist niedriger als sein Text");
             if (auto *group = qobject_cast<QGroupBox *>(control);
                 group && group->width() < group->fontMetrics().horizontalAdvance(group->title()) + 16)
