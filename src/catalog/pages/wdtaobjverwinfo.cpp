@@ -203,8 +203,7 @@ void WDTAOBJVERWINFO::CHKCONTROLS()
             control->setEnabled(true);
     }
     m_statute->setEnabled(enabling.statuteText);
-    for (QWidget *control : {static_cast<QWidget *>(m_block), static_cast<QWidget *>(m_chooseBlock),
-                             static_cast<QWidget *>(m_preview)})
+    for (QWidget *control : std::initializer_list<QWidget *>{m_block, m_chooseBlock, m_preview})
         control->setEnabled(enabling.block);
 }
 
