@@ -4,6 +4,9 @@
 #include "platform/messageservice.h"
 
 #include <QDir>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace catalog::pages {
 
@@ -263,6 +266,57 @@ QList<PatternItem> patternItems(const platform::HatchPatternFile &file)
         items.append({text, pattern.name});
     }
     return items;
+}
+
+ColumnEnabling offsetPolylineEnabling(const RecordFlags &flags)
+{
+    const bool area = flags.NTOPO == 1;
+    return {area && (flags.LSWPO || flags.LSWUS), area && (flags.LFARBPO || flags.LFARBUS)};
+}
+
+ColumnEnabling wideNarrowEnabling(const RecordFlags &flags)
+{
+    const bool area = flags.NTOPO == 1;
+    return {area && flags.LSWBS, area && flags.LFARBBS};
+}
+
+LegendEnabling legendEnabling(int ntopo, bool statuteChecked, bool blockChecked)
+{
+    if (ntopo == 99)
+        return {};
+    return {true, statuteChecked, blockChecked};
+}
+
+WeightRange weightRange(int fieldLength)
+{
+    const int places = std::clamp(fieldLength, 1, 18);
+    qint64 highest = 9;
+    for (int i = 1; i < places; ++i)
+        highest = highest * 10 + 9;
+    // One place holds the minus sign.
+    return {-(highest / 10), highest};
+}
+
+std::optional<qint64> weightValue(const QString &text, int fieldLength)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return 0;
+    static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]+$"));
+    if (!wholeNumber.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = trimmed.toLongLong(&ok);
+    const WeightRange range = weightRange(fieldLength);
+    if (!ok || value < range.lowest || value > range.highest)
+        return std::nullopt;
+    return value;
+}
+
+QString weightMessage(int fieldLength)
+{
+    const WeightRange range = weightRange(fieldLength);
+    return QStringLiteral("Die Wertigkeit muß eine ganze Zahl von %1 bis %2 sein!").arg(range.lowest).arg(range.highest);
 }
 
 } // namespace catalog::pages

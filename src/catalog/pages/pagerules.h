@@ -137,4 +137,39 @@ struct PatternItem
 };
 QList<PatternItem> patternItems(const platform::HatchPatternFile &file);
 
+// ---- offset polylines and wide/narrow representation pages -------------------------------------
+
+// Which columns of a page with a black-and-white and a colour column apply.
+struct ColumnEnabling
+{
+    bool blackAndWhite = false, colour = false;
+};
+// Offset polylines: the version of an area is drawn with an offset polyline ("PO") or a
+// boundary signature ("US").
+ColumnEnabling offsetPolylineEnabling(const RecordFlags &flags);
+// Wide and narrow representation: the version of an area uses it ("BS").
+ColumnEnabling wideNarrowEnabling(const RecordFlags &flags);
+
+// ---- legend and balance page -------------------------------------------------------------------
+
+struct LegendEnabling
+{
+    bool controls = false;    // every control of the page: any object, no group row
+    bool statuteText = false; // the statute text edit: its box is checked
+    bool block = false;       // the block edit, its chooser and the preview: their box is checked
+};
+LegendEnabling legendEnabling(int ntopo, bool statuteChecked, bool blockChecked);
+
+// The weights a number field of that width without decimals holds: -99 to 999 for three places.
+struct WeightRange
+{
+    qint64 lowest = 0, highest = 0;
+};
+WeightRange weightRange(int fieldLength);
+// A typed weight: a whole number of the field's range, blanks around it allowed, the empty
+// text standing for 0; nothing for any other text.
+std::optional<qint64> weightValue(const QString &text, int fieldLength);
+// What the user is told when weightValue refuses a text.
+QString weightMessage(int fieldLength);
+
 } // namespace catalog::pages

@@ -35,6 +35,18 @@ bool ParameterPage::writeFields(const QList<QPair<QString, QVariant>> &values, c
         warn(caption, QStringLiteral("Die Änderung konnte nicht übernommen werden!\r\nEs ist kein Objekt gewählt."));
         return false;
     }
+    // The table layer would cut a text too long for its field; the user hears of it instead.
+    const maker::Structure structure = table->DBSTRUCT();
+    for (const auto &[field, value] : values) {
+        const maker::StructureRow row = structure.value(table->FIELDPOS(field) - 1);
+        const QString text = value.toString();
+        if (value.typeId() == QMetaType::QString && row.type.startsWith(u'C') && text.size() > row.length) {
+            warn(caption, QStringLiteral("Die Änderung konnte nicht übernommen werden!\r\n\"") + text
+                              + QStringLiteral("\" ist länger als ") + QString::number(row.length)
+                              + QStringLiteral(" Zeichen."));
+            return false;
+        }
+    }
     QList<QPair<QString, QVariant>> before;
     for (const auto &[field, value] : values) {
         const QVariant old = table->FIELDGET(field);

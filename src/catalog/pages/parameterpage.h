@@ -24,7 +24,8 @@ protected:
     RecordFlags &flags() const;
     bool busy() const;
     // Writes every field or none: when one write fails, the fields written before get their
-    // old values back and the warning names the reason. True when all were written.
+    // old values back and the warning names the reason. A text longer than its character
+    // field is refused before anything is written. True when all were written.
     bool writeFields(const QList<QPair<QString, QVariant>> &values, const QString &caption);
     // After the page wrote a field the flags depend on: every flag of the window is derived
     // from the record again, and the window hears at once that its flags changed.

@@ -290,4 +290,78 @@ TEST(HatchRules, PatternFilesOfEveryFolderInOrderAndTheirItems)
     EXPECT_EQ(items.at(2).text, "OHNE");
 }
 
+TEST(ColumnRules, OffsetAndWideNarrowColumnsFollowTheirCodes)
+{
+    const auto flagsOf = [](int ntopo, const char *mode) {
+        FlagSource source;
+        source.flaeche = ntopo == 99 ? 0 : ntopo;
+        source.code = ntopo == 99 ? "12000" : "12001";
+        source.mode = mode;
+        return recordFlags(source);
+    };
+    struct Case
+    {
+        int ntopo;
+        const char *mode;
+        bool offsetSw, offsetF, wideSw, wideF;
+    };
+    const Case cases[] = {
+        {1, "PO_HA", true, false, false, false},  {1, "HA_US", false, true, false, false},
+        {1, "US_PO", true, true, false, false},   {1, "BS_FL", false, false, true, false},
+        {1, "FL_BS", false, false, false, true},  {1, "BS_PO", false, true, true, false},
+        {1, "HA_FL", false, false, false, false}, {0, "PO_BS", false, false, false, false},
+        {2, "MARKI", false, false, false, false}, {3, "PUNKT", false, false, false, false},
+        {99, "BS_PO", false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        const RecordFlags flags = flagsOf(c.ntopo, c.mode);
+        const ColumnEnabling offset = offsetPolylineEnabling(flags);
+        const ColumnEnabling wide = wideNarrowEnabling(flags);
+        EXPECT_EQ(offset.blackAndWhite, c.offsetSw) << c.mode;
+        EXPECT_EQ(offset.colour, c.offsetF) << c.mode;
+        EXPECT_EQ(wide.blackAndWhite, c.wideSw) << c.mode;
+        EXPECT_EQ(wide.colour, c.wideF) << c.mode;
+    }
+}
+
+TEST(LegendRules, EveryObjectButAGroupRowAndTheSwitchesDependents)
+{
+    struct Case
+    {
+        int ntopo;
+        bool statuteChecked, blockChecked, controls, statute, block;
+    };
+    const Case cases[] = {
+        {99, true, true, false, false, false}, {0, false, true, true, false, true}, {1, true, false, true, true, false},
+        {2, true, true, true, true, true},     {3, false, false, true, false, false},
+    };
+    for (const Case &c : cases) {
+        const LegendEnabling e = legendEnabling(c.ntopo, c.statuteChecked, c.blockChecked);
+        EXPECT_EQ(e.controls, c.controls) << c.ntopo;
+        EXPECT_EQ(e.statuteText, c.statute) << c.ntopo;
+        EXPECT_EQ(e.block, c.block) << c.ntopo;
+    }
+}
+
+TEST(LegendRules, WeightsAreWholeNumbersTheFieldHolds)
+{
+    struct Case
+    {
+        const char *text;
+        int length;
+        std::optional<qint64> value;
+    };
+    const Case cases[] = {
+        {"", 3, 0},           {"  ", 3, 0},         {" 12 ", 3, 12},         {"999", 3, 999},   {"-99", 3, -99},
+        {"007", 3, 7},        {"1000", 3, {}},      {"-100", 3, {}},         {"12.5", 3, {}},   {"12.", 3, {}},
+        {"1,5", 3, {}},       {"1e2", 3, {}},       {"+5", 3, {}},           {"1 2", 3, {}},    {"-", 3, {}},
+        {"zwölf", 3, {}},     {"9", 1, 9},          {"-1", 1, {}},           {"10", 1, {}},
+        {"99999", 5, 99999},  {"-9999", 5, -9999},  {"99999999999999999999", 3, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(weightValue(QString::fromUtf8(c.text), c.length), c.value) << c.text << " in " << c.length;
+    EXPECT_EQ(weightMessage(3), "Die Wertigkeit muß eine ganze Zahl von -99 bis 999 sein!");
+    EXPECT_EQ(weightMessage(1), "Die Wertigkeit muß eine ganze Zahl von 0 bis 9 sein!");
+}
+
 } // namespace

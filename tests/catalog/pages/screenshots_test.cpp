@@ -67,7 +67,8 @@ protected:
             const bool text = (label && !label->wordWrap() && !label->text().isEmpty()) || (button && !button->text().isEmpty());
             if (text && control->width() < needed)
                 problems.append(control->objectName() + " ist schmaler als sein Text");
-            if (label && label->wordWrap() && label->heightForWidth(label->width()) > label->height())
+            if (((label && label->wordWrap()) || (button && button->hasHeightForWidth()))
+                && control->heightForWidth(control->width()) > control->height())
                 problems.append(control->objectName() + " ist niedriger als sein Text");
             if (auto *group = qobject_cast<QGroupBox *>(control);
                 group && group->width() < group->fontMetrics().horizontalAdvance(group->title()) + 16)
@@ -91,16 +92,15 @@ TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
     {
         const char *tab, *code, *file;
     };
-    // An area with hatch in black and white, the kind each page is made for; the line page
-    // with each of its sub-forms.
+    // An object of the kind each page is made for: mostly an area with hatch in black and white;
+    // the line page with each of its sub-forms.
     const Shot shots[] = {
-        {"ART", "01102", "topologie.png"},
-        {"DARSTELLUNG", "01102", "flaechenhaft.png"},
-        {"DARSTELL_LIN", "08103", "linear-dreifach.png"},
-        {"DARSTELL_LIN", "06105", "linear-bloecke.png"},
+        {"ART", "01102", "topologie.png"},   {"DARSTELLUNG", "01102", "flaechenhaft.png"},
+        {"DARSTELL_LIN", "08103", "linear-dreifach.png"}, {"DARSTELL_LIN", "06105", "linear-bloecke.png"},
         {"DARSTELL_LIN", "06206", "linear-stellplaetze.png"},
-        {"SCHRAFFUR", "01102", "schraffur.png"},
-        {"LAYER", "01102", "layer.png"},
+        {"SCHRAFFUR", "01102", "schraffur.png"}, {"LAYER", "01102", "layer.png"},
+        {"VP", "13101", "versetzte_polylinien.png"}, {"BS", "13103", "breit_schmal.png"},
+        {"INFO", "01102", "legende_bilanz.png"},
     };
     for (const Shot &shot : shots) {
         const int position = int(WDTAOBJVERW::tabNames().indexOf(QString::fromLatin1(shot.tab))) + 1;
