@@ -1,11 +1,8 @@
 #include "catalog/pages/linesubforms.h"
 
-#include "catalog/blockfiles.h"
 #include "catalog/catalogpictures.h"
 #include "catalog/pages/pageform.h"
 #include "catalog/pages/wdtaobjverwdarstellunglin.h"
-#include "core/errorhandler.h"
-#include "maker/system.h"
 #include "platform/ui/dwgpreviewcontrol.h"
 
 #include <QButtonGroup>
@@ -81,17 +78,14 @@ bool LineSubForm::write(const QString &field, const QVariant &value)
     return m_page->writeFields({{field, value}}, pageCaption);
 }
 
-QStringList LineSubForm::supportFolders() const
-{
-    return m_page->catalogWindow()->SUPPORTPATH();
-}
-
 QString LineSubForm::chooseBlock()
 {
-    const auto &chooser = m_page->catalogWindow()->dialogs().chooseBlock;
-    const QString chosen = chooser ? chooser(this, supportFolders()) : QString();
-    maker::FreeMemory(0);
-    return chosen;
+    return m_page->blockFromChooser(this);
+}
+
+void LineSubForm::showBlockPreview(platform::DwgPreviewControl *preview, const QString &block)
+{
+    m_page->showBlockPreview(preview, block);
 }
 
 // ---- double and triple polyline -------------------------------------------------------------------
@@ -249,13 +243,7 @@ void WDTASUBSTELLPLATZ::SHOWVORANSICHT()
     maker::MYSERVER *table = record();
     if (!table)
         return;
-    const QString file = findBlockDrawing(supportFolders(), table->FIELDGETTRIM(QStringLiteral("ST_BLK")));
-    if (file.isEmpty()) {
-        m_preview->setDwgFileName({});
-        return;
-    }
-    // A drawing that cannot be read leaves the preview empty and is reported.
-    core::runGuarded([&] { m_preview->setDwgFileName(file); });
+    showBlockPreview(m_preview, table->FIELDGETTRIM(QStringLiteral("ST_BLK")));
 }
 
 void WDTASUBSTELLPLATZ::enableWidths(const QString &fit)

@@ -38,10 +38,9 @@ protected:
     bool busy() const;
     // Writes one field of the current record; false (with the page's warning) when it could not.
     bool write(const QString &field, const QVariant &value);
-    QStringList supportFolders() const;
-    // The block chooser over the support folders: the chosen block name as the chooser gave
-    // it, empty when none was chosen. Free memory is handed back after the chooser in any case.
+    // The page's block chooser, owned by this sub-form, and its block preview.
     QString chooseBlock();
+    void showBlockPreview(platform::DwgPreviewControl *preview, const QString &block);
 
 private:
     WDTAOBJVERWDARSTELLUNGLIN_KF *m_page;

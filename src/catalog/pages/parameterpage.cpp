@@ -1,6 +1,10 @@
 #include "catalog/pages/parameterpage.h"
 
+#include "catalog/blockfiles.h"
+#include "core/errorhandler.h"
+#include "maker/system.h"
 #include "platform/messageservice.h"
+#include "platform/ui/dwgpreviewcontrol.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -72,6 +76,24 @@ void ParameterPage::flagsFromRecord()
 void ParameterPage::warn(const QString &caption, const QString &text)
 {
     platform::showMessageBox(caption, text, platform::MessageIcon::Warning, this);
+}
+
+QString ParameterPage::blockFromChooser(QWidget *owner)
+{
+    const auto &choose = catalogWindow()->dialogs().chooseBlock;
+    const QString block = choose ? choose(owner, catalogWindow()->SUPPORTPATH()) : QString();
+    maker::FreeMemory(0);
+    return block;
+}
+
+bool ParameterPage::showBlockPreview(platform::DwgPreviewControl *preview, const QString &block)
+{
+    const QString drawing = findBlockDrawing(catalogWindow()->SUPPORTPATH(), block);
+    if (drawing.isEmpty()) {
+        preview->setDwgFileName(QString());
+        return false;
+    }
+    return core::runGuarded([&] { preview->setDwgFileName(drawing); });
 }
 
 CatalogPage *pageOfTab(const QList<CatalogPage *> &pages, const QString &tabName)

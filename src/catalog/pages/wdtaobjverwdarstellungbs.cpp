@@ -1,9 +1,7 @@
 #include "catalog/pages/wdtaobjverwdarstellungbs.h"
 
-#include "catalog/blockfiles.h"
 #include "catalog/pages/pageform.h"
 #include "catalog/pages/pagerules.h"
-#include "core/errorhandler.h"
 #include "maker/ui/wdlgauswahl.h"
 #include "platform/ui/dwgpreviewcontrol.h"
 
@@ -103,21 +101,12 @@ void WDTAOBJVERWDARSTELLUNGBS::CHKCONTROLS()
 
 void WDTAOBJVERWDARSTELLUNGBS::SHOWVORANSICHT(WideNarrowColumn &column, const QString &block)
 {
-    const QString drawing = findBlockDrawing(catalogWindow()->SUPPORTPATH(), block);
-    if (drawing.isEmpty()) {
-        column.preview->setDwgFileName(QString());
-        return;
-    }
-    // A drawing whose picture cannot be read is reported by the program-wide handler.
-    core::runGuarded([&] { column.preview->setDwgFileName(drawing); });
+    showBlockPreview(column.preview, block);
 }
 
 void WDTAOBJVERWDARSTELLUNGBS::chooseBlock(WideNarrowColumn &column)
 {
-    const auto &choose = catalogWindow()->dialogs().chooseBlock;
-    if (!choose)
-        return;
-    const QString block = choose(this, catalogWindow()->SUPPORTPATH());
+    const QString block = blockFromChooser(this);
     if (block.trimmed().isEmpty() || !writeFields({{column.blockField, block}}, pageCaption))
         return;
     column.block->setText(block);

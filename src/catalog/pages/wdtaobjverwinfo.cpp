@@ -1,10 +1,7 @@
 #include "catalog/pages/wdtaobjverwinfo.h"
 
-#include "catalog/blockfiles.h"
 #include "catalog/pages/pageform.h"
 #include "catalog/pages/pagerules.h"
-#include "core/errorhandler.h"
-#include "maker/system.h"
 #include "platform/ui/dwgpreviewcontrol.h"
 
 #include <QCheckBox>
@@ -217,25 +214,17 @@ void WDTAOBJVERWINFO::switchClicked(QCheckBox *box, const QString &field)
 
 bool WDTAOBJVERWINFO::SHOWVORANSICHT()
 {
-    const QString drawing = findBlockDrawing(catalogWindow()->SUPPORTPATH(), m_block->text());
-    if (drawing.isEmpty()) {
-        m_preview->setDwgFileName(QString());
-        return false;
-    }
-    // A drawing whose picture cannot be read is reported by the program-wide handler.
-    return core::runGuarded([&] { m_preview->setDwgFileName(drawing); });
+    return showBlockPreview(m_preview, m_block->text());
 }
 
 void WDTAOBJVERWINFO::PBBLOCK()
 {
-    const auto &choose = catalogWindow()->dialogs().chooseBlock;
-    const QString block = choose ? choose(this, catalogWindow()->SUPPORTPATH()) : QString();
+    const QString block = blockFromChooser(this);
     if (!block.trimmed().isEmpty() && writeFields({{QStringLiteral("LEGBLOCK"), block}}, pageCaption)) {
         m_block->setText(block);
         if (SHOWVORANSICHT())
             m_block->setFocus();
     }
-    maker::FreeMemory(0);
 }
 
 int WDTAOBJVERWINFO::fieldLength(const QString &field) const
