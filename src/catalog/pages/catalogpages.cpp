@@ -1,6 +1,8 @@
 #include "catalog/pages/wdtaobjverwart.h"
 #include "catalog/pages/wdtaobjverwdarstellung.h"
+#include "catalog/pages/wdtaobjverwdarstrspoly.h"
 #include "catalog/pages/wdtaobjverwlayer.h"
+#include "catalog/pages/wdtaobjverwrs.h"
 #include "catalog/pages/wdtaobjverwschraff.h"
 
 namespace catalog {
@@ -13,6 +15,10 @@ CatalogPage *makeCatalogPage(WDTAOBJVERW *window, const QString &tabName, const 
         return new pages::WDTAOBJVERWDARSTELLUNG(window);
     if (tabName == u"SCHRAFFUR")
         return new pages::WDTAOBJVERWSCHRAFF(window);
+    if (tabName == u"RS")
+        return new pages::WDTAOBJVERWRS(window);
+    if (tabName == u"RSPOLY")
+        return new pages::WDTAOBJVERWDARSTRSPOLY(window);
     if (tabName == u"LAYER")
         return new pages::WDTAOBJVERWLAYER(window);
     return new CatalogPage(window, caption);

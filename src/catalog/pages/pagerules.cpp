@@ -233,4 +233,52 @@ QList<PatternItem> patternItems(const platform::HatchPatternFile &file)
     return items;
 }
 
+VersionColumns edgeSignatureColumns(const RecordFlags &flags)
+{
+    if (flags.NTOPO == 1)
+        return {flags.LSWRS || flags.LSWUS || flags.LSWBS, flags.LFARBRS || flags.LFARBUS || flags.LFARBBS};
+    if (flags.NTOPO == 2)
+        return {flags.LSWRS, false};
+    return {};
+}
+
+VersionColumns polylineSignatureColumns(const RecordFlags &flags)
+{
+    if (flags.NTOPO != 1)
+        return {};
+    return {flags.LSWPS, flags.LFARBPS};
+}
+
+ContourShown contourShown(const QString &closed, int cornerElement)
+{
+    const QString stored = closed.trimmed();
+    if (stored == u"T")
+        return {Contour::Closed, false};
+    if (stored != u"F")
+        return {};
+    switch (cornerElement) {
+    case 1:
+        return {Contour::OpenWithCorner, true};
+    case 0:
+        return {Contour::OpenWithoutCorner, true};
+    default:
+        return {Contour::None, true};
+    }
+}
+
+ContourFields contourFields(Contour contour)
+{
+    switch (contour) {
+    case Contour::Closed:
+        return {QStringLiteral("T"), 0};
+    case Contour::OpenWithCorner:
+        return {QStringLiteral("F"), 1};
+    case Contour::OpenWithoutCorner:
+        return {QStringLiteral("F"), 0};
+    case Contour::None:
+        break;
+    }
+    return {};
+}
+
 } // namespace catalog::pages

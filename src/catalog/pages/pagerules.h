@@ -119,4 +119,40 @@ struct PatternItem
 };
 QList<PatternItem> patternItems(const platform::HatchPatternFile &file);
 
+// ---- edge signature pages ------------------------------------------------------------------------
+
+// Which of a page's two columns apply to the current object.
+struct VersionColumns
+{
+    bool blackAndWhite = false, colour = false;
+};
+// The edge signature page: the black-and-white column for an area drawn in black and white
+// with edge signature blocks, boundary signature or wide/narrow representation, and for a
+// line with edge signature; the colour column for an area with one of the three in colour.
+VersionColumns edgeSignatureColumns(const RecordFlags &flags);
+// The edge signature with polyline page: each column for an area drawn with polyline sections
+// in its version.
+VersionColumns polylineSignatureColumns(const RecordFlags &flags);
+
+// How the edge signature treats the contour: the representation buttons 1 closed, 2 open
+// with a corner element, 3 open without one.
+enum class Contour { None = 0, Closed = 1, OpenWithCorner = 2, OpenWithoutCorner = 3 };
+// The representation a column shows for its stored "contour closed" text ("T", "F") and
+// corner element number (1, 0). A contour that is neither closed nor one of the two open ones
+// shows no representation; only an open contour takes the minimum distance away.
+struct ContourShown
+{
+    Contour contour = Contour::None;
+    bool open = false;
+};
+ContourShown contourShown(const QString &closed, int cornerElement);
+// What choosing a representation stores: the "contour closed" text and the corner element
+// (no representation: an empty text and 0, which shows as none again).
+struct ContourFields
+{
+    QString closed;
+    int cornerElement = 0;
+};
+ContourFields contourFields(Contour contour);
+
 } // namespace catalog::pages

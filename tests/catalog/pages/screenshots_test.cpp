@@ -89,10 +89,12 @@ TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
     {
         const char *tab, *code, *file;
     };
-    // An area with hatch in black and white, the kind each page is made for.
+    // Each page on the kind of object it is made for: an area with hatch in black and white,
+    // with edge signature blocks, with polyline sections.
     const Shot shots[] = {
-        {"ART", "01102", "topologie.png"},   {"DARSTELLUNG", "01102", "flaechenhaft.png"},
-        {"SCHRAFFUR", "01102", "schraffur.png"}, {"LAYER", "01102", "layer.png"},
+        {"ART", "01102", "topologie.png"},       {"DARSTELLUNG", "01102", "flaechenhaft.png"},
+        {"SCHRAFFUR", "01102", "schraffur.png"}, {"RS", "11101", "randsignaturen.png"},
+        {"RSPOLY", "13201", "randsign_polylinie.png"}, {"LAYER", "01102", "layer.png"},
     };
     for (const Shot &shot : shots) {
         const int position = int(WDTAOBJVERW::tabNames().indexOf(QString::fromLatin1(shot.tab))) + 1;
@@ -103,6 +105,8 @@ TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
             hatch.LSTFILES()->setCurrentRow(1); // planzeichen.pat
             hatch.takePattern("ANSI31");
         }
+        if (QString::fromLatin1(shot.tab) == u"RS") // the corner element's controls apply
+            window.ATABS().at(position - 1)->formView()->findChild<QPushButton *>("RDBKONTUROFFENSW")->click();
         window.CHKPBSAVE();
         QCoreApplication::processEvents();
         CatalogPage &page = *window.ATABS().at(position - 1);
