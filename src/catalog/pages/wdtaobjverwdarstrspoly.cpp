@@ -62,6 +62,7 @@ QList<QWidget *> WDTAOBJVERWDARSTRSPOLY_KF::makeColumn(bool colourVersion)
     auto *ideal = makeControl<QLineEdit>(form, s.ideal, {}, 82 + x, 87, 26, 12);
     auto *widthLabel = makeControl<QLabel>(form, s.widthLabel, QStringLiteral("Linienbreite:"), 14 + x, 120, 53, 12);
     auto *width = makeControl<QLineEdit>(form, s.width, {}, 82 + x, 118, 26, 12);
+    keepRightOf({edgeLabel, idealLabel, widthLabel}, {edge, ideal, width});
 
     const QList<QWidget *> unused = {
         makeControl<QLabel>(form, s.sideLabel, QStringLiteral("Randsignatur"), 12 + x, 22, 48, 12),

@@ -60,7 +60,7 @@ QPushButton *pictureButton(QWidget *form, const char *name, const QString &pictu
     return button;
 }
 
-void setEnabled(const QList<QWidget *> &controls, bool enabled)
+void enableAll(const QList<QWidget *> &controls, bool enabled)
 {
     for (QWidget *control : controls)
         control->setEnabled(enabled);
@@ -99,6 +99,7 @@ void WDTAOBJVERWRS_KF::makeColumn(EdgeSignatureColumn &column, bool colourVersio
     auto *edgeLabel = makeControl<QLabel>(form, s.edgeLabel, QStringLiteral("Abstand vom Rand:"), 12 + dx, 63, 73, 12);
     auto *edge = makeControl<QLineEdit>(form, s.edge, {}, 144 + dx, 61, 27, 12);
     edge->setToolTip(edgeDistanceTip);
+    keepRightOf({idealLabel, minimumLabel, edgeLabel}, {ideal, minimum, edge});
     auto *heading = makeControl<QLabel>(form, s.heading, QStringLiteral("Darstellung"), 12 + dx, 76, 53, 12);
     auto *line = makeControl<QFrame>(form, s.line, {}, 52 + dx, 80, 140, 1);
     line->setFrameShape(QFrame::HLine);
@@ -111,6 +112,10 @@ void WDTAOBJVERWRS_KF::makeColumn(EdgeSignatureColumn &column, bool colourVersio
         auto *label =
             makeControl<QLabel>(form, s.captions[i], caption, s.captionX[i], s.captionY[i], contourCaptionWidths[i], 12);
         auto *button = pictureButton(form, s.buttons[i], QString::fromLatin1(contourPictures[i]), s.buttonX[i], 98, 32, 29);
+        // Each caption stands centred above its button, also where its text is wider than
+        // the form's space for it.
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        label->move(button->geometry().center().x() - label->width() / 2, label->y());
         button->setCheckable(true);
         button->setAccessibleName(caption);
         column.contour->addButton(button, i + 1);
@@ -190,9 +195,9 @@ void WDTAOBJVERWRS::CHKCONTROLS()
     for (const auto &[column, on] : {std::pair{&m_blackAndWhite, active.blackAndWhite}, std::pair{&m_colour, active.colour}}) {
         // Each control is set once to its state, so the periodic check never takes the focus
         // from a control that stays enabled.
-        setEnabled(column->controls, on);
-        setEnabled(column->minimum, on && !column->open);
-        setEnabled(column->cornerElement, on && column->contour->checkedId() == int(Contour::OpenWithCorner));
+        enableAll(column->controls, on);
+        enableAll(column->minimum, on && !column->open);
+        enableAll(column->cornerElement, on && column->contour->checkedId() == int(Contour::OpenWithCorner));
     }
 }
 

@@ -124,7 +124,17 @@ TEST_F(EdgePagesTest, EdgeSignatureColumnsMinimumDistanceAndCornerElementFollowR
 TEST_F(EdgePagesTest, EdgeSignatureRepresentationsAndRotationWriteTheirFieldsAndAreStored)
 {
     WDTAOBJVERW &window = open("RS");
+    // A record without a representation: its first choice is written.
+    go("12102");
+    button("RDBKONTUROFFENF")->click();
+    EXPECT_EQ(field("RS_ABST0_F"), "F");
+    EXPECT_EQ(field("RSNB1ECKEF").toInt(), 1);
+    EXPECT_EQ(field("RS_ABST0").trimmed(), "");
+    EXPECT_EQ(pressed(edge().RDBSW()), 0);
+    window.CHKPBSAVE(); // as the window's timer does; the move then asks to save
+
     go("12101");
+    EXPECT_EQ(stored("12102", "RS_ABST0_F"), "F");
     button("RDBKONTUROFFENSW")->click();
     EXPECT_EQ(field("RS_ABST0"), "F");
     EXPECT_EQ(field("RSNB1ECKE").toInt(), 1);
@@ -150,15 +160,7 @@ TEST_F(EdgePagesTest, EdgeSignatureRepresentationsAndRotationWriteTheirFieldsAnd
     EXPECT_FALSE(enabled("RS_EBLK_F"));
     EXPECT_EQ(pressed(edge().RDBSW()), 3); // the columns' buttons exclude each other only within a column
 
-    // A new record without a representation: its first choice is written.
-    go("12102");
-    button("RDBKONTUROFFENF")->click();
-    EXPECT_EQ(field("RS_ABST0_F"), "F");
-    EXPECT_EQ(field("RSNB1ECKEF").toInt(), 1);
-    EXPECT_EQ(field("RS_ABST0").trimmed(), "");
-
     // Another tab and back, then save and read the file.
-    go("12101");
     window.TABSELECT(0);
     window.TABSELECT(edgePage - 1);
     EXPECT_EQ(pressed(edge().RDBSW()), 3);
@@ -178,7 +180,7 @@ TEST_F(EdgePagesTest, EdgeSignatureRepresentationsAndRotationWriteTheirFieldsAnd
 TEST_F(EdgePagesTest, EdgeSignatureTypedValuesGoIntoTheirFieldsAsTyped)
 {
     WDTAOBJVERW &window = open("RS");
-    go("12101");
+    go("12102"); // both minimum distances apply
     const std::pair<const char *, const char *> typed[] = {
         {"RS_BLK", "HECKE"}, {"RS_EINH", "3.5"}, {"RS_MIN", "x1"}, {"RS_VSZ", "-2"},
         {"RS_BLK_F", "HECKE_F"}, {"RS_EINH_F", "4"}, {"RS_MIN_F", "0.25"}, {"RS_VSZ_F", "+1"},
@@ -187,12 +189,12 @@ TEST_F(EdgePagesTest, EdgeSignatureTypedValuesGoIntoTheirFieldsAsTyped)
         edit(name)->clear();
         QTest::keyClicks(edit(name), text);
     }
-    go("12103");
-    go("12101");
+    window.TABSELECT(0);
+    window.TABSELECT(edgePage - 1);
     window.CHKPBSAVE();
     window.PBSAVE();
     for (const auto &[name, text] : typed)
-        EXPECT_EQ(stored("12101", name).trimmed(), text) << name;
+        EXPECT_EQ(stored("12102", name).trimmed(), text) << name;
 }
 
 TEST_F(EdgePagesTest, EdgeSignatureBlockChoosersAndTakeOverArrows)

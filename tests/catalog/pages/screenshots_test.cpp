@@ -1,6 +1,6 @@
 // The built pages on the demo installation's catalogue: each page is grabbed offscreen into
 // the build folder (screenshots/), and every text control of it must stand inside the page
-// and be wide enough for its text.
+// and be wide enough for its text, and no label may run under the edit beside it.
 
 #include "catalog/pages/pageform.h"
 #include "catalog/pages/wdtaobjverwschraff.h"
@@ -14,9 +14,11 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QProcess>
@@ -67,6 +69,16 @@ protected:
                 problems.append(control->objectName() + " ist schmaler als sein Text");
             if (label && label->wordWrap() && label->heightForWidth(label->width()) > label->height())
                 problems.append(control->objectName() + " ist niedriger als sein Text");
+            // A label's text does not run under an edit or list of its row.
+            if (label && !label->wordWrap() && !label->text().isEmpty()) {
+                const int row = control->geometry().center().y();
+                for (QWidget *other : page.childControls()) {
+                    const bool field = qobject_cast<QLineEdit *>(other) || qobject_cast<QComboBox *>(other);
+                    if (field && !other->isHidden() && other->parentWidget() == page.formView() && other->x() > control->x()
+                        && other->y() <= row && row <= other->geometry().bottom() && control->x() + needed > other->x())
+                        problems.append(control->objectName() + " läuft unter " + other->objectName());
+                }
+            }
             if (auto *group = qobject_cast<QGroupBox *>(control);
                 group && group->width() < group->fontMetrics().horizontalAdvance(group->title()) + 16)
                 problems.append(control->objectName() + " ist schmaler als sein Titel");
