@@ -52,7 +52,8 @@ QList<QWidget *> WDTAOBJVERWDARSTRSPOLY_KF::makeColumn(bool colourVersion)
     const int x = s.x;
     auto *group = makeControl<QGroupBox>(form, s.group, {}, 6 + x, 6, 188, 131);
     group->setTitle(QString::fromUtf8(s.groupCaption));
-    auto *edgeLabel = makeControl<QLabel>(form, s.edgeLabel, QString::fromUtf8(s.edgeCaption), 12 + x, s.edgeY + 2, 67, 12);
+    auto *edgeLabel =
+        makeControl<QLabel>(form, s.edgeLabel, QString::fromUtf8(s.edgeCaption), 12 + x, s.edgeY + 2, 67, 12);
     auto *edge = makeControl<QLineEdit>(form, s.edge, {}, 82 + x, s.edgeY, 26, 12);
     edge->setToolTip(edgeDistanceTip);
     auto *line = makeControl<QFrame>(form, s.line, {}, 12 + x, 72, 175, 1);
@@ -104,10 +105,10 @@ int WDTAOBJVERWDARSTRSPOLY::NOTIFY(int kind, const QVariant &)
 void WDTAOBJVERWDARSTRSPOLY::CHKCONTROLS()
 {
     const VersionColumns active = polylineSignatureColumns(flags());
-    for (const auto &[controls, on] : {std::pair{&m_blackAndWhite, active.blackAndWhite}, std::pair{&m_colour, active.colour}}) {
-        for (QWidget *control : std::as_const(*controls))
-            control->setEnabled(on);
-    }
+    for (QWidget *control : std::as_const(m_blackAndWhite))
+        control->setEnabled(active.blackAndWhite);
+    for (QWidget *control : std::as_const(m_colour))
+        control->setEnabled(active.colour);
 }
 
 } // namespace catalog::pages

@@ -34,7 +34,8 @@ struct ColumnSpec
 };
 const ColumnSpec columnSpecs[] = {
     {"RDBSW", "Scharz-/Weiß-Fassung", "FTNAMESW", "RS_BLK", "PBSUCHEDWGSW", "FTIDEALSW",
-     "Idealabstand zwischen zwei Blöcken:", "RS_EINH", "FTABSTZWISW", "Mindestabstand zwischen zwei Blöcken:", "RS_MIN",
+     "Idealabstand zwischen zwei Blöcken:", "RS_EINH", "FTABSTZWISW", "Mindestabstand zwischen zwei Blöcken:",
+     "RS_MIN",
      "FTABSTRANDSW", "RS_VSZ", "FTDARSTELLUNGSW", "FTLINIEDARSTELLUNGSW",
      {"FTGESCHLOSSENSW", "FTMITECKSW", "FTOHNEECKSW"},
      {"RDBKONTURGESCHLOSSENSW", "RDBKONTUROFFENSW", "RDBOHNEECKELEMENTSW"}, "FTDARSTELLUNGECKELEMENTSW",
@@ -104,14 +105,16 @@ void WDTAOBJVERWRS_KF::makeColumn(EdgeSignatureColumn &column, bool colourVersio
     auto *line = makeControl<QFrame>(form, s.line, {}, 52 + dx, 80, 140, 1);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    column.controls = {group, blockLabel, column.block, blockChooser, idealLabel, ideal, edgeLabel, edge, heading, line};
+    column.controls = {group, blockLabel, column.block, blockChooser, idealLabel,
+                       ideal, edgeLabel, edge, heading, line};
 
     column.contour = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {
         const QString caption = QString::fromUtf8(contourCaptions[i]);
-        auto *label =
-            makeControl<QLabel>(form, s.captions[i], caption, s.captionX[i], s.captionY[i], contourCaptionWidths[i], 12);
-        auto *button = pictureButton(form, s.buttons[i], QString::fromLatin1(contourPictures[i]), s.buttonX[i], 98, 32, 29);
+        auto *label = makeControl<QLabel>(form, s.captions[i], caption, s.captionX[i], s.captionY[i],
+                                          contourCaptionWidths[i], 12);
+        auto *button =
+            pictureButton(form, s.buttons[i], QString::fromLatin1(contourPictures[i]), s.buttonX[i], 98, 32, 29);
         // Each caption stands centred above its button, also where its text is wider than
         // the form's space for it.
         label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -137,7 +140,8 @@ void WDTAOBJVERWRS_KF::makeColumn(EdgeSignatureColumn &column, bool colourVersio
 WDTAOBJVERWRS::WDTAOBJVERWRS(WDTAOBJVERW *window) : WDTAOBJVERWRS_KF(window)
 {
     for (EdgeSignatureColumn *column : {&m_blackAndWhite, &m_colour}) {
-        connect(column->contour, &QButtonGroup::idClicked, this, [this, column](int id) { contourClicked(*column, id); });
+        connect(column->contour, &QButtonGroup::idClicked, this,
+                [this, column](int id) { contourClicked(*column, id); });
         connect(column->turn, &QCheckBox::clicked, this, [this, column] { turnClicked(*column); });
     }
     for (const char *button :
@@ -186,18 +190,29 @@ void WDTAOBJVERWRS::CHKRADIO()
                                                 table->FIELDGET(column->cornerElementField).toInt());
         selectInGroup(column->contour, int(shown.contour));
         column->open = shown.open;
+        enableAll(column->minimum, column->active && !column->open);
     }
 }
 
+// Each control is set once to its state, never off and on again, so the periodic check does
+// not take the focus from a control that stays enabled.
 void WDTAOBJVERWRS::CHKCONTROLS()
 {
     const VersionColumns active = edgeSignatureColumns(flags());
-    for (const auto &[column, on] : {std::pair{&m_blackAndWhite, active.blackAndWhite}, std::pair{&m_colour, active.colour}}) {
-        // Each control is set once to its state, so the periodic check never takes the focus
-        // from a control that stays enabled.
-        enableAll(column->controls, on);
-        enableAll(column->minimum, on && !column->open);
-        enableAll(column->cornerElement, on && column->contour->checkedId() == int(Contour::OpenWithCorner));
+    m_blackAndWhite.active = active.blackAndWhite;
+    m_colour.active = active.colour;
+    for (EdgeSignatureColumn *column : {&m_blackAndWhite, &m_colour}) {
+        enableAll(column->controls, column->active);
+        enableAll(column->minimum, column->active && !column->open);
+    }
+    CHKECKCONTROLS();
+}
+
+void WDTAOBJVERWRS::CHKECKCONTROLS()
+{
+    for (EdgeSignatureColumn *column : {&m_blackAndWhite, &m_colour}) {
+        const bool withCorner = column->contour->checkedId() == int(Contour::OpenWithCorner);
+        enableAll(column->cornerElement, column->active && withCorner);
     }
 }
 
@@ -205,17 +220,18 @@ void WDTAOBJVERWRS::contourClicked(EdgeSignatureColumn &column, int button)
 {
     if (!busy()) {
         const ContourFields values = contourFields(Contour(button));
-        writeFields({{column.closedField, values.closed}, {column.cornerElementField, values.cornerElement}}, pageCaption);
+        writeFields({{column.closedField, values.closed}, {column.cornerElementField, values.cornerElement}},
+                    pageCaption);
     }
     // The buttons show what the record holds, also after a refused write.
     CHKRADIO();
-    CHKCONTROLS();
+    CHKECKCONTROLS();
 }
 
 void WDTAOBJVERWRS::turnClicked(EdgeSignatureColumn &column)
 {
-    if (busy() || !writeFields({{column.turnField, column.turn->isChecked() ? QStringLiteral("T") : QStringLiteral(" ")}},
-                               pageCaption)) {
+    const QString turned = column.turn->isChecked() ? QStringLiteral("T") : QStringLiteral(" ");
+    if (busy() || !writeFields({{column.turnField, turned}}, pageCaption)) {
         const QSignalBlocker quiet(column.turn);
         column.turn->setChecked(!column.turn->isChecked());
     }

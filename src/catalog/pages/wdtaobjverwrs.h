@@ -20,6 +20,7 @@ struct EdgeSignatureColumn
     QList<QWidget *> controls;      // switched with the column
     QList<QWidget *> minimum;       // the minimum distance's label and edit
     QList<QWidget *> cornerElement; // the six controls of the corner element
+    bool active = false;            // the column applies to the current object
     bool open = false;              // the contour as stored is open: no minimum distance
 };
 
@@ -55,9 +56,13 @@ public:
     explicit WDTAOBJVERWRS(WDTAOBJVERW *window);
 
     int NOTIFY(int kind, const QVariant &description = {}) override;
+    // Switches each column on when it applies to the current object.
     void CHKCONTROLS();
-    // Shows each column's contour representation as the record stores it.
+    // Shows each column's contour representation as the record stores it; the minimum
+    // distance applies unless the contour is open.
     void CHKRADIO();
+    // The corner element applies in an active column whose contour is open with it.
+    void CHKECKCONTROLS();
     Q_INVOKABLE void PBSUCHEDWGSW() { chooseBlock(m_blackAndWhite.blockField); }
     Q_INVOKABLE void PBSUCHEDWGF() { chooseBlock(m_colour.blockField); }
     Q_INVOKABLE void PBSUCHEEBLKSW() { chooseBlock(m_blackAndWhite.cornerBlockField); }

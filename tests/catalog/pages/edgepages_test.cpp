@@ -81,11 +81,12 @@ TEST_F(EdgePagesTest, EdgeSignatureColumnsMinimumDistanceAndCornerElementFollowR
     for (const Case &c : cases) {
         go(c.code);
         window.CHKPBSAVE();
-        for (const char *name : {"RDBSW", "FTNAMESW", "RS_BLK", "PBSUCHEDWGSW", "RS_EINH", "RS_VSZ", "FTLINIEDARSTELLUNGSW",
-                                 "FTGESCHLOSSENSW", "RDBKONTURGESCHLOSSENSW", "RDBOHNEECKELEMENTSW"})
+        for (const char *name : {"RDBSW", "FTNAMESW", "RS_BLK", "PBSUCHEDWGSW", "RS_EINH", "RS_VSZ",
+                                 "FTLINIEDARSTELLUNGSW", "FTGESCHLOSSENSW", "RDBKONTURGESCHLOSSENSW",
+                                 "RDBOHNEECKELEMENTSW"})
             EXPECT_EQ(enabled(name), c.sw) << c.code << " " << name;
-        for (const char *name : {"RDBF", "TXTBLOCK", "RS_BLK_F", "PBSUCHEDWGF", "RS_EINH_F", "RS_VSZ_F", "FTDARSTELLUNG",
-                                 "FTOHNEECK", "RDBKONTUROFFENF"})
+        for (const char *name : {"RDBF", "TXTBLOCK", "RS_BLK_F", "PBSUCHEDWGF", "RS_EINH_F", "RS_VSZ_F",
+                                 "FTDARSTELLUNG", "FTOHNEECK", "RDBKONTUROFFENF"})
             EXPECT_EQ(enabled(name), c.f) << c.code << " " << name;
         EXPECT_EQ(enabled("FTABSTZWISW"), c.minimumSw) << c.code;
         EXPECT_EQ(enabled("RS_MIN"), c.minimumSw) << c.code;
@@ -291,20 +292,24 @@ TEST_F(EdgePagesTest, PolylineColumnsFollowThePolylineRepresentation)
     for (const Case &c : cases) {
         go(c.code);
         window.CHKPBSAVE();
-        for (const char *name : {"RBGSW", "FTABSTANDSW", "RS_VSZ", "FTLINIESW", "FTIDEALSW", "RS_EINH", "FTLBREITESW", "RS_PW_2"})
+        for (const char *name :
+             {"RBGSW", "FTABSTANDSW", "RS_VSZ", "FTLINIESW", "FTIDEALSW", "RS_EINH", "FTLBREITESW", "RS_PW_2"})
             EXPECT_EQ(control(polyline(), name)->isEnabled(), c.sw) << c.code << " " << name;
-        for (const char *name : {"RBG_F", "FTABSTAND_F", "RS_VSZ_F", "FTLINIE_F", "FTIDEAL_F", "RS_EINH_F", "FTLBREITE_F", "RS_PW_1"})
+        for (const char *name :
+             {"RBG_F", "FTABSTAND_F", "RS_VSZ_F", "FTLINIE_F", "FTIDEAL_F", "RS_EINH_F", "FTLBREITE_F", "RS_PW_1"})
             EXPECT_EQ(control(polyline(), name)->isEnabled(), c.f) << c.code << " " << name;
         EXPECT_EQ(polyline().ALLCONTROLSDISABLED(), !c.sw && !c.f) << c.code;
         // The side and the line type are never offered, whatever the record holds.
-        for (const char *name : {"FTRANDSIGSW", "RDBINNENSW", "RDBAUSSENSW", "FTLINIENTYPSW", "RSPOLYLT", "PBSUCHELTSW",
-                                 "FTRANDSIG_F", "RDBINNEN_F", "RDBAUSSEN_F", "FTLINIENTYP_F", "RSPOLYLT_F", "PBSUCHELT_F"})
+        for (const char *name : {"FTRANDSIGSW", "RDBINNENSW", "RDBAUSSENSW", "FTLINIENTYPSW", "RSPOLYLT",
+                                 "PBSUCHELTSW", "FTRANDSIG_F", "RDBINNEN_F", "RDBAUSSEN_F", "FTLINIENTYP_F",
+                                 "RSPOLYLT_F", "PBSUCHELT_F"})
             EXPECT_FALSE(control(polyline(), name)->isVisible()) << c.code << " " << name;
     }
     go("12201");
     EXPECT_EQ(polylineEdit("RS_VSZ")->text(), "0.5");
     EXPECT_EQ(polylineEdit("RS_PW_2")->text(), "0.35");
-    EXPECT_EQ(polylineEdit("RS_VSZ")->toolTip(), "positive Werte = Versatz nach außen, negative Werte = Versatz nach innen");
+    EXPECT_EQ(polylineEdit("RS_VSZ")->toolTip(),
+              "positive Werte = Versatz nach außen, negative Werte = Versatz nach innen");
     window.CHKPBSAVE();
     EXPECT_FALSE(window.changed());
 }
@@ -314,7 +319,8 @@ TEST_F(EdgePagesTest, PolylineWidthsAndSharedDistancesAreWrittenAndStored)
     WDTAOBJVERW &window = open("RSPOLY");
     go("12201");
     const std::pair<const char *, const char *> typed[] = {
-        {"RS_VSZ", "-1"}, {"RS_EINH", "8"}, {"RS_PW_2", "0.5"}, {"RS_VSZ_F", "2"}, {"RS_EINH_F", "7.5"}, {"RS_PW_1", "0.25"},
+        {"RS_VSZ", "-1"},  {"RS_EINH", "8"},     {"RS_PW_2", "0.5"},
+        {"RS_VSZ_F", "2"}, {"RS_EINH_F", "7.5"}, {"RS_PW_1", "0.25"},
     };
     for (const auto &[name, text] : typed) {
         polylineEdit(name)->clear();

@@ -74,8 +74,10 @@ protected:
                 const int row = control->geometry().center().y();
                 for (QWidget *other : page.childControls()) {
                     const bool field = qobject_cast<QLineEdit *>(other) || qobject_cast<QComboBox *>(other);
-                    if (field && !other->isHidden() && other->parentWidget() == page.formView() && other->x() > control->x()
-                        && other->y() <= row && row <= other->geometry().bottom() && control->x() + needed > other->x())
+                    const bool beside = other->parentWidget() == page.formView() && !other->isHidden()
+                                     && other->x() > control->x() && other->y() <= row
+                                     && row <= other->geometry().bottom();
+                    if (field && beside && control->x() + needed > other->x())
                         problems.append(control->objectName() + " läuft unter " + other->objectName());
                 }
             }
