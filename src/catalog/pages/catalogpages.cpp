@@ -2,8 +2,10 @@
 #include "catalog/pages/wdtaobjverwdarstellung.h"
 #include "catalog/pages/wdtaobjverwdarstellungbs.h"
 #include "catalog/pages/wdtaobjverwdarstellunglin.h"
+#include "catalog/pages/wdtaobjverwdarstrspoly.h"
 #include "catalog/pages/wdtaobjverwinfo.h"
 #include "catalog/pages/wdtaobjverwlayer.h"
+#include "catalog/pages/wdtaobjverwrs.h"
 #include "catalog/pages/wdtaobjverwschraff.h"
 #include "catalog/pages/wdtaobjverwvp.h"
 
@@ -23,6 +25,10 @@ CatalogPage *makeCatalogPage(WDTAOBJVERW *window, const QString &tabName, const 
         return new pages::WDTAOBJVERWVP(window);
     if (tabName == u"BS")
         return new pages::WDTAOBJVERWDARSTELLUNGBS(window);
+    if (tabName == u"RS")
+        return new pages::WDTAOBJVERWRS(window);
+    if (tabName == u"RSPOLY")
+        return new pages::WDTAOBJVERWDARSTRSPOLY(window);
     if (tabName == u"LAYER")
         return new pages::WDTAOBJVERWLAYER(window);
     if (tabName == u"INFO")

@@ -268,13 +268,13 @@ QList<PatternItem> patternItems(const platform::HatchPatternFile &file)
     return items;
 }
 
-ColumnEnabling offsetPolylineEnabling(const RecordFlags &flags)
+VersionColumns offsetPolylineEnabling(const RecordFlags &flags)
 {
     const bool area = flags.NTOPO == 1;
     return {area && (flags.LSWPO || flags.LSWUS), area && (flags.LFARBPO || flags.LFARBUS)};
 }
 
-ColumnEnabling wideNarrowEnabling(const RecordFlags &flags)
+VersionColumns wideNarrowEnabling(const RecordFlags &flags)
 {
     const bool area = flags.NTOPO == 1;
     return {area && flags.LSWBS, area && flags.LFARBBS};
@@ -317,6 +317,54 @@ QString weightMessage(int fieldLength)
 {
     const WeightRange range = weightRange(fieldLength);
     return QStringLiteral("Die Wertigkeit muß eine ganze Zahl von %1 bis %2 sein!").arg(range.lowest).arg(range.highest);
+}
+
+VersionColumns edgeSignatureColumns(const RecordFlags &flags)
+{
+    if (flags.NTOPO == 1)
+        return {flags.LSWRS || flags.LSWUS || flags.LSWBS, flags.LFARBRS || flags.LFARBUS || flags.LFARBBS};
+    if (flags.NTOPO == 2)
+        return {flags.LSWRS, false};
+    return {};
+}
+
+VersionColumns polylineSignatureColumns(const RecordFlags &flags)
+{
+    if (flags.NTOPO != 1)
+        return {};
+    return {flags.LSWPS, flags.LFARBPS};
+}
+
+ContourShown contourShown(const QString &closed, int cornerElement)
+{
+    const QString stored = closed.trimmed();
+    if (stored == u"T")
+        return {Contour::Closed, false};
+    if (stored != u"F")
+        return {};
+    switch (cornerElement) {
+    case 1:
+        return {Contour::OpenWithCorner, true};
+    case 0:
+        return {Contour::OpenWithoutCorner, true};
+    default:
+        return {Contour::None, true};
+    }
+}
+
+ContourFields contourFields(Contour contour)
+{
+    switch (contour) {
+    case Contour::Closed:
+        return {QStringLiteral("T"), 0};
+    case Contour::OpenWithCorner:
+        return {QStringLiteral("F"), 1};
+    case Contour::OpenWithoutCorner:
+        return {QStringLiteral("F"), 0};
+    case Contour::None:
+        break;
+    }
+    return {};
 }
 
 } // namespace catalog::pages

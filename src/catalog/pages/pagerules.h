@@ -139,16 +139,17 @@ QList<PatternItem> patternItems(const platform::HatchPatternFile &file);
 
 // ---- offset polylines and wide/narrow representation pages -------------------------------------
 
-// Which columns of a page with a black-and-white and a colour column apply.
-struct ColumnEnabling
+// Which of a page's two columns (black-and-white and colour version) apply to the current
+// object.
+struct VersionColumns
 {
     bool blackAndWhite = false, colour = false;
 };
 // Offset polylines: the version of an area is drawn with an offset polyline ("PO") or a
 // boundary signature ("US").
-ColumnEnabling offsetPolylineEnabling(const RecordFlags &flags);
+VersionColumns offsetPolylineEnabling(const RecordFlags &flags);
 // Wide and narrow representation: the version of an area uses it ("BS").
-ColumnEnabling wideNarrowEnabling(const RecordFlags &flags);
+VersionColumns wideNarrowEnabling(const RecordFlags &flags);
 
 // ---- legend and balance page -------------------------------------------------------------------
 
@@ -171,5 +172,36 @@ WeightRange weightRange(int fieldLength);
 std::optional<qint64> weightValue(const QString &text, int fieldLength);
 // What the user is told when weightValue refuses a text.
 QString weightMessage(int fieldLength);
+
+// ---- edge signature pages ------------------------------------------------------------------------
+
+// The edge signature page: the black-and-white column for an area drawn in black and white
+// with edge signature blocks, boundary signature or wide/narrow representation, and for a
+// line with edge signature; the colour column for an area with one of the three in colour.
+VersionColumns edgeSignatureColumns(const RecordFlags &flags);
+// The edge signature with polyline page: each column for an area drawn with polyline sections
+// in its version.
+VersionColumns polylineSignatureColumns(const RecordFlags &flags);
+
+// How the edge signature treats the contour: the representation buttons 1 closed, 2 open
+// with a corner element, 3 open without one.
+enum class Contour { None = 0, Closed = 1, OpenWithCorner = 2, OpenWithoutCorner = 3 };
+// The representation a column shows for its stored "contour closed" text ("T", "F") and
+// corner element number (1, 0). A contour that is neither closed nor one of the two open ones
+// shows no representation; only an open contour takes the minimum distance away.
+struct ContourShown
+{
+    Contour contour = Contour::None;
+    bool open = false;
+};
+ContourShown contourShown(const QString &closed, int cornerElement);
+// What choosing a representation stores: the "contour closed" text and the corner element
+// (no representation: an empty text and 0, which shows as none again).
+struct ContourFields
+{
+    QString closed;
+    int cornerElement = 0;
+};
+ContourFields contourFields(Contour contour);
 
 } // namespace catalog::pages

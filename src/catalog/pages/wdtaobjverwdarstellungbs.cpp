@@ -92,7 +92,7 @@ void WDTAOBJVERWDARSTELLUNGBS::CHKCONTROLS()
         DISABLECONTROLS();
         return;
     }
-    const ColumnEnabling columns = wideNarrowEnabling(flags());
+    const VersionColumns columns = wideNarrowEnabling(flags());
     for (QWidget *control : std::as_const(m_blackAndWhite.controls))
         control->setEnabled(columns.blackAndWhite);
     for (QWidget *control : std::as_const(m_colour.controls))

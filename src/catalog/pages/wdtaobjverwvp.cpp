@@ -55,7 +55,7 @@ int WDTAOBJVERWVP::NOTIFY(int kind, const QVariant &)
 
 void WDTAOBJVERWVP::CHKCONTROLS()
 {
-    const ColumnEnabling columns = offsetPolylineEnabling(flags());
+    const VersionColumns columns = offsetPolylineEnabling(flags());
     for (QWidget *control : std::as_const(m_blackAndWhite))
         control->setEnabled(columns.blackAndWhite);
     for (QWidget *control : std::as_const(m_colour))

@@ -315,8 +315,8 @@ TEST(ColumnRules, OffsetAndWideNarrowColumnsFollowTheirCodes)
     };
     for (const Case &c : cases) {
         const RecordFlags flags = flagsOf(c.ntopo, c.mode);
-        const ColumnEnabling offset = offsetPolylineEnabling(flags);
-        const ColumnEnabling wide = wideNarrowEnabling(flags);
+        const VersionColumns offset = offsetPolylineEnabling(flags);
+        const VersionColumns wide = wideNarrowEnabling(flags);
         EXPECT_EQ(offset.blackAndWhite, c.offsetSw) << c.mode;
         EXPECT_EQ(offset.colour, c.offsetF) << c.mode;
         EXPECT_EQ(wide.blackAndWhite, c.wideSw) << c.mode;
@@ -362,6 +362,81 @@ TEST(LegendRules, WeightsAreWholeNumbersTheFieldHolds)
         EXPECT_EQ(weightValue(QString::fromUtf8(c.text), c.length), c.value) << c.text << " in " << c.length;
     EXPECT_EQ(weightMessage(3), "Die Wertigkeit muß eine ganze Zahl von -99 bis 999 sein!");
     EXPECT_EQ(weightMessage(1), "Die Wertigkeit muß eine ganze Zahl von 0 bis 9 sein!");
+}
+
+// The columns of both edge signature pages, from the kind and the representation as the
+// window derives its flags from a record.
+TEST(EdgeSignatureRules, ColumnsFollowKindAndRepresentation)
+{
+    const auto flagsOf = [](int ntopo, const char *mode) {
+        FlagSource source;
+        source.flaeche = ntopo == 99 ? 0 : ntopo;
+        source.code = ntopo == 99 ? "12000" : "12001";
+        source.mode = mode;
+        return recordFlags(source);
+    };
+    struct Case
+    {
+        int ntopo;
+        const char *mode;
+        bool signatureSw, signatureF, polylineSw, polylineF;
+    };
+    const Case cases[] = {
+        {1, "RS_RS", true, true, false, false},   {1, "US_FL", true, false, false, false},
+        {1, "HA_BS", false, true, false, false},  {1, "BS_US", true, true, false, false},
+        {1, "PS_PS", false, false, true, true},   {1, "PS_FL", false, false, true, false},
+        {1, "HA_PS", false, false, false, true},  {1, "HA_FL", false, false, false, false},
+        {2, "MARKI6", true, false, false, false}, {2, "MARKI6  ", true, false, false, false},
+        {2, "MARKI", false, false, false, false}, {2, "RS_RS", true, false, false, false},
+        {2, "PS_PS", false, false, false, false}, {3, "PUNKT", false, false, false, false},
+        {3, "RS_RS", false, false, false, false}, {0, "RS_RS", false, false, false, false},
+        {99, "RS_RS", false, false, false, false}, {99, "PS_PS", false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        const RecordFlags flags = flagsOf(c.ntopo, c.mode);
+        const VersionColumns signature = edgeSignatureColumns(flags);
+        const VersionColumns polyline = polylineSignatureColumns(flags);
+        EXPECT_EQ(signature.blackAndWhite, c.signatureSw) << c.ntopo << " " << c.mode;
+        EXPECT_EQ(signature.colour, c.signatureF) << c.ntopo << " " << c.mode;
+        EXPECT_EQ(polyline.blackAndWhite, c.polylineSw) << c.ntopo << " " << c.mode;
+        EXPECT_EQ(polyline.colour, c.polylineF) << c.ntopo << " " << c.mode;
+    }
+}
+
+TEST(EdgeSignatureRules, ContourAsStoredAndAsChosen)
+{
+    struct Case
+    {
+        const char *closed;
+        int cornerElement;
+        Contour contour;
+        bool open;
+    };
+    const Case cases[] = {
+        {"T", 0, Contour::Closed, false},
+        {"T", 1, Contour::Closed, false},
+        {"F", 1, Contour::OpenWithCorner, true},
+        {"F", 0, Contour::OpenWithoutCorner, true},
+        {"F", 2, Contour::None, true}, // open, but no representation of the three
+        {"", 0, Contour::None, false}, // never chosen: nothing pressed, the minimum distance applies
+        {" ", 1, Contour::None, false},
+        {"t", 0, Contour::None, false},
+    };
+    for (const Case &c : cases) {
+        const ContourShown shown = contourShown(c.closed, c.cornerElement);
+        EXPECT_EQ(shown.contour, c.contour) << c.closed << c.cornerElement;
+        EXPECT_EQ(shown.open, c.open) << c.closed << c.cornerElement;
+    }
+    EXPECT_EQ(contourFields(Contour::Closed).closed, "T");
+    EXPECT_EQ(contourFields(Contour::Closed).cornerElement, 0);
+    EXPECT_EQ(contourFields(Contour::OpenWithCorner).closed, "F");
+    EXPECT_EQ(contourFields(Contour::OpenWithCorner).cornerElement, 1);
+    EXPECT_EQ(contourFields(Contour::OpenWithoutCorner).closed, "F");
+    EXPECT_EQ(contourFields(Contour::OpenWithoutCorner).cornerElement, 0);
+    for (Contour contour : {Contour::None, Contour::Closed, Contour::OpenWithCorner, Contour::OpenWithoutCorner}) {
+        const ContourFields fields = contourFields(contour);
+        EXPECT_EQ(contourShown(fields.closed, fields.cornerElement).contour, contour) << int(contour);
+    }
 }
 
 } // namespace

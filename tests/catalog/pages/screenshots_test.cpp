@@ -1,6 +1,6 @@
 // The built pages on the demo installation's catalogue: each page is grabbed offscreen into
 // the build folder (screenshots/), and every text control of it must stand inside the page
-// and be wide enough for its text.
+// and be wide enough for its text, and no label may run under the edit beside it.
 
 #include "catalog/pages/pageform.h"
 #include "catalog/pages/wdtaobjverwschraff.h"
@@ -14,9 +14,11 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QProcess>
@@ -70,6 +72,18 @@ protected:
             if (((label && label->wordWrap()) || (button && button->hasHeightForWidth()))
                 && control->heightForWidth(control->width()) > control->height())
                 problems.append(control->objectName() + " ist niedriger als sein Text");
+            // A label's text does not run under an edit or list of its row.
+            if (label && !label->wordWrap() && !label->text().isEmpty()) {
+                const int row = control->geometry().center().y();
+                for (QWidget *other : page.childControls()) {
+                    const bool field = qobject_cast<QLineEdit *>(other) || qobject_cast<QComboBox *>(other);
+                    const bool beside = other->parentWidget() == page.formView() && !other->isHidden()
+                                     && other->x() > control->x() && other->y() <= row
+                                     && row <= other->geometry().bottom();
+                    if (field && beside && control->x() + needed > other->x())
+                        problems.append(control->objectName() + " läuft unter " + other->objectName());
+                }
+            }
             if (auto *group = qobject_cast<QGroupBox *>(control);
                 group && group->width() < group->fontMetrics().horizontalAdvance(group->title()) + 16)
                 problems.append(control->objectName() + " ist schmaler als sein Titel");
@@ -93,12 +107,14 @@ TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
         const char *tab, *code, *file;
     };
     // An object of the kind each page is made for: mostly an area with hatch in black and white;
-    // the line page with each of its sub-forms.
+    // the line page with each of its sub-forms; areas with edge signature blocks and with
+    // polyline sections.
     const Shot shots[] = {
         {"ART", "01102", "topologie.png"},   {"DARSTELLUNG", "01102", "flaechenhaft.png"},
         {"DARSTELL_LIN", "08103", "linear-dreifach.png"}, {"DARSTELL_LIN", "06105", "linear-bloecke.png"},
         {"DARSTELL_LIN", "06206", "linear-stellplaetze.png"},
-        {"SCHRAFFUR", "01102", "schraffur.png"}, {"LAYER", "01102", "layer.png"},
+        {"SCHRAFFUR", "01102", "schraffur.png"}, {"RS", "11101", "randsignaturen.png"},
+        {"RSPOLY", "13201", "randsign_polylinie.png"}, {"LAYER", "01102", "layer.png"},
         {"VP", "13101", "versetzte_polylinien.png"}, {"BS", "13103", "breit_schmal.png"},
         {"INFO", "01102", "legende_bilanz.png"},
     };
@@ -111,6 +127,8 @@ TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
             hatch.LSTFILES()->setCurrentRow(1); // planzeichen.pat
             hatch.takePattern("ANSI31");
         }
+        if (QString::fromLatin1(shot.tab) == u"RS") // the corner element's controls apply
+            window.ATABS().at(position - 1)->formView()->findChild<QPushButton *>("RDBKONTUROFFENSW")->click();
         window.CHKPBSAVE();
         QCoreApplication::processEvents();
         CatalogPage &page = *window.ATABS().at(position - 1);
