@@ -135,9 +135,14 @@ int compare(std::string_view a, std::string_view b)
 std::string sortKey(std::string_view text)
 {
     std::string key(text.size(), '\0');
+    sortKey(text, key.data());
+    return key;
+}
+
+void sortKey(std::string_view text, char *key)
+{
     for (std::size_t i = 0; i < text.size(); ++i)
         key[i] = static_cast<char>(kWeight[u(text[i])]);
-    return key;
 }
 
 std::string fromSortKey(std::string_view key)
@@ -159,10 +164,15 @@ char toLower(char c) { return static_cast<char>(kLower[u(c)]); }
 
 std::string upper(std::string_view text)
 {
-    std::string result(text);
-    for (char &c : result)
-        c = toUpper(c);
+    std::string result(text.size(), '\0');
+    upper(text, result.data());
     return result;
+}
+
+void upper(std::string_view text, char *out)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+        out[i] = static_cast<char>(kUpper[u(text[i])]);
 }
 
 std::string lower(std::string_view text)

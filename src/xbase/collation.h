@@ -22,6 +22,7 @@ int compare(std::string_view a, std::string_view b);
 // The weights of `text`, byte by byte: plain byte comparison of two sort keys orders them as
 // `compare` orders the texts.
 std::string sortKey(std::string_view text);
+void sortKey(std::string_view text, char *key); // writes text.size() bytes
 std::string fromSortKey(std::string_view key);
 void fromSortKey(std::string_view key, char *text); // writes key.size() bytes
 
@@ -31,6 +32,7 @@ void fromSortKey(std::string_view key, char *text); // writes key.size() bytes
 char toUpper(char c);
 char toLower(char c);
 std::string upper(std::string_view text);
+void upper(std::string_view text, char *out); // writes text.size() bytes
 std::string lower(std::string_view text);
 
 } // namespace xbase::collation

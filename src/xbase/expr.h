@@ -54,6 +54,7 @@ public:
     // shorter than the fields need is an OperationalError (InvalidArgument).
     std::string evaluateText(std::string_view record) const;   // character expressions
     std::string evaluateKey(std::string_view record) const;    // the text padded to width()
+    void evaluateKey(std::string_view record, char *out) const; // the same into width() bytes
     bool evaluateCondition(std::string_view record) const;     // logical expressions
 
     struct Node;
