@@ -635,15 +635,14 @@ void CdxTag::rebuild(RecordSource &source)
     const std::size_t size = m_entries.recordSize();
     const std::uint32_t count = source.recordCount();
     std::string records(std::size_t(count) * size, '\0');
-    std::string key(m_keyLength, ' '), weights(m_keyLength, '\0');
     std::size_t used = 0;
     for (std::uint32_t recno = 1; recno <= count; ++recno) {
         const std::string_view record = source.record(recno);
         if (m_condition && !m_condition->evaluateCondition(record))
             continue;
-        m_key.evaluateKey(record, key.data());
-        collation::sortKey(key, weights.data());
-        m_entries.makeRecord(weights, recno, records.data() + used);
+        char *entry = records.data() + used;
+        m_key.evaluateSortKey(record, entry);
+        m_entries.makeRecord(std::string_view(entry, m_keyLength), recno, entry);
         used += size;
     }
     records.resize(used);

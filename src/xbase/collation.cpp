@@ -112,6 +112,16 @@ static_assert(kUpper[0xE4] == 0xC4 && kUpper[0xF6] == 0xD6 && kUpper[0xFC] == 0x
               "UPPER maps ä ö ü to Ä Ö Ü");
 static_assert(kUpper[0xDF] == 0xDF && kLower[0xDF] == 0xDF, "ß has no capital");
 
+constexpr std::array<unsigned char, 256> buildUpperWeights()
+{
+    std::array<unsigned char, 256> weights{};
+    for (std::size_t b = 0; b < 256; ++b)
+        weights[b] = kWeight[kUpper[b]];
+    return weights;
+}
+
+constexpr std::array<unsigned char, 256> kUpperWeight = buildUpperWeights(); // sort keys of UPPER keys in one step
+
 unsigned char u(char c) { return static_cast<unsigned char>(c); }
 
 } // namespace
@@ -164,15 +174,16 @@ char toLower(char c) { return static_cast<char>(kLower[u(c)]); }
 
 std::string upper(std::string_view text)
 {
-    std::string result(text.size(), '\0');
-    upper(text, result.data());
+    std::string result(text);
+    for (char &c : result)
+        c = toUpper(c);
     return result;
 }
 
-void upper(std::string_view text, char *out)
+void upperSortKey(std::string_view text, char *key)
 {
     for (std::size_t i = 0; i < text.size(); ++i)
-        out[i] = static_cast<char>(kUpper[u(text[i])]);
+        key[i] = static_cast<char>(kUpperWeight[u(text[i])]);
 }
 
 std::string lower(std::string_view text)

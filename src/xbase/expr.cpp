@@ -736,28 +736,27 @@ std::string Expression::evaluateText(std::string_view record) const
 
 std::string Expression::evaluateKey(std::string_view record) const
 {
-    std::string key(m_root->width, ' ');
-    evaluateKey(record, key.data());
+    std::string key = evaluateText(record);
+    key.resize(m_root->width, ' ');
     return key;
 }
 
-void Expression::evaluateKey(std::string_view record, char *out) const
+void Expression::evaluateSortKey(std::string_view record, char *out) const
 {
-    const std::size_t width = m_root->width;
-    std::size_t written = 0;
-    if (m_plainField) { // building a tag evaluates every record's key: no string on the way
-        checkRecord(record);
-        const std::string_view raw = record.substr(m_plainField->offset, std::min<std::size_t>(m_plainField->length, width));
-        if (m_plainField->upper)
-            collation::upper(raw, out);
-        else
-            raw.copy(out, raw.size());
-        written = raw.size();
-    } else {
-        const std::string text = evaluateText(record);
-        written = text.copy(out, width);
+    if (!m_plainField) {
+        collation::sortKey(evaluateKey(record), out);
+        return;
     }
-    std::fill(out + written, out + width, ' ');
+    // Building a tag evaluates every record's key: a field's bytes go to their weights in one
+    // step, without a string on the way.
+    checkRecord(record);
+    const std::size_t width = m_root->width;
+    const std::string_view raw = record.substr(m_plainField->offset, std::min<std::size_t>(m_plainField->length, width));
+    if (m_plainField->upper)
+        collation::upperSortKey(raw, out);
+    else
+        collation::sortKey(raw, out);
+    std::fill(out + raw.size(), out + width, static_cast<char>(collation::weight(' ')));
 }
 
 bool Expression::evaluateCondition(std::string_view record) const
