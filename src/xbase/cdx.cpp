@@ -667,7 +667,16 @@ cdx::KeyList CdxTag::entries() const
 {
     cdx::KeyList result(m_keyLength);
     result.reserve(m_entries.size());
-    const auto add = [&](Position at) { collation::fromSortKey(m_entries.key(at), result.add(m_entries.recno(at))); };
+    std::string_view previous; // tags often hold runs of equal keys: each run is converted once
+    const auto add = [&](Position at) {
+        const std::string_view sortKey = m_entries.key(at);
+        char *key = result.add(m_entries.recno(at));
+        if (sortKey == previous)
+            std::memcpy(key, key - m_keyLength, m_keyLength);
+        else
+            collation::fromSortKey(sortKey, key);
+        previous = sortKey;
+    };
     if (m_definition.descending) {
         for (Position at = m_entries.end(); at != m_entries.begin();)
             add(at = m_entries.prev(at));

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace xbase::detail {
@@ -179,14 +180,23 @@ void TagEntries::sortRecords(std::string &records) const
     };
     const std::size_t size = recordSize();
     const std::size_t n = records.size() / size;
-    const std::size_t headBytes = std::min<std::size_t>(8, size);
     const auto *bytes = reinterpret_cast<const unsigned char *>(records.data());
-    std::vector<Item> items(n), moved(n);
+    const auto headOf = [&](const unsigned char *r) {
+        std::uint64_t head = 0;
+        if (size >= 8) {
+            for (std::size_t b = 0; b < 8; ++b)
+                head = (head << 8) | r[b];
+        } else {
+            for (std::size_t b = 0; b < 8; ++b)
+                head = (head << 8) | (b < size ? r[b] : 0u);
+        }
+        return head;
+    };
+    auto items = std::make_unique_for_overwrite<Item[]>(n);
+    auto moved = std::make_unique_for_overwrite<Item[]>(n);
     std::array<std::array<std::size_t, 256>, 8> counts{};
     for (std::size_t i = 0; i < n; ++i) {
-        std::uint64_t head = 0;
-        for (std::size_t b = 0; b < 8; ++b)
-            head = (head << 8) | (b < headBytes ? bytes[i * size + b] : 0u);
+        const std::uint64_t head = headOf(bytes + i * size);
         items[i] = {head, static_cast<std::uint32_t>(i)};
         for (std::size_t d = 0; d < 8; ++d)
             ++counts[d][(head >> (8 * d)) & 0xFF];
@@ -197,8 +207,8 @@ void TagEntries::sortRecords(std::string &records) const
         std::size_t start = 0;
         for (std::size_t &c : counts[d])
             start += std::exchange(c, start);
-        for (const Item &item : items)
-            moved[counts[d][(item.head >> (8 * d)) & 0xFF]++] = item;
+        for (std::size_t i = 0; i < n; ++i)
+            moved[counts[d][(items[i].head >> (8 * d)) & 0xFF]++] = items[i];
         items.swap(moved);
     }
     if (size > 8) {
@@ -210,15 +220,16 @@ void TagEntries::sortRecords(std::string &records) const
             std::size_t last = first + 1;
             while (last < n && items[last].head == items[first].head)
                 ++last;
-            const auto from = items.begin() + std::ptrdiff_t(first), to = items.begin() + std::ptrdiff_t(last);
+            Item *from = items.get() + first, *to = items.get() + last;
             if (!std::is_sorted(from, to, less))
                 std::sort(from, to, less);
             first = last;
         }
     }
-    std::string sorted(records.size(), '\0');
+    std::string sorted;
+    sorted.reserve(records.size());
     for (std::size_t i = 0; i < n; ++i)
-        std::memcpy(sorted.data() + i * size, bytes + std::size_t(items[i].index) * size, size);
+        sorted.append(records, std::size_t(items[i].index) * size, size);
     records.swap(sorted);
 }
 
