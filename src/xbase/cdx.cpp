@@ -1,11 +1,12 @@
 // Compound index files: tags, cursors, reading and writing.
 //
 // Design notes
-//  1. A tag holds all its entries in memory, ordered by (collation sort key, record number);
-//     a descending tag is the same set walked backwards. Sort keys are the collation weights
-//     of the key bytes, so the set compares with plain byte comparison.
+//  1. A tag holds all its entries in memory, ordered by (collation sort key, record number),
+//     as sorted fixed-size records (cdx_entries.h); a descending tag is the same order walked
+//     backwards. Sort keys are the collation weights of the key bytes, so entries compare
+//     with plain byte comparison. A build sorts all keys once.
 //  2. Keys have exactly the tag's key length: values are padded with blanks or cut.
-//  3. Changes of keys are made on the set and, while the file's pages are in this order, on
+//  3. Changes of keys are made on the entries and, while the file's pages are in this order, on
 //     the pages of the tag's tree too (IndexChanges: pages read on demand, split, merged,
 //     freed); flush() writes only the touched pages, then raises the change counter and
 //     clears the "changing" mark in one write. New and rebuilt tags, and a file in another
