@@ -39,7 +39,7 @@ std::string_view TagEntries::record(std::size_t block, std::size_t index) const 
 
 TagEntries::Position TagEntries::next(Position p) const noexcept
 {
-    if (++p.index < count(p.block))
+    if (++p.index * recordSize() < m_blocks[p.block].size())
         return p;
     return {p.block + 1, 0};
 }
