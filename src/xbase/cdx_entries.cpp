@@ -22,6 +22,7 @@ namespace xbase::detail {
 namespace {
 
 constexpr std::size_t kBlockBytes = 16 * 1024;
+constexpr std::size_t kMaxMergedRuns = 8; // more runs in order are sorted as if in none
 
 int prefixCompare(std::string_view key, std::string_view probe) { return key.substr(0, probe.size()).compare(probe); }
 
@@ -167,12 +168,48 @@ void TagEntries::makeRecord(std::string_view key, std::uint32_t recno, char *out
     out[m_keyLength + 3] = static_cast<char>(recno);
 }
 
+bool TagEntries::mergeRuns(std::string &records) const
+{
+    const std::size_t size = recordSize();
+    const std::size_t n = records.size() / size;
+    const auto at = [&](const std::string &r, std::size_t i) { return r.data() + i * size; };
+    const auto less = [&](const char *a, const char *b) { return std::memcmp(a, b, size) < 0; };
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 1; i < n && starts.size() <= kMaxMergedRuns; ++i)
+        if (less(at(records, i), at(records, i - 1)))
+            starts.push_back(i);
+    if (starts.size() > kMaxMergedRuns)
+        return false;
+    while (starts.size() > 1) {
+        std::string merged;
+        merged.reserve(records.size());
+        std::vector<std::size_t> mergedStarts;
+        for (std::size_t r = 0; r < starts.size(); r += 2) {
+            mergedStarts.push_back(merged.size() / size);
+            const std::size_t end = r + 2 < starts.size() ? starts[r + 2] : n;
+            std::size_t a = starts[r], b = r + 1 < starts.size() ? starts[r + 1] : end;
+            const std::size_t aEnd = b;
+            while (a < aEnd || b < end) {
+                const bool takeA = b == end || (a < aEnd && less(at(records, a), at(records, b)));
+                merged.append(at(records, takeA ? a++ : b++), size);
+            }
+        }
+        records.swap(merged);
+        starts.swap(mergedStarts);
+    }
+    return true;
+}
+
 void TagEntries::sortRecords(std::string &records) const
 {
-    // The records' first eight bytes, read as a number, order them by a radix sort, a byte a
-    // pass (a byte all records share needs no pass); records that share those bytes are then
-    // ordered among themselves, and runs of equal keys from a build in record order are in
-    // order already. Positions are sorted; the records move into place once.
+    // Keys that grow with the record number (counters, handles, dates) come in a few runs
+    // already in order, which a merge or two puts together.
+    if (mergeRuns(records))
+        return;
+    // Otherwise the records' first eight bytes, read as a number, order them by a radix sort,
+    // a byte a pass (a byte all records share needs no pass); records that share those bytes
+    // are then ordered among themselves, and runs of equal keys from a build in record order
+    // are in order already. Positions are sorted; the records move into place once.
     struct Item
     {
         std::uint64_t head;

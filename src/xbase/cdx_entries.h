@@ -64,6 +64,9 @@ public:
 
 private:
     std::string_view record(std::size_t block, std::size_t index) const noexcept;
+    // Sorts records made of a few runs already in order by merging them; false (and the
+    // records left alone) when they are not.
+    bool mergeRuns(std::string &records) const;
     std::size_t count(std::size_t block) const noexcept { return m_blocks[block].size() / recordSize(); }
     // The first entry whose record `before` does not hold for, or end(); `before` holds for
     // a leading run of the order.

@@ -123,11 +123,17 @@ TEST(TagEntries, AnEntryAddedTwiceIsHeldOnceAndAMissingOneIsNotFound)
 
 // Records shorter than, as long as and longer than the eight bytes the radix sort reads;
 // keys that agree in those bytes and differ after them; equal keys that only the record
-// number orders, in any order of arrival.
+// number orders, in any order of arrival; and records that come in one, a few or more
+// runs already in order, as keys that grow with the record number do.
 TEST(TagEntries, SortRecordsGivesTheOrderOfWholeRecords)
 {
+    const auto joined = [](const std::vector<std::string> &records) {
+        std::string all;
+        for (const std::string &r : records)
+            all += r;
+        return all;
+    };
     for (const std::size_t keyLength : {1u, 3u, 4u, 5u, 12u, 40u}) {
-        SCOPED_TRACE("key length " + std::to_string(keyLength));
         TagEntries entries(keyLength);
         std::mt19937 random(static_cast<unsigned>(keyLength));
         std::vector<std::string> records;
@@ -139,14 +145,24 @@ TEST(TagEntries, SortRecordsGivesTheOrderOfWholeRecords)
             entries.makeRecord(key, static_cast<std::uint32_t>(random() % 100000 + 1), record.data());
             records.push_back(record);
         }
-        std::string all;
-        for (const std::string &r : records)
-            all += r;
-        entries.sortRecords(all);
-        std::sort(records.begin(), records.end());
-        std::string expected;
-        for (const std::string &r : records)
-            expected += r;
-        EXPECT_EQ(all, expected);
+        std::vector<std::string> sorted = records;
+        std::sort(sorted.begin(), sorted.end());
+        const std::string expected = joined(sorted);
+        for (const std::size_t runs : {0u, 1u, 2u, 8u, 9u}) { // 0: in no order at all
+            SCOPED_TRACE("key length " + std::to_string(keyLength) + ", runs " + std::to_string(runs));
+            std::vector<std::string> input = records;
+            if (runs > 0) {
+                // Record i goes to run i % runs; each run is in order.
+                std::vector<std::vector<std::string>> parts(runs);
+                for (std::size_t i = 0; i < sorted.size(); ++i)
+                    parts[i % runs].push_back(sorted[i]);
+                input.clear();
+                for (const auto &part : parts)
+                    input.insert(input.end(), part.begin(), part.end());
+            }
+            std::string all = joined(input);
+            entries.sortRecords(all);
+            EXPECT_EQ(all, expected);
+        }
     }
 }
