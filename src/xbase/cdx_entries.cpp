@@ -161,7 +161,8 @@ void TagEntries::assign(std::string_view records)
 
 void TagEntries::makeRecord(std::string_view key, std::uint32_t recno, char *out) const
 {
-    std::memmove(out, key.data(), m_keyLength);
+    if (key.data() != out) // a build writes the weights in place first
+        std::memcpy(out, key.data(), m_keyLength);
     out[m_keyLength] = static_cast<char>(recno >> 24);
     out[m_keyLength + 1] = static_cast<char>(recno >> 16);
     out[m_keyLength + 2] = static_cast<char>(recno >> 8);

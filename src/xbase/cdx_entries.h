@@ -57,7 +57,8 @@ public:
     // Replaces every entry by `records`, whole records back to back and in order.
     void assign(std::string_view records);
 
-    // The record of an entry, written to `out` (recordSize() bytes); the key may lie at `out`.
+    // The record of an entry, written to `out` (recordSize() bytes); the key may lie at `out`
+    // already, else apart from it.
     void makeRecord(std::string_view key, std::uint32_t recno, char *out) const;
     // Sorts whole records, laid out back to back, into the order.
     void sortRecords(std::string &records) const;
