@@ -188,6 +188,13 @@ std::string CodePage::toUtf8(std::string_view bytes) const
 std::string CodePage::fromUtf8(std::string_view utf8) const
 {
     std::string out;
+    fromUtf8(utf8, out);
+    return out;
+}
+
+void CodePage::fromUtf8(std::string_view utf8, std::string &out) const
+{
+    out.clear();
     out.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
@@ -215,7 +222,6 @@ std::string CodePage::fromUtf8(std::string_view utf8) const
         }
         out += char(0x80 + found);
     }
-    return out;
 }
 
 } // namespace xbase

@@ -115,10 +115,10 @@ bool File::inRoom(std::uint64_t offset, std::size_t size) const
 }
 
 // Maps the file from the page of `offset` to a megabyte past the write's end, after
-// growing the file to there. The whole room is faulted in for writing at once
-// (MADV_POPULATE_WRITE), so its blocks are reserved now: a full disk is an error here, never
-// a signal at a later store. False when the write stays inside the file or the room cannot
-// be had; writes are plain writes from then on.
+// writing zeros up to there: so the room's blocks are reserved by plain writes, and a full
+// disk is an error here, never a signal at a later store into the mapping. False when the
+// write stays inside the file or the room cannot be had; writes are plain writes from then
+// on.
 bool File::reserveRoom(std::uint64_t offset, std::size_t size)
 {
     constexpr std::uint64_t kRoom = 1024 * 1024;
@@ -129,13 +129,9 @@ bool File::reserveRoom(std::uint64_t offset, std::size_t size)
     const std::uint64_t start = offset / page * page;
     const std::uint64_t end = (offset + size + kRoom + page - 1) / page * page;
     void *map = MAP_FAILED;
-    if (::ftruncate(m_fd, static_cast<off_t>(end)) == 0) {
-        m_roomEnd = end; // the file's size now, whether the mapping comes or not
+    if (writeZeros(std::max(m_written, m_roomEnd), end)) {
+        m_roomEnd = end;
         map = ::mmap(nullptr, end - start, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, static_cast<off_t>(start));
-    }
-    if (map != MAP_FAILED && ::madvise(map, end - start, MADV_POPULATE_WRITE) != 0) {
-        ::munmap(map, end - start);
-        map = MAP_FAILED;
     }
     if (map == MAP_FAILED) {
         m_appendsMapped = false;
@@ -145,6 +141,23 @@ bool File::reserveRoom(std::uint64_t offset, std::size_t size)
     }
     m_room = static_cast<char *>(map);
     m_roomStart = start;
+    return true;
+}
+
+bool File::writeZeros(std::uint64_t from, std::uint64_t to)
+{
+    static const std::vector<char> zeros(256 * 1024, '\0');
+    while (from < to) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), to - from));
+        const ssize_t done = ::pwrite(m_fd, zeros.data(), n, static_cast<off_t>(from));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            m_roomEnd = std::max(m_roomEnd, from + 1); // whatever was written is cut off again
+            return false;
+        }
+        from += static_cast<std::uint64_t>(done);
+    }
     return true;
 }
 

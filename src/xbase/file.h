@@ -78,6 +78,7 @@ private:
     void unmapFirstPage();
     bool inRoom(std::uint64_t offset, std::size_t size) const;
     bool reserveRoom(std::uint64_t offset, std::size_t size);
+    bool writeZeros(std::uint64_t from, std::uint64_t to);
     void unmapRoom();
     bool giveRoomBack();
 

@@ -115,7 +115,9 @@ public:
 
     // Writes the indexes and releases the locks; failures are thrown. When the indexes
     // cannot be written, `takeBack` runs first, still under the header lock.
-    void finish(const std::function<void()> &takeBack = {})
+    void finish() { finish([] {}); }
+    template <typename TakeBack>
+    void finish(const TakeBack &takeBack)
     {
         if (!m_active)
             return;
@@ -124,11 +126,9 @@ public:
             if (m_area.m_maintainer)
                 m_area.m_maintainer->sharedChangeEnds();
         } catch (...) {
-            if (takeBack) {
-                try {
-                    takeBack();
-                } catch (...) { // the write's own failure is the one to report
-                }
+            try {
+                takeBack();
+            } catch (...) { // the write's own failure is the one to report
             }
             release();
             throw;
