@@ -260,9 +260,30 @@ cdx::Page &detail::IndexChanges::page(std::uint32_t offset, std::size_t keyLengt
     auto it = m_pages.find(offset);
     if (it == m_pages.end()) {
         std::string buffer;
-        it = m_pages.emplace(offset, cdx::decodePage(readPage(offset, buffer), offset, keyLength, path.string())).first;
+        const auto relinked = m_encoded.find(offset); // a page whose link alone changed
+        const std::string_view bytes =
+            relinked != m_encoded.end() ? std::string_view(relinked->second) : readPage(offset, buffer);
+        it = m_pages.emplace(offset, cdx::decodePage(bytes, offset, keyLength, path.string())).first;
     }
     return it->second;
+}
+
+// A split's new page becomes the left neighbour of the page right of it. That page is not
+// decoded and encoded again for it: unless it changes otherwise, only its link is rewritten.
+void detail::IndexChanges::setLeftLink(std::uint32_t offset, std::uint32_t left, std::size_t keyLength)
+{
+    if (const auto it = m_pages.find(offset); it != m_pages.end()) {
+        it->second.left = left;
+        touch(offset, keyLength);
+        return;
+    }
+    auto relinked = m_encoded.find(offset);
+    if (relinked == m_encoded.end()) {
+        std::string buffer;
+        relinked = m_encoded.emplace(offset, std::string(readPage(offset, buffer))).first;
+    }
+    relinked->second.replace(cdx::page::kLeft, 4, le32Bytes(left));
+    m_dirty[offset] = keyLength;
 }
 
 void detail::IndexChanges::touch(std::uint32_t offset, std::size_t keyLength)
@@ -377,10 +398,8 @@ void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std
     left.entries.resize(half);
     right.left = at;
     right.right = left.right;
-    if (left.right != cdx::kNoPage) {
-        page(left.right, tree.keyLength).left = offset;
-        touch(left.right, tree.keyLength);
-    }
+    if (left.right != cdx::kNoPage)
+        setLeftLink(left.right, offset, tree.keyLength);
     left.right = offset;
     const cdx::PageEntry leftLast{left.entries.back().key, left.entries.back().recno, at};
     const cdx::PageEntry rightLast{right.entries.back().key, right.entries.back().recno, offset};

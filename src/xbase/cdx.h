@@ -121,6 +121,7 @@ private:
     std::string_view readPage(std::uint32_t offset, std::string &buffer);
     cdx::Page &page(std::uint32_t offset, std::size_t keyLength);
     void touch(std::uint32_t offset, std::size_t keyLength); // changed: to be written
+    void setLeftLink(std::uint32_t offset, std::uint32_t left, std::size_t keyLength);
     std::uint32_t allocate();
     void release(std::uint32_t offset);
     // The leaf where (key, recno) belongs, with the steps from the root. Past the last entry
