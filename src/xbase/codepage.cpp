@@ -194,17 +194,14 @@ std::string CodePage::fromUtf8(std::string_view utf8) const
 
 void CodePage::fromUtf8(std::string_view utf8, std::string &out) const
 {
-    out.clear();
-    out.reserve(utf8.size());
+    out.resize(utf8.size()); // every character takes one byte here, at least one in UTF-8
+    std::size_t length = 0;
     std::size_t pos = 0;
     while (pos < utf8.size()) {
-        const auto ascii = std::find_if(utf8.begin() + std::ptrdiff_t(pos), utf8.end(),
-                                        [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
-        const auto run = std::size_t(ascii - utf8.begin()) - pos;
-        out.append(utf8.substr(pos, run)); // ASCII is the same in every code page here
-        pos += run;
-        if (pos == utf8.size())
-            break;
+        if (static_cast<unsigned char>(utf8[pos]) < 0x80) { // the same in every code page here
+            out[length++] = utf8[pos++];
+            continue;
+        }
         const char32_t c = nextCodePoint(utf8, pos);
         int found = -1;
         if (c < 0x100) {
@@ -220,8 +217,9 @@ void CodePage::fromUtf8(std::string_view utf8, std::string &out) const
                                    std::string("the character ") + code + " cannot be stored in " +
                                        m_name + " text");
         }
-        out += char(0x80 + found);
+        out[length++] = char(0x80 + found);
     }
+    out.resize(length);
 }
 
 } // namespace xbase
