@@ -188,12 +188,27 @@ bool writeFixedPoint(double value, int length, int decimals, char *out)
             if (size > length)
                 return false;
             char *p = out + length; // written from the last digit backwards
-            for (int i = 0; i < count; ++i) {
-                if (i == decimals && decimals > 0)
-                    *--p = '.';
-                *--p = char('0' + units % 10);
-                units /= 10;
+            const auto putDigits = [&](int n) { // the n lowest digits of `units`, two at a time
+                static constexpr char kPairs[] = "0001020304050607080910111213141516171819"
+                                                 "2021222324252627282930313233343536373839"
+                                                 "4041424344454647484950515253545556575859"
+                                                 "6061626364656667686970717273747576777879"
+                                                 "8081828384858687888990919293949596979899";
+                for (; n >= 2; n -= 2) {
+                    p -= 2;
+                    std::memcpy(p, kPairs + 2 * (units % 100), 2);
+                    units /= 100;
+                }
+                if (n == 1) {
+                    *--p = char('0' + units % 10);
+                    units /= 10;
+                }
+            };
+            if (decimals > 0) {
+                putDigits(decimals);
+                *--p = '.';
             }
+            putDigits(count - decimals);
             if (negative)
                 *--p = '-';
             std::memset(out, ' ', std::size_t(p - out));
