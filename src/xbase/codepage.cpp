@@ -195,11 +195,12 @@ std::string CodePage::fromUtf8(std::string_view utf8) const
 void CodePage::fromUtf8(std::string_view utf8, std::string &out) const
 {
     out.resize(utf8.size()); // every character takes one byte here, at least one in UTF-8
-    std::size_t length = 0;
+    char *const begin = out.data();
+    char *to = begin;
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         if (static_cast<unsigned char>(utf8[pos]) < 0x80) { // the same in every code page here
-            out[length++] = utf8[pos++];
+            *to++ = utf8[pos++];
             continue;
         }
         const char32_t c = nextCodePoint(utf8, pos);
@@ -217,9 +218,9 @@ void CodePage::fromUtf8(std::string_view utf8, std::string &out) const
                                    std::string("the character ") + code + " cannot be stored in " +
                                        m_name + " text");
         }
-        out[length++] = char(0x80 + found);
+        *to++ = char(0x80 + found);
     }
-    out.resize(length);
+    out.resize(std::size_t(to - begin));
 }
 
 } // namespace xbase
