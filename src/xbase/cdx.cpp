@@ -118,19 +118,40 @@ int detail::IndexChanges::fd()
     m_fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (m_fd < 0)
         ioFailure(path, "open");
-    // The directory header's first page is mapped where the system allows: the counter, the
-    // mark and the free list are then read and written without a system call. Stores into a
-    // shared mapping are in the page cache at once, as a write's bytes are.
-    void *map = ::mmap(nullptr, cdx::kPageSize, PROT_READ | (readOnly ? 0 : PROT_WRITE), MAP_SHARED, m_fd, 0);
-    m_headerMap = map == MAP_FAILED ? nullptr : static_cast<char *>(map);
+    mapFile();
     return m_fd;
+}
+
+// The file is mapped as far as it reaches now, where the system allows: the counter, the
+// mark and the free list are then read and written, and pages read, without a system call.
+// Stores into a shared mapping are in the page cache at once, as a write's bytes are. Pages
+// are written with pwrite, which reports a full disk; pages added behind the mapped part are
+// read with pread. Index files are never cut in place (a new file replaces the old one), so
+// the mapped part stays inside the file.
+void detail::IndexChanges::mapFile()
+{
+    struct stat st{};
+    if (::fstat(m_fd, &st) != 0 || std::uint64_t(st.st_size) < cdx::kPageSize)
+        return;
+    const auto size = std::size_t(std::uint64_t(st.st_size) / cdx::kPageSize * cdx::kPageSize);
+    void *map = ::mmap(nullptr, size, PROT_READ | (readOnly ? 0 : PROT_WRITE), MAP_SHARED, m_fd, 0);
+    if (map == MAP_FAILED)
+        return;
+    m_map = static_cast<char *>(map);
+    m_mapSize = size;
+}
+
+void detail::IndexChanges::unmapFile()
+{
+    if (m_map)
+        ::munmap(m_map, m_mapSize);
+    m_map = nullptr;
+    m_mapSize = 0;
 }
 
 void detail::IndexChanges::closeFd()
 {
-    if (m_headerMap)
-        ::munmap(m_headerMap, cdx::kPageSize);
-    m_headerMap = nullptr;
+    unmapFile();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -139,8 +160,8 @@ void detail::IndexChanges::closeFd()
 void detail::IndexChanges::readHeader(std::size_t at, char *out, std::size_t n)
 {
     const int file = fd();
-    if (m_headerMap)
-        std::memcpy(out, m_headerMap + at, n);
+    if (at + n <= m_mapSize)
+        std::memcpy(out, m_map + at, n);
     else if (::pread(file, out, n, off_t(at)) != ssize_t(n))
         ioFailure(path, "read");
 }
@@ -148,8 +169,8 @@ void detail::IndexChanges::readHeader(std::size_t at, char *out, std::size_t n)
 void detail::IndexChanges::writeHeader(std::size_t at, const char *bytes, std::size_t n)
 {
     const int file = fd();
-    if (m_headerMap)
-        std::memcpy(m_headerMap + at, bytes, n);
+    if (at + n <= m_mapSize)
+        std::memcpy(m_map + at, bytes, n);
     else if (::pwrite(file, bytes, n, off_t(at)) != ssize_t(n))
         ioFailure(path, "write");
 }
@@ -222,23 +243,48 @@ void detail::IndexChanges::readDirectoryState()
     m_stateRead = true;
 }
 
-std::string detail::IndexChanges::readPage(std::uint32_t offset)
+std::string_view detail::IndexChanges::readPage(std::uint32_t offset, std::string &buffer)
 {
     readDirectoryState();
     if (offset % cdx::kPageSize != 0 || offset < cdx::kHeaderSize || std::uint64_t(offset) + cdx::kPageSize > m_fileSize)
         throw CorruptFile(path.string(), offset, "page pointer " + std::to_string(offset) + " outside the file");
-    std::string bytes(cdx::kPageSize, '\0');
-    if (::pread(fd(), bytes.data(), bytes.size(), offset) != ssize_t(bytes.size()))
+    if (offset + cdx::kPageSize <= m_mapSize)
+        return std::string_view(m_map + offset, cdx::kPageSize);
+    buffer.resize(cdx::kPageSize);
+    if (::pread(fd(), buffer.data(), buffer.size(), offset) != ssize_t(buffer.size()))
         ioFailure(path, "read");
-    return bytes;
+    return buffer;
 }
 
 cdx::Page &detail::IndexChanges::page(std::uint32_t offset, std::size_t keyLength)
 {
     auto it = m_pages.find(offset);
-    if (it == m_pages.end())
-        it = m_pages.emplace(offset, cdx::decodePage(readPage(offset), offset, keyLength, path.string())).first;
+    if (it == m_pages.end()) {
+        std::string buffer;
+        const auto relinked = m_encoded.find(offset); // a page whose link alone changed
+        const std::string_view bytes =
+            relinked != m_encoded.end() ? std::string_view(relinked->second) : readPage(offset, buffer);
+        it = m_pages.emplace(offset, cdx::decodePage(bytes, offset, keyLength, path.string())).first;
+    }
     return it->second;
+}
+
+// A split's new page becomes the left neighbour of the page right of it. That page is not
+// decoded and encoded again for it: unless it changes otherwise, only its link is rewritten.
+void detail::IndexChanges::setLeftLink(std::uint32_t offset, std::uint32_t left, std::size_t keyLength)
+{
+    if (const auto it = m_pages.find(offset); it != m_pages.end()) {
+        it->second.left = left;
+        touch(offset, keyLength);
+        return;
+    }
+    auto relinked = m_encoded.find(offset);
+    if (relinked == m_encoded.end()) {
+        std::string buffer;
+        relinked = m_encoded.emplace(offset, std::string(readPage(offset, buffer))).first;
+    }
+    relinked->second.replace(cdx::page::kLeft, 4, le32Bytes(left));
+    m_dirty[offset] = keyLength;
 }
 
 void detail::IndexChanges::touch(std::uint32_t offset, std::size_t keyLength)
@@ -255,7 +301,8 @@ std::uint32_t detail::IndexChanges::allocate()
         && m_freeList < m_fileSize) {
         const std::uint32_t offset = m_freeList;
         const auto freed = m_freed.find(offset);
-        const std::string bytes = freed != m_freed.end() ? freed->second : readPage(offset);
+        std::string buffer;
+        const std::string bytes(freed != m_freed.end() ? std::string_view(freed->second) : readPage(offset, buffer));
         // A free page is zero after its link; anything else (a page in use) ends the list.
         if (!m_pages.count(offset) && bytes.find_first_not_of('\0', 4) == std::string::npos) {
             m_freeList = cdx::nextFreePage(bytes);
@@ -352,10 +399,8 @@ void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std
     left.entries.resize(half);
     right.left = at;
     right.right = left.right;
-    if (left.right != cdx::kNoPage) {
-        page(left.right, tree.keyLength).left = offset;
-        touch(left.right, tree.keyLength);
-    }
+    if (left.right != cdx::kNoPage)
+        setLeftLink(left.right, offset, tree.keyLength);
     left.right = offset;
     const cdx::PageEntry leftLast{left.entries.back().key, left.entries.back().recno, at};
     const cdx::PageEntry rightLast{right.entries.back().key, right.entries.back().recno, offset};

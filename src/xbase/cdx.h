@@ -113,11 +113,15 @@ private:
 
     int fd();
     void closeFd();
+    void mapFile();
+    void unmapFile();
     void readHeader(std::size_t at, char *out, std::size_t n);
     void writeHeader(std::size_t at, const char *bytes, std::size_t n);
-    std::string readPage(std::uint32_t offset);
+    // The page's bytes, from the mapping or read into `buffer`.
+    std::string_view readPage(std::uint32_t offset, std::string &buffer);
     cdx::Page &page(std::uint32_t offset, std::size_t keyLength);
     void touch(std::uint32_t offset, std::size_t keyLength); // changed: to be written
+    void setLeftLink(std::uint32_t offset, std::uint32_t left, std::size_t keyLength);
     std::uint32_t allocate();
     void release(std::uint32_t offset);
     // The leaf where (key, recno) belongs, with the steps from the root. Past the last entry
@@ -135,7 +139,8 @@ private:
     void readDirectoryState();
 
     int m_fd = -1;
-    char *m_headerMap = nullptr; // the directory header's first page, mapped
+    char *m_map = nullptr;      // the file as far as it reached when mapped
+    std::size_t m_mapSize = 0;
     std::uint64_t m_fileSize = 0;
     std::uint32_t m_freeList = cdx::kNoPage;
     bool m_stateRead = false; // free list and file size known
