@@ -265,6 +265,9 @@ cdx::Page &detail::IndexChanges::page(std::uint32_t offset, std::size_t keyLengt
         const std::string_view bytes =
             relinked != m_encoded.end() ? std::string_view(relinked->second) : readPage(offset, buffer);
         it = m_pages.emplace(offset, cdx::decodePage(bytes, offset, keyLength, path.string())).first;
+        // A leaf's bytes are kept, so that keys added to it are put into them in place.
+        if (it->second.leaf() && relinked == m_encoded.end())
+            m_encoded.emplace(offset, bytes);
     }
     return it->second;
 }
@@ -369,19 +372,34 @@ void detail::IndexChanges::insertKey(Tree &tree, std::string key, std::uint32_t 
     });
     const auto changed = std::size_t(it - leaf.entries.begin());
     leaf.entries.insert(it, cdx::PageEntry{std::move(key), recno, 0});
+    const auto encoded = m_encoded.find(at);
+    const cdx::LeafInsert inPlace = encoded == m_encoded.end()
+        ? cdx::LeafInsert::OtherLayout
+        : cdx::insertIntoLeaf(encoded->second, leaf, changed, tree.keyLength);
+    if (inPlace == cdx::LeafInsert::Inserted) {
+        m_dirty[at] = tree.keyLength;
+        return;
+    }
     touch(at, tree.keyLength);
-    splitIfFull(tree, steps, at, changed);
+    if (inPlace == cdx::LeafInsert::Full)
+        split(tree, steps, at, changed);
+    else
+        splitIfFull(tree, steps, at, changed);
 }
 
 void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at,
                                        std::size_t changed)
 {
-    cdx::Page &full = page(at, tree.keyLength);
-    if (std::optional<std::string> bytes = cdx::encodePage(full, tree.keyLength)) {
+    if (std::optional<std::string> bytes = cdx::encodePage(page(at, tree.keyLength), tree.keyLength)) {
         m_encoded[at] = std::move(*bytes); // written as it is unless changed again
         return;
     }
-    const bool wasRoot = full.attributes & cdx::page::kRoot;
+    split(tree, steps, at, changed);
+}
+
+void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint32_t at, std::size_t changed)
+{
+    const bool wasRoot = page(at, tree.keyLength).attributes & cdx::page::kRoot;
     const std::uint32_t offset = allocate();
     cdx::Page &left = page(at, tree.keyLength);
     cdx::Page right;
@@ -550,15 +568,15 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
     };
     std::size_t written = 0;
     for (const auto &[offset, keyLength] : m_dirty) {
-        if (const auto encoded = m_encoded.find(offset); encoded != m_encoded.end()) {
-            write(offset, encoded->second);
-        } else {
-            const std::optional<std::string> bytes = cdx::encodePage(m_pages.at(offset), keyLength);
+        auto encoded = m_encoded.find(offset);
+        if (encoded == m_encoded.end()) {
+            std::optional<std::string> bytes = cdx::encodePage(m_pages.at(offset), keyLength);
             if (!bytes) // a split leaves no page too full
                 throw OperationalError(OperationalError::Kind::InvalidArgument,
                                        "index " + path.string() + ": page " + std::to_string(offset) + " overflows");
-            write(offset, *bytes);
+            encoded = m_encoded.emplace(offset, std::move(*bytes)).first;
         }
+        write(offset, encoded->second);
         if (g_pageWriteObserver)
             g_pageWriteObserver(++written, m_dirty.size());
     }
@@ -580,7 +598,6 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
     writeHeader(cdx::header::kFreeList, directoryHeader.data() + cdx::header::kFreeList, end - cdx::header::kFreeList);
     marked = false;
     m_dirty.clear();
-    m_encoded.clear();
     m_freed.clear();
     m_directoryDirty = false;
     modified = false;

@@ -133,6 +133,7 @@ private:
     // child that grew): a split leaves that side the smaller one, so pages that keep
     // growing at one end of an order fill up behind it.
     void splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at, std::size_t changed);
+    void split(Tree &tree, std::vector<Step> &steps, std::uint32_t at, std::size_t changed); // known too full
     void removePage(Tree &tree, std::vector<Step> &steps, std::uint32_t at);
     void followLastKey(Tree &tree, std::vector<Step> steps, std::uint32_t child);
     void collapseRoot(Tree &tree);
@@ -146,7 +147,9 @@ private:
     bool m_stateRead = false; // free list and file size known
     std::unordered_map<std::uint32_t, cdx::Page> m_pages;
     std::map<std::uint32_t, std::size_t> m_dirty; // page -> key length of its tree
-    std::unordered_map<std::uint32_t, std::string> m_encoded; // touched pages already encoded
+    // The bytes of pages as they are now, where known: leaves as read or last encoded, pages
+    // whose link alone changed; a change that does not encode the page drops them.
+    std::unordered_map<std::uint32_t, std::string> m_encoded;
     std::map<std::uint32_t, std::string> m_freed;  // freed pages to write
     bool m_directoryDirty = false;
 };

@@ -141,6 +141,49 @@ std::size_t fillLeaf(std::string &p, const Keys &keys, std::size_t keyLength, st
     return i;
 }
 
+std::size_t trailingBlanks(std::string_view key)
+{
+    const std::size_t lastNonBlank = key.find_last_not_of(' ');
+    return lastNonBlank == std::string_view::npos ? key.size() : key.size() - lastNonBlank - 1;
+}
+
+// The leading bytes `key` shares with `previous`, at most `limit`.
+std::size_t sharedBytes(std::string_view key, std::string_view previous, std::size_t limit)
+{
+    std::size_t shared = 0;
+    while (shared < limit && key[shared] == previous[shared])
+        ++shared;
+    return shared;
+}
+
+std::uint64_t packedEntry(std::string_view p, std::size_t k, unsigned entryBytes)
+{
+    const std::size_t at = page::kLeafEntries + k * entryBytes;
+    if (at + 8 <= p.size()) { // one load: the bytes past the entry are masked off
+        unsigned char b[8];
+        std::memcpy(b, p.data() + at, 8);
+        std::uint64_t packed = 0;
+        for (unsigned byte = 0; byte < 8; ++byte)
+            packed |= std::uint64_t(b[byte]) << (8 * byte);
+        return packed & mask(8 * entryBytes);
+    }
+    std::uint64_t packed = 0;
+    for (unsigned byte = 0; byte < entryBytes; ++byte)
+        packed |= std::uint64_t(static_cast<unsigned char>(p[at + byte])) << (8 * byte);
+    return packed;
+}
+
+bool hasLayout(std::string_view p, const LeafLayout &layout)
+{
+    return getLE(p, page::kRecordMask, 4) == mask(layout.recordBits)
+        && static_cast<unsigned char>(p[page::kDuplicateMask]) == mask(layout.duplicateBits)
+        && static_cast<unsigned char>(p[page::kTrailingMask]) == mask(layout.trailingBits)
+        && static_cast<unsigned char>(p[page::kRecordBits]) == layout.recordBits
+        && static_cast<unsigned char>(p[page::kDuplicateBits]) == layout.duplicateBits
+        && static_cast<unsigned char>(p[page::kTrailingBits]) == layout.trailingBits
+        && static_cast<unsigned char>(p[page::kEntryBytes]) == layout.entryBytes;
+}
+
 // The entries of a page as fillLeaf reads them.
 struct PageKeys
 {
@@ -461,6 +504,82 @@ std::optional<std::string> encodePage(const Page &page, std::size_t keyLength)
     return p;
 }
 
+LeafInsert insertIntoLeaf(std::string &bytes, const Page &page, std::size_t inserted, std::size_t keyLength)
+{
+    const std::size_t before = page.entries.size() - 1; // the entries `bytes` hold
+    if (!page.leaf() || bytes.size() != kPageSize || getLE(bytes, page::kCount, 2) != before)
+        return LeafInsert::OtherLayout;
+    // The layout of a page depends on its largest record number through the entry width
+    // alone, so the bytes' layout stays right as long as the new record number fits it.
+    LeafLayout layout = leafLayout(keyLength, page.entries[inserted].recno);
+    const unsigned entryBytes = static_cast<unsigned char>(bytes[page::kEntryBytes]);
+    if (entryBytes < layout.entryBytes || entryBytes > 8)
+        return LeafInsert::OtherLayout;
+    layout.entryBytes = entryBytes;
+    layout.recordBits = entryBytes * 8 - layout.duplicateBits - layout.trailingBits;
+    if (!hasLayout(bytes, layout))
+        return LeafInsert::OtherLayout;
+    const auto storedOf = [&](std::uint64_t packed) {
+        const std::size_t duplicate = (packed >> layout.recordBits) & mask(layout.duplicateBits);
+        const std::size_t trailing = (packed >> (layout.recordBits + layout.duplicateBits)) & mask(layout.trailingBits);
+        return keyLength - duplicate - trailing;
+    };
+    // Key bytes of the entries before the new one, and of those after it.
+    std::size_t headBytes = 0, tailBytes = 0;
+    for (std::size_t k = 0; k < before; ++k)
+        (k < inserted ? headBytes : tailBytes) += storedOf(packedEntry(bytes, k, entryBytes));
+
+    // The new entry and the one after it (its duplicate bytes now refer to the new key) are
+    // encoded afresh; the entries further on keep their bytes and only move, down the page:
+    // the next entry shares at most the new key's stored bytes more than before.
+    struct Encoded
+    {
+        std::uint64_t packed = 0;
+        std::size_t duplicate = 0, stored = 0;
+    };
+    const auto encode = [&](std::size_t k) {
+        const std::string_view key = page.entries[k].key;
+        const std::size_t trailing = trailingBlanks(key);
+        Encoded e;
+        if (k > 0)
+            e.duplicate = sharedBytes(key, page.entries[k - 1].key, keyLength - trailing);
+        e.stored = keyLength - e.duplicate - trailing;
+        e.packed = page.entries[k].recno | (std::uint64_t(e.duplicate) << layout.recordBits)
+            | (std::uint64_t(trailing) << (layout.recordBits + layout.duplicateBits));
+        return e;
+    };
+    const bool hasNext = inserted < before;
+    const Encoded added = encode(inserted);
+    const Encoded next = hasNext ? encode(inserted + 1) : Encoded{};
+    const std::size_t nextWas = hasNext ? storedOf(packedEntry(bytes, inserted, entryBytes)) : 0;
+    const std::size_t used = (before + 1) * entryBytes + headBytes + tailBytes + added.stored + next.stored - nextWas;
+    if (used > page::kLeafSpace)
+        return LeafInsert::Full;
+
+    char *p = bytes.data();
+    const std::size_t top = kPageSize - headBytes; // the new entry's bytes end here
+    const std::size_t restBytes = tailBytes - nextWas;
+    const std::size_t restFrom = top - tailBytes;
+    const std::size_t restTo = top - added.stored - next.stored - restBytes;
+    std::memmove(p + restTo, p + restFrom, restBytes);
+    std::memcpy(p + top - added.stored, page.entries[inserted].key.data() + added.duplicate, added.stored);
+    if (hasNext)
+        std::memcpy(p + top - added.stored - next.stored, page.entries[inserted + 1].key.data() + next.duplicate,
+                    next.stored);
+
+    const std::size_t entryAt = page::kLeafEntries + inserted * entryBytes;
+    std::memmove(p + entryAt + entryBytes, p + entryAt, (before - inserted) * entryBytes);
+    putLE(bytes, entryAt, added.packed, entryBytes);
+    if (hasNext)
+        putLE(bytes, entryAt + entryBytes, next.packed, entryBytes);
+    putLE(bytes, page::kAttributes, page.attributes, 2);
+    putLE(bytes, page::kCount, before + 1, 2);
+    putLE(bytes, page::kLeft, page.left, 4);
+    putLE(bytes, page::kRight, page.right, 4);
+    putLE(bytes, page::kFreeSpace, page::kLeafSpace - used, 2);
+    return LeafInsert::Inserted;
+}
+
 bool fits(const Page &page, std::size_t keyLength)
 {
     if (!page.leaf())
@@ -472,14 +591,8 @@ bool fits(const Page &page, std::size_t keyLength)
     std::size_t used = 0;
     for (std::size_t i = 0; i < page.entries.size(); ++i) {
         const std::string_view key = page.entries[i].key;
-        const std::size_t lastNonBlank = key.find_last_not_of(' ');
-        const std::size_t trailing = lastNonBlank == std::string_view::npos ? keyLength : keyLength - lastNonBlank - 1;
-        std::size_t duplicate = 0;
-        if (i > 0) {
-            const std::string_view previous = page.entries[i - 1].key;
-            while (duplicate < keyLength - trailing && key[duplicate] == previous[duplicate])
-                ++duplicate;
-        }
+        const std::size_t trailing = trailingBlanks(key);
+        const std::size_t duplicate = i > 0 ? sharedBytes(key, page.entries[i - 1].key, keyLength - trailing) : 0;
         used += layout.entryBytes + keyLength - duplicate - trailing;
         if (used > page::kLeafSpace)
             return false;

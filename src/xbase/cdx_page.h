@@ -106,6 +106,13 @@ Page decodePage(std::string_view bytes, std::uint32_t offset, std::size_t keyLen
 // The page's 512 bytes, or nothing when its entries do not fit into one page. A leaf takes
 // the bit layout its own largest record number needs.
 std::optional<std::string> encodePage(const Page &page, std::size_t keyLength);
+// Puts the entry `inserted` of the leaf `page` into `bytes`, a leaf holding the page's other
+// entries: the entries before it keep their bytes, those after it move. Bytes as encodePage
+// writes them give what it writes for the whole page. `bytes` stay as they were when the
+// entry does not fit (Full) or the page needs another bit layout for it, or the bytes do not
+// hold the other entries (OtherLayout).
+enum class LeafInsert { Inserted, Full, OtherLayout };
+LeafInsert insertIntoLeaf(std::string &bytes, const Page &page, std::size_t inserted, std::size_t keyLength);
 bool fits(const Page &page, std::size_t keyLength);
 std::size_t interiorCapacity(std::size_t keyLength);
 
