@@ -459,6 +459,7 @@ Page decodePage(std::string_view bytes, std::uint32_t offset, std::size_t keyLen
     page.right = getLE(bytes, page::kRight, 4);
     if (page.leaf()) {
         KeyList keys(keyLength);
+        keys.reserve(page::kLeafSpace / 3); // as many entries as a leaf can hold
         readLeaf(bytes, offset, keys, fileName);
         page.entries.reserve(keys.size());
         for (std::size_t k = 0; k < keys.size(); ++k)
