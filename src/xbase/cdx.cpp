@@ -265,9 +265,15 @@ cdx::Page &detail::IndexChanges::page(std::uint32_t offset, std::size_t keyLengt
         const std::string_view bytes =
             relinked != m_encoded.end() ? std::string_view(relinked->second) : readPage(offset, buffer);
         it = m_pages.emplace(offset, cdx::decodePage(bytes, offset, keyLength, path.string())).first;
-        // A leaf's bytes are kept, so that keys added to it are put into them in place.
-        if (it->second.leaf() && relinked == m_encoded.end())
-            m_encoded.emplace(offset, bytes);
+        // A leaf's bytes are kept, so that keys added to it are put into them in place, unless
+        // another program wrote a free space that its keys do not leave.
+        if (it->second.leaf()) {
+            const bool inPlace = cdx::freeSpaceIsRight(bytes, keyLength);
+            if (relinked == m_encoded.end() && inPlace)
+                m_encoded.emplace(offset, bytes);
+            else if (relinked != m_encoded.end() && !inPlace)
+                m_encoded.erase(relinked); // encoded from the page when written
+        }
     }
     return it->second;
 }

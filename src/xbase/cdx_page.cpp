@@ -525,10 +525,19 @@ LeafInsert insertIntoLeaf(std::string &bytes, const Page &page, std::size_t inse
         const std::size_t trailing = (packed >> (layout.recordBits + layout.duplicateBits)) & mask(layout.trailingBits);
         return keyLength - duplicate - trailing;
     };
-    // Key bytes of the entries before the new one, and of those after it.
+    // Key bytes of the entries before the new one, and of those after it: the free space
+    // gives their sum, so only the shorter side is read.
+    const std::size_t keyBytes = page::kLeafSpace - getLE(bytes, page::kFreeSpace, 2) - before * entryBytes;
     std::size_t headBytes = 0, tailBytes = 0;
-    for (std::size_t k = 0; k < before; ++k)
-        (k < inserted ? headBytes : tailBytes) += storedOf(packedEntry(bytes, k, entryBytes));
+    if (inserted <= before / 2) {
+        for (std::size_t k = 0; k < inserted; ++k)
+            headBytes += storedOf(packedEntry(bytes, k, entryBytes));
+        tailBytes = keyBytes - headBytes;
+    } else {
+        for (std::size_t k = inserted; k < before; ++k)
+            tailBytes += storedOf(packedEntry(bytes, k, entryBytes));
+        headBytes = keyBytes - tailBytes;
+    }
 
     // The new entry and the one after it (its duplicate bytes now refer to the new key) are
     // encoded afresh; the entries further on keep their bytes and only move, down the page:
@@ -579,6 +588,22 @@ LeafInsert insertIntoLeaf(std::string &bytes, const Page &page, std::size_t inse
     putLE(bytes, page::kRight, page.right, 4);
     putLE(bytes, page::kFreeSpace, page::kLeafSpace - used, 2);
     return LeafInsert::Inserted;
+}
+
+bool freeSpaceIsRight(std::string_view leaf, std::size_t keyLength)
+{
+    const unsigned recordBits = static_cast<unsigned char>(leaf[page::kRecordBits]);
+    const unsigned duplicateBits = static_cast<unsigned char>(leaf[page::kDuplicateBits]);
+    const unsigned trailingBits = static_cast<unsigned char>(leaf[page::kTrailingBits]);
+    const unsigned entryBytes = static_cast<unsigned char>(leaf[page::kEntryBytes]);
+    const std::size_t count = getLE(leaf, page::kCount, 2);
+    std::size_t used = count * entryBytes;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint64_t packed = packedEntry(leaf, k, entryBytes);
+        used += keyLength - ((packed >> recordBits) & mask(duplicateBits))
+            - ((packed >> (recordBits + duplicateBits)) & mask(trailingBits));
+    }
+    return used <= page::kLeafSpace && getLE(leaf, page::kFreeSpace, 2) == page::kLeafSpace - used;
 }
 
 bool fits(const Page &page, std::size_t keyLength)

@@ -107,12 +107,16 @@ Page decodePage(std::string_view bytes, std::uint32_t offset, std::size_t keyLen
 // the bit layout its own largest record number needs.
 std::optional<std::string> encodePage(const Page &page, std::size_t keyLength);
 // Puts the entry `inserted` of the leaf `page` into `bytes`, a leaf holding the page's other
-// entries: the entries before it keep their bytes, those after it move. Bytes as encodePage
-// writes them give what it writes for the whole page. `bytes` stay as they were when the
-// entry does not fit (Full) or the page needs another bit layout for it, or the bytes do not
-// hold the other entries (OtherLayout).
+// entries with the right free space (as encodePage writes it; bytes from elsewhere are
+// checked with freeSpaceIsRight): the entries before it keep their bytes, those after it
+// move. Bytes as encodePage writes them give what it writes for the whole page. `bytes` stay
+// as they were when the entry does not fit (Full) or the page needs another bit layout for
+// it, or the bytes do not hold the other entries (OtherLayout).
 enum class LeafInsert { Inserted, Full, OtherLayout };
 LeafInsert insertIntoLeaf(std::string &bytes, const Page &page, std::size_t inserted, std::size_t keyLength);
+// Whether the free space a leaf that decodePage read names is what its entries leave;
+// another program may write it otherwise.
+bool freeSpaceIsRight(std::string_view leaf, std::size_t keyLength);
 bool fits(const Page &page, std::size_t keyLength);
 std::size_t interiorCapacity(std::size_t keyLength);
 

@@ -280,6 +280,26 @@ TEST_F(CdxFormat, ChangesAProgramDidNotWriteBeforeItEndedAreRebuiltFromTheRecord
     EXPECT_EQ(order(rebuilt, "NAME"), (std::vector<std::uint32_t>{4, 1, 2, 3}));
 }
 
+// Another program may name a free space in a leaf that its keys do not leave: a key added to
+// that leaf must not be placed by it.
+TEST_F(CdxFormat, ALeafWhoseFreeSpaceIsWrongTakesANewKeyRight)
+{
+    Image f(3072);
+    f.put(0, handBuiltIndex());
+    f.put(2048 + 12, {0x00, 0x01}); // 256 bytes free, where the keys leave 475
+    xbasetest::writeBytes(path, f.bytes());
+    {
+        CdxFile index = CdxFile::open(path, table.fields());
+        const std::uint32_t recno = table.append({"AC"});
+        index.insertRecord(table.record(recno), recno);
+        index.flush();
+    }
+    const std::string written = xbasetest::readBytes(path);
+    EXPECT_EQ(written.substr(2048 + 12, 2), std::string("\xD7\x01", 2)); // 475 less an entry and "C"
+    CdxFile index = CdxFile::open(path, table.fields());
+    EXPECT_EQ(order(index, "NAME"), (std::vector<std::uint32_t>{1, 2, 4, 3}));
+}
+
 // Another program's key order (or an older one of ours): the keys are used in this program's
 // order at once, and the file is rewritten in it at the next write, which the log tells.
 TEST_F(CdxFormat, AnIndexInAnotherKeyOrderIsUsedInOursAndRewrittenWithALogLine)

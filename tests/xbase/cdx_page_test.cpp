@@ -37,6 +37,7 @@ void expectInPlaceEqualsWhole(Page page, std::size_t at, const PageEntry &entry)
     const std::optional<std::string> whole = encodePage(page, kKeyLength);
     ASSERT_TRUE(whole);
     EXPECT_EQ(bytes, *whole);
+    EXPECT_TRUE(freeSpaceIsRight(bytes, kKeyLength));
     const Page read = decodePage(bytes, 4096, kKeyLength, "T.CDX");
     ASSERT_EQ(read.entries.size(), page.entries.size());
     for (std::size_t k = 0; k < read.entries.size(); ++k)
