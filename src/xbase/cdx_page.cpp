@@ -314,10 +314,33 @@ TreeImage encodeTree(const KeyList &keys, std::uint32_t firstPage)
 
 namespace {
 
-// Appends the entries of the leaf `p` (at `offset`) to `entries`.
-void readLeaf(std::string_view p, std::uint32_t offset, KeyList &entries, const std::string &fileName)
+// Where readLeaf puts the entries of a whole tree: one list.
+struct IntoKeyList
 {
-    const std::size_t keyLength = entries.keyLength();
+    KeyList &list;
+    void reserve(std::size_t) {}
+    char *add(std::uint32_t recno) { return list.add(recno); }
+    const char *previous() const { return list.key(list.size() - 2).data(); }
+};
+
+// Where readLeaf puts the entries of one page.
+struct IntoPageEntries
+{
+    std::vector<PageEntry> &entries;
+    std::size_t keyLength;
+    void reserve(std::size_t count) { entries.reserve(count); }
+    char *add(std::uint32_t recno)
+    {
+        entries.push_back({std::string(keyLength, ' '), recno, 0});
+        return entries.back().key.data();
+    }
+    const char *previous() const { return entries[entries.size() - 2].key.data(); }
+};
+
+// Appends the entries of the leaf `p` (at `offset`) to `entries` (IntoKeyList or IntoPageEntries).
+template <typename Out>
+void readLeaf(std::string_view p, std::uint32_t offset, std::size_t keyLength, Out entries, const std::string &fileName)
+{
     const std::size_t count = getLE(p, page::kCount, 2);
     const unsigned recordBits = static_cast<unsigned char>(p[page::kRecordBits]);
     const unsigned duplicateBits = static_cast<unsigned char>(p[page::kDuplicateBits]);
@@ -331,6 +354,7 @@ void readLeaf(std::string_view p, std::uint32_t offset, KeyList &entries, const 
 
     std::size_t keyEnd = kPageSize;
     const std::size_t entriesEnd = page::kLeafEntries + count * entryBytes;
+    entries.reserve(count);
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t at = page::kLeafEntries + k * entryBytes;
         std::uint64_t packed = 0;
@@ -347,10 +371,9 @@ void readLeaf(std::string_view p, std::uint32_t offset, KeyList &entries, const 
         if (keyEnd < entriesEnd + stored)
             corrupt(fileName, offset + at, "key bytes overlap the entries");
         keyEnd -= stored;
-        // The duplicated bytes come from the previous key, which is the list's last.
         char *key = entries.add(recno);
         if (duplicate > 0)
-            std::memcpy(key, key - keyLength, duplicate);
+            std::memcpy(key, entries.previous(), duplicate);
         p.substr(keyEnd, stored).copy(key + duplicate, stored);
     }
 }
@@ -410,7 +433,7 @@ struct TreeReader
             leafDepth = depth;
             leaves.push_back(offset);
             const std::size_t before = entries.size();
-            readLeaf(p, offset, entries, fileName);
+            readLeaf(p, offset, keyLength, IntoKeyList{entries}, fileName);
             if (depth > 0 && entries.size() == before)
                 corrupt(fileName, offset + page::kCount, "leaf below the root holds no keys");
             return;
@@ -458,12 +481,7 @@ Page decodePage(std::string_view bytes, std::uint32_t offset, std::size_t keyLen
     page.left = getLE(bytes, page::kLeft, 4);
     page.right = getLE(bytes, page::kRight, 4);
     if (page.leaf()) {
-        KeyList keys(keyLength);
-        keys.reserve(page::kLeafSpace / 3); // as many entries as a leaf can hold
-        readLeaf(bytes, offset, keys, fileName);
-        page.entries.reserve(keys.size());
-        for (std::size_t k = 0; k < keys.size(); ++k)
-            page.entries.push_back({std::string(keys.key(k)), keys.recno(k), 0});
+        readLeaf(bytes, offset, keyLength, IntoPageEntries{page.entries, keyLength}, fileName);
         return page;
     }
     const std::size_t count = checkedInteriorCount(bytes, offset, keyLength, fileName);
