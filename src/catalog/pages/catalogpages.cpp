@@ -2,6 +2,7 @@
 #include "catalog/pages/wdtaobjverwdarstellung.h"
 #include "catalog/pages/wdtaobjverwlayer.h"
 #include "catalog/pages/wdtaobjverwschraff.h"
+#include "catalog/pages/wdtaobjverwsymbole.h"
 
 namespace catalog {
 
@@ -11,6 +12,8 @@ CatalogPage *makeCatalogPage(WDTAOBJVERW *window, const QString &tabName, const 
         return new pages::WDTAOBJVERWART(window);
     if (tabName == u"DARSTELLUNG")
         return new pages::WDTAOBJVERWDARSTELLUNG(window);
+    if (tabName == u"SBL")
+        return new pages::WDTAOBJVERWSYMBOLE(window);
     if (tabName == u"SCHRAFFUR")
         return new pages::WDTAOBJVERWSCHRAFF(window);
     if (tabName == u"LAYER")

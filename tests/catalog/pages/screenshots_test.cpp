@@ -4,12 +4,15 @@
 
 #include "catalog/pages/pageform.h"
 #include "catalog/pages/wdtaobjverwschraff.h"
+#include "catalog/pages/wdtaobjverwsymbole.h"
 
 #include "pagefixture.h"
 
 #include "acad/acadaccess.h"
 #include "acad/acadglobals.h"
+#include "platform/dwgpreviewwriter.h"
 #include "platform/hatchpattern.h"
+#include "platform/ui/dwgpreviewcontrol.h"
 #include "ui/mytabcontrol.h"
 
 #include <QAbstractButton>
@@ -81,6 +84,14 @@ protected:
 
 TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
 {
+    // The block of the point "GRZ" in the support folder, its name in other capitals.
+    QImage block(60, 40, QImage::Format_RGB32);
+    block.fill(Qt::white);
+    QPainter painter(&block);
+    painter.setPen(QPen(Qt::black, 3));
+    painter.drawEllipse(block.rect().adjusted(8, 4, -8, -4));
+    painter.end();
+    m_installation.writeFile("SYS/grz.dwg", platform::dwgFileWithPreview(block, "GRZ"));
     WDTAOBJVERW &window = open("ART");
     window.show();
     const QString folder = QStringLiteral(SCREENSHOT_DIR);
@@ -89,10 +100,12 @@ TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
     {
         const char *tab, *code, *file;
     };
-    // An area with hatch in black and white, the kind each page is made for.
+    // An area with hatch in black and white, the kind each page is made for; a point for the
+    // symbol.
     const Shot shots[] = {
-        {"ART", "01102", "topologie.png"},   {"DARSTELLUNG", "01102", "flaechenhaft.png"},
-        {"SCHRAFFUR", "01102", "schraffur.png"}, {"LAYER", "01102", "layer.png"},
+        {"ART", "01102", "topologie.png"},       {"DARSTELLUNG", "01102", "flaechenhaft.png"},
+        {"SBL", "02101", "symbol.png"},          {"SCHRAFFUR", "01102", "schraffur.png"},
+        {"LAYER", "01102", "layer.png"},
     };
     for (const Shot &shot : shots) {
         const int position = int(WDTAOBJVERW::tabNames().indexOf(QString::fromLatin1(shot.tab))) + 1;
@@ -102,6 +115,9 @@ TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
             auto &hatch = page<pages::WDTAOBJVERWSCHRAFF>(position);
             hatch.LSTFILES()->setCurrentRow(1); // planzeichen.pat
             hatch.takePattern("ANSI31");
+        }
+        if (QString::fromLatin1(shot.tab) == u"SBL") {
+            EXPECT_TRUE(page<pages::WDTAOBJVERWSYMBOLE>(position).OCXPREVIEW()->hasPreview());
         }
         window.CHKPBSAVE();
         QCoreApplication::processEvents();
