@@ -4,10 +4,8 @@
 
 class QButtonGroup;
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace platform {
 class DwgPreviewControl;
