@@ -7,6 +7,7 @@
 #include "catalog/designationexchange.h"
 #include "catalog/exportdialogs.h"
 #include "catalog/drawcommand.h"
+#include "catalog/wdlgdwgchoice.h"
 #include "core/logging.h"
 #include "maker/catalogtables.h"
 #include "maker/ui/wdlgauswahl.h"
@@ -128,6 +129,11 @@ CatalogDialogs CatalogDialogs::standard()
         return choice.RECORD();
     };
     dialogs.fileDialog = ui::showFileDialog;
+    dialogs.chooseBlock = [](QWidget *owner, const QStringList &supportFolders) {
+        WDLGDWGCHOICE chooser(owner, supportFolders);
+        chooser.SHOW();
+        return chooser.DWG();
+    };
     return dialogs;
 }
 

@@ -1,11 +1,8 @@
 #include "catalog/pages/wdtaobjverwsymbole.h"
 
-#include "catalog/blockfiles.h"
 #include "catalog/pages/pageform.h"
 #include "catalog/pages/pagerules.h"
 #include "catalog/pages/winkelcombo.h"
-#include "core/errorhandler.h"
-#include "maker/system.h"
 #include "platform/ui/dwgpreviewcontrol.h"
 
 #include <QButtonGroup>
@@ -151,14 +148,8 @@ void WDTAOBJVERWSYMBOLE::showAngle(bool onScreen, const QString &angle)
 
 void WDTAOBJVERWSYMBOLE::SHOWVORANSICHT()
 {
-    const QString file = findBlockDrawing(catalogWindow()->SUPPORTPATH(), m_name->text());
-    m_file->setText(file);
-    if (file.isEmpty()) {
-        m_preview->setDwgFileName(QString());
-        return;
-    }
-    // A damaged drawing leaves the preview empty; the program-wide handler says why.
-    core::runGuarded([&] { m_preview->setDwgFileName(file); });
+    showBlockPreview(m_preview, m_name->text());
+    m_file->setText(m_preview->dwgFileName());
 }
 
 void WDTAOBJVERWSYMBOLE::TOGGLECONTROLS()
@@ -185,13 +176,12 @@ void WDTAOBJVERWSYMBOLE::TOGGLECONTROLS()
 
 void WDTAOBJVERWSYMBOLE::PBSUCHEDWG()
 {
-    const QString chosen = catalogWindow()->dialogs().chooseBlock(this, catalogWindow()->SUPPORTPATH()).trimmed();
+    const QString chosen = blockFromChooser(this).trimmed();
     if (!chosen.isEmpty() && write(SYMB, chosen)) {
         m_name->setText(chosen);
         SHOWVORANSICHT();
         m_name->setFocus();
     }
-    maker::FreeMemory(0);
 }
 
 void WDTAOBJVERWSYMBOLE::nameTyped(const QString &text)
