@@ -1,5 +1,7 @@
 #include "catalog/wdtaobjverw.h"
 
+#include "maker/ui/fieldbinder.h"
+
 #include "catalog/catalogpictures.h"
 #include "catalog/catalogshell.h"
 #include "catalog/catalogtree.h"
@@ -105,6 +107,11 @@ CatalogPage::CatalogPage(WDTAOBJVERW *window, const QString &caption) : CatalogP
 int CatalogPage::NOTIFY(int, const QVariant &)
 {
     return 0;
+}
+
+QWidget *CatalogPage::fieldControl(const QString &field) const
+{
+    return binder() ? binder()->control(field) : nullptr;
 }
 
 CatalogDialogs CatalogDialogs::standard()

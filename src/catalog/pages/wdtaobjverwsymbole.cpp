@@ -81,6 +81,11 @@ WDTAOBJVERWSYMBOLE_KF::WDTAOBJVERWSYMBOLE_KF(WDTAOBJVERW *window) : ParameterPag
     m_optionControls = {options, m_withoutAsking, m_textInput};
     m_angleControls = {angleLabel, m_angle};
     m_factorControls = {xLabel, yLabel, xFactor, yFactor};
+    editsField(SYMB, m_name);
+    editsField(S_WIN, m_angle);
+    editsField(M_SCAL, scalingGroup);
+    editsField(QStringLiteral("MITDLG"), m_withoutAsking);
+    editsField(QStringLiteral("MITTBOX"), m_textInput);
     bindControls();
 }
 
