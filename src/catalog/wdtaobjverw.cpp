@@ -3,6 +3,7 @@
 #include "maker/ui/fieldbinder.h"
 
 #include "catalog/catalogpictures.h"
+#include "catalog/pages/pageform.h"
 #include "catalog/catalogshell.h"
 #include "catalog/catalogtree.h"
 #include "catalog/companion.h"
@@ -71,7 +72,8 @@ QPushButton *makeButton(QWidget *form, const char *name, const char *caption, in
     button->setObjectName(QString::fromLatin1(name));
     if (tip)
         button->setToolTip(QString::fromUtf8(tip));
-    ui::placeInDialogUnits(*button, {x, y, w, h});
+    // Widened to its caption where a wider font than the form's would cut it.
+    pages::placeControl(button, x, y, w, h);
     return button;
 }
 
