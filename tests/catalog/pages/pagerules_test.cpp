@@ -16,6 +16,19 @@ using namespace catalog::pages;
 
 namespace {
 
+// The window's flags for a record of that kind (99: a group row) and mode.
+RecordFlags flagsOf(int ntopo, const char *mode, const char *nsw = "0", const char *nf = "0", const char *symb = "0")
+{
+    FlagSource source;
+    source.flaeche = ntopo == 99 ? 0 : ntopo;
+    source.code = ntopo == 99 ? "12000" : "12001";
+    source.mode = mode;
+    source.darstNSw = nsw;
+    source.darstNF = nf;
+    source.mitSymb = symb;
+    return recordFlags(source);
+}
+
 TEST(ColorRules, MetaColoursAreRefusedUnlessAllowedAndBecomeSeven)
 {
     struct Case
@@ -116,17 +129,6 @@ TEST(LayerRules, LineWeightsAreTheStandardSet)
 
 TEST(LayerRules, SetsFollowKindRepresentationAndLineMode)
 {
-    const auto flagsOf = [](int ntopo, const char *mode, const char *nsw = "0", const char *nf = "0",
-                            const char *symb = "0") {
-        FlagSource source;
-        source.flaeche = ntopo == 99 ? 0 : ntopo;
-        source.code = ntopo == 99 ? "12000" : "12001";
-        source.mode = mode;
-        source.darstNSw = nsw;
-        source.darstNF = nf;
-        source.mitSymb = symb;
-        return recordFlags(source);
-    };
     using O = std::optional<bool>;
     struct Case
     {
@@ -347,13 +349,6 @@ TEST(SymbolRules, EnablingFollowsKindSymbolAngleAndScaling)
 
 TEST(ColumnRules, OffsetAndWideNarrowColumnsFollowTheirCodes)
 {
-    const auto flagsOf = [](int ntopo, const char *mode) {
-        FlagSource source;
-        source.flaeche = ntopo == 99 ? 0 : ntopo;
-        source.code = ntopo == 99 ? "12000" : "12001";
-        source.mode = mode;
-        return recordFlags(source);
-    };
     struct Case
     {
         int ntopo;
@@ -423,13 +418,6 @@ TEST(LegendRules, WeightsAreWholeNumbersTheFieldHolds)
 // window derives its flags from a record.
 TEST(EdgeSignatureRules, ColumnsFollowKindAndRepresentation)
 {
-    const auto flagsOf = [](int ntopo, const char *mode) {
-        FlagSource source;
-        source.flaeche = ntopo == 99 ? 0 : ntopo;
-        source.code = ntopo == 99 ? "12000" : "12001";
-        source.mode = mode;
-        return recordFlags(source);
-    };
     struct Case
     {
         int ntopo;
