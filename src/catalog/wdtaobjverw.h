@@ -165,8 +165,9 @@ public:
     Q_INVOKABLE void PBCOPY();
     Q_INVOKABLE void PBLOESCHEN();
     Q_INVOKABLE void PBSAVE();
-    // The save question; false when the user cancelled or the record could not be written
-    // (its changes stay then).
+    // The save question, asked when the record holds changes not yet written (whether or
+    // not the periodic check has seen them); false when the user cancelled or the record
+    // could not be written (its changes stay then).
     bool SAVERECORD();
     Q_INVOKABLE void PBCHANGECODE();
     Q_INVOKABLE void PBDRAW();
@@ -189,6 +190,7 @@ protected:
 private:
     void buildPages();
     void tableNotified(maker::Notification kind);
+    bool hasUnsavedChanges() const;
     void selectionChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
     void itemDoubleClicked(QTreeWidgetItem *item);
     void search(const QStringList &fields);
