@@ -75,6 +75,20 @@ QVariant toVariantValue(const xbase::Value &value)
                      QTime::fromMSecsSinceStartOfDay(int(stamp.millisecondsOfDay)));
 }
 
+QString trimmedText(const QVariant &value)
+{
+    QString text;
+    switch (value.typeId()) {
+    case QMetaType::QDate: text = value.toDate().isValid() ? value.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString(); break;
+    case QMetaType::Bool: text = value.toBool() ? QStringLiteral("T") : QStringLiteral("F"); break;
+    default: text = value.toString(); break;
+    }
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.left(end);
+}
+
 } // namespace
 
 void setWorkDirectory(const QString &folder) { g_workDirectory = folder; }
@@ -182,20 +196,9 @@ QVariant MYSERVER::FIELDGET(const QString &name)
 
 QVariant MYSERVER::FIELDGET(int position) { return toVariant(position); }
 
-QString MYSERVER::FIELDGETTRIM(const QString &name)
-{
-    const QVariant value = FIELDGET(name);
-    QString text;
-    switch (value.typeId()) {
-    case QMetaType::QDate: text = value.toDate().isValid() ? value.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString(); break;
-    case QMetaType::Bool: text = value.toBool() ? QStringLiteral("T") : QStringLiteral("F"); break;
-    default: text = value.toString(); break;
-    }
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.left(end);
-}
+QString MYSERVER::FIELDGETTRIM(const QString &name) { return trimmedText(FIELDGET(name)); }
+
+QString MYSERVER::FIELDGETTRIM(int position) { return trimmedText(FIELDGET(position)); }
 
 bool MYSERVER::putValue(int position, const QVariant &value)
 {

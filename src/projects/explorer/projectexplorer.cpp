@@ -41,17 +41,21 @@ const QString FILE_TYPES_KEY = QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morv
 // image when closed (the open one comes before it) and the list image of its files.
 struct FolderItem
 {
-    const char *name;
-    const char *text;
+    QString name;
+    QString text;
     const char *field;
     int treeImage;
     int listImage;
 };
 const FolderItem FOLDER_ITEMS[] = {
-    {"Zeichnungen", "Zeichnungen", fields::Z_PFAD, 4, 1}, {"Raster", "Rasterdaten", fields::R_PFAD, 6, 2},
-    {"Sachdaten", "Sachdaten", fields::S_PFAD, 12, 5},    {"Texte", "Texte", fields::T_PFAD, 8, 3},
-    {"Tabellen", "Tabellen", fields::K_PFAD, 10, 4},      {"Multimedia", "Multimedia", fields::M_PFAD, 14, 6},
+    {QStringLiteral("Zeichnungen"), QStringLiteral("Zeichnungen"), fields::Z_PFAD, 4, 1},
+    {QStringLiteral("Raster"), QStringLiteral("Rasterdaten"), fields::R_PFAD, 6, 2},
+    {QStringLiteral("Sachdaten"), QStringLiteral("Sachdaten"), fields::S_PFAD, 12, 5},
+    {QStringLiteral("Texte"), QStringLiteral("Texte"), fields::T_PFAD, 8, 3},
+    {QStringLiteral("Tabellen"), QStringLiteral("Tabellen"), fields::K_PFAD, 10, 4},
+    {QStringLiteral("Multimedia"), QStringLiteral("Multimedia"), fields::M_PFAD, 14, 6},
 };
+const QString PROJECT_NAME_PREFIX = QStringLiteral("P_");
 const int PROJECT_TREE_IMAGE = 2;
 const int PROJECT_LIST_IMAGE = 7;
 
@@ -72,10 +76,78 @@ QIcon treeIcon(int image)
     return *found;
 }
 
+// The tree item of a project or of one of its folders. Its text, name, value and image are
+// fixed when it is made and answered from its own members: a tree of thousands of items is
+// built several times faster than by storing each of them through setData. The name is a
+// prefix and a number ("P_" and the project number, "Zeichnungen" and the record number),
+// put together when asked for.
+class ProjectTreeItem : public QTreeWidgetItem
+{
+public:
+    ProjectTreeItem(const QString &text, const QString &value, const QString &namePrefix, qint64 number, int image)
+        : m_text(text), m_value(value), m_namePrefix(namePrefix), m_number(number), m_image(image)
+    {
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return m_text;
+            case Qt::DecorationRole:
+                return treeIcon(m_image);
+            case PROJEKTEXPLORER::NameRole:
+                return m_namePrefix + QString::number(m_number);
+            case PROJEKTEXPLORER::ValueRole:
+                return m_value;
+            default:
+                break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    QString m_text;
+    QString m_value;
+    QString m_namePrefix;
+    qint64 m_number;
+    int m_image;
+};
+
+// Positions of the project table's fields that are read for every project, looked up once
+// per build rather than by name for every record.
+struct ProjectFields
+{
+    explicit ProjectFields(const maker::MYSERVER &table)
+        : number(position(table, fields::P_NR)),
+          name(position(table, fields::P_NAME)),
+          drawings(position(table, fields::Z_PFAD)),
+          creator(position(table, fields::ERZEUGER)),
+          lastWrite(position(table, fields::LASTWRITE)),
+          lastTime(position(table, fields::LASTTIME))
+    {
+    }
+
+    static int position(const maker::MYSERVER &table, const char *field)
+    {
+        return table.FIELDPOS(QString::fromLatin1(field));
+    }
+
+    int number;
+    int name;
+    int drawings;
+    int creator;
+    int lastWrite;
+    int lastTime;
+};
+
 const FolderItem *folderItem(const QString &text)
 {
     for (const FolderItem &folder : FOLDER_ITEMS) {
-        if (text == QString::fromUtf8(folder.text))
+        if (text == folder.text)
             return &folder;
     }
     return nullptr;
@@ -210,7 +282,6 @@ bool PROJEKTEXPLORER::keepMissingProject()
 
 void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
 {
-    using namespace fields;
     BusyScope busy(m_busy);
     QTreeWidget *tree = treeView();
     tree->clear();
@@ -227,24 +298,21 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
     int listed = 0;
     if (m_table && m_table->USED()) {
         const QString computer = maker::ComputerName();
+        const ProjectFields field(*m_table);
         for (m_table->GOTOP(); !m_table->ISEOF(); m_table->SKIP()) {
             if (m_table->DELETED())
                 continue;
-            if (!projectFolderExists(m_table->FIELDGETTRIM(Z_PFAD))) {
-                if (m_table->FIELDGETTRIM(ERZEUGER).trimmed() != computer || !keepMissingProject())
+            if (!projectFolderExists(m_table->FIELDGETTRIM(field.drawings))) {
+                if (m_table->FIELDGETTRIM(field.creator).trimmed() != computer || !keepMissingProject())
                     continue;
             }
-            const QString name = m_table->FIELDGETTRIM(P_NAME).trimmed();
-            auto *project = new QTreeWidgetItem(root, {name});
-            project->setIcon(0, treeIcon(PROJECT_TREE_IMAGE));
-            project->setData(0, NameRole, QStringLiteral("P_") + QString::number(qint64(m_table->FIELDGET(P_NR).toDouble())));
-            project->setData(0, ValueRole, name);
-            for (const FolderItem &folder : FOLDER_ITEMS) {
-                auto *item = new QTreeWidgetItem(project, {QString::fromUtf8(folder.text)});
-                item->setIcon(0, treeIcon(folder.treeImage));
-                item->setData(0, NameRole, QString::fromUtf8(folder.name) + QString::number(m_table->RECNO()));
-                item->setData(0, ValueRole, name);
-            }
+            const QString name = m_table->FIELDGETTRIM(field.name).trimmed();
+            auto *project = new ProjectTreeItem(name, name, PROJECT_NAME_PREFIX,
+                                                qint64(m_table->FIELDGET(field.number).toDouble()), PROJECT_TREE_IMAGE);
+            const quint32 record = m_table->RECNO();
+            for (const FolderItem &folder : FOLDER_ITEMS)
+                project->addChild(new ProjectTreeItem(folder.text, name, folder.name, record, folder.treeImage));
+            root->addChild(project);
             ++listed;
         }
     }
@@ -297,12 +365,12 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
     switch (kind) {
     case ListKind::ROOT: {
         const quint32 remembered = m_table->RECNO();
+        const ProjectFields field(*m_table);
         for (m_table->GOTOP(); !m_table->ISEOF(); m_table->SKIP()) {
-            if (m_table->DELETED() || !projectFolderExists(m_table->FIELDGETTRIM(Z_PFAD)))
+            if (m_table->DELETED() || !projectFolderExists(m_table->FIELDGETTRIM(field.drawings)))
                 continue;
-            addEntry({m_table->FIELDGET(P_NAME).toString(), QString(),
-                      m_table->FIELDGET(LASTWRITE).toDate().toString(QStringLiteral("dd.MM.yyyy")),
-                      m_table->FIELDGETTRIM(LASTTIME)},
+            addEntry({m_table->FIELDGET(field.name).toString(), QString(),
+                      germanDate(m_table->FIELDGET(field.lastWrite).toDate()), m_table->FIELDGETTRIM(field.lastTime)},
                      PROJECT_LIST_IMAGE);
         }
         list->SETCOLUMNWIDTH(QStringLiteral("Groesse"), 0);
@@ -322,7 +390,7 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
         const QString path = m_table->FIELDGETTRIM(folder->field).trimmed();
         if (!mask.isEmpty() && !path.isEmpty()) {
             for (const maker::MyDirEntry &file : maker::MyDir(path + mask))
-                addEntry({file.name, QString::number(file.size), file.date.toString(QStringLiteral("dd.MM.yyyy")), file.time},
+                addEntry({file.name, QString::number(file.size), germanDate(file.date), file.time},
                          folder->listImage);
         }
         list->SETCOLUMNWIDTH(QStringLiteral("Groesse"), 20);
