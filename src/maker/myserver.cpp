@@ -198,7 +198,24 @@ QVariant MYSERVER::FIELDGET(int position) { return toVariant(position); }
 
 QString MYSERVER::FIELDGETTRIM(const QString &name) { return trimmedText(FIELDGET(name)); }
 
-QString MYSERVER::FIELDGETTRIM(int position) { return trimmedText(FIELDGET(position)); }
+QString MYSERVER::FIELDGETTRIM(int position)
+{
+    QString result;
+    if (!requireOpen())
+        return result;
+    attempt([&] {
+        const xbase::Value value = m_area->get(std::size_t(position));
+        if (const auto *text = std::get_if<std::string>(&value)) {
+            // A character field comes padded to its width: the blanks are cut before the text
+            // is converted rather than converted and cut.
+            const std::size_t end = text->find_last_not_of(' ');
+            result = QString::fromUtf8(text->data(), end == std::string::npos ? 0 : qsizetype(end + 1));
+        } else {
+            result = trimmedText(toVariantValue(value));
+        }
+    });
+    return result;
+}
 
 bool MYSERVER::putValue(int position, const QVariant &value)
 {

@@ -127,8 +127,10 @@ std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
 
     std::vector<std::pair<qreal, QTreeWidgetItem *>> candidates;
     int withIcon = 0;
-    for (int row = 0; row < topLevelItemCount(); ++row) {
-        QTreeWidgetItem *item = topLevelItem(row);
+    const QTreeWidgetItem *entries = invisibleRootItem();
+    const int count = entries->childCount();
+    for (int row = 0; row < count; ++row) {
+        QTreeWidgetItem *item = entries->child(row);
         for (const int role : {Qt::FontRole, Qt::CheckStateRole, Qt::SizeHintRole})
             if (item->data(column, role).isValid())
                 return std::nullopt;
@@ -148,7 +150,7 @@ std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
         if (!text.isEmpty() || withIcon)
             candidates.emplace_back(sumOfLetters(text), item);
     }
-    if (withIcon != 0 && withIcon != topLevelItemCount())
+    if (withIcon != 0 && withIcon != count)
         return std::nullopt;
     if (candidates.empty())
         return 0;
@@ -156,7 +158,7 @@ std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
               [](const auto &a, const auto &b) { return a.first > b.first; });
     const QFontMetrics metrics(font());
     QSet<QString> measured;
-    int widest = 0;
+    std::vector<std::pair<int, QTreeWidgetItem *>> laidOutWidths;
     for (const auto &[sum, item] : candidates) {
         if (measured.size() == laidOut)
             break;
@@ -164,15 +166,23 @@ std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
         if (measured.contains(text))
             continue;
         measured.insert(text);
-        if (withIcon) // the delegate's own measure of this entry, icon and margins included
-            widest = std::max(widest, sizeHintForIndex(indexFromItem(item, column)).width());
-        else
-            widest = std::max(widest, metrics.horizontalAdvance(text));
+        laidOutWidths.emplace_back(metrics.horizontalAdvance(text), item);
     }
-    if (withIcon)
-        return widest;
-    // The item delegate's margin on either side of a text.
-    return widest + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int widestText = std::max_element(laidOutWidths.begin(), laidOutWidths.end(),
+                                            [](const auto &a, const auto &b) { return a.first < b.first; })
+                               ->first;
+    if (!withIcon) // the item delegate's margin on either side of a text
+        return widestText + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    // With icons, the item delegate measures the entries with the widest texts itself, icon and
+    // margins included; it rounds a text's width up where the metrics round to the nearest
+    // pixel, so texts a pixel or two narrower are measured too.
+    constexpr int rounding = 2;
+    int widest = 0;
+    for (const auto &[width, item] : laidOutWidths) {
+        if (width >= widestText - rounding)
+            widest = std::max(widest, sizeHintForIndex(indexFromItem(item, column)).width());
+    }
+    return widest;
 }
 
 void MYLISTVIEW::SORTITEMS(const QString &column, Qt::SortOrder order)

@@ -196,9 +196,10 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(QWidget *owner, ProjectShell &shell)
     OPENSERVER();
     BUILDTREEVIEWITEMS();
     BUILDLISTVIEWCOLUMNS();
+    // Choosing the root lists every project and sizes the list's columns to them: sizing
+    // them once more here would measure the same entries again.
     treeView()->setCurrentItem(treeView()->topLevelItem(0));
     treeView()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    AUTOSIZE();
 }
 
 PROJEKTEXPLORER::~PROJEKTEXPLORER() = default;
