@@ -158,7 +158,7 @@ std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
               [](const auto &a, const auto &b) { return a.first > b.first; });
     const QFontMetrics metrics(font());
     QSet<QString> measured;
-    std::vector<std::pair<int, QTreeWidgetItem *>> laidOutWidths;
+    int widest = 0;
     for (const auto &[sum, item] : candidates) {
         if (measured.size() == laidOut)
             break;
@@ -166,23 +166,15 @@ std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
         if (measured.contains(text))
             continue;
         measured.insert(text);
-        laidOutWidths.emplace_back(metrics.horizontalAdvance(text), item);
-    }
-    const int widestText = std::max_element(laidOutWidths.begin(), laidOutWidths.end(),
-                                            [](const auto &a, const auto &b) { return a.first < b.first; })
-                               ->first;
-    if (!withIcon) // the item delegate's margin on either side of a text
-        return widestText + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    // With icons, the item delegate measures the entries with the widest texts itself, icon and
-    // margins included; it rounds a text's width up where the metrics round to the nearest
-    // pixel, so texts a pixel or two narrower are measured too.
-    constexpr int rounding = 2;
-    int widest = 0;
-    for (const auto &[width, item] : laidOutWidths) {
-        if (width >= widestText - rounding)
+        if (withIcon) // the delegate's own measure of this entry, icon and margins included
             widest = std::max(widest, sizeHintForIndex(indexFromItem(item, column)).width());
+        else
+            widest = std::max(widest, metrics.horizontalAdvance(text));
     }
-    return widest;
+    if (withIcon)
+        return widest;
+    // The item delegate's margin on either side of a text.
+    return widest + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
 }
 
 void MYLISTVIEW::SORTITEMS(const QString &column, Qt::SortOrder order)

@@ -45,8 +45,8 @@ private:
     // The width the item delegate gives the column's widest entry when every entry is one line
     // of plain text in the list's font, measured with the font's metrics on the few texts
     // that can be the widest: a list of thousands of entries is sized many times faster than by
-    // laying out every item; with icons on every entry, the widest of those few are measured by
-    // the item delegate. Nothing when some entries have an icon and others not, or an entry has a
+    // laying out every item; with icons on every entry, those few are measured by the item
+    // delegate. Nothing when some entries have an icon and others not, or an entry has a
     // font, a check box or a size of its own, or a value other than text.
     std::optional<int> plainTextWidth(int column) const;
 
