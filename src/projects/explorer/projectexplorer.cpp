@@ -28,6 +28,9 @@
 #include <QTimerEvent>
 #include <QTreeWidget>
 
+#include <array>
+#include <utility>
+
 namespace projects {
 
 namespace {
@@ -117,6 +120,33 @@ private:
     int m_image;
 };
 
+// An entry of the list: a project or a file with its name, size, date and time, and the
+// image of its kind; the size is right-aligned. Made and answered like ProjectTreeItem.
+class ProjectListEntry : public QTreeWidgetItem
+{
+public:
+    using Texts = std::array<QString, 4>;
+
+    ProjectListEntry(Texts texts, int image) : m_texts(std::move(texts)), m_image(image) {}
+
+    QVariant data(int column, int role) const override
+    {
+        if (column >= 0 && column < int(m_texts.size())) {
+            if (role == Qt::DisplayRole || role == Qt::EditRole)
+                return m_texts.at(std::size_t(column));
+            if (column == 0 && role == Qt::DecorationRole)
+                return resources::explorerListImage(m_image);
+            if (column == 1 && role == Qt::TextAlignmentRole)
+                return int(Qt::AlignRight);
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    Texts m_texts;
+    int m_image;
+};
+
 // Positions of the project table's fields that are read for every project, looked up once
 // per build rather than by name for every record.
 struct ProjectFields
@@ -193,12 +223,14 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(QWidget *owner, ProjectShell &shell)
     connect(treeView(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_menu->popup(treeView()->viewport()->mapToGlobal(at)); });
     listView()->setDragEnabled(false);
+    m_foldersLookedAt.emplace();
     OPENSERVER();
     BUILDTREEVIEWITEMS();
     BUILDLISTVIEWCOLUMNS();
     // Choosing the root lists every project and sizes the list's columns to them: sizing
     // them once more here would measure the same entries again.
     treeView()->setCurrentItem(treeView()->topLevelItem(0));
+    m_foldersLookedAt.reset();
     treeView()->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
@@ -261,6 +293,16 @@ void PROJEKTEXPLORER::enableProjectItems(bool enabled)
         menuItem(QString::fromLatin1(handler))->setEnabled(enabled);
 }
 
+bool PROJEKTEXPLORER::drawingFolderExists(const QString &folder)
+{
+    if (!m_foldersLookedAt)
+        return projectFolderExists(folder);
+    auto found = m_foldersLookedAt->constFind(folder);
+    if (found == m_foldersLookedAt->constEnd())
+        found = m_foldersLookedAt->insert(folder, projectFolderExists(folder));
+    return *found;
+}
+
 bool PROJEKTEXPLORER::keepMissingProject()
 {
     using namespace fields;
@@ -303,7 +345,7 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
         for (m_table->GOTOP(); !m_table->ISEOF(); m_table->SKIP()) {
             if (m_table->DELETED())
                 continue;
-            if (!projectFolderExists(m_table->FIELDGETTRIM(field.drawings))) {
+            if (!drawingFolderExists(m_table->FIELDGETTRIM(field.drawings))) {
                 if (m_table->FIELDGETTRIM(field.creator).trimmed() != computer || !keepMissingProject())
                     continue;
             }
@@ -355,11 +397,8 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
     list->RESTORECAPTION();
     // Collected and put into the list at once (see BUILDTREEVIEWITEMS).
     QList<QTreeWidgetItem *> entries;
-    auto addEntry = [&entries](const QStringList &texts, int image) {
-        auto *entry = new QTreeWidgetItem(texts);
-        entry->setIcon(0, resources::explorerListImage(image));
-        entry->setTextAlignment(1, Qt::AlignRight);
-        entries.append(entry);
+    auto addEntry = [&entries](ProjectListEntry::Texts texts, int image) {
+        entries.append(new ProjectListEntry(std::move(texts), image));
     };
     if (!m_table || !m_table->USED())
         return;
@@ -368,7 +407,7 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
         const quint32 remembered = m_table->RECNO();
         const ProjectFields field(*m_table);
         for (m_table->GOTOP(); !m_table->ISEOF(); m_table->SKIP()) {
-            if (m_table->DELETED() || !projectFolderExists(m_table->FIELDGETTRIM(field.drawings)))
+            if (m_table->DELETED() || !drawingFolderExists(m_table->FIELDGETTRIM(field.drawings)))
                 continue;
             addEntry({m_table->FIELDGET(field.name).toString(), QString(),
                       germanDate(m_table->FIELDGET(field.lastWrite).toDate()), m_table->FIELDGETTRIM(field.lastTime)},
