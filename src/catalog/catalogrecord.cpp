@@ -81,6 +81,21 @@ int treeImage(const QString &code)
     return 25; // numbers past the image list included
 }
 
+const QStringList &lineModes()
+{
+    static const QStringList modes = {QStringLiteral("MARKI"),  QStringLiteral("MARKI2"), QStringLiteral("MARKI3"),
+                                      QStringLiteral("MARKI6"), QStringLiteral("MARKI9"), QStringLiteral("MARK10")};
+    return modes;
+}
+
+int lineModeNumber(const QString &mode)
+{
+    const QString code = mode.trimmed().toUpper();
+    if (!code.contains(QLatin1String("MARK")))
+        return 1;
+    return int(lineModes().indexOf(code)) + 1;
+}
+
 RecordFlags recordFlags(const FlagSource &record)
 {
     RecordFlags flags;
@@ -114,9 +129,7 @@ RecordFlags recordFlags(const FlagSource &record)
         pair.colour = colour == QLatin1String(pair.code);
     }
 
-    static const QStringList lineModes = {QStringLiteral("MARKI"), QStringLiteral("MARKI2"), QStringLiteral("MARKI3"),
-                                          QStringLiteral("MARKI6"), QStringLiteral("MARKI9")};
-    flags.LINIENTYP = int(lineModes.indexOf(record.mode.trimmed().toUpper())) + 1;
+    flags.LINIENTYP = flags.NTOPO == 2 ? lineModeNumber(record.mode) : 0;
 
     flags.LSWNEUTRAL = record.darstNSw == u"1";
     flags.LFARBNEUTRAL = record.darstNF == u"1";

@@ -3,6 +3,7 @@
 #include "maker/catalogtables.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace catalog {
 
@@ -42,6 +43,15 @@ bool isObjectCode(const QString &code);
 constexpr int kRootImage = 1;
 int treeImage(const QString &code);
 
+// The representation codes of a line, in the order of their numbers: "MARKI" polyline,
+// "MARKI2" double, "MARKI3" with start and end block, "MARKI6" with edge signature,
+// "MARKI9" triple, "MARK10" with parking spaces.
+const QStringList &lineModes();
+// The number of a line's MODE (trimmed, any case) in lineModes(), 1 to 6. A MODE that holds
+// no line code at all (no "MARK", an empty one too) is drawn as the plain polyline: 1. Any
+// other "MARK..." text is no representation the program knows: 0.
+int lineModeNumber(const QString &mode);
+
 // The flags the window derives from its current record for its pages.
 struct RecordFlags
 {
@@ -56,7 +66,7 @@ struct RecordFlags
     bool LSWUM = false, LFARBUM = false;
     bool LSWNEUTRAL = false, LFARBNEUTRAL = false;
     bool LNOSYMBOL = false;
-    int LINIENTYP = 0; // 1 MARKI, 2 MARKI2, 3 MARKI3, 4 MARKI6, 5 MARKI9; 0 any other mode
+    int LINIENTYP = 0; // a line's lineModeNumber; 0 for every other kind
 
     friend bool operator==(const RecordFlags &, const RecordFlags &) = default;
 };

@@ -1,12 +1,16 @@
 #include "catalog/wdtaobjverw.h"
 
+#include "maker/ui/fieldbinder.h"
+
 #include "catalog/catalogpictures.h"
+#include "catalog/pages/pageform.h"
 #include "catalog/catalogshell.h"
 #include "catalog/catalogtree.h"
 #include "catalog/companion.h"
 #include "catalog/designationexchange.h"
 #include "catalog/exportdialogs.h"
 #include "catalog/drawcommand.h"
+#include "catalog/wdlgdwgchoice.h"
 #include "core/logging.h"
 #include "maker/catalogtables.h"
 #include "maker/ui/wdlgauswahl.h"
@@ -68,7 +72,8 @@ QPushButton *makeButton(QWidget *form, const char *name, const char *caption, in
     button->setObjectName(QString::fromLatin1(name));
     if (tip)
         button->setToolTip(QString::fromUtf8(tip));
-    ui::placeInDialogUnits(*button, {x, y, w, h});
+    // Widened to its caption where a wider font than the form's would cut it.
+    pages::placeControl(button, x, y, w, h);
     return button;
 }
 
@@ -106,6 +111,11 @@ int CatalogPage::NOTIFY(int, const QVariant &)
     return 0;
 }
 
+QWidget *CatalogPage::fieldControl(const QString &field) const
+{
+    return binder() ? binder()->control(field) : nullptr;
+}
+
 CatalogDialogs CatalogDialogs::standard()
 {
     CatalogDialogs dialogs;
@@ -128,6 +138,11 @@ CatalogDialogs CatalogDialogs::standard()
         return choice.RECORD();
     };
     dialogs.fileDialog = ui::showFileDialog;
+    dialogs.chooseBlock = [](QWidget *owner, const QStringList &supportFolders) {
+        WDLGDWGCHOICE chooser(owner, supportFolders);
+        chooser.SHOW();
+        return chooser.DWG();
+    };
     return dialogs;
 }
 

@@ -45,6 +45,10 @@ public:
     CatalogPage(WDTAOBJVERW *window, const QString &caption);
     virtual int NOTIFY(int kind, const QVariant &description = {});
     void Use(maker::MYSERVER *table) { USE(table); }
+    // The control with which the user edits that field on this page while it is bound:
+    // a control bound to the field by name, or one from which the page writes the field;
+    // nullptr when the page does not edit it.
+    virtual QWidget *fieldControl(const QString &field) const;
     void Unlink() { USE(nullptr); }
     WDTAOBJVERW *catalogWindow() const { return m_window; }
 

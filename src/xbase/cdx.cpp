@@ -1,11 +1,12 @@
 // Compound index files: tags, cursors, reading and writing.
 //
 // Design notes
-//  1. A tag holds all its entries in memory, ordered by (collation sort key, record number);
-//     a descending tag is the same set walked backwards. Sort keys are the collation weights
-//     of the key bytes, so the set compares with plain byte comparison.
+//  1. A tag holds all its entries in memory, ordered by (collation sort key, record number),
+//     as sorted fixed-size records (cdx_entries.h); a descending tag is the same order walked
+//     backwards. Sort keys are the collation weights of the key bytes, so entries compare
+//     with plain byte comparison. A build sorts all keys once.
 //  2. Keys have exactly the tag's key length: values are padded with blanks or cut.
-//  3. Changes of keys are made on the set and, while the file's pages are in this order, on
+//  3. Changes of keys are made on the entries and, while the file's pages are in this order, on
 //     the pages of the tag's tree too (IndexChanges: pages read on demand, split, merged,
 //     freed); flush() writes only the touched pages, then raises the change counter and
 //     clears the "changing" mark in one write. New and rebuilt tags, and a file in another
@@ -117,19 +118,40 @@ int detail::IndexChanges::fd()
     m_fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (m_fd < 0)
         ioFailure(path, "open");
-    // The directory header's first page is mapped where the system allows: the counter, the
-    // mark and the free list are then read and written without a system call. Stores into a
-    // shared mapping are in the page cache at once, as a write's bytes are.
-    void *map = ::mmap(nullptr, cdx::kPageSize, PROT_READ | (readOnly ? 0 : PROT_WRITE), MAP_SHARED, m_fd, 0);
-    m_headerMap = map == MAP_FAILED ? nullptr : static_cast<char *>(map);
+    mapFile();
     return m_fd;
+}
+
+// The file is mapped as far as it reaches now, where the system allows: the counter, the
+// mark and the free list are then read and written, and pages read, without a system call.
+// Stores into a shared mapping are in the page cache at once, as a write's bytes are. Pages
+// are written with pwrite, which reports a full disk; pages added behind the mapped part are
+// read with pread. Index files are never cut in place (a new file replaces the old one), so
+// the mapped part stays inside the file.
+void detail::IndexChanges::mapFile()
+{
+    struct stat st{};
+    if (::fstat(m_fd, &st) != 0 || std::uint64_t(st.st_size) < cdx::kPageSize)
+        return;
+    const auto size = std::size_t(std::uint64_t(st.st_size) / cdx::kPageSize * cdx::kPageSize);
+    void *map = ::mmap(nullptr, size, PROT_READ | (readOnly ? 0 : PROT_WRITE), MAP_SHARED, m_fd, 0);
+    if (map == MAP_FAILED)
+        return;
+    m_map = static_cast<char *>(map);
+    m_mapSize = size;
+}
+
+void detail::IndexChanges::unmapFile()
+{
+    if (m_map)
+        ::munmap(m_map, m_mapSize);
+    m_map = nullptr;
+    m_mapSize = 0;
 }
 
 void detail::IndexChanges::closeFd()
 {
-    if (m_headerMap)
-        ::munmap(m_headerMap, cdx::kPageSize);
-    m_headerMap = nullptr;
+    unmapFile();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -138,8 +160,8 @@ void detail::IndexChanges::closeFd()
 void detail::IndexChanges::readHeader(std::size_t at, char *out, std::size_t n)
 {
     const int file = fd();
-    if (m_headerMap)
-        std::memcpy(out, m_headerMap + at, n);
+    if (at + n <= m_mapSize)
+        std::memcpy(out, m_map + at, n);
     else if (::pread(file, out, n, off_t(at)) != ssize_t(n))
         ioFailure(path, "read");
 }
@@ -147,8 +169,8 @@ void detail::IndexChanges::readHeader(std::size_t at, char *out, std::size_t n)
 void detail::IndexChanges::writeHeader(std::size_t at, const char *bytes, std::size_t n)
 {
     const int file = fd();
-    if (m_headerMap)
-        std::memcpy(m_headerMap + at, bytes, n);
+    if (at + n <= m_mapSize)
+        std::memcpy(m_map + at, bytes, n);
     else if (::pwrite(file, bytes, n, off_t(at)) != ssize_t(n))
         ioFailure(path, "write");
 }
@@ -221,23 +243,48 @@ void detail::IndexChanges::readDirectoryState()
     m_stateRead = true;
 }
 
-std::string detail::IndexChanges::readPage(std::uint32_t offset)
+std::string_view detail::IndexChanges::readPage(std::uint32_t offset, std::string &buffer)
 {
     readDirectoryState();
     if (offset % cdx::kPageSize != 0 || offset < cdx::kHeaderSize || std::uint64_t(offset) + cdx::kPageSize > m_fileSize)
         throw CorruptFile(path.string(), offset, "page pointer " + std::to_string(offset) + " outside the file");
-    std::string bytes(cdx::kPageSize, '\0');
-    if (::pread(fd(), bytes.data(), bytes.size(), offset) != ssize_t(bytes.size()))
+    if (offset + cdx::kPageSize <= m_mapSize)
+        return std::string_view(m_map + offset, cdx::kPageSize);
+    buffer.resize(cdx::kPageSize);
+    if (::pread(fd(), buffer.data(), buffer.size(), offset) != ssize_t(buffer.size()))
         ioFailure(path, "read");
-    return bytes;
+    return buffer;
 }
 
 cdx::Page &detail::IndexChanges::page(std::uint32_t offset, std::size_t keyLength)
 {
     auto it = m_pages.find(offset);
-    if (it == m_pages.end())
-        it = m_pages.emplace(offset, cdx::decodePage(readPage(offset), offset, keyLength, path.string())).first;
+    if (it == m_pages.end()) {
+        std::string buffer;
+        const auto relinked = m_encoded.find(offset); // a page whose link alone changed
+        const std::string_view bytes =
+            relinked != m_encoded.end() ? std::string_view(relinked->second) : readPage(offset, buffer);
+        it = m_pages.emplace(offset, cdx::decodePage(bytes, offset, keyLength, path.string())).first;
+    }
     return it->second;
+}
+
+// A split's new page becomes the left neighbour of the page right of it. That page is not
+// decoded and encoded again for it: unless it changes otherwise, only its link is rewritten.
+void detail::IndexChanges::setLeftLink(std::uint32_t offset, std::uint32_t left, std::size_t keyLength)
+{
+    if (const auto it = m_pages.find(offset); it != m_pages.end()) {
+        it->second.left = left;
+        touch(offset, keyLength);
+        return;
+    }
+    auto relinked = m_encoded.find(offset);
+    if (relinked == m_encoded.end()) {
+        std::string buffer;
+        relinked = m_encoded.emplace(offset, std::string(readPage(offset, buffer))).first;
+    }
+    relinked->second.replace(cdx::page::kLeft, 4, le32Bytes(left));
+    m_dirty[offset] = keyLength;
 }
 
 void detail::IndexChanges::touch(std::uint32_t offset, std::size_t keyLength)
@@ -254,7 +301,8 @@ std::uint32_t detail::IndexChanges::allocate()
         && m_freeList < m_fileSize) {
         const std::uint32_t offset = m_freeList;
         const auto freed = m_freed.find(offset);
-        const std::string bytes = freed != m_freed.end() ? freed->second : readPage(offset);
+        std::string buffer;
+        const std::string bytes(freed != m_freed.end() ? std::string_view(freed->second) : readPage(offset, buffer));
         // A free page is zero after its link; anything else (a page in use) ends the list.
         if (!m_pages.count(offset) && bytes.find_first_not_of('\0', 4) == std::string::npos) {
             m_freeList = cdx::nextFreePage(bytes);
@@ -351,10 +399,8 @@ void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std
     left.entries.resize(half);
     right.left = at;
     right.right = left.right;
-    if (left.right != cdx::kNoPage) {
-        page(left.right, tree.keyLength).left = offset;
-        touch(left.right, tree.keyLength);
-    }
+    if (left.right != cdx::kNoPage)
+        setLeftLink(left.right, offset, tree.keyLength);
     left.right = offset;
     const cdx::PageEntry leftLast{left.entries.back().key, left.entries.back().recno, at};
     const cdx::PageEntry rightLast{right.entries.back().key, right.entries.back().recno, offset};
@@ -540,19 +586,9 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
     modified = false;
 }
 
-bool CdxTag::Less::operator()(const Entry &a, const Entry &b) const
-{
-    const int c = a.sortKey.compare(b.sortKey);
-    return c < 0 || (c == 0 && a.recno < b.recno);
-}
-
-bool CdxTag::Less::operator()(const Entry &a, const Probe &p) const { return prefixCompare(a.sortKey, p.sortKey) < 0; }
-
-bool CdxTag::Less::operator()(const Probe &p, const Entry &a) const { return prefixCompare(a.sortKey, p.sortKey) > 0; }
-
 CdxTag::CdxTag(TagDefinition definition, Expression key, std::optional<Expression> condition)
     : m_definition(std::move(definition)), m_key(std::move(key)), m_condition(std::move(condition)),
-      m_keyLength(m_key.width())
+      m_keyLength(m_key.width()), m_entries(m_keyLength)
 {
 }
 
@@ -581,34 +617,43 @@ std::string CdxTag::normalizedSortKey(std::string_view key) const
 bool CdxTag::insertSortKey(std::string sortKey, std::uint32_t recno)
 {
     if (m_definition.unique) {
-        auto it = m_entries.lower_bound(Probe{sortKey});
-        if (it != m_entries.end() && it->sortKey == sortKey)
+        const Position at = m_entries.lowerBound(sortKey);
+        if (at != m_entries.end() && m_entries.key(at) == sortKey)
             return false;
     }
     m_changes->note();
     if (!m_changes->rewrite)
         m_changes->insertKey(m_tree, collation::fromSortKey(sortKey), recno);
-    m_entries.insert(Entry{std::move(sortKey), recno});
+    m_entries.insert(sortKey, recno, cursorPositions());
     return true;
 }
 
 void CdxTag::eraseSortKey(const std::string &sortKey, std::uint32_t recno)
 {
-    auto it = m_entries.find(Entry{sortKey, recno});
-    if (it == m_entries.end())
+    const Position at = m_entries.find(sortKey, recno);
+    if (at == m_entries.end())
         return;
     m_changes->note();
     if (!m_changes->rewrite)
         m_changes->eraseKey(m_tree, collation::fromSortKey(sortKey), recno);
-    unpositionCursors(&it);
-    m_entries.erase(it);
+    unpositionCursors(&at);
+    m_entries.erase(at, cursorPositions());
 }
 
-void CdxTag::unpositionCursors(const Set::const_iterator *only)
+void CdxTag::unpositionCursors(const Position *only)
 {
     for (TagCursor *cursor : m_cursors)
-        if (!only || (cursor->m_positioned && cursor->m_it == *only))
+        if (!only || (cursor->m_positioned && cursor->m_at == *only))
             cursor->m_positioned = false;
+}
+
+std::vector<CdxTag::Position *> CdxTag::cursorPositions() const
+{
+    std::vector<Position *> positions;
+    for (TagCursor *cursor : m_cursors)
+        if (cursor->m_positioned)
+            positions.push_back(&cursor->m_at);
+    return positions;
 }
 
 void CdxTag::insertRecord(std::string_view record, std::uint32_t recno)
@@ -631,73 +676,60 @@ void CdxTag::updateRecord(std::string_view before, std::string_view after, std::
 
 void CdxTag::rebuild(RecordSource &source)
 {
-    // Sort keys are gathered back to back and sorted as positions, which keeps the sort in
-    // one block of memory; the first 24 bytes, as three numbers, settle most comparisons
-    // (many keys are equal, and only their record numbers order them).
-    struct Item
-    {
-        std::uint64_t head[3];
-        std::uint32_t index, recno;
-    };
-    std::string keys;
-    std::vector<Item> items;
+    // Every key goes straight into one buffer of entry records, which is sorted once and
+    // then cut into the tag's blocks.
+    const std::size_t size = m_entries.recordSize();
     const std::uint32_t count = source.recordCount();
-    keys.resize(std::size_t(count) * m_keyLength);
-    items.reserve(count);
-    const auto bigEndian = [](const unsigned char *w, std::size_t n) {
-        std::uint64_t v = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            v = (v << 8) | (i < n ? w[i] : 0u);
-        return v;
-    };
+    std::string records(std::size_t(count) * size, '\0');
+    std::size_t used = 0;
     for (std::uint32_t recno = 1; recno <= count; ++recno) {
-        if (std::optional<std::string> key = keyOf(source.record(recno))) {
-            const auto index = static_cast<std::uint32_t>(items.size());
-            auto *w = reinterpret_cast<unsigned char *>(keys.data()) + std::size_t(index) * m_keyLength;
-            for (std::size_t i = 0; i < m_keyLength; ++i)
-                w[i] = collation::weight(static_cast<unsigned char>((*key)[i]));
-            Item item{{}, index, recno};
-            for (std::size_t h = 0; h < 3 && 8 * h < m_keyLength; ++h)
-                item.head[h] = bigEndian(w + 8 * h, m_keyLength - 8 * h);
-            items.push_back(item);
-        }
+        const std::string_view record = source.record(recno);
+        if (m_condition && !m_condition->evaluateCondition(record))
+            continue;
+        char *entry = records.data() + used;
+        m_key.evaluateSortKey(record, entry);
+        m_entries.makeRecord(std::string_view(entry, m_keyLength), recno, entry);
+        used += size;
     }
-    const auto keyAt = [&](const Item &item) {
-        return std::string_view(keys).substr(std::size_t(item.index) * m_keyLength, m_keyLength);
-    };
-    const std::size_t rest = m_keyLength > 24 ? m_keyLength - 24 : 0;
-    std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-        for (std::size_t h = 0; h < 3; ++h)
-            if (a.head[h] != b.head[h])
-                return a.head[h] < b.head[h];
-        const int c = rest ? std::memcmp(keys.data() + std::size_t(a.index) * m_keyLength + 24,
-                                         keys.data() + std::size_t(b.index) * m_keyLength + 24, rest)
-                           : 0;
-        return c < 0 || (c == 0 && a.recno < b.recno);
-    });
-    if (m_definition.unique)
-        items.erase(std::unique(items.begin(), items.end(),
-                                [&](const Item &a, const Item &b) { return keyAt(a) == keyAt(b); }),
-                    items.end());
+    records.resize(used);
+    m_entries.sortRecords(records);
+    if (m_definition.unique) { // the first record of each key stays
+        std::size_t kept = 0;
+        for (std::size_t at = 0; at < records.size(); at += size) {
+            if (kept > 0 && records.compare(kept - size, m_keyLength, records, at, m_keyLength) == 0)
+                continue;
+            std::memmove(records.data() + kept, records.data() + at, size);
+            kept += size;
+        }
+        records.resize(kept);
+    }
     m_changes->note();
     m_changes->rewrite = true;
     unpositionCursors(nullptr);
-    m_entries.clear();
-    for (const Item &item : items)
-        m_entries.insert(m_entries.end(), Entry{std::string(keyAt(item)), item.recno});
+    m_entries.assign(records);
 }
 
 cdx::KeyList CdxTag::entries() const
 {
     cdx::KeyList result(m_keyLength);
     result.reserve(m_entries.size());
-    const auto add = [&](const Entry &e) {
-        collation::fromSortKey(std::string_view(e.sortKey).substr(0, m_keyLength), result.add(e.recno));
+    std::string_view previous; // tags often hold runs of equal keys: each run is converted once
+    const auto add = [&](Position at) {
+        const std::string_view sortKey = m_entries.key(at);
+        char *key = result.add(m_entries.recno(at));
+        if (sortKey == previous)
+            std::memcpy(key, key - m_keyLength, m_keyLength);
+        else
+            collation::fromSortKey(sortKey, key);
+        previous = sortKey;
     };
-    if (m_definition.descending)
-        std::for_each(m_entries.rbegin(), m_entries.rend(), add);
-    else
-        std::for_each(m_entries.begin(), m_entries.end(), add);
+    if (m_definition.descending) {
+        for (Position at = m_entries.end(); at != m_entries.begin();)
+            add(at = m_entries.prev(at));
+    } else {
+        for (Position at = m_entries.begin(); at != m_entries.end(); at = m_entries.next(at))
+            add(at);
+    }
     return result;
 }
 
@@ -707,7 +739,7 @@ cdx::KeyList CdxTag::entries() const
 TagCursor::TagCursor(const CdxTag &tag) { attach(&tag); }
 
 TagCursor::TagCursor(const TagCursor &other)
-    : m_it(other.m_it), m_positioned(other.m_positioned), m_found(other.m_found), m_bof(other.m_bof),
+    : m_at(other.m_at), m_positioned(other.m_positioned), m_found(other.m_found), m_bof(other.m_bof),
       m_top(other.m_top), m_bottom(other.m_bottom), m_topSort(other.m_topSort), m_bottomSort(other.m_bottomSort)
 {
     attach(other.m_tag);
@@ -718,7 +750,7 @@ TagCursor &TagCursor::operator=(const TagCursor &other)
     if (this != &other) {
         detach();
         attach(other.m_tag);
-        m_it = other.m_it;
+        m_at = other.m_at;
         m_positioned = other.m_positioned;
         m_found = other.m_found;
         m_bof = other.m_bof;
@@ -769,126 +801,126 @@ std::optional<std::string> TagCursor::setBottomScope(std::optional<std::string> 
     return previous;
 }
 
-bool TagCursor::inScope(const CdxTag::Entry &e) const
+bool TagCursor::inScope(Position at) const
 {
-    const int sign = tag().m_definition.descending ? -1 : 1;
-    if (m_topSort && sign * prefixCompare(e.sortKey, *m_topSort) < 0)
+    const CdxTag &t = tag();
+    const std::string_view sortKey = t.m_entries.key(at);
+    const int sign = t.m_definition.descending ? -1 : 1;
+    if (m_topSort && sign * prefixCompare(sortKey, *m_topSort) < 0)
         return false;
-    if (m_bottomSort && sign * prefixCompare(e.sortKey, *m_bottomSort) > 0)
+    if (m_bottomSort && sign * prefixCompare(sortKey, *m_bottomSort) > 0)
         return false;
     return true;
 }
 
-bool TagCursor::positionAt(std::optional<Iterator> it)
+bool TagCursor::positionAt(std::optional<Position> at)
 {
     m_found = false;
     m_bof = false;
-    m_positioned = it && inScope(**it);
+    m_positioned = at && inScope(*at);
     if (m_positioned)
-        m_it = *it;
+        m_at = *at;
     return m_positioned;
 }
 
-std::optional<TagCursor::Iterator> TagCursor::ascendingLast(std::string_view probe) const
+std::optional<TagCursor::Position> TagCursor::ascendingLast(std::string_view probe) const
 {
-    const CdxTag::Set &set = tag().m_entries;
-    auto it = set.upper_bound(CdxTag::Probe{probe});
-    if (it == set.begin())
+    const detail::TagEntries &entries = tag().m_entries;
+    const Position at = entries.upperBound(probe);
+    if (at == entries.begin())
         return std::nullopt;
-    return std::prev(it);
+    return entries.prev(at);
 }
 
 bool TagCursor::goTop()
 {
-    const CdxTag::Set &set = tag().m_entries;
-    if (set.empty())
+    const detail::TagEntries &entries = tag().m_entries;
+    if (entries.empty())
         return positionAt(std::nullopt);
     if (!tag().m_definition.descending) {
-        auto it = m_topSort ? set.lower_bound(CdxTag::Probe{*m_topSort}) : set.begin();
-        return positionAt(it == set.end() ? std::nullopt : std::optional<Iterator>(it));
+        const Position at = m_topSort ? entries.lowerBound(*m_topSort) : entries.begin();
+        return positionAt(at == entries.end() ? std::nullopt : std::optional<Position>(at));
     }
-    return positionAt(m_topSort ? ascendingLast(*m_topSort) : std::optional<Iterator>(std::prev(set.end())));
+    return positionAt(m_topSort ? ascendingLast(*m_topSort) : std::optional<Position>(entries.prev(entries.end())));
 }
 
 bool TagCursor::goBottom()
 {
-    const CdxTag::Set &set = tag().m_entries;
-    if (set.empty())
+    const detail::TagEntries &entries = tag().m_entries;
+    if (entries.empty())
         return positionAt(std::nullopt);
     if (tag().m_definition.descending) {
-        auto it = m_bottomSort ? set.lower_bound(CdxTag::Probe{*m_bottomSort}) : set.begin();
-        return positionAt(it == set.end() ? std::nullopt : std::optional<Iterator>(it));
+        const Position at = m_bottomSort ? entries.lowerBound(*m_bottomSort) : entries.begin();
+        return positionAt(at == entries.end() ? std::nullopt : std::optional<Position>(at));
     }
-    return positionAt(m_bottomSort ? ascendingLast(*m_bottomSort) : std::optional<Iterator>(std::prev(set.end())));
+    return positionAt(m_bottomSort ? ascendingLast(*m_bottomSort)
+                                   : std::optional<Position>(entries.prev(entries.end())));
 }
 
 bool TagCursor::next()
 {
-    const CdxTag::Set &set = tag().m_entries;
+    const detail::TagEntries &entries = tag().m_entries;
     m_found = false;
     m_bof = false;
     if (!m_positioned)
         return false;
-    std::optional<Iterator> step;
+    std::optional<Position> step;
     if (!tag().m_definition.descending) {
-        if (auto n = std::next(m_it); n != set.end())
+        if (const Position n = entries.next(m_at); n != entries.end())
             step = n;
-    } else if (m_it != set.begin()) {
-        step = std::prev(m_it);
+    } else if (m_at != entries.begin()) {
+        step = entries.prev(m_at);
     }
-    m_positioned = step && inScope(**step);
+    m_positioned = step && inScope(*step);
     if (m_positioned)
-        m_it = *step;
+        m_at = *step;
     return m_positioned;
 }
 
 bool TagCursor::prev()
 {
-    const CdxTag::Set &set = tag().m_entries;
+    const detail::TagEntries &entries = tag().m_entries;
     if (!m_positioned)
         return goBottom();
     m_found = false;
-    std::optional<Iterator> step;
+    std::optional<Position> step;
     if (tag().m_definition.descending) {
-        if (auto n = std::next(m_it); n != set.end())
+        if (const Position n = entries.next(m_at); n != entries.end())
             step = n;
-    } else if (m_it != set.begin()) {
-        step = std::prev(m_it);
+    } else if (m_at != entries.begin()) {
+        step = entries.prev(m_at);
     }
-    if (!step || !inScope(**step)) {
+    if (!step || !inScope(*step)) {
         m_bof = true;
         return false;
     }
     m_bof = false;
-    m_it = *step;
+    m_at = *step;
     return true;
 }
 
 bool TagCursor::seek(std::string_view key, SeekMatch match, bool softSeek)
 {
     const CdxTag &t = tag();
-    const CdxTag::Set &set = t.m_entries;
+    const detail::TagEntries &entries = t.m_entries;
     std::string probe = collation::sortKey(key.substr(0, t.m_keyLength));
     if (match == SeekMatch::Exact)
         probe.resize(t.m_keyLength, static_cast<char>(collation::weight(' ')));
 
-    std::optional<Iterator> candidate;
+    std::optional<Position> candidate;
     if (!t.m_definition.descending) {
-        auto it = set.lower_bound(CdxTag::Probe{probe});
-        if (m_topSort) { // not before the scope's first key
-            auto first = set.lower_bound(CdxTag::Probe{*m_topSort});
-            if (first == set.end() || (it != set.end() && CdxTag::Less()(*it, *first)))
-                it = first;
-        }
-        if (it != set.end())
-            candidate = it;
+        Position at = entries.lowerBound(probe);
+        if (m_topSort) // not before the scope's first key
+            at = std::max(at, entries.lowerBound(*m_topSort));
+        if (at != entries.end())
+            candidate = at;
     } else {
         candidate = ascendingLast(probe);
-        if (m_topSort && candidate && prefixCompare((*candidate)->sortKey, *m_topSort) > 0)
+        if (m_topSort && candidate && prefixCompare(entries.key(*candidate), *m_topSort) > 0)
             candidate = ascendingLast(*m_topSort);
     }
 
-    const bool matches = candidate && prefixCompare((*candidate)->sortKey, probe) == 0;
+    const bool matches = candidate && prefixCompare(entries.key(*candidate), probe) == 0;
     if (matches || softSeek)
         positionAt(candidate);
     else
@@ -900,24 +932,24 @@ bool TagCursor::seek(std::string_view key, SeekMatch match, bool softSeek)
 bool TagCursor::goTo(std::string_view key, std::uint32_t recno)
 {
     const CdxTag &t = tag();
-    auto it = t.m_entries.find(CdxTag::Entry{t.normalizedSortKey(key), recno});
-    return positionAt(it == t.m_entries.end() ? std::nullopt : std::optional<Iterator>(it));
+    const Position at = t.m_entries.find(t.normalizedSortKey(key), recno);
+    return positionAt(at == t.m_entries.end() ? std::nullopt : std::optional<Position>(at));
 }
 
 std::uint32_t TagCursor::recno() const
 {
-    tag();
+    const CdxTag &t = tag();
     if (!m_positioned)
         misuse("the cursor stands on no key");
-    return m_it->recno;
+    return t.m_entries.recno(m_at);
 }
 
 std::string TagCursor::key() const
 {
-    tag();
+    const CdxTag &t = tag();
     if (!m_positioned)
         misuse("the cursor stands on no key");
-    return collation::fromSortKey(m_it->sortKey);
+    return collation::fromSortKey(t.m_entries.key(m_at));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1218,7 +1250,7 @@ bool CdxFile::refresh(RecordSource *records)
         });
         if (mine != m_tags.end()) { // keep the object its cursors point to
             (*mine)->unpositionCursors(nullptr);
-            (*mine)->m_entries.swap(t->m_entries);
+            std::swap((*mine)->m_entries, t->m_entries);
             (*mine)->m_tree = t->m_tree;
             tags.push_back(std::move(*mine));
         } else {
@@ -1320,34 +1352,41 @@ void CdxFile::load(RecordSource *repairFrom)
                 && (keys.size() > *recordCount || (keys.size() < *recordCount && !repairFrom->othersMayAppend())))
                 throw CorruptFile(name, tagOffset, "tag " + tagName + " holds " + std::to_string(keys.size())
                                                      + " keys for " + std::to_string(*recordCount) + " records");
-            std::vector<CdxTag::Entry> ordered;
-            ordered.reserve(keys.size());
-            for (std::size_t i = 0; i < keys.size(); ++i) {
+            detail::TagEntries &entries = fresh->m_entries;
+            const std::size_t size = entries.recordSize(), count = keys.size();
+            std::string records(count * size, '\0'), weights(fresh->keyLength(), '\0');
+            for (std::size_t i = 0; i < count; ++i) {
                 if (recordCount && keys.recno(i) > *recordCount)
                     throw CorruptFile(name, tagOffset, "tag " + tagName + " names record " + std::to_string(keys.recno(i))
                                                          + " of " + std::to_string(*recordCount));
-                ordered.push_back({collation::sortKey(keys.key(i)), keys.recno(i)});
+                collation::sortKey(keys.key(i), weights.data());
+                const std::size_t at = fresh->definition().descending ? count - 1 - i : i;
+                entries.makeRecord(weights, keys.recno(i), records.data() + at * size);
             }
-            if (fresh->definition().descending)
-                std::reverse(ordered.begin(), ordered.end());
-            if (!std::is_sorted(ordered.begin(), ordered.end(), CdxTag::Less())) {
+            const auto record = [&](std::size_t i) { return std::string_view(records).substr(i * size, size); };
+            const auto inOrder = [&] {
+                for (std::size_t i = 1; i < count; ++i)
+                    if (record(i - 1) > record(i))
+                        return false;
+                return true;
+            };
+            if (!inOrder()) {
                 // Written in another key order (another program's, or an older one of this
                 // program's): used in this order, and written whole at the next change.
-                std::sort(ordered.begin(), ordered.end(), CdxTag::Less());
+                entries.sortRecords(records);
                 logLine("Index " + name + ", Tag " + tagName
                         + ": Schlüssel in anderer Sortierfolge; in dieser Sortierfolge verwendet, die Datei wird bei "
                           "der nächsten Änderung neu geschrieben");
                 m_changes->rewrite = true;
             }
-            for (std::size_t i = 1; i < ordered.size(); ++i) {
-                if (!CdxTag::Less()(ordered[i - 1], ordered[i]))
+            for (std::size_t i = 1; i < count; ++i) {
+                if (record(i - 1) == record(i))
                     throw CorruptFile(name, tagOffset, "tag " + tagName + " holds an entry twice");
-                if (fresh->definition().unique && ordered[i - 1].sortKey == ordered[i].sortKey)
+                if (fresh->definition().unique
+                    && record(i - 1).substr(0, fresh->keyLength()) == record(i).substr(0, fresh->keyLength()))
                     throw CorruptFile(name, tagOffset, "unique tag " + tagName + " holds a key twice");
             }
-            CdxTag::Set &set = fresh->m_entries;
-            for (CdxTag::Entry &e : ordered)
-                set.insert(set.end(), std::move(e));
+            entries.assign(records);
         } catch (const CorruptFile &e) {
             if (!repairFrom)
                 throw;

@@ -5,6 +5,7 @@
 // handed to it (RecordSource, or the record passed with each change) and maps keys to record
 // numbers. Format on disk: cdx_format.h.
 
+#include "xbase/cdx_entries.h"
 #include "xbase/cdx_page.h"
 #include "xbase/expr.h"
 #include "xbase/field.h"
@@ -17,7 +18,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -113,11 +113,15 @@ private:
 
     int fd();
     void closeFd();
+    void mapFile();
+    void unmapFile();
     void readHeader(std::size_t at, char *out, std::size_t n);
     void writeHeader(std::size_t at, const char *bytes, std::size_t n);
-    std::string readPage(std::uint32_t offset);
+    // The page's bytes, from the mapping or read into `buffer`.
+    std::string_view readPage(std::uint32_t offset, std::string &buffer);
     cdx::Page &page(std::uint32_t offset, std::size_t keyLength);
     void touch(std::uint32_t offset, std::size_t keyLength); // changed: to be written
+    void setLeftLink(std::uint32_t offset, std::uint32_t left, std::size_t keyLength);
     std::uint32_t allocate();
     void release(std::uint32_t offset);
     // The leaf where (key, recno) belongs, with the steps from the root. Past the last entry
@@ -135,7 +139,8 @@ private:
     void readDirectoryState();
 
     int m_fd = -1;
-    char *m_headerMap = nullptr; // the directory header's first page, mapped
+    char *m_map = nullptr;      // the file as far as it reached when mapped
+    std::size_t m_mapSize = 0;
     std::uint64_t m_fileSize = 0;
     std::uint32_t m_freeList = cdx::kNoPage;
     bool m_stateRead = false; // free list and file size known
@@ -175,35 +180,20 @@ private:
     friend class CdxFile;
     friend class TagCursor;
 
-    struct Entry
-    {
-        std::string sortKey; // collation weights of the key bytes
-        std::uint32_t recno;
-    };
-    struct Probe // compares against the first size() bytes of a sort key
-    {
-        std::string_view sortKey;
-    };
-    struct Less
-    {
-        using is_transparent = void;
-        bool operator()(const Entry &a, const Entry &b) const;
-        bool operator()(const Entry &a, const Probe &p) const;
-        bool operator()(const Probe &p, const Entry &a) const;
-    };
-    using Set = std::set<Entry, Less>;
+    using Position = detail::TagEntries::Position;
 
     CdxTag(TagDefinition definition, Expression key, std::optional<Expression> condition);
     std::string normalizedSortKey(std::string_view key) const;
     bool insertSortKey(std::string sortKey, std::uint32_t recno);
     void eraseSortKey(const std::string &sortKey, std::uint32_t recno);
-    void unpositionCursors(const Set::const_iterator *only);
+    void unpositionCursors(const Position *only);
+    std::vector<Position *> cursorPositions() const; // of the cursors standing on an entry
 
     TagDefinition m_definition;
     Expression m_key;
     std::optional<Expression> m_condition;
     std::size_t m_keyLength = 0;
-    Set m_entries;
+    detail::TagEntries m_entries; // keys as collation weights
     mutable std::vector<TagCursor *> m_cursors;
     detail::IndexChanges *m_changes = nullptr; // the owning file's
     detail::IndexChanges::Tree m_tree;         // where it lies in the file
@@ -246,17 +236,17 @@ public:
 
 private:
     friend class CdxTag;
-    using Iterator = CdxTag::Set::const_iterator;
+    using Position = CdxTag::Position;
 
     const CdxTag &tag() const;
-    bool inScope(const CdxTag::Entry &e) const;
-    bool positionAt(std::optional<Iterator> it);
-    std::optional<Iterator> ascendingLast(std::string_view probe) const; // last entry with prefix <= probe
+    bool inScope(Position at) const;
+    bool positionAt(std::optional<Position> at);
+    std::optional<Position> ascendingLast(std::string_view probe) const; // last entry with prefix <= probe
     void attach(const CdxTag *tag);
     void detach();
 
     const CdxTag *m_tag = nullptr;
-    Iterator m_it{};
+    Position m_at{};
     bool m_positioned = false;
     bool m_found = false;
     bool m_bof = false;

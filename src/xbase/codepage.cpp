@@ -203,16 +203,21 @@ std::string CodePage::toUtf8(std::string_view bytes) const
 std::string CodePage::fromUtf8(std::string_view utf8) const
 {
     std::string out;
-    out.reserve(utf8.size());
+    fromUtf8(utf8, out);
+    return out;
+}
+
+void CodePage::fromUtf8(std::string_view utf8, std::string &out) const
+{
+    out.resize(utf8.size()); // every character takes one byte here, at least one in UTF-8
+    char *const begin = out.data();
+    char *to = begin;
     std::size_t pos = 0;
     while (pos < utf8.size()) {
-        const auto ascii = std::find_if(utf8.begin() + std::ptrdiff_t(pos), utf8.end(),
-                                        [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
-        const auto run = std::size_t(ascii - utf8.begin()) - pos;
-        out.append(utf8.substr(pos, run)); // ASCII is the same in every code page here
-        pos += run;
-        if (pos == utf8.size())
-            break;
+        if (static_cast<unsigned char>(utf8[pos]) < 0x80) { // the same in every code page here
+            *to++ = utf8[pos++];
+            continue;
+        }
         const char32_t c = nextCodePoint(utf8, pos);
         int found = -1;
         if (c < 0x100) {
@@ -228,9 +233,9 @@ std::string CodePage::fromUtf8(std::string_view utf8) const
                                    std::string("the character ") + code + " cannot be stored in " +
                                        m_name + " text");
         }
-        out += char(0x80 + found);
+        *to++ = char(0x80 + found);
     }
-    return out;
+    out.resize(std::size_t(to - begin));
 }
 
 } // namespace xbase

@@ -26,7 +26,9 @@ public:
     // Throws OperationalError(ValueDoesNotFit) naming the first character the code page
     // cannot hold, OperationalError(InvalidArgument) for malformed UTF-8.
     std::string fromUtf8(std::string_view utf8) const;
-
+    // The same into `out` (replacing what it held), for callers that convert often and
+    // keep one buffer.
+    void fromUtf8(std::string_view utf8, std::string &out) const;
 
 private:
     CodePage(const char *name, const char16_t *upperHalf);

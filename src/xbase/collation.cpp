@@ -112,6 +112,16 @@ static_assert(kUpper[0xE4] == 0xC4 && kUpper[0xF6] == 0xD6 && kUpper[0xFC] == 0x
               "UPPER maps ä ö ü to Ä Ö Ü");
 static_assert(kUpper[0xDF] == 0xDF && kLower[0xDF] == 0xDF, "ß has no capital");
 
+constexpr std::array<unsigned char, 256> buildUpperWeights()
+{
+    std::array<unsigned char, 256> weights{};
+    for (std::size_t b = 0; b < 256; ++b)
+        weights[b] = kWeight[kUpper[b]];
+    return weights;
+}
+
+constexpr std::array<unsigned char, 256> kUpperWeight = buildUpperWeights(); // sort keys of UPPER keys in one step
+
 unsigned char u(char c) { return static_cast<unsigned char>(c); }
 
 } // namespace
@@ -135,9 +145,14 @@ int compare(std::string_view a, std::string_view b)
 std::string sortKey(std::string_view text)
 {
     std::string key(text.size(), '\0');
+    sortKey(text, key.data());
+    return key;
+}
+
+void sortKey(std::string_view text, char *key)
+{
     for (std::size_t i = 0; i < text.size(); ++i)
         key[i] = static_cast<char>(kWeight[u(text[i])]);
-    return key;
 }
 
 std::string fromSortKey(std::string_view key)
@@ -163,6 +178,12 @@ std::string upper(std::string_view text)
     for (char &c : result)
         c = toUpper(c);
     return result;
+}
+
+void upperSortKey(std::string_view text, char *key)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+        key[i] = static_cast<char>(kUpperWeight[u(text[i])]);
 }
 
 std::string lower(std::string_view text)

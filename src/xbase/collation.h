@@ -22,6 +22,8 @@ int compare(std::string_view a, std::string_view b);
 // The weights of `text`, byte by byte: plain byte comparison of two sort keys orders them as
 // `compare` orders the texts.
 std::string sortKey(std::string_view text);
+void sortKey(std::string_view text, char *key);      // writes text.size() bytes
+void upperSortKey(std::string_view text, char *key); // sortKey(upper(text)), text.size() bytes
 std::string fromSortKey(std::string_view key);
 void fromSortKey(std::string_view key, char *text); // writes key.size() bytes
 

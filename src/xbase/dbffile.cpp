@@ -172,9 +172,11 @@ DbfFile::DbfFile(const std::filesystem::path &path, Access access, Sharing shari
     if (handle == Handle::Owner)
         claimOpen();
     readHeader(driver);
-    // No other program reads this header meanwhile, and every append rewrites its count.
+    // The record count is read and written at every append; other programs see the stores
+    // into the mapping as they see writes.
+    m_file.mapFirstPage(m_header.headerLength);
     if (sharing == Sharing::Exclusive)
-        m_file.mapFirstPage();
+        m_file.mapAppends();
 }
 
 void DbfFile::claimOpen()
@@ -195,6 +197,11 @@ bool DbfFile::lockRecord(std::uint32_t recno)
         return false;
     dropReadAhead();
     return true;
+}
+
+bool DbfFile::recordLockedElsewhere(std::uint32_t recno) const
+{
+    return m_file.sharing() == Sharing::Shared && m_file.lockedElsewhere(kLockRecordBase + recno, 1);
 }
 
 void DbfFile::unlockRecord(std::uint32_t recno)
@@ -256,6 +263,7 @@ void DbfFile::readHeader(Driver driver)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    m_sizeSeen = size;
     m_header.version = fixed[kOffVersion];
     switch (m_header.version) {
     case kDbase3: case kDbase3Memo: case kFoxPro2Memo: case kVisualFoxPro: case kVisualFoxProAutoinc:
@@ -467,6 +475,7 @@ std::uint32_t DbfFile::appendRecord(std::string_view record)
     m_appendBytes.assign(record);
     m_appendBytes += char(kEndOfFile);
     m_file.writeAt(recordOffset(recno), m_appendBytes.data(), m_appendBytes.size());
+    m_sizeSeen = std::max(m_sizeSeen, recordOffset(recno) + m_appendBytes.size());
     m_header.recordCount = recno;
     writeRecordCount();
     return recno;
@@ -476,9 +485,10 @@ void DbfFile::truncate(std::uint32_t count)
 {
     dropReadAhead();
     dropCache();
-    m_file.truncate(recordOffset(count + 1));
+    m_file.truncate(recordOffset(count + 1) + 1);
     const char eof = char(kEndOfFile);
     m_file.writeAt(recordOffset(count + 1), &eof, 1);
+    m_sizeSeen = recordOffset(count + 1) + 1;
     m_header.recordCount = count;
     writeRecordCount();
 }
@@ -522,9 +532,14 @@ void DbfFile::reloadRecordCount()
     if (m_file.readAt(kOffRecordCount, count, sizeof count) != sizeof count)
         throw CorruptFile(path().string(), kOffRecordCount, "the header is gone");
     const std::uint32_t stored = readLe32(count);
-    if (recordOffset(stored + 1) > m_file.size())
-        throw CorruptFile(path().string(), kOffRecordCount,
-                          "record count " + std::to_string(stored) + " runs past the end of the file");
+    // Records are written before the count that takes them in, and an append taken back
+    // cuts off only its own record: a count the size seen last holds needs no new look.
+    if (recordOffset(stored + 1) > m_sizeSeen) {
+        m_sizeSeen = m_file.size();
+        if (recordOffset(stored + 1) > m_sizeSeen)
+            throw CorruptFile(path().string(), kOffRecordCount,
+                              "record count " + std::to_string(stored) + " runs past the end of the file");
+    }
     dropReadAhead();
     m_header.recordCount = stored;
 }

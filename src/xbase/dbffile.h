@@ -92,6 +92,8 @@ public:
     // a conflicting one; the header lock waits. Taking a lock forgets the records read
     // ahead, so what is read under it is what the file holds.
     bool lockRecord(std::uint32_t recno);
+    // Whether another handle holds a lock on the record now (takes nothing).
+    bool recordLockedElsewhere(std::uint32_t recno) const;
     void unlockRecord(std::uint32_t recno);
     bool lockFile();
     void unlockFile();
@@ -114,6 +116,7 @@ private:
     const CodePage *m_codePage = nullptr;
     std::unique_ptr<MemoFile> m_memo;
     bool m_headerTouched = false;
+    std::uint64_t m_sizeSeen = 0; // the file's size as last looked at or written
     mutable std::string m_blankRecord;
     std::string m_appendBytes; // the record being appended and the end-of-file mark
     bool m_fileLocked = false;

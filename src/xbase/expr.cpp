@@ -741,6 +741,24 @@ std::string Expression::evaluateKey(std::string_view record) const
     return key;
 }
 
+void Expression::evaluateSortKey(std::string_view record, char *out) const
+{
+    if (!m_plainField) {
+        collation::sortKey(evaluateKey(record), out);
+        return;
+    }
+    // Building a tag evaluates every record's key: a field's bytes go to their weights in one
+    // step, without a string on the way.
+    checkRecord(record);
+    const std::size_t width = m_root->width;
+    const std::string_view raw = record.substr(m_plainField->offset, std::min<std::size_t>(m_plainField->length, width));
+    if (m_plainField->upper)
+        collation::upperSortKey(raw, out);
+    else
+        collation::sortKey(raw, out);
+    std::fill(out + raw.size(), out + width, static_cast<char>(collation::weight(' ')));
+}
+
 bool Expression::evaluateCondition(std::string_view record) const
 {
     if (m_root->type != ValueType::Logical)

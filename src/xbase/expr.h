@@ -54,6 +54,8 @@ public:
     // shorter than the fields need is an OperationalError (InvalidArgument).
     std::string evaluateText(std::string_view record) const;   // character expressions
     std::string evaluateKey(std::string_view record) const;    // the text padded to width()
+    // collation::sortKey(evaluateKey(record)) into width() bytes, the way tags are built.
+    void evaluateSortKey(std::string_view record, char *out) const;
     bool evaluateCondition(std::string_view record) const;     // logical expressions
 
     struct Node;

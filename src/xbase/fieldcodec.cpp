@@ -160,7 +160,8 @@ Value decode(const Field &field, std::string_view bytes, const CodePage &codePag
 
 namespace {
 
-// fixedPointText into `out` (`length` bytes); false when the number needs more room.
+// fixedPointText into `out` (`length` bytes); false, with `out` untouched, when the number
+// needs more room.
 bool writeFixedPoint(double value, int length, int decimals, char *out)
 {
     if (length <= 0 || !std::isfinite(value) || std::fabs(value) >= 1e300)
@@ -173,35 +174,47 @@ bool writeFixedPoint(double value, int length, int decimals, char *out)
     // The small addend absorbs binary representation error; beyond 2^53 there is nothing
     // left to round.
     if (magnitude * scale < 9007199254740992.0) {
-        const double rounded = std::floor(magnitude * scale + 0.5 + 1e-9);
+        // Truncation is the floor here: the value is not negative.
+        std::uint64_t units = std::uint64_t(magnitude * scale + 0.5 + 1e-9);
         // Below 2^52 the digits of the rounded integer are exactly what printing
-        // rounded / scale with `decimals` decimals gives, without the cost of printf.
-        if (smallScale && rounded < 4503599627370496.0) {
-            auto units = std::uint64_t(rounded);
-            char digits[24]; // least significant first
-            int count = 0;
-            do {
-                digits[count++] = char('0' + units % 10);
-                units /= 10;
-            } while (units != 0);
-            while (count <= decimals)
-                digits[count++] = '0';
-            const bool negative = value < 0 && rounded != 0;
+        // units / scale with `decimals` decimals gives, without the cost of printf.
+        if (smallScale && units < (std::uint64_t(1) << 52)) {
+            int count = 1; // digits, the zeros before the decimals included
+            for (std::uint64_t limit = 10; count < 16 && units >= limit; limit *= 10)
+                ++count;
+            count = std::max(count, decimals + 1);
+            const bool negative = value < 0 && units != 0;
             const int size = count + (decimals > 0 ? 1 : 0) + (negative ? 1 : 0);
             if (size > length)
                 return false;
-            std::memset(out, ' ', std::size_t(length - size));
-            char *p = out + (length - size);
-            if (negative)
-                *p++ = '-';
-            for (int i = count - 1; i >= 0; --i) {
-                *p++ = digits[i];
-                if (i == decimals && decimals > 0)
-                    *p++ = '.';
+            char *p = out + length; // written from the last digit backwards
+            const auto putDigits = [&](int n) { // the n lowest digits of `units`, two at a time
+                static constexpr char kPairs[] = "0001020304050607080910111213141516171819"
+                                                 "2021222324252627282930313233343536373839"
+                                                 "4041424344454647484950515253545556575859"
+                                                 "6061626364656667686970717273747576777879"
+                                                 "8081828384858687888990919293949596979899";
+                for (; n >= 2; n -= 2) {
+                    p -= 2;
+                    std::memcpy(p, kPairs + 2 * (units % 100), 2);
+                    units /= 100;
+                }
+                if (n == 1) {
+                    *--p = char('0' + units % 10);
+                    units /= 10;
+                }
+            };
+            if (decimals > 0) {
+                putDigits(decimals);
+                *--p = '.';
             }
+            putDigits(count - decimals);
+            if (negative)
+                *--p = '-';
+            std::memset(out, ' ', std::size_t(p - out));
             return true;
         }
-        magnitude = rounded / scale;
+        magnitude = double(units) / scale;
     }
     char text[400];
     const int size = std::snprintf(text, sizeof text, "%s%.*f", (value < 0 && magnitude != 0) ? "-" : "", decimals,
@@ -211,6 +224,16 @@ bool writeFixedPoint(double value, int length, int decimals, char *out)
     std::memset(out, ' ', std::size_t(length - size));
     std::memcpy(out + (length - size), text, std::size_t(size));
     return true;
+}
+
+// `bytes`, cut or padded with blanks to `length`. Out of line: inlined where the length is
+// known to be a field's (at most 255), the compiler copies with string instructions, which
+// cost more at these sizes than the library's copies.
+[[gnu::noinline]] void copyPadded(char *out, std::string_view bytes, std::size_t length)
+{
+    const std::size_t kept = std::min(bytes.size(), length);
+    std::memcpy(out, bytes.data(), kept);
+    std::memset(out + kept, ' ', length - kept);
 }
 
 [[noreturn]] void numberDoesNotFit(double value, int length, int decimals, const std::string &where)
@@ -250,7 +273,9 @@ void encode(const Field &field, const Value &value, char *out, const CodePage &c
         // ASCII text is the same in every code page here and needs no converted copy.
         const bool ascii = std::all_of(text->begin(), text->end(),
                                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        const std::string converted = ascii ? std::string() : codePage.fromUtf8(*text);
+        thread_local std::string converted;
+        if (!ascii)
+            codePage.fromUtf8(*text, converted);
         const std::string_view bytes = ascii ? std::string_view(*text) : std::string_view(converted);
         if (cut == Cut::Refused && bytes.size() > field.length &&
             bytes.find_first_not_of(' ', field.length) != std::string_view::npos)
@@ -258,19 +283,15 @@ void encode(const Field &field, const Value &value, char *out, const CodePage &c
                                    "the text \"" + *text + "\" is longer than the key field " + field.name + " (" +
                                        std::to_string(field.length) +
                                        " characters); cut, it could stand for another record's key");
-        const std::size_t kept = std::min<std::size_t>(bytes.size(), field.length);
-        std::memcpy(out, bytes.data(), kept);
-        std::memset(out + kept, ' ', field.length - kept);
+        copyPadded(out, bytes, field.length);
         return;
     }
     case 'N': case 'F': {
         const auto *number = std::get_if<double>(&value);
         if (!number)
             wrongKind(field);
-        char text[256];
-        if (!writeFixedPoint(*number, field.length, field.decimals, text))
+        if (!writeFixedPoint(*number, field.length, field.decimals, out)) // writes only what fits
             numberDoesNotFit(*number, field.length, field.decimals, "field " + field.name + ": ");
-        std::memcpy(out, text, field.length);
         return;
     }
     case 'D': {

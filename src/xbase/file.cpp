@@ -31,6 +31,12 @@ OperationalError::Kind kindOf(int error)
     }
 }
 
+std::size_t pageSize()
+{
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
 bool equalsIgnoringCase(const std::string &a, const std::string &b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -41,22 +47,23 @@ bool equalsIgnoringCase(const std::string &a, const std::string &b)
 
 } // namespace
 
-File::File(File &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_firstPage(std::exchange(other.m_firstPage, nullptr)),
-      m_mappedBytes(std::exchange(other.m_mappedBytes, 0)), m_path(std::move(other.m_path)),
-      m_access(other.m_access), m_sharing(other.m_sharing)
-{
-}
+File::File(File &&other) noexcept { *this = std::move(other); }
 
 File &File::operator=(File &&other) noexcept
 {
     if (this != &other) {
+        giveRoomBack();
         unmapFirstPage();
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
         m_firstPage = std::exchange(other.m_firstPage, nullptr);
         m_mappedBytes = std::exchange(other.m_mappedBytes, 0);
+        m_appendsMapped = std::exchange(other.m_appendsMapped, false);
+        m_room = std::exchange(other.m_room, nullptr);
+        m_roomStart = std::exchange(other.m_roomStart, 0);
+        m_roomEnd = std::exchange(other.m_roomEnd, 0);
+        m_written = std::exchange(other.m_written, 0);
         m_path = std::move(other.m_path);
         m_access = other.m_access;
         m_sharing = other.m_sharing;
@@ -66,22 +73,22 @@ File &File::operator=(File &&other) noexcept
 
 File::~File()
 {
+    giveRoomBack();
     unmapFirstPage();
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-void File::mapFirstPage()
+void File::mapFirstPage(std::size_t bytes)
 {
     if (m_firstPage || m_access == Access::ReadOnly)
         return;
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t bytes = static_cast<std::size_t>(std::min<std::uint64_t>(size(), page));
+    bytes = static_cast<std::size_t>(std::min<std::uint64_t>({size(), pageSize(), bytes}));
     if (bytes == 0)
         return;
-    void *map = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+    void *map = ::mmap(nullptr, pageSize(), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
     if (map == MAP_FAILED)
-        return; // writes simply keep going through pwrite
+        return; // reads and writes simply keep going through pread and pwrite
     m_firstPage = static_cast<char *>(map);
     m_mappedBytes = bytes;
 }
@@ -89,9 +96,86 @@ void File::mapFirstPage()
 void File::unmapFirstPage()
 {
     if (m_firstPage)
-        ::munmap(m_firstPage, static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
+        ::munmap(m_firstPage, pageSize());
     m_firstPage = nullptr;
     m_mappedBytes = 0;
+}
+
+void File::mapAppends()
+{
+    if (m_appendsMapped || m_access == Access::ReadOnly || m_sharing == Sharing::Shared)
+        return;
+    m_written = size();
+    m_appendsMapped = true;
+}
+
+bool File::inRoom(std::uint64_t offset, std::size_t size) const
+{
+    return m_room && offset >= m_roomStart && offset + size <= m_roomEnd;
+}
+
+// Maps the file from the page of `offset` to a megabyte past the write's end, after
+// writing zeros up to there: so the room's blocks are reserved by plain writes, and a full
+// disk is an error here, never a signal at a later store into the mapping. False when the
+// write stays inside the file or the room cannot be had; writes are plain writes from then
+// on.
+bool File::reserveRoom(std::uint64_t offset, std::size_t size)
+{
+    constexpr std::uint64_t kRoom = 1024 * 1024;
+    if (!m_appendsMapped || offset + size <= m_written)
+        return false;
+    unmapRoom();
+    const std::uint64_t page = pageSize();
+    const std::uint64_t start = offset / page * page;
+    const std::uint64_t end = (offset + size + kRoom + page - 1) / page * page;
+    void *map = MAP_FAILED;
+    if (writeZeros(std::max(m_written, m_roomEnd), end)) {
+        m_roomEnd = end;
+        map = ::mmap(nullptr, end - start, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, static_cast<off_t>(start));
+    }
+    if (map == MAP_FAILED) {
+        m_appendsMapped = false;
+        if (!giveRoomBack())
+            fail("truncate");
+        return false;
+    }
+    m_room = static_cast<char *>(map);
+    m_roomStart = start;
+    return true;
+}
+
+bool File::writeZeros(std::uint64_t from, std::uint64_t to)
+{
+    static const std::vector<char> zeros(256 * 1024, '\0');
+    while (from < to) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), to - from));
+        const ssize_t done = ::pwrite(m_fd, zeros.data(), n, static_cast<off_t>(from));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            m_roomEnd = std::max(m_roomEnd, from + 1); // whatever was written is cut off again
+            return false;
+        }
+        from += static_cast<std::uint64_t>(done);
+    }
+    return true;
+}
+
+void File::unmapRoom()
+{
+    if (m_room)
+        ::munmap(m_room, m_roomEnd - m_roomStart);
+    m_room = nullptr;
+}
+
+// Cuts the file back to what was written; false when that fails (errno tells why).
+bool File::giveRoomBack()
+{
+    unmapRoom();
+    if (m_roomEnd == 0)
+        return true;
+    m_roomEnd = 0;
+    return ::ftruncate(m_fd, static_cast<off_t>(m_written)) == 0;
 }
 
 File File::open(const std::filesystem::path &path, Access access, Sharing sharing)
@@ -138,6 +222,12 @@ File File::createLocked(const std::filesystem::path &path, std::uint64_t lockOff
 
 std::size_t File::readAt(std::uint64_t offset, void *buffer, std::size_t size) const
 {
+    if (offset + size <= m_mappedBytes) {
+        std::memcpy(buffer, m_firstPage + offset, size);
+        return size;
+    }
+    if (m_appendsMapped) // the reserved room is not part of the file
+        size = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_written - std::min(offset, m_written)));
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::pread(m_fd, static_cast<char *>(buffer) + done, size - done,
@@ -162,6 +252,11 @@ void File::writeAt(std::uint64_t offset, const void *data, std::size_t size)
         std::memcpy(m_firstPage + offset, data, size);
         return;
     }
+    if (inRoom(offset, size) || reserveRoom(offset, size)) {
+        std::memcpy(m_room + (offset - m_roomStart), data, size);
+        m_written = std::max(m_written, offset + size);
+        return;
+    }
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::pwrite(m_fd, static_cast<const char *>(data) + done, size - done,
@@ -173,10 +268,14 @@ void File::writeAt(std::uint64_t offset, const void *data, std::size_t size)
         }
         done += static_cast<std::size_t>(n);
     }
+    if (m_appendsMapped)
+        m_written = std::max(m_written, offset + size);
 }
 
 std::uint64_t File::size() const
 {
+    if (m_appendsMapped)
+        return m_written;
     struct stat info {};
     if (::fstat(m_fd, &info) != 0)
         fail("stat");
@@ -189,12 +288,23 @@ void File::truncate(std::uint64_t size)
         throw OperationalError(OperationalError::Kind::ReadOnly, m_path.string() + " is open read-only");
     if (size < m_mappedBytes)
         unmapFirstPage(); // its last bytes would lie past the end
+    if (m_room && size >= m_roomStart && size <= m_written) {
+        // Cut inside the room: the bytes cut off become room again, as if never written.
+        std::memset(m_room + (size - m_roomStart), 0, m_written - size);
+        m_written = size;
+        return;
+    }
+    unmapRoom();
+    m_roomEnd = 0;
     if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
         fail("truncate");
+    m_written = size;
 }
 
 void File::close()
 {
+    if (!giveRoomBack())
+        fail("truncate");
     unmapFirstPage();
     if (m_fd >= 0) {
         const int fd = std::exchange(m_fd, -1);
@@ -236,6 +346,18 @@ void File::waitLock(std::uint64_t offset, std::uint64_t length)
 }
 
 void File::unlock(std::uint64_t offset, std::uint64_t length) { setLock(F_UNLCK, offset, length, false); }
+
+bool File::lockedElsewhere(std::uint64_t offset, std::uint64_t length) const
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(offset);
+    lock.l_len = static_cast<off_t>(length);
+    if (::fcntl(m_fd, F_OFD_GETLK, &lock) != 0)
+        fail("test a lock on");
+    return lock.l_type != F_UNLCK;
+}
 
 void File::fail(const char *operation) const
 {

@@ -47,11 +47,20 @@ public:
     void truncate(std::uint64_t size);
     void close();
 
-    // Keeps the first page of a file open for writing mapped, so that later writes inside
-    // it (a header's record count and date) cost no system call. Only bytes that were part
-    // of the file when it was mapped are written through the mapping; the page cache is
-    // one, so reads and other writes see them at once, and a killed process loses none.
-    void mapFirstPage();
+    // Keeps the first `bytes` of a file open for writing mapped (at most a page, and only
+    // bytes that are part of the file now), so that later reads and writes inside them (a
+    // header's record count and date) cost no system call. The page cache is one, so other
+    // handles see such a write at once, and a killed process loses none.
+    void mapFirstPage(std::size_t bytes);
+
+    // On a file open exclusively for writing: writes that reach past the end go through a
+    // shared mapping of room reserved behind it, which grows a megabyte at a time, so a run
+    // of appends costs no system call per write. Like any write they are in the page cache
+    // at once. size() and readAt() end where the writes end; bytes cut off by truncate()
+    // become room again, and close() gives the room back. Until then other handles see the
+    // room as zero bytes behind the end, and so does the next program when this one is
+    // killed. Where the room cannot be had (a full disk, say), writes go on as plain writes.
+    void mapAppends();
 
     // Answers false at once when another handle holds a conflicting lock. A write lock on
     // a handle opened read-only is an OperationalError (ReadOnly).
@@ -59,15 +68,28 @@ public:
     // Waits until the write lock can be had.
     void waitLock(std::uint64_t offset, std::uint64_t length);
     void unlock(std::uint64_t offset, std::uint64_t length);
+    // Whether another handle holds a lock in the range now, which a write lock would wait
+    // for; takes nothing.
+    bool lockedElsewhere(std::uint64_t offset, std::uint64_t length) const;
 
 private:
     [[noreturn]] void fail(const char *operation) const;
     bool setLock(short type, std::uint64_t offset, std::uint64_t length, bool wait);
     void unmapFirstPage();
+    bool inRoom(std::uint64_t offset, std::size_t size) const;
+    bool reserveRoom(std::uint64_t offset, std::size_t size);
+    bool writeZeros(std::uint64_t from, std::uint64_t to);
+    void unmapRoom();
+    bool giveRoomBack();
 
     int m_fd = -1;
     char *m_firstPage = nullptr;
     std::size_t m_mappedBytes = 0; // of the first page, all inside the file
+    bool m_appendsMapped = false;
+    char *m_room = nullptr;        // the mapped end of the file: the last page written and the room
+    std::uint64_t m_roomStart = 0; // file offset of m_room, on a page boundary
+    std::uint64_t m_roomEnd = 0;   // end of the mapping, which is the file's size on disk
+    std::uint64_t m_written = 0;   // while room is reserved: the end of what was written
     std::filesystem::path m_path;
     Access m_access = Access::ReadOnly;
     Sharing m_sharing = Sharing::Shared;

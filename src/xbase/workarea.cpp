@@ -115,7 +115,9 @@ public:
 
     // Writes the indexes and releases the locks; failures are thrown. When the indexes
     // cannot be written, `takeBack` runs first, still under the header lock.
-    void finish(const std::function<void()> &takeBack = {})
+    void finish() { finish([] {}); }
+    template <typename TakeBack>
+    void finish(const TakeBack &takeBack)
     {
         if (!m_active)
             return;
@@ -124,11 +126,9 @@ public:
             if (m_area.m_maintainer)
                 m_area.m_maintainer->sharedChangeEnds();
         } catch (...) {
-            if (takeBack) {
-                try {
-                    takeBack();
-                } catch (...) { // the write's own failure is the one to report
-                }
+            try {
+                takeBack();
+            } catch (...) { // the write's own failure is the one to report
             }
             release();
             throw;
@@ -446,21 +446,12 @@ void WorkArea::appendBlank(bool keepLocks)
     commit();
     if (isShared()) {
         // Refused now rather than at the commit while another program holds the file lock.
-        m_table->lockHeader();
-        try {
-            m_table->reloadRecordCount();
-            const std::uint32_t next = recordCount() + 1;
-            const bool free = m_fileLocked || m_table->lockRecord(next);
-            if (free && !m_fileLocked)
-                m_table->unlockRecord(next);
-            if (!free)
-                throw OperationalError(OperationalError::Kind::Locked,
-                                       "cannot append to " + path().string() + ": it is locked by another program");
-        } catch (...) {
-            m_table->unlockHeader();
-            throw;
-        }
-        m_table->unlockHeader();
+        // That lock covers every record's lock, so a next record nobody holds says at once
+        // that the append may go ahead; a held one may be another program's append in
+        // flight, whose end the header lock waits for.
+        m_table->reloadRecordCount();
+        if (!m_fileLocked && m_table->recordLockedElsewhere(recordCount() + 1))
+            refuseAppendWhileFileLocked();
         if (!keepLocks && !m_fileLocked)
             for (const std::uint32_t locked : std::exchange(m_lockedRecords, {}))
                 m_table->unlockRecord(locked);
@@ -469,6 +460,23 @@ void WorkArea::appendBlank(bool keepLocks)
     m_recno = recordCount() + 1;
     m_appending = m_dirty = true;
     m_bof = m_eof = false;
+}
+
+void WorkArea::refuseAppendWhileFileLocked()
+{
+    m_table->lockHeader();
+    try {
+        m_table->reloadRecordCount();
+        const std::uint32_t next = recordCount() + 1;
+        if (!m_table->lockRecord(next))
+            throw OperationalError(OperationalError::Kind::Locked,
+                                   "cannot append to " + path().string() + ": it is locked by another program");
+        m_table->unlockRecord(next);
+    } catch (...) {
+        m_table->unlockHeader();
+        throw;
+    }
+    m_table->unlockHeader();
 }
 
 // Adds `record` with its memos (field index -> bytes) as the table's next record and tells

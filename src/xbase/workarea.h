@@ -203,6 +203,7 @@ private:
     void appendTransferred(const DbfFile &source, std::string_view record, const std::vector<Transfer> &transfers,
                            std::uint32_t sourceRecno);
     std::vector<Transfer> transfersFrom(const DbfFile &source) const;
+    void refuseAppendWhileFileLocked();
     std::uint32_t appendWhole(std::string &record, const std::map<std::size_t, std::string> &memos, bool keepLock);
     void takeBackAppend(std::uint32_t recno, const std::optional<MemoFile::Extent> &memoExtent, bool told);
 

@@ -144,11 +144,32 @@ TEST(RecordFlagsTest, FromModeKindAndFlags)
     const RecordFlags marki6 = recordFlags({true, 2, "02101", "MARKI6", "", "", ""});
     EXPECT_TRUE(marki6.LSWRS);
     EXPECT_EQ(marki6.LINIENTYP, 4);
-    EXPECT_EQ(recordFlags({true, 2, "02102", "MARK10", "", "", ""}).LINIENTYP, 0);
-    EXPECT_EQ(recordFlags({true, 2, "02103", "marki ", "", "", ""}).LINIENTYP, 1);
+    EXPECT_EQ(recordFlags({true, 0, "02104", "MARKI6", "", "", ""}).LINIENTYP, 0); // only lines have one
     const RecordFlags far = recordFlags({true, 1, "01103", "KO_UM", "", "", ""});
     EXPECT_TRUE(far.LSWKO);
     EXPECT_TRUE(far.LFARBUM);
+}
+
+// The one numbering of the line representations that the window's flags and the line page
+// share.
+TEST(RecordFlagsTest, LineModeNumbersOfEveryLineCode)
+{
+    struct Case
+    {
+        const char *mode;
+        int number;
+    };
+    const Case cases[] = {
+        {"MARKI", 1},  {"MARKI2", 2}, {"MARKI3", 3}, {"MARKI6", 4}, {"MARKI9", 5}, {"MARK10", 6},
+        {"marki ", 1}, {" mark10", 6},             // trimmed, any case
+        {"", 1},       {"HA_FL", 1},               // no line code at all: the plain polyline
+        {"MARKI7", 0}, {"MARK", 0},                // a code the program does not know
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(lineModeNumber(c.mode), c.number) << c.mode;
+        EXPECT_EQ(recordFlags({true, 2, "02101", c.mode, "", "", ""}).LINIENTYP, c.number) << c.mode;
+    }
+    EXPECT_EQ(lineModes().size(), 6);
 }
 
 QString parentOf(const CatalogTreeBuilder &tree, const QString &name)

@@ -3,6 +3,7 @@
 #include "support/widgetapp.h"
 
 #include <QFile>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -108,4 +109,34 @@ TEST_F(DwgPreviewControlTest, RejectedFileClearsThePictureAndThrowsThePreviewErr
         EXPECT_EQ(m_control.dwgFileName(), QString());
         EXPECT_EQ(shown(10, 50), QColor(Qt::white));
     }
+}
+
+TEST_F(DwgPreviewControlTest, ReportsClicksAndDoubleClicksOfTheLeftButton)
+{
+    int clicks = 0;
+    int doubleClicks = 0;
+    QObject::connect(&m_control, &DwgPreviewControl::clicked, [&] { ++clicks; });
+    QObject::connect(&m_control, &DwgPreviewControl::doubleClicked, [&] { ++doubleClicks; });
+    m_control.show();
+
+    // A double click as the window system delivers it: a click, then the second press as a
+    // double click, then its release.
+    const auto doubleClick = [this](Qt::MouseButton button) {
+        QTest::mouseClick(&m_control, button);
+        QTest::mouseDClick(&m_control, button);
+        QTest::mouseRelease(&m_control, button);
+    };
+    QTest::mouseClick(&m_control, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    doubleClick(Qt::LeftButton);
+    EXPECT_EQ(clicks, 2); // the double click's first click, not its second
+    EXPECT_EQ(doubleClicks, 1);
+
+    // Other buttons, and a press whose release is outside, report nothing.
+    QTest::mouseClick(&m_control, Qt::RightButton);
+    doubleClick(Qt::RightButton);
+    QTest::mousePress(&m_control, Qt::LeftButton, {}, {50, 50});
+    QTest::mouseRelease(&m_control, Qt::LeftButton, {}, {150, 50});
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(doubleClicks, 1);
 }

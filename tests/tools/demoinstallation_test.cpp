@@ -1,4 +1,5 @@
 #include "balance/balanceschemas.h"
+#include "maker/mydir.h"
 #include "maker/myserver.h"
 #include "maker/registry.h"
 #include "platform/dwgpreview.h"
@@ -107,4 +108,19 @@ TEST_F(DemoInstallationTest, ItsTwoSchemasCoverEveryAreaOfTheSampleDrawing)
         EXPECT_GT(balance.entries.size(), 300);
     }
     maker::setWorkDirectory({});
+}
+
+TEST_F(DemoInstallationTest, SupportFolderGfkHoldsBlockDrawingsWithPreviews)
+{
+    const QString gfk = m_root + QStringLiteral("/GFK/");
+    const QList<maker::MyDirEntry> blocks = maker::MyDir(gfk + QStringLiteral("*.DWG"));
+    QStringList names;
+    for (const maker::MyDirEntry &block : blocks) {
+        names << block.name.toUpper();
+        const platform::DwgPreview preview = platform::readDwgPreview(gfk + block.name);
+        EXPECT_EQ(preview.status, platform::DwgPreviewStatus::Image) << block.name.toStdString();
+    }
+    EXPECT_GT(names.size(), 9); // more than one page of the block chooser
+    for (const char *name : {"BAUM1.DWG", "PARKPLATZ.DWG", "NORDPFEIL.DWG", "LEGENDE.DWG"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <set>
 
 using testsupport::MemTable;
 using xbasetest::TempDir;
@@ -368,6 +369,50 @@ TEST(CdxTree, ManyKeysSpanInteriorLevelsAndSurviveReopening)
     for (std::size_t t = 0; t < before.size(); ++t) {
         EXPECT_EQ(index.tagAt(t).entries().size(), table.recordCount());
         EXPECT_TRUE(index.tagAt(t).entries() == before[t]) << index.tagAt(t).name();
+    }
+}
+
+// A build sorts all keys at once (entries kept in blocks of a few hundred): thousands of
+// records whose keys share their first eight bytes, repeat often and need the collation
+// (case, umlauts) must come out in the model's order, for every kind of tag.
+TEST(CdxTree, ABuildOfManyRecordsGivesTheOrderOfCollationAndRecordNumber)
+{
+    TempDir dir;
+    MemTable table{{"CODE_NR", 'C', 14, 0}, {"NR", 'N', 6, 0}};
+    const std::vector<std::string> tails = {"a", "A", "ä", "Ä", "ß", "z", " ", "0", "Ö", "o"};
+    std::mt19937 random(5);
+    for (int i = 0; i < 5000; ++i) {
+        std::string code = "GEBIET-";
+        for (int k = random() % 4; k >= 0; --k)
+            code += w1252(tails[random() % tails.size()]);
+        table.append({code, std::to_string(random() % 700)});
+    }
+    const TagDefinition definitions[] = {
+        {"CODE", "CODE_NR", "", false, false},
+        {"OBEN", "UPPER(CODE_NR)", "", false, true},
+        {"EINMAL", "UPPER(CODE_NR)", "", true, false},
+        {"BEDINGT", "CODE_NR+STR(NR,6)", "NR < 350", false, false},
+    };
+    CdxFile index = CdxFile::create(dir / "MODELL.CDX", table.fields());
+    for (const TagDefinition &d : definitions) {
+        SCOPED_TRACE(d.name);
+        CdxTag &tag = index.createTag(d, table);
+        std::vector<std::pair<std::string, std::uint32_t>> model;
+        std::set<std::string> seen;
+        for (std::uint32_t r = 1; r <= table.recordCount(); ++r) {
+            std::optional<std::string> key = tag.keyOf(table.record(r));
+            if (key && (seen.insert(*key).second || !d.unique))
+                model.emplace_back(*key, r);
+        }
+        std::stable_sort(model.begin(), model.end(),
+                         [](const auto &a, const auto &b) { return collation::compare(a.first, b.first) < 0; });
+        if (d.descending)
+            std::reverse(model.begin(), model.end());
+        std::vector<std::pair<std::string, std::uint32_t>> built;
+        TagCursor cursor(tag);
+        for (bool ok = cursor.goTop(); ok; ok = cursor.next())
+            built.emplace_back(cursor.key(), cursor.recno());
+        EXPECT_EQ(built, model);
     }
 }
 

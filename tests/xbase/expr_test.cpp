@@ -1,3 +1,4 @@
+#include "xbase/collation.h"
 #include "xbase/errors.h"
 #include "xbase/expr.h"
 
@@ -77,6 +78,25 @@ TEST_F(ExpressionTest, KeyWidthComesFromFieldsAndLiteralLengths)
 
     // A trimmed value is padded back to the width in a key.
     EXPECT_EQ(compile("TRIM(NAME)+'!'").evaluateKey(record), w1252("Müller!    "));
+}
+
+// Tags are built from sort keys written straight from the record (a field, UPPER of one) or
+// from the evaluated key; both must give the weights of the key, for every byte.
+TEST_F(ExpressionTest, SortKeysAreTheWeightsOfTheKeys)
+{
+    for (const char *text : {"NAME", "UPPER(NAME)", "LOWER(NAME)", "TRIM(NAME)+'!'", "LEFT(NAME,4)"}) {
+        const Expression e = compile(text);
+        for (unsigned first = 0; first < 256; first += 10) {
+            std::string name;
+            for (unsigned b = first; b < first + 10 && b < 256; ++b)
+                name += static_cast<char>(b);
+            std::string r = record;
+            r.replace(table.fields()[1].offset, name.size(), name);
+            std::string sortKey(e.width(), '\0');
+            e.evaluateSortKey(r, sortKey.data());
+            EXPECT_EQ(sortKey, xbase::collation::sortKey(e.evaluateKey(r))) << text << ", bytes from " << first;
+        }
+    }
 }
 
 TEST_F(ExpressionTest, EvaluatesConditions)

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace xbase;
 
 namespace {
@@ -192,4 +196,99 @@ TEST(Sharing, ATagMadeOnASharedTableKeepsTheKeysOthersWroteMeanwhile)
     ASSERT_TRUE(cOrders.setOrder("DESC"));
     cOrders.goTop();
     EXPECT_EQ(std::get<double>(c.get("N")), 3.0);
+}
+
+// The end of an exclusively opened table is written through a shared mapping; a program
+// killed while appending must still leave every record it committed, in a table that opens
+// and takes further records.
+TEST(Sharing, AWriterKilledWhileAppendingExclusivelyLeavesEveryCommittedRecord)
+{
+    xbasetest::TempDir dir;
+    const auto path = dir / "ROH.DBF";
+    WorkArea::create(path, {{"N", 'N', 8, 0}, {"TEXT", 'C', 250, 0}});
+    const auto text = [](long n) { return "Satz " + std::to_string(n); };
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::close(pipeEnds[0]);
+        WorkArea area(path, kExclusive);
+        for (long n = 1;; ++n) {
+            area.appendBlank();
+            area.put("N", double(n));
+            area.put("TEXT", text(n));
+            area.commit();
+            const std::string line = std::to_string(n) + "\n";
+            if (::write(pipeEnds[1], line.data(), line.size()) != ssize_t(line.size()))
+                ::_exit(1);
+        }
+    }
+    ::close(pipeEnds[1]);
+    // Past several megabytes of room, then killed at once.
+    constexpr long kBeforeKill = 20000;
+    long committed = 0;
+    std::string pending;
+    char buffer[4096];
+    while (committed < kBeforeKill) {
+        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+        ASSERT_GT(n, 0) << "the writer ended early";
+        pending.append(buffer, std::size_t(n));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+            committed = std::stol(pending.substr(0, end));
+    }
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) { // reported before it died
+        pending.append(buffer, std::size_t(n));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+            committed = std::stol(pending.substr(0, end));
+    }
+    ::close(pipeEnds[0]);
+
+    WorkArea area(path, kExclusive);
+    ASSERT_GE(area.recordCount(), std::uint32_t(committed));
+    for (long n = 1; n <= committed; ++n) {
+        area.goTo(std::uint32_t(n));
+        ASSERT_EQ(std::get<double>(area.get("N")), double(n));
+        ASSERT_EQ(std::get<std::string>(area.get("TEXT")).substr(0, text(n).size()), text(n));
+    }
+    area.goBottom();
+    const std::uint32_t before = area.recordCount();
+    area.appendBlank();
+    area.put("N", -1.0);
+    area.close();
+    WorkArea again(path, kShared);
+    again.goBottom();
+    EXPECT_EQ(again.recordCount(), before + 1);
+    EXPECT_EQ(std::get<double>(again.get("N")), -1.0);
+}
+
+// The room reserved behind an exclusive table's end is given back: once closed, the file is
+// its header, its records and the end mark, whether it was appended to or cut by a pack.
+TEST(Sharing, AnExclusiveTableClosedAfterAppendsEndsWithItsLastRecord)
+{
+    xbasetest::TempDir dir;
+    const auto path = numbers(dir, 5000);
+    const auto expectExactEnd = [&](std::uint32_t records) {
+        WorkArea area(path, OpenOptions{Sharing::Shared, Access::ReadOnly});
+        ASSERT_EQ(area.recordCount(), records);
+        EXPECT_EQ(std::filesystem::file_size(path),
+                  area.header().headerLength + std::uint64_t(records) * area.header().recordLength + 1);
+        EXPECT_EQ(xbasetest::readBytes(path).back(), '\x1A');
+    };
+    expectExactEnd(5000);
+    {
+        WorkArea area(path, kExclusive);
+        for (int i = 0; i < 3000; ++i) {
+            area.appendBlank();
+            area.put("N", double(i));
+        }
+        area.goTo(2);
+        area.deleteRecord();
+        area.pack();
+    }
+    expectExactEnd(7999);
 }

@@ -1,14 +1,16 @@
 // brelvane-demo-installation ROOT: makes ROOT a complete installation to try the program
 // with, creating only what is missing: the folders DBK SYS PRG GFK USR MNU DGM INI HLP,
-// DBK/BRELVANE.INI, SYS/VERSION.DAT, hatch-pattern and line-type files in SYS, the report
-// templates, the licence terms and the pictures the windows show (logo, assistant, folder
-// buttons), the id counter and project tables, a few sample projects with drawings (with
-// previews), raster images, texts, tables and attribute data in their six folders, the
-// balance tables of one drawing of the first project, and an object catalogue with the
-// profile "Standard". It never changes what is there already.
+// DBK/BRELVANE.INI, SYS/VERSION.DAT, hatch-pattern and line-type files in SYS, block
+// drawings with previews in GFK (both are support folders once the program has set up the
+// CAD program), the report templates, the licence terms and the pictures the windows show
+// (logo, assistant, folder buttons), the id counter and project tables, a few sample
+// projects with drawings (with previews), raster images, texts, tables and attribute data in
+// their six folders, the balance tables of one drawing of the first project, and an object
+// catalogue with the profile "Standard". It never changes what is there already.
 
 #include "core/settingskeys.h"
 #include "app/tablechecks.h"
+#include "demoblocks.h"
 #include "democatalogue.h"
 #include "demosupportfiles.h"
 
@@ -325,7 +327,7 @@ int main(int argc, char *argv[])
                           "[System]\r\nLogging=1\r\nLoadMap=1\r\nACADVERSION=\r\n\r\n[ACAD]\r\nProfil=\r\n") ||
         !writeWhenMissing(root + QStringLiteral("SYS/VERSION.DAT"), "5 141226\r\n") ||
         !writeWhenMissing(dbk + QStringLiteral("LIZENZ.TXT"), licenceTerms) || !writePictures(dbk)
-        || !addDemoSupportFiles(root + QStringLiteral("SYS")))
+        || !addDemoSupportFiles(root + QStringLiteral("SYS")) || !addDemoBlocks(root + QStringLiteral("GFK")))
         return 1;
     // The template of the printed structure of the object database, as the program ships it.
     QFile structureTemplate(QStringLiteral(BRNT_TEMPLATE));

@@ -33,4 +33,16 @@ void placeControl(QWidget *control, int x, int y, int width, int height)
     control->setGeometry(origin.width(), origin.height(), size.width(), size.height());
 }
 
+void keepRightOf(const QList<QWidget *> &labels, const QList<QWidget *> &controls)
+{
+    const int gap = 4;
+    int left = 0;
+    for (const QWidget *label : labels)
+        left = std::max(left, label->geometry().right() + 1 + gap);
+    for (QWidget *control : controls) {
+        if (control->x() < left)
+            control->move(left, control->y());
+    }
+}
+
 } // namespace catalog::pages

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QAbstractButton;
@@ -16,6 +17,10 @@ int textWidth(const QAbstractButton &button);
 // control showing a text (label, button, check or radio box) is widened to its text where
 // the size in dialog units would cut it, so no caption is cut in another font.
 void placeControl(QWidget *control, int x, int y, int width, int height);
+
+// Moves the controls of a column of edits right of its labels where a label, widened to its
+// text by placeControl, would otherwise run under them.
+void keepRightOf(const QList<QWidget *> &labels, const QList<QWidget *> &controls);
 
 // Makes a control of the form with its control name and caption and places it.
 template <class Control>

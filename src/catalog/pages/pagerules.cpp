@@ -4,6 +4,9 @@
 #include "platform/messageservice.h"
 
 #include <QDir>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace catalog::pages {
 
@@ -115,7 +118,7 @@ LayerSets layerEnabling(const RecordFlags &flags)
         sets.boundaries = true;
         break;
     case 2:
-        if (flags.LINIENTYP >= 1 && flags.LINIENTYP <= 5) {
+        if (flags.LINIENTYP >= 1 && flags.LINIENTYP <= 6) {
             sets.blackAndWhite = false;
             sets.colour = flags.LINIENTYP == 2 || flags.LINIENTYP == 5;
         }
@@ -130,6 +133,38 @@ LayerSets layerEnabling(const RecordFlags &flags)
         break;
     }
     return sets;
+}
+
+LineSubForms lineSubForms(int ntopo, int pressedMode)
+{
+    LineSubForms shown;
+    if (ntopo != 2)
+        return shown;
+    shown.doublePolyline = pressedMode == 2 || pressedMode == 5;
+    shown.blocks = pressedMode == 3;
+    shown.triplePolyline = pressedMode == 5;
+    shown.parkingSpaces = pressedMode == 6;
+    return shown;
+}
+
+QString linePictureName(int lineMode, double side)
+{
+    switch (lineMode) {
+    case 1:
+        return QStringLiteral("BMPOVDARSTLINIE");
+    case 2:
+        return side == 1 ? QStringLiteral("BMPOVDARSTDOPPPOLY") : QStringLiteral("BMPOVDARSTDOPPPOLYLI");
+    case 3:
+        return QStringLiteral("BMPOVDARSTPOLYBLOCK");
+    case 4:
+        return QStringLiteral("BMPOVDARSTLINIEBLOCK");
+    case 5:
+        return QStringLiteral("BMPOVDARSTDREIPOLYLI");
+    case 6:
+        return QStringLiteral("BMPOVDARSTLINIESTP");
+    default:
+        return {};
+    }
 }
 
 QChar forbiddenLayerCharacter(const QString &name)
@@ -231,6 +266,129 @@ QList<PatternItem> patternItems(const platform::HatchPatternFile &file)
         items.append({text, pattern.name});
     }
     return items;
+}
+
+bool angleOnScreen(const QString &storedAngle)
+{
+    return storedAngle.trimmed().toUpper().contains(QLatin1String("PAU"));
+}
+
+int scalingChoice(const QString &storedScaling)
+{
+    static const QStringList choices = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
+    return int(choices.indexOf(storedScaling.trimmed()));
+}
+
+SymbolEnabling symbolEnabling(const RecordFlags &flags, bool angleOnScreen, int scaling)
+{
+    const bool area = flags.NTOPO == 1 && !flags.LNOSYMBOL;
+    if (!area && flags.NTOPO != 3)
+        return {};
+    return {true, area, !angleOnScreen, scaling == 0};
+}
+
+bool otherBlockName(const QString &stored, const QString &typed)
+{
+    return stored.trimmed().toUpper() != typed.trimmed().toUpper();
+}
+
+VersionColumns offsetPolylineEnabling(const RecordFlags &flags)
+{
+    const bool area = flags.NTOPO == 1;
+    return {area && (flags.LSWPO || flags.LSWUS), area && (flags.LFARBPO || flags.LFARBUS)};
+}
+
+VersionColumns wideNarrowEnabling(const RecordFlags &flags)
+{
+    const bool area = flags.NTOPO == 1;
+    return {area && flags.LSWBS, area && flags.LFARBBS};
+}
+
+LegendEnabling legendEnabling(int ntopo, bool statuteChecked, bool blockChecked)
+{
+    if (ntopo == 99)
+        return {};
+    return {true, statuteChecked, blockChecked};
+}
+
+WeightRange weightRange(int fieldLength)
+{
+    const int places = std::clamp(fieldLength, 1, 18);
+    qint64 highest = 9;
+    for (int i = 1; i < places; ++i)
+        highest = highest * 10 + 9;
+    // One place holds the minus sign.
+    return {-(highest / 10), highest};
+}
+
+std::optional<qint64> weightValue(const QString &text, int fieldLength)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return 0;
+    static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]+$"));
+    if (!wholeNumber.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = trimmed.toLongLong(&ok);
+    const WeightRange range = weightRange(fieldLength);
+    if (!ok || value < range.lowest || value > range.highest)
+        return std::nullopt;
+    return value;
+}
+
+QString weightMessage(int fieldLength)
+{
+    const WeightRange range = weightRange(fieldLength);
+    return QStringLiteral("Die Wertigkeit muß eine ganze Zahl von %1 bis %2 sein!").arg(range.lowest).arg(range.highest);
+}
+
+VersionColumns edgeSignatureColumns(const RecordFlags &flags)
+{
+    if (flags.NTOPO == 1)
+        return {flags.LSWRS || flags.LSWUS || flags.LSWBS, flags.LFARBRS || flags.LFARBUS || flags.LFARBBS};
+    if (flags.NTOPO == 2)
+        return {flags.LSWRS, false};
+    return {};
+}
+
+VersionColumns polylineSignatureColumns(const RecordFlags &flags)
+{
+    if (flags.NTOPO != 1)
+        return {};
+    return {flags.LSWPS, flags.LFARBPS};
+}
+
+ContourShown contourShown(const QString &closed, int cornerElement)
+{
+    const QString stored = closed.trimmed();
+    if (stored == u"T")
+        return {Contour::Closed, false};
+    if (stored != u"F")
+        return {};
+    switch (cornerElement) {
+    case 1:
+        return {Contour::OpenWithCorner, true};
+    case 0:
+        return {Contour::OpenWithoutCorner, true};
+    default:
+        return {Contour::None, true};
+    }
+}
+
+ContourFields contourFields(Contour contour)
+{
+    switch (contour) {
+    case Contour::Closed:
+        return {QStringLiteral("T"), 0};
+    case Contour::OpenWithCorner:
+        return {QStringLiteral("F"), 1};
+    case Contour::OpenWithoutCorner:
+        return {QStringLiteral("F"), 0};
+    case Contour::None:
+        break;
+    }
+    return {};
 }
 
 } // namespace catalog::pages

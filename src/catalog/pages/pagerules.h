@@ -65,7 +65,9 @@ struct LineWeight
 const QList<LineWeight> &lineWeights();
 
 // Which of the four layer sets apply; a set without value stays as it is (a line whose
-// mode is none of the five line modes leaves the black-and-white and colour sets alone).
+// mode is no line representation the program knows, LINIENTYP 0, leaves the black-and-white
+// and colour sets alone). The parking-space line draws its spaces and tree discs as blocks
+// beside the polyline, as the line with start and end block does: neutral layer only.
 struct LayerSets
 {
     std::optional<bool> boundaries, blackAndWhite, colour, neutral;
@@ -75,6 +77,22 @@ LayerSets layerEnabling(const RecordFlags &flags);
 // The first character of a layer name (taken trimmed) that layer names may not hold, in the
 // order the check reports them; a null character when there is none.
 QChar forbiddenLayerCharacter(const QString &name);
+
+// ---- line representation page ------------------------------------------------------------------
+
+// The sub-forms the line page shows for the representation its choice shows pressed (its
+// number in catalog::lineModes(), 0 none); sub-forms belong to lines only.
+struct LineSubForms
+{
+    bool parkingSpaces = false, blocks = false, doublePolyline = false, triplePolyline = false;
+    friend bool operator==(const LineSubForms &, const LineSubForms &) = default;
+};
+LineSubForms lineSubForms(int ntopo, int pressedMode);
+
+// The picture of a line representation (its number in catalog::lineModes()); the double
+// polyline's picture shows its second line on the right for the side +1, else on the left.
+// Empty for a number of no representation.
+QString linePictureName(int lineMode, double side);
 
 // ---- hatch page --------------------------------------------------------------------------------
 
@@ -118,5 +136,97 @@ struct PatternItem
     QString name;
 };
 QList<PatternItem> patternItems(const platform::HatchPatternFile &file);
+
+// ---- symbol page -------------------------------------------------------------------------------
+
+// A stored insertion angle that means "determined on the screen": it holds "PAU" in any case
+// ("pause", " Pause ").
+bool angleOnScreen(const QString &storedAngle);
+
+// The scaling choice a stored M_SCAL stands for: 0 numeric factors, 1 dependent on the
+// drawing scale, 2 determined on the screen; -1 for any other text (no choice shown).
+int scalingChoice(const QString &storedScaling);
+
+struct SymbolEnabling
+{
+    bool controls = false;      // name, chooser, preview, angle and scaling groups
+    bool insertOptions = false; // the insert options: only an area's symbol is asked for
+    bool angle = false;         // the angle box and its label: off while the angle is set on the screen
+    bool factors = false;       // the factor edits and their labels: only for numeric scaling
+};
+// From the window's flags (an area applies only while it has its symbol, a point always),
+// whether the angle is set on the screen and the scaling choice shown (scalingChoice).
+SymbolEnabling symbolEnabling(const RecordFlags &flags, bool angleOnScreen, int scaling);
+
+// Whether a typed block name names another block than the stored one: both are compared
+// trimmed and in upper case, as drawing names do not heed case.
+bool otherBlockName(const QString &stored, const QString &typed);
+
+// ---- offset polylines and wide/narrow representation pages -------------------------------------
+
+// Which of a page's two columns (black-and-white and colour version) apply to the current
+// object.
+struct VersionColumns
+{
+    bool blackAndWhite = false, colour = false;
+};
+// Offset polylines: the version of an area is drawn with an offset polyline ("PO") or a
+// boundary signature ("US").
+VersionColumns offsetPolylineEnabling(const RecordFlags &flags);
+// Wide and narrow representation: the version of an area uses it ("BS").
+VersionColumns wideNarrowEnabling(const RecordFlags &flags);
+
+// ---- legend and balance page -------------------------------------------------------------------
+
+struct LegendEnabling
+{
+    bool controls = false;    // every control of the page: any object, no group row
+    bool statuteText = false; // the statute text edit: its box is checked
+    bool block = false;       // the block edit, its chooser and the preview: their box is checked
+};
+LegendEnabling legendEnabling(int ntopo, bool statuteChecked, bool blockChecked);
+
+// The weights a number field of that width without decimals holds: -99 to 999 for three places.
+struct WeightRange
+{
+    qint64 lowest = 0, highest = 0;
+};
+WeightRange weightRange(int fieldLength);
+// A typed weight: a whole number of the field's range, blanks around it allowed, the empty
+// text standing for 0; nothing for any other text.
+std::optional<qint64> weightValue(const QString &text, int fieldLength);
+// What the user is told when weightValue refuses a text.
+QString weightMessage(int fieldLength);
+
+// ---- edge signature pages ------------------------------------------------------------------------
+
+// The edge signature page: the black-and-white column for an area drawn in black and white
+// with edge signature blocks, boundary signature or wide/narrow representation, and for a
+// line with edge signature; the colour column for an area with one of the three in colour.
+VersionColumns edgeSignatureColumns(const RecordFlags &flags);
+// The edge signature with polyline page: each column for an area drawn with polyline sections
+// in its version.
+VersionColumns polylineSignatureColumns(const RecordFlags &flags);
+
+// How the edge signature treats the contour: the representation buttons 1 closed, 2 open
+// with a corner element, 3 open without one.
+enum class Contour { None = 0, Closed = 1, OpenWithCorner = 2, OpenWithoutCorner = 3 };
+// The representation a column shows for its stored "contour closed" text ("T", "F") and
+// corner element number (1, 0). A contour that is neither closed nor one of the two open ones
+// shows no representation; only an open contour takes the minimum distance away.
+struct ContourShown
+{
+    Contour contour = Contour::None;
+    bool open = false;
+};
+ContourShown contourShown(const QString &closed, int cornerElement);
+// What choosing a representation stores: the "contour closed" text and the corner element
+// (no representation: an empty text and 0, which shows as none again).
+struct ContourFields
+{
+    QString closed;
+    int cornerElement = 0;
+};
+ContourFields contourFields(Contour contour);
 
 } // namespace catalog::pages

@@ -2,6 +2,7 @@
 
 #include "platform/dwgpreview.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace platform {
@@ -52,6 +53,25 @@ void DwgPreviewControl::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(area, m_image);
+}
+
+void DwgPreviewControl::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+}
+
+void DwgPreviewControl::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click)
+        emit clicked();
+}
+
+void DwgPreviewControl::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
 }
 
 } // namespace platform

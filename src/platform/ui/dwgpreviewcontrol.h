@@ -16,7 +16,9 @@ public:
 };
 
 // Shows the preview picture stored in a drawing file, scaled to fit with its aspect ratio
-// kept and centred; shows nothing for no file or a drawing without a picture.
+// kept and centred; shows nothing for no file or a drawing without a picture. Reports a
+// click of the left mouse button and a double click (a double click reports its first
+// click first).
 class DwgPreviewControl : public QWidget
 {
     Q_OBJECT
@@ -36,12 +38,20 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    void clicked();
+    void doubleClicked();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     QString m_fileName;
     QImage m_image;
+    bool m_pressed = false; // the left button went down here, not as a double click's second press
 };
 
 } // namespace platform

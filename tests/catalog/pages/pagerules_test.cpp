@@ -146,7 +146,9 @@ TEST(LayerRules, SetsFollowKindRepresentationAndLineMode)
         {flagsOf(2, "MARKI2"), false, false, true, true, "double polyline"},
         {flagsOf(2, "MARKI6"), true, false, false, true, "edge signature"},
         {flagsOf(2, "MARKI9"), true, false, true, true, "triple polyline"},
-        {flagsOf(2, "MARK10"), false, O{}, O{}, true, "parking spaces: black-and-white and colour stay"},
+        {flagsOf(2, "MARK10"), false, false, false, true, "parking spaces: blocks on the neutral layer"},
+        {flagsOf(2, ""), false, false, false, true, "a line without a code is the plain polyline"},
+        {flagsOf(2, "MARKI7"), false, O{}, O{}, true, "an unknown line code: black-and-white and colour stay"},
         {flagsOf(3, "PUNKT"), false, false, false, true, "point"},
     };
     for (const Case &c : cases) {
@@ -156,6 +158,31 @@ TEST(LayerRules, SetsFollowKindRepresentationAndLineMode)
         EXPECT_EQ(sets.colour, c.colour) << c.what;
         EXPECT_EQ(sets.neutral, c.neutral) << c.what;
     }
+}
+
+TEST(LineRules, SubFormsFollowThePressedRepresentationOfALine)
+{
+    struct Case
+    {
+        int ntopo, pressed;
+        LineSubForms shown;
+        const char *what;
+    };
+    const Case cases[] = {
+        {2, 1, {}, "polyline"},
+        {2, 2, {false, false, true, false}, "double polyline"},
+        {2, 5, {false, false, true, true}, "triple polyline: the double one too"},
+        {2, 3, {false, true, false, false}, "start and end block"},
+        {2, 4, {}, "edge signature: its own page"},
+        {2, 6, {true, false, false, false}, "parking spaces"},
+        {2, -1, {}, "no button pressed"},
+        {1, 2, {}, "area"},
+        {3, 6, {}, "point"},
+        {99, 3, {}, "group row"},
+        {0, 5, {}, "no kind"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(lineSubForms(c.ntopo, c.pressed), c.shown) << c.what;
 }
 
 TEST(LayerRules, ForbiddenCharactersAreReportedInListOrder)
@@ -261,6 +288,210 @@ TEST(HatchRules, PatternFilesOfEveryFolderInOrderAndTheirItems)
     EXPECT_EQ(items.at(0).name, "ZIEGEL");
     EXPECT_EQ(items.at(1).text, "LEER");
     EXPECT_EQ(items.at(2).text, "OHNE");
+}
+
+TEST(SymbolRules, StoredAngleScalingAndTypedNames)
+{
+    for (const char *screen : {"pause", " Pause ", "PAUSE", "xpaux"})
+        EXPECT_TRUE(angleOnScreen(screen)) << screen;
+    for (const char *angle : {"", "0", " 30", "PA", "Pa use"})
+        EXPECT_FALSE(angleOnScreen(angle)) << angle;
+
+    EXPECT_EQ(scalingChoice("0"), 0);
+    EXPECT_EQ(scalingChoice("1"), 1);
+    EXPECT_EQ(scalingChoice("2 "), 2);
+    EXPECT_EQ(scalingChoice(" "), -1);
+    EXPECT_EQ(scalingChoice("3"), -1);
+
+    EXPECT_FALSE(otherBlockName("TREE                ", "tree"));
+    EXPECT_FALSE(otherBlockName("Baum", " BAUM "));
+    EXPECT_TRUE(otherBlockName("BAUM", "BAUM1"));
+    EXPECT_TRUE(otherBlockName("", "B"));
+}
+
+TEST(SymbolRules, EnablingFollowsKindSymbolAngleAndScaling)
+{
+    const auto flags = [](int ntopo, bool noSymbol) {
+        RecordFlags r;
+        r.NTOPO = ntopo;
+        r.LNOSYMBOL = noSymbol;
+        return r;
+    };
+    struct Case
+    {
+        RecordFlags flags;
+        bool screen;
+        int scaling;
+        bool controls, options, angle, factors;
+    };
+    const Case cases[] = {
+        {flags(3, true), false, 0, true, false, true, true},     // a point: no insert options
+        {flags(3, false), true, 1, true, false, false, false},
+        {flags(1, false), false, 2, true, true, true, false},    // an area with its symbol
+        {flags(1, false), true, 0, true, true, false, true},
+        {flags(1, false), false, -1, true, true, true, false},   // no scaling stored
+        {flags(1, true), false, 0, false, false, false, false},  // an area without symbol
+        {flags(2, false), false, 0, false, false, false, false}, // a line
+        {flags(0, false), false, 0, false, false, false, false}, // no kind chosen
+        {flags(99, false), false, 0, false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        const SymbolEnabling e = symbolEnabling(c.flags, c.screen, c.scaling);
+        const std::string at = std::to_string(c.flags.NTOPO) + (c.flags.LNOSYMBOL ? " no symbol" : "");
+        EXPECT_EQ(e.controls, c.controls) << at;
+        EXPECT_EQ(e.insertOptions, c.options) << at;
+        EXPECT_EQ(e.angle, c.angle) << at;
+        EXPECT_EQ(e.factors, c.factors) << at;
+    }
+}
+
+TEST(ColumnRules, OffsetAndWideNarrowColumnsFollowTheirCodes)
+{
+    const auto flagsOf = [](int ntopo, const char *mode) {
+        FlagSource source;
+        source.flaeche = ntopo == 99 ? 0 : ntopo;
+        source.code = ntopo == 99 ? "12000" : "12001";
+        source.mode = mode;
+        return recordFlags(source);
+    };
+    struct Case
+    {
+        int ntopo;
+        const char *mode;
+        bool offsetSw, offsetF, wideSw, wideF;
+    };
+    const Case cases[] = {
+        {1, "PO_HA", true, false, false, false},  {1, "HA_US", false, true, false, false},
+        {1, "US_PO", true, true, false, false},   {1, "BS_FL", false, false, true, false},
+        {1, "FL_BS", false, false, false, true},  {1, "BS_PO", false, true, true, false},
+        {1, "HA_FL", false, false, false, false}, {0, "PO_BS", false, false, false, false},
+        {2, "MARKI", false, false, false, false}, {3, "PUNKT", false, false, false, false},
+        {99, "BS_PO", false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        const RecordFlags flags = flagsOf(c.ntopo, c.mode);
+        const VersionColumns offset = offsetPolylineEnabling(flags);
+        const VersionColumns wide = wideNarrowEnabling(flags);
+        EXPECT_EQ(offset.blackAndWhite, c.offsetSw) << c.mode;
+        EXPECT_EQ(offset.colour, c.offsetF) << c.mode;
+        EXPECT_EQ(wide.blackAndWhite, c.wideSw) << c.mode;
+        EXPECT_EQ(wide.colour, c.wideF) << c.mode;
+    }
+}
+
+TEST(LegendRules, EveryObjectButAGroupRowAndTheSwitchesDependents)
+{
+    struct Case
+    {
+        int ntopo;
+        bool statuteChecked, blockChecked, controls, statute, block;
+    };
+    const Case cases[] = {
+        {99, true, true, false, false, false}, {0, false, true, true, false, true}, {1, true, false, true, true, false},
+        {2, true, true, true, true, true},     {3, false, false, true, false, false},
+    };
+    for (const Case &c : cases) {
+        const LegendEnabling e = legendEnabling(c.ntopo, c.statuteChecked, c.blockChecked);
+        EXPECT_EQ(e.controls, c.controls) << c.ntopo;
+        EXPECT_EQ(e.statuteText, c.statute) << c.ntopo;
+        EXPECT_EQ(e.block, c.block) << c.ntopo;
+    }
+}
+
+TEST(LegendRules, WeightsAreWholeNumbersTheFieldHolds)
+{
+    struct Case
+    {
+        const char *text;
+        int length;
+        std::optional<qint64> value;
+    };
+    const Case cases[] = {
+        {"", 3, 0},           {"  ", 3, 0},         {" 12 ", 3, 12},         {"999", 3, 999},   {"-99", 3, -99},
+        {"007", 3, 7},        {"1000", 3, {}},      {"-100", 3, {}},         {"12.5", 3, {}},   {"12.", 3, {}},
+        {"1,5", 3, {}},       {"1e2", 3, {}},       {"+5", 3, {}},           {"1 2", 3, {}},    {"-", 3, {}},
+        {"zwölf", 3, {}},     {"9", 1, 9},          {"-1", 1, {}},           {"10", 1, {}},
+        {"99999", 5, 99999},  {"-9999", 5, -9999},  {"99999999999999999999", 3, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(weightValue(QString::fromUtf8(c.text), c.length), c.value) << c.text << " in " << c.length;
+    EXPECT_EQ(weightMessage(3), "Die Wertigkeit muß eine ganze Zahl von -99 bis 999 sein!");
+    EXPECT_EQ(weightMessage(1), "Die Wertigkeit muß eine ganze Zahl von 0 bis 9 sein!");
+}
+
+// The columns of both edge signature pages, from the kind and the representation as the
+// window derives its flags from a record.
+TEST(EdgeSignatureRules, ColumnsFollowKindAndRepresentation)
+{
+    const auto flagsOf = [](int ntopo, const char *mode) {
+        FlagSource source;
+        source.flaeche = ntopo == 99 ? 0 : ntopo;
+        source.code = ntopo == 99 ? "12000" : "12001";
+        source.mode = mode;
+        return recordFlags(source);
+    };
+    struct Case
+    {
+        int ntopo;
+        const char *mode;
+        bool signatureSw, signatureF, polylineSw, polylineF;
+    };
+    const Case cases[] = {
+        {1, "RS_RS", true, true, false, false},   {1, "US_FL", true, false, false, false},
+        {1, "HA_BS", false, true, false, false},  {1, "BS_US", true, true, false, false},
+        {1, "PS_PS", false, false, true, true},   {1, "PS_FL", false, false, true, false},
+        {1, "HA_PS", false, false, false, true},  {1, "HA_FL", false, false, false, false},
+        {2, "MARKI6", true, false, false, false}, {2, "MARKI6  ", true, false, false, false},
+        {2, "MARKI", false, false, false, false}, {2, "RS_RS", true, false, false, false},
+        {2, "PS_PS", false, false, false, false}, {3, "PUNKT", false, false, false, false},
+        {3, "RS_RS", false, false, false, false}, {0, "RS_RS", false, false, false, false},
+        {99, "RS_RS", false, false, false, false}, {99, "PS_PS", false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        const RecordFlags flags = flagsOf(c.ntopo, c.mode);
+        const VersionColumns signature = edgeSignatureColumns(flags);
+        const VersionColumns polyline = polylineSignatureColumns(flags);
+        EXPECT_EQ(signature.blackAndWhite, c.signatureSw) << c.ntopo << " " << c.mode;
+        EXPECT_EQ(signature.colour, c.signatureF) << c.ntopo << " " << c.mode;
+        EXPECT_EQ(polyline.blackAndWhite, c.polylineSw) << c.ntopo << " " << c.mode;
+        EXPECT_EQ(polyline.colour, c.polylineF) << c.ntopo << " " << c.mode;
+    }
+}
+
+TEST(EdgeSignatureRules, ContourAsStoredAndAsChosen)
+{
+    struct Case
+    {
+        const char *closed;
+        int cornerElement;
+        Contour contour;
+        bool open;
+    };
+    const Case cases[] = {
+        {"T", 0, Contour::Closed, false},
+        {"T", 1, Contour::Closed, false},
+        {"F", 1, Contour::OpenWithCorner, true},
+        {"F", 0, Contour::OpenWithoutCorner, true},
+        {"F", 2, Contour::None, true}, // open, but no representation of the three
+        {"", 0, Contour::None, false}, // never chosen: nothing pressed, the minimum distance applies
+        {" ", 1, Contour::None, false},
+        {"t", 0, Contour::None, false},
+    };
+    for (const Case &c : cases) {
+        const ContourShown shown = contourShown(c.closed, c.cornerElement);
+        EXPECT_EQ(shown.contour, c.contour) << c.closed << c.cornerElement;
+        EXPECT_EQ(shown.open, c.open) << c.closed << c.cornerElement;
+    }
+    EXPECT_EQ(contourFields(Contour::Closed).closed, "T");
+    EXPECT_EQ(contourFields(Contour::Closed).cornerElement, 0);
+    EXPECT_EQ(contourFields(Contour::OpenWithCorner).closed, "F");
+    EXPECT_EQ(contourFields(Contour::OpenWithCorner).cornerElement, 1);
+    EXPECT_EQ(contourFields(Contour::OpenWithoutCorner).closed, "F");
+    EXPECT_EQ(contourFields(Contour::OpenWithoutCorner).cornerElement, 0);
+    for (Contour contour : {Contour::None, Contour::Closed, Contour::OpenWithCorner, Contour::OpenWithoutCorner}) {
+        const ContourFields fields = contourFields(contour);
+        EXPECT_EQ(contourShown(fields.closed, fields.cornerElement).contour, contour) << int(contour);
+    }
 }
 
 } // namespace

@@ -1,22 +1,27 @@
 // The built pages on the demo installation's catalogue: each page is grabbed offscreen into
 // the build folder (screenshots/), and every text control of it must stand inside the page
-// and be wide enough for its text.
+// and be wide enough for its text, and no label may run under the edit beside it.
 
 #include "catalog/pages/pageform.h"
 #include "catalog/pages/wdtaobjverwschraff.h"
+#include "catalog/pages/wdtaobjverwsymbole.h"
 
 #include "pagefixture.h"
 
 #include "acad/acadaccess.h"
 #include "acad/acadglobals.h"
+#include "platform/dwgpreviewwriter.h"
 #include "platform/hatchpattern.h"
+#include "platform/ui/dwgpreviewcontrol.h"
 #include "ui/mytabcontrol.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QProcess>
@@ -54,9 +59,11 @@ protected:
         QStringList problems;
         const QRect area = page.formView()->rect();
         for (QWidget *control : page.childControls()) {
-            if (control->isHidden() || control->parentWidget() != page.formView())
+            if (!control->isVisibleTo(page.formView()))
                 continue;
-            if (!area.contains(control->geometry()))
+            // A control of a sub-form stands inside its sub-form.
+            const QRect inside = control->parentWidget() == page.formView() ? area : control->parentWidget()->rect();
+            if (!inside.contains(control->geometry()))
                 problems.append(control->objectName() + " liegt außerhalb der Seite");
             const auto *label = qobject_cast<QLabel *>(control);
             const auto *button = qobject_cast<QAbstractButton *>(control);
@@ -65,8 +72,21 @@ protected:
             const bool text = (label && !label->wordWrap() && !label->text().isEmpty()) || (button && !button->text().isEmpty());
             if (text && control->width() < needed)
                 problems.append(control->objectName() + " ist schmaler als sein Text");
-            if (label && label->wordWrap() && label->heightForWidth(label->width()) > label->height())
+            if (((label && label->wordWrap()) || (button && button->hasHeightForWidth()))
+                && control->heightForWidth(control->width()) > control->height())
                 problems.append(control->objectName() + " ist niedriger als sein Text");
+            // A label's text does not run under an edit or list of its row.
+            if (label && !label->wordWrap() && !label->text().isEmpty()) {
+                const int row = control->geometry().center().y();
+                for (QWidget *other : page.childControls()) {
+                    const bool field = qobject_cast<QLineEdit *>(other) || qobject_cast<QComboBox *>(other);
+                    const bool beside = other->parentWidget() == page.formView() && !other->isHidden()
+                                     && other->x() > control->x() && other->y() <= row
+                                     && row <= other->geometry().bottom();
+                    if (field && beside && control->x() + needed > other->x())
+                        problems.append(control->objectName() + " läuft unter " + other->objectName());
+                }
+            }
             if (auto *group = qobject_cast<QGroupBox *>(control);
                 group && group->width() < group->fontMetrics().horizontalAdvance(group->title()) + 16)
                 problems.append(control->objectName() + " ist schmaler als sein Titel");
@@ -81,6 +101,14 @@ protected:
 
 TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
 {
+    // The block of the point "GRZ" in the support folder, its name in other capitals.
+    QImage block(60, 40, QImage::Format_RGB32);
+    block.fill(Qt::white);
+    QPainter painter(&block);
+    painter.setPen(QPen(Qt::black, 3));
+    painter.drawEllipse(block.rect().adjusted(8, 4, -8, -4));
+    painter.end();
+    m_installation.writeFile("SYS/grz.dwg", platform::dwgFileWithPreview(block, "GRZ"));
     WDTAOBJVERW &window = open("ART");
     window.show();
     const QString folder = QStringLiteral(SCREENSHOT_DIR);
@@ -89,10 +117,17 @@ TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
     {
         const char *tab, *code, *file;
     };
-    // An area with hatch in black and white, the kind each page is made for.
+    // An object of the kind each page is made for: mostly an area with hatch in black and white;
+    // the line page with each of its sub-forms; areas with edge signature blocks and with
+    // polyline sections; a point with its block for the symbol page.
     const Shot shots[] = {
         {"ART", "01102", "topologie.png"},   {"DARSTELLUNG", "01102", "flaechenhaft.png"},
-        {"SCHRAFFUR", "01102", "schraffur.png"}, {"LAYER", "01102", "layer.png"},
+        {"DARSTELL_LIN", "08103", "linear-dreifach.png"}, {"DARSTELL_LIN", "06105", "linear-bloecke.png"},
+        {"DARSTELL_LIN", "06206", "linear-stellplaetze.png"}, {"SBL", "02101", "symbol.png"},
+        {"SCHRAFFUR", "01102", "schraffur.png"}, {"RS", "11101", "randsignaturen.png"},
+        {"RSPOLY", "13201", "randsign_polylinie.png"}, {"LAYER", "01102", "layer.png"},
+        {"VP", "13101", "versetzte_polylinien.png"}, {"BS", "13103", "breit_schmal.png"},
+        {"INFO", "01102", "legende_bilanz.png"},
     };
     for (const Shot &shot : shots) {
         const int position = int(WDTAOBJVERW::tabNames().indexOf(QString::fromLatin1(shot.tab))) + 1;
@@ -102,6 +137,11 @@ TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
             auto &hatch = page<pages::WDTAOBJVERWSCHRAFF>(position);
             hatch.LSTFILES()->setCurrentRow(1); // planzeichen.pat
             hatch.takePattern("ANSI31");
+        }
+        if (QString::fromLatin1(shot.tab) == u"RS") // the corner element's controls apply
+            window.ATABS().at(position - 1)->formView()->findChild<QPushButton *>("RDBKONTUROFFENSW")->click();
+        if (QString::fromLatin1(shot.tab) == u"SBL") {
+            EXPECT_TRUE(page<pages::WDTAOBJVERWSYMBOLE>(position).OCXPREVIEW()->hasPreview());
         }
         window.CHKPBSAVE();
         QCoreApplication::processEvents();
