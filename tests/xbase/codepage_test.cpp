@@ -18,6 +18,16 @@ TEST(CodePage, Windows1252RoundTripsEveryByte)
     EXPECT_EQ(cp.toUtf8("\xE4\xF6\xFC\xC4\xD6\xDC\xDF\x80\x96"), "äöüÄÖÜß€–");
 }
 
+TEST(CodePage, AnUmlautIsReadWhereverItStandsInALongText)
+{
+    const CodePage &cp = CodePage::windows1252();
+    for (std::size_t at = 0; at < 20; ++at) {
+        std::string text(20, 'a');
+        text[at] = '\xE4';
+        EXPECT_EQ(cp.toUtf8(text), std::string(at, 'a') + "ä" + std::string(19 - at, 'a')) << at;
+    }
+}
+
 TEST(CodePage, DosPagesReadUmlauts)
 {
     EXPECT_EQ(CodePage::forLanguageDriver(0x01).toUtf8("\x84\x94\x81\xE1"), "äöüß");
