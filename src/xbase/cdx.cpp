@@ -968,8 +968,9 @@ std::string readFile(const std::filesystem::path &path)
     return data;
 }
 
-// Writes `data` to a temporary file beside `path`, then renames it over `path`.
-void replaceFile(const std::filesystem::path &path, const std::string &data)
+// Writes `data` to a temporary file beside `path`, then renames it over `path`; with
+// `durable`, the data is on disk before the rename.
+void replaceFile(const std::filesystem::path &path, const std::string &data, bool durable)
 {
     std::string tmp = path.string() + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
@@ -986,7 +987,7 @@ void replaceFile(const std::filesystem::path &path, const std::string &data)
         ok = n > 0;
         done += ok ? static_cast<std::size_t>(n) : 0;
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (!durable || ::fsync(fd) == 0);
     const int savedErrno = errno;
     ok = (::close(fd) == 0) && ok;
     if (ok)
@@ -1221,7 +1222,9 @@ void CdxFile::writeWhole()
     image.replace(0, cdx::kHeaderSize, cdx::encodeHeader(dirHeader));
 
     m_changes->announceReplacement(counter);
-    replaceFile(m_path, image);
+    // An index without tags holds nothing to lose: cut by a power loss, it is a damaged
+    // directory, which opens as no index, and the next tag created replaces it.
+    replaceFile(m_path, image, !m_tags.empty());
     if (m_changes->repaired)
         removeLeftoverTemporaries(m_path);
     for (std::size_t i = 0; i < m_tags.size(); ++i)
