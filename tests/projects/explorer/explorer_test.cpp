@@ -203,7 +203,11 @@ TEST_F(ProjectExplorerTest, ExplorerAndProjectDialogsOpenWithRoomForTheirTexts)
     EXPECT_NEAR(explorer.PANEWIDTH(1), explorer.width() / 3, explorer.width() / 20);
     EXPECT_GT(explorer.PANEWIDTH(2), explorer.width() / 2);
     EXPECT_EQ(testsupport::cutTexts(explorer), "") << "all projects";
-    explorer.treeView()->setCurrentItem(explorer.treeItem(QStringLiteral("Zeichnungen1")));
+    QTreeWidgetItem *project = explorer.treeItem(QStringLiteral("P_1000"));
+    ASSERT_NE(project, nullptr);
+    QTreeWidgetItem *drawings = project->child(0);
+    ASSERT_EQ(drawings->data(0, PROJEKTEXPLORER::NameRole).toString(), QStringLiteral("Zeichnungen1"));
+    explorer.treeView()->setCurrentItem(drawings);
     EXPECT_EQ(testsupport::cutTexts(explorer), "") << "the drawings of a project";
 
     projects::WDLGPROJEKTLADEN load(nullptr, m_shell);
