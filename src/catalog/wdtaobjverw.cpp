@@ -1,6 +1,9 @@
 #include "catalog/wdtaobjverw.h"
 
+#include "maker/ui/fieldbinder.h"
+
 #include "catalog/catalogpictures.h"
+#include "catalog/pages/pageform.h"
 #include "catalog/catalogshell.h"
 #include "catalog/catalogtree.h"
 #include "catalog/companion.h"
@@ -69,7 +72,8 @@ QPushButton *makeButton(QWidget *form, const char *name, const char *caption, in
     button->setObjectName(QString::fromLatin1(name));
     if (tip)
         button->setToolTip(QString::fromUtf8(tip));
-    ui::placeInDialogUnits(*button, {x, y, w, h});
+    // Widened to its caption where a wider font than the form's would cut it.
+    pages::placeControl(button, x, y, w, h);
     return button;
 }
 
@@ -105,6 +109,11 @@ CatalogPage::CatalogPage(WDTAOBJVERW *window, const QString &caption) : CatalogP
 int CatalogPage::NOTIFY(int, const QVariant &)
 {
     return 0;
+}
+
+QWidget *CatalogPage::fieldControl(const QString &field) const
+{
+    return binder() ? binder()->control(field) : nullptr;
 }
 
 CatalogDialogs CatalogDialogs::standard()
@@ -565,7 +574,11 @@ void WDTAOBJVERW::itemDoubleClicked(QTreeWidgetItem *item)
 {
     if (!item || item->data(0, Qt::UserRole).toString() == QString::fromUtf16(kRootName))
         return;
-    if (isGroupRow(m_table->FIELDGETTRIM(QStringLiteral("CODE_NR"))))
+    // An item that is not the selected one: the first click's save question kept the user
+    // on his changed record.
+    if (item != m_tree->currentItem())
+        return;
+    if (isGroupRow(m_table->FIELDGETTRIM(QStringLiteral("CODE_NR"))) || !SAVERECORD())
         return;
     m_table->SEEK(item->data(0, Qt::UserRole).toString().toUpper(), true);
     PBDRAW();
@@ -648,9 +661,16 @@ void WDTAOBJVERW::PBZURUECK()
 
 // ---- record commands -----------------------------------------------------------------------
 
+bool WDTAOBJVERW::hasUnsavedChanges() const
+{
+    // The table's own mark counts too: an edit made since the last periodic check has not
+    // reached the changed flag yet, and any move of the table would write it unasked.
+    return m_changed || m_table->CHANGED();
+}
+
 bool WDTAOBJVERW::SAVERECORD()
 {
-    if (!m_changed)
+    if (!hasUnsavedChanges())
         return true;
     platform::MessageBoxRequest box;
     box.caption = catalogCaption;
@@ -749,7 +769,8 @@ void WDTAOBJVERW::PBCOPY()
 
 void WDTAOBJVERW::PBEXPORT()
 {
-    if (!m_table->USED() || m_table->ISEOF())
+    // Copying the record out writes its pending changes first, so they are asked about.
+    if (!SAVERECORD() || !m_table->USED() || m_table->ISEOF())
         return;
     const QString code = m_table->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed();
     const QString caption = QStringLiteral("Festsetzung exportieren");

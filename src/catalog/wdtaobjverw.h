@@ -45,6 +45,10 @@ public:
     CatalogPage(WDTAOBJVERW *window, const QString &caption);
     virtual int NOTIFY(int kind, const QVariant &description = {});
     void Use(maker::MYSERVER *table) { USE(table); }
+    // The control with which the user edits that field on this page while it is bound:
+    // a control bound to the field by name, or one from which the page writes the field;
+    // nullptr when the page does not edit it.
+    virtual QWidget *fieldControl(const QString &field) const;
     void Unlink() { USE(nullptr); }
     WDTAOBJVERW *catalogWindow() const { return m_window; }
 
@@ -161,8 +165,9 @@ public:
     Q_INVOKABLE void PBCOPY();
     Q_INVOKABLE void PBLOESCHEN();
     Q_INVOKABLE void PBSAVE();
-    // The save question; false when the user cancelled or the record could not be written
-    // (its changes stay then).
+    // The save question, asked when the record holds changes not yet written (whether or
+    // not the periodic check has seen them); false when the user cancelled or the record
+    // could not be written (its changes stay then).
     bool SAVERECORD();
     Q_INVOKABLE void PBCHANGECODE();
     Q_INVOKABLE void PBDRAW();
@@ -185,6 +190,7 @@ protected:
 private:
     void buildPages();
     void tableNotified(maker::Notification kind);
+    bool hasUnsavedChanges() const;
     void selectionChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
     void itemDoubleClicked(QTreeWidgetItem *item);
     void search(const QStringList &fields);

@@ -75,6 +75,20 @@ QVariant toVariantValue(const xbase::Value &value)
                      QTime::fromMSecsSinceStartOfDay(int(stamp.millisecondsOfDay)));
 }
 
+QString trimmedText(const QVariant &value)
+{
+    QString text;
+    switch (value.typeId()) {
+    case QMetaType::QDate: text = value.toDate().isValid() ? value.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString(); break;
+    case QMetaType::Bool: text = value.toBool() ? QStringLiteral("T") : QStringLiteral("F"); break;
+    default: text = value.toString(); break;
+    }
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.left(end);
+}
+
 } // namespace
 
 void setWorkDirectory(const QString &folder) { g_workDirectory = folder; }
@@ -182,19 +196,25 @@ QVariant MYSERVER::FIELDGET(const QString &name)
 
 QVariant MYSERVER::FIELDGET(int position) { return toVariant(position); }
 
-QString MYSERVER::FIELDGETTRIM(const QString &name)
+QString MYSERVER::FIELDGETTRIM(const QString &name) { return trimmedText(FIELDGET(name)); }
+
+QString MYSERVER::FIELDGETTRIM(int position)
 {
-    const QVariant value = FIELDGET(name);
-    QString text;
-    switch (value.typeId()) {
-    case QMetaType::QDate: text = value.toDate().isValid() ? value.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString(); break;
-    case QMetaType::Bool: text = value.toBool() ? QStringLiteral("T") : QStringLiteral("F"); break;
-    default: text = value.toString(); break;
-    }
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.left(end);
+    QString result;
+    if (!requireOpen())
+        return result;
+    attempt([&] {
+        const xbase::Value value = m_area->get(std::size_t(position));
+        if (const auto *text = std::get_if<std::string>(&value)) {
+            // A character field comes padded to its width: the blanks are cut before the text
+            // is converted rather than converted and cut.
+            const std::size_t end = text->find_last_not_of(' ');
+            result = QString::fromUtf8(text->data(), end == std::string::npos ? 0 : qsizetype(end + 1));
+        } else {
+            result = trimmedText(toVariantValue(value));
+        }
+    });
+    return result;
 }
 
 bool MYSERVER::putValue(int position, const QVariant &value)

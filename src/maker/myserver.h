@@ -93,6 +93,7 @@ public:
     virtual QVariant FIELDGET(const QString &name);
     QVariant FIELDGET(int position);
     QString FIELDGETTRIM(const QString &name); // as text, trailing blanks removed
+    QString FIELDGETTRIM(int position);
     virtual bool FIELDPUT(const QString &name, const QVariant &value);
     bool FIELDPUT(int position, const QVariant &value);
     int FIELDPOS(const QString &name) const; // 0 when absent

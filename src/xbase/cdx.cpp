@@ -991,8 +991,9 @@ std::string readFile(const std::filesystem::path &path)
     return data;
 }
 
-// Writes `data` to a temporary file beside `path`, then renames it over `path`.
-void replaceFile(const std::filesystem::path &path, const std::string &data)
+// Writes `pieces`, one after the other, to a temporary file beside `path`, then renames it
+// over `path`; with `durable`, the data is on disk before the rename.
+void replaceFile(const std::filesystem::path &path, const std::vector<std::string> &pieces, bool durable)
 {
     std::string tmp = path.string() + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
@@ -1002,14 +1003,16 @@ void replaceFile(const std::filesystem::path &path, const std::string &data)
     struct stat existing{};
     const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
     bool ok = ::fchmod(fd, mode) == 0;
-    for (std::size_t done = 0; ok && done < data.size();) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
+    for (const std::string &data : pieces) {
+        for (std::size_t done = 0; ok && done < data.size();) {
+            const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += ok ? static_cast<std::size_t>(n) : 0;
+        }
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (!durable || ::fsync(fd) == 0);
     const int savedErrno = errno;
     ok = (::close(fd) == 0) && ok;
     if (ok)
@@ -1201,14 +1204,16 @@ void CdxFile::writeWhole()
     const std::uint32_t counter = m_changes->counter + 1;
 
     // Directory header, then each tag (header and pages), then the directory's pages, whose
-    // entries need the tag offsets.
-    std::string image(cdx::kHeaderSize, '\0');
+    // entries need the tag offsets. The pieces are written one after the other, never copied
+    // into one image.
+    std::vector<std::string> pieces(1);
+    std::uint64_t size = cdx::kHeaderSize;
     cdx::KeyList names(cdx::kTagNameLength);
     std::vector<std::pair<std::string, std::uint32_t>> directory;
     std::vector<detail::IndexChanges::Tree> placed;
     for (const auto &t : m_tags) {
-        const auto offset = static_cast<std::uint32_t>(image.size());
-        const cdx::TreeImage tree = cdx::encodeTree(t->entries(), offset + cdx::kHeaderSize);
+        const auto offset = static_cast<std::uint32_t>(size);
+        cdx::TreeImage tree = cdx::encodeTree(t->entries(), offset + cdx::kHeaderSize);
         cdx::TreeHeader h;
         h.root = tree.root;
         h.changeCounter = counter;
@@ -1221,10 +1226,11 @@ void CdxFile::writeWhole()
         h.descending = t->definition().descending;
         h.keyExpression = t->definition().keyExpression;
         h.forCondition = t->definition().forCondition;
-        image += cdx::encodeHeader(h);
-        image += tree.pages;
-        if (image.size() > 0xFFFF0000u)
+        pieces.push_back(cdx::encodeHeader(h));
+        size += pieces.back().size() + tree.pages.size();
+        if (size > 0xFFFF0000u)
             throw OperationalError(OperationalError::Kind::ValueDoesNotFit, "index file would exceed 4 GB");
+        pieces.push_back(std::move(tree.pages));
         directory.emplace_back(t->name(), offset);
         placed.push_back({offset, tree.root, tree.root, t->keyLength(), t->definition().descending});
     }
@@ -1233,24 +1239,26 @@ void CdxFile::writeWhole()
         name.resize(cdx::kTagNameLength, ' ');
         names.add(name, offset);
     }
-    const cdx::TreeImage directoryTree = cdx::encodeTree(names, static_cast<std::uint32_t>(image.size()));
-    image += directoryTree.pages;
+    cdx::TreeImage directoryTree = cdx::encodeTree(names, static_cast<std::uint32_t>(size));
+    pieces.push_back(std::move(directoryTree.pages));
 
     cdx::TreeHeader dirHeader;
     dirHeader.root = directoryTree.root;
     dirHeader.changeCounter = counter;
     dirHeader.keyLength = cdx::kTagNameLength;
     dirHeader.options = cdx::header::kCompact | cdx::header::kCompound | cdx::header::kDirectory;
-    image.replace(0, cdx::kHeaderSize, cdx::encodeHeader(dirHeader));
+    pieces.front() = cdx::encodeHeader(dirHeader);
 
     m_changes->announceReplacement(counter);
-    replaceFile(m_path, image);
+    // An index without tags holds nothing to lose: cut by a power loss, it is a damaged
+    // directory, which opens as no index, and the next tag created replaces it.
+    replaceFile(m_path, pieces, !m_tags.empty());
     if (m_changes->repaired)
         removeLeftoverTemporaries(m_path);
     for (std::size_t i = 0; i < m_tags.size(); ++i)
         m_tags[i]->m_tree = placed[i];
     m_changes->reset(counter);
-    m_changes->directoryHeader = image.substr(0, cdx::kPageSize);
+    m_changes->directoryHeader = pieces.front().substr(0, cdx::kPageSize);
     m_changes->modified = m_changes->rewrite = m_changes->repaired = m_changes->marked = false;
 }
 

@@ -4,7 +4,9 @@
 
 #include "xbase/errors.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace xbase {
 namespace {
@@ -120,6 +122,21 @@ char32_t nextCodePoint(std::string_view s, std::size_t &pos)
     return c;
 }
 
+// Where the run of ASCII bytes from `pos` ends. Field texts are mostly ASCII and padded to
+// their width, so eight bytes are looked at together until one of them has its high bit set.
+std::size_t asciiRunEnd(std::string_view bytes, std::size_t pos)
+{
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    for (std::uint64_t eight = 0; pos + sizeof eight <= bytes.size(); pos += sizeof eight) {
+        std::memcpy(&eight, bytes.data() + pos, sizeof eight);
+        if (eight & highBits)
+            break;
+    }
+    while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 0x80)
+        ++pos;
+    return pos;
+}
+
 } // namespace
 
 CodePage::CodePage(const char *name, const char16_t *upperHalf) : m_name(name), m_upperHalf(upperHalf)
@@ -174,9 +191,7 @@ std::string CodePage::toUtf8(std::string_view bytes) const
     out.reserve(bytes.size());
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        std::size_t ascii = pos;
-        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
-            ++ascii;
+        const std::size_t ascii = asciiRunEnd(bytes, pos);
         out.append(bytes.data() + pos, ascii - pos);
         if (ascii < bytes.size())
             appendUtf8(out, m_upperHalf[static_cast<unsigned char>(bytes[ascii]) - 0x80]);

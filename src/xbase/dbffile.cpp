@@ -384,13 +384,16 @@ std::uint64_t DbfFile::recordOffset(std::uint32_t recno) const
 
 void DbfFile::readRecord(std::uint32_t recno, char *out) const
 {
-    if (cacheable())
-        readCached(recno, out);
-    else
-        readAhead(recno, out);
+    const std::string_view record = recordBytes(recno);
+    std::memcpy(out, record.data(), record.size());
 }
 
-void DbfFile::readCached(std::uint32_t recno, char *out) const
+std::string_view DbfFile::recordBytes(std::uint32_t recno) const
+{
+    return {cacheable() ? readCached(recno) : readAhead(recno), m_header.recordLength};
+}
+
+const char *DbfFile::readCached(std::uint32_t recno) const
 {
     const std::size_t length = m_header.recordLength;
     const std::uint32_t perPage = std::uint32_t(std::max<std::size_t>(1, kPageBytes / length));
@@ -401,7 +404,7 @@ void DbfFile::readCached(std::uint32_t recno, char *out) const
         const std::uint32_t count = std::min(perPage, m_header.recordCount - first + 1);
         if (m_cachedBytes + std::size_t(count) * length > kMaxCachedBytes) {
             dropCache();
-            return readCached(recno, out);
+            return readCached(recno);
         }
         m_cachedBytes -= page.bytes.size();
         page.bytes.resize(std::size_t(count) * length);
@@ -415,10 +418,10 @@ void DbfFile::readCached(std::uint32_t recno, char *out) const
         page.records = count;
         m_cachedBytes += page.bytes.size();
     }
-    std::memcpy(out, page.bytes.data() + std::size_t(recno - first) * length, length);
+    return page.bytes.data() + std::size_t(recno - first) * length;
 }
 
-void DbfFile::readAhead(std::uint32_t recno, char *out) const
+const char *DbfFile::readAhead(std::uint32_t recno) const
 {
     const std::size_t length = m_header.recordLength;
     const bool forward = m_lastRead != 0 && recno == m_lastRead + 1;
@@ -446,8 +449,8 @@ void DbfFile::readAhead(std::uint32_t recno, char *out) const
         m_windowFirst = first;
         m_windowCount = count;
     }
-    std::memcpy(out, m_window.data() + std::size_t(recno - m_windowFirst) * length, length);
     m_lastRead = recno;
+    return m_window.data() + std::size_t(recno - m_windowFirst) * length;
 }
 
 void DbfFile::writeRecord(std::uint32_t recno, std::string_view record)

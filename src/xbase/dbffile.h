@@ -70,6 +70,9 @@ public:
     std::uint64_t recordOffset(std::uint32_t recno) const;
     // Copies record `recno` (1..recordCount) into `out` (recordLength bytes).
     void readRecord(std::uint32_t recno, char *out) const;
+    // Record `recno` where this handle keeps it (read ahead or cached), without a copy;
+    // valid until the next read, write or dropReadAhead() through this handle.
+    std::string_view recordBytes(std::uint32_t recno) const;
     void writeRecord(std::uint32_t recno, std::string_view record);
     // Appends a record, writes the end-of-file marker and the new count; answers its number.
     // On a shared table the caller holds the header lock and has called reloadRecordCount()
@@ -104,8 +107,8 @@ private:
     void readHeader(Driver driver);
     void claimOpen();
     bool cacheable() const { return m_file.sharing() == Sharing::Exclusive || m_fileLocked; }
-    void readCached(std::uint32_t recno, char *out) const;
-    void readAhead(std::uint32_t recno, char *out) const;
+    const char *readCached(std::uint32_t recno) const;
+    const char *readAhead(std::uint32_t recno) const;
     void dropCache() const;
     void touchHeader();
     void writeRecordCount();

@@ -54,9 +54,7 @@ public:
     {
         if (recno > m_table.recordCount())
             m_table.reloadRecordCount();
-        m_buffer.resize(m_table.recordLength());
-        m_table.readRecord(recno, m_buffer.data());
-        return m_buffer;
+        return m_table.recordBytes(recno);
     }
 
     bool othersMayAppend() const override { return m_area.isShared(); }
@@ -73,7 +71,6 @@ public:
 private:
     WorkArea &m_area;
     DbfFile m_table;
-    std::string m_buffer;
 };
 
 class WorkAreaOrders::TagOrder : public RecordOrder

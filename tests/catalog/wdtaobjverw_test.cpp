@@ -18,11 +18,13 @@
 #include <QProcess>
 #include <QTimer>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 using namespace catalog;
 using platform::MessageResult;
@@ -299,6 +301,98 @@ TEST_F(CatalogWindowTest, SaveQuestionCancelKeepsEditsNoDropsYesSaves)
     EXPECT_EQ(current(), "01200");
     EXPECT_EQ(stored("01102", "TYPUS"), "Allgemeines Wohngebiet (WA)");
     EXPECT_EQ(stored("01102", "USERMOD"), "true");
+    EXPECT_EQ(m_boxes.unscripted(), 0);
+}
+
+// The user types and leaves the record before the periodic check has seen the edit: the
+// question comes all the same, and each answer decides what the file holds.
+TEST_F(CatalogWindowTest, AnEditLeftAtOnceIsAskedAboutOnEveryMove)
+{
+    struct Move
+    {
+        const char *name;
+        QString source;
+        std::function<void(WDTAOBJVERW &)> leave;
+        QString target;
+    };
+    const Move moves[] = {
+        {"tree", "01101", [](WDTAOBJVERW &w) { w.selectItem("02000"); }, "02000"},
+        {"next", "01102", [](WDTAOBJVERW &w) { w.PBVOR(); }, "01200"},
+        {"previous", "02001", [](WDTAOBJVERW &w) { w.PBZURUECK(); }, "02000"},
+        {"search", "04001", [](WDTAOBJVERW &w) { w.PBSUCHEN(); }, "01000"},
+    };
+    WDTAOBJVERW &window = open();
+    m_choice = 1; // 01000
+    for (const Move &move : moves) {
+        SCOPED_TRACE(move.name);
+        ASSERT_TRUE(window.selectItem(move.source));
+        const QString original = stored(move.source, "TYPUS");
+        const qsizetype asked = m_boxes.boxes().size();
+        const auto typeAndLeave = [&](MessageResult answer) {
+            QTest::keyClicks(window.typusEdit(), " (neu)");
+            ASSERT_FALSE(window.changed()); // the check has not run
+            m_boxes.script({answer});
+            move.leave(window);
+        };
+
+        typeAndLeave(MessageResult::Cancel);
+        EXPECT_EQ(current(), move.source);
+        EXPECT_EQ(selected(), move.source);
+        EXPECT_EQ(window.table()->FIELDGETTRIM("TYPUS"), original + " (neu)");
+        EXPECT_EQ(stored(move.source, "TYPUS"), original);
+
+        m_boxes.script({MessageResult::No}); // the edit is still there and asked about again
+        move.leave(window);
+        EXPECT_EQ(current(), move.target);
+        EXPECT_EQ(stored(move.source, "TYPUS"), original);
+        EXPECT_EQ(stored(move.source, "USERMOD"), "false");
+
+        ASSERT_TRUE(window.selectItem(move.source));
+        typeAndLeave(MessageResult::Yes);
+        EXPECT_EQ(current(), move.target);
+        EXPECT_EQ(stored(move.source, "TYPUS"), original + " (neu)");
+        EXPECT_EQ(stored(move.source, "USERMOD"), "true");
+
+        ASSERT_EQ(m_boxes.boxes().size(), asked + 3);
+        for (qsizetype i = asked; i < m_boxes.boxes().size(); ++i)
+            EXPECT_EQ(m_boxes.boxes().at(i).text, "Soll ich die geänderten Daten speichern?");
+    }
+    EXPECT_EQ(m_boxes.unscripted(), 0);
+}
+
+TEST_F(CatalogWindowTest, AnEditIsAskedAboutOnCloseDoubleClickAndExportBeforeTheCheck)
+{
+    WDTAOBJVERW &window = open();
+    window.selectItem("01101");
+    QTest::keyClicks(window.typusEdit(), " (WR)");
+
+    // The first click of a double click on another item is cancelled: the second one
+    // neither leaves the record nor writes it.
+    m_boxes.script({MessageResult::Cancel});
+    QTreeWidgetItem *other = window.TVFESTSETZ()->findItems("01102 ", Qt::MatchStartsWith | Qt::MatchRecursive).value(0);
+    ASSERT_NE(other, nullptr);
+    window.TVFESTSETZ()->setCurrentItem(other);
+    emit window.TVFESTSETZ()->itemDoubleClicked(other, 0);
+    EXPECT_EQ(current(), "01101");
+    EXPECT_EQ(stored("01101", "TYPUS"), "Reines Wohngebiet");
+
+    // The export copies the record out, which would write it.
+    m_boxes.script({MessageResult::Cancel});
+    window.PBEXPORT();
+    EXPECT_TRUE(m_fileRequests.isEmpty());
+    EXPECT_EQ(stored("01101", "TYPUS"), "Reines Wohngebiet");
+
+    m_boxes.script({MessageResult::Cancel});
+    EXPECT_FALSE(window.QUERYCLOSE());
+    EXPECT_EQ(stored("01101", "TYPUS"), "Reines Wohngebiet");
+    m_boxes.script({MessageResult::Yes});
+    EXPECT_TRUE(window.QUERYCLOSE());
+    EXPECT_EQ(stored("01101", "TYPUS"), "Reines Wohngebiet (WR)");
+    EXPECT_EQ(stored("01101", "USERMOD"), "true");
+
+    ASSERT_EQ(m_boxes.boxes().size(), 4);
+    for (const platform::MessageBoxRequest &box : m_boxes.boxes())
+        EXPECT_EQ(box.text, "Soll ich die geänderten Daten speichern?");
     EXPECT_EQ(m_boxes.unscripted(), 0);
 }
 

@@ -80,6 +80,10 @@ TEST_F(MyServerTest, FieldsByNameAndPositionWithTheirTypes)
     EXPECT_EQ(other.FIELDGET("FIRSTWRITE").toDate(), QDate(2002, 1, 1));
     EXPECT_TRUE(other.FIELDGET(5).toBool());
     EXPECT_EQ(other.RECCOUNT(), 1u);
+    for (int position = 1; position <= other.FCOUNT(); ++position)
+        EXPECT_EQ(other.FIELDGETTRIM(position), other.FIELDGETTRIM(other.FIELDNAME(position))) << position;
+    ASSERT_TRUE(other.APPEND());
+    EXPECT_EQ(other.FIELDGETTRIM(2), QString()) << "a name of blanks only";
 }
 
 TEST_F(MyServerTest, NavigationHidesDeletedRecordsAndRecCountCountsThem)

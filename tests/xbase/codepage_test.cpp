@@ -18,6 +18,32 @@ TEST(CodePage, Windows1252RoundTripsEveryByte)
     EXPECT_EQ(cp.toUtf8("\xE4\xF6\xFC\xC4\xD6\xDC\xDF\x80\x96"), "äöüÄÖÜß€–");
 }
 
+TEST(CodePage, AnUmlautIsReadWhereverItStandsInALongText)
+{
+    const CodePage &cp = CodePage::windows1252();
+    for (std::size_t at = 0; at < 20; ++at) {
+        std::string text(20, 'a');
+        text[at] = '\xE4';
+        EXPECT_EQ(cp.toUtf8(text), std::string(at, 'a') + "ä" + std::string(19 - at, 'a')) << at;
+    }
+}
+
+// Every byte of every page comes back from its character; where two bytes show the same
+// character, the first is the one written.
+TEST(CodePage, EveryPageFindsTheByteOfEachOfItsCharacters)
+{
+    for (const CodePage *cp : {&CodePage::windows1252(), &CodePage::dos437(), &CodePage::dos850()}) {
+        for (int b = 0x80; b < 0x100; ++b) {
+            SCOPED_TRACE(b);
+            const std::string character = cp->toUtf8(std::string(1, char(b)));
+            const std::string back = cp->fromUtf8(character);
+            ASSERT_EQ(back.size(), 1u);
+            EXPECT_LE(static_cast<unsigned char>(back[0]), b);
+            EXPECT_EQ(cp->toUtf8(back), character);
+        }
+    }
+}
+
 TEST(CodePage, DosPagesReadUmlauts)
 {
     EXPECT_EQ(CodePage::forLanguageDriver(0x01).toUtf8("\x84\x94\x81\xE1"), "äöüß");

@@ -124,6 +124,48 @@ TEST(FailedAppend, AFullMemoFileLeavesNeitherRecordNorMemoBlocks)
     }
 }
 
+// An exclusive table appends through a mapping of room reserved ahead of its end: the disk
+// running full on the way is an error at the append that does not fit, never a signal, and
+// the records before it stay whole.
+TEST(FailedAppend, ExclusiveAppendsUpToAFullDiskKeepEveryCommittedRecord)
+{
+    TempDir dir;
+    const auto path = dir / "F.DBF";
+    WorkArea::create(path, {{"KEY", 'C', 10, 0}, {"TEXT", 'C', 250, 0}});
+    std::uint32_t appended = 0;
+    {
+        WorkArea area(path, {Sharing::Exclusive});
+        FileSizeLimit full(3 * 1024 * 1024 + 100);
+        try {
+            for (;; ++appended) {
+                area.appendBlank();
+                area.put("KEY", std::to_string(appended + 1));
+                area.put("TEXT", std::string(250, char('a' + appended % 26)));
+                area.commit();
+            }
+        } catch (const OperationalError &) {
+        }
+        EXPECT_EQ(area.recordCount(), appended);
+        area.refresh(); // drops the append that did not fit
+        area.close();
+    }
+    ASSERT_GT(appended, 10000u);
+    WorkArea area(path, {Sharing::Exclusive});
+    ASSERT_EQ(area.recordCount(), appended);
+    EXPECT_EQ(std::filesystem::file_size(path), area.header().headerLength + std::uint64_t(appended) * 261 + 1);
+    for (std::uint32_t recno = 1; recno <= appended; recno += 997) {
+        area.goTo(recno);
+        std::string key = std::to_string(recno);
+        key.resize(10, ' ');
+        EXPECT_EQ(std::get<std::string>(area.get("KEY")), key);
+        EXPECT_EQ(std::get<std::string>(area.get("TEXT")), std::string(250, char('a' + (recno - 1) % 26)));
+    }
+    area.appendBlank();
+    area.put("KEY", std::string("danach"));
+    area.commit();
+    EXPECT_EQ(area.recordCount(), appended + 1);
+}
+
 TEST(FailedAppend, RefreshDropsAnAppendNotYetCommitted)
 {
     TempDir dir;

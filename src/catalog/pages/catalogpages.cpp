@@ -7,6 +7,7 @@
 #include "catalog/pages/wdtaobjverwlayer.h"
 #include "catalog/pages/wdtaobjverwrs.h"
 #include "catalog/pages/wdtaobjverwschraff.h"
+#include "catalog/pages/wdtaobjverwsymbole.h"
 #include "catalog/pages/wdtaobjverwvp.h"
 
 namespace catalog {
@@ -19,6 +20,8 @@ CatalogPage *makeCatalogPage(WDTAOBJVERW *window, const QString &tabName, const 
         return new pages::WDTAOBJVERWDARSTELLUNG(window);
     if (tabName == u"DARSTELL_LIN")
         return new pages::WDTAOBJVERWDARSTELLUNGLIN(window);
+    if (tabName == u"SBL")
+        return new pages::WDTAOBJVERWSYMBOLE(window);
     if (tabName == u"SCHRAFFUR")
         return new pages::WDTAOBJVERWSCHRAFF(window);
     if (tabName == u"VP")

@@ -268,6 +268,30 @@ QList<PatternItem> patternItems(const platform::HatchPatternFile &file)
     return items;
 }
 
+bool angleOnScreen(const QString &storedAngle)
+{
+    return storedAngle.trimmed().toUpper().contains(QLatin1String("PAU"));
+}
+
+int scalingChoice(const QString &storedScaling)
+{
+    static const QStringList choices = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
+    return int(choices.indexOf(storedScaling.trimmed()));
+}
+
+SymbolEnabling symbolEnabling(const RecordFlags &flags, bool angleOnScreen, int scaling)
+{
+    const bool area = flags.NTOPO == 1 && !flags.LNOSYMBOL;
+    if (!area && flags.NTOPO != 3)
+        return {};
+    return {true, area, !angleOnScreen, scaling == 0};
+}
+
+bool otherBlockName(const QString &stored, const QString &typed)
+{
+    return stored.trimmed().toUpper() != typed.trimmed().toUpper();
+}
+
 VersionColumns offsetPolylineEnabling(const RecordFlags &flags)
 {
     const bool area = flags.NTOPO == 1;

@@ -137,6 +137,31 @@ struct PatternItem
 };
 QList<PatternItem> patternItems(const platform::HatchPatternFile &file);
 
+// ---- symbol page -------------------------------------------------------------------------------
+
+// A stored insertion angle that means "determined on the screen": it holds "PAU" in any case
+// ("pause", " Pause ").
+bool angleOnScreen(const QString &storedAngle);
+
+// The scaling choice a stored M_SCAL stands for: 0 numeric factors, 1 dependent on the
+// drawing scale, 2 determined on the screen; -1 for any other text (no choice shown).
+int scalingChoice(const QString &storedScaling);
+
+struct SymbolEnabling
+{
+    bool controls = false;      // name, chooser, preview, angle and scaling groups
+    bool insertOptions = false; // the insert options: only an area's symbol is asked for
+    bool angle = false;         // the angle box and its label: off while the angle is set on the screen
+    bool factors = false;       // the factor edits and their labels: only for numeric scaling
+};
+// From the window's flags (an area applies only while it has its symbol, a point always),
+// whether the angle is set on the screen and the scaling choice shown (scalingChoice).
+SymbolEnabling symbolEnabling(const RecordFlags &flags, bool angleOnScreen, int scaling);
+
+// Whether a typed block name names another block than the stored one: both are compared
+// trimmed and in upper case, as drawing names do not heed case.
+bool otherBlockName(const QString &stored, const QString &typed);
+
 // ---- offset polylines and wide/narrow representation pages -------------------------------------
 
 // Which of a page's two columns (black-and-white and colour version) apply to the current

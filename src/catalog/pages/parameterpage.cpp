@@ -14,6 +14,18 @@ namespace catalog::pages {
 
 ParameterPage::ParameterPage(WDTAOBJVERW *window) : CatalogPage(window) {}
 
+QWidget *ParameterPage::fieldControl(const QString &field) const
+{
+    if (QWidget *control = m_fieldControls.value(field.toUpper()))
+        return control;
+    return CatalogPage::fieldControl(field);
+}
+
+void ParameterPage::editsField(const QString &field, QWidget *control)
+{
+    m_fieldControls.insert(field.toUpper(), control);
+}
+
 maker::MYSERVER *ParameterPage::record() const
 {
     maker::MYSERVER *table = SERVER();

@@ -2,7 +2,9 @@
 
 #include "catalog/wdtaobjverw.h"
 
+#include <QHash>
 #include <QPair>
+#include <QPointer>
 #include <QVariant>
 
 class QAbstractButton;
@@ -22,7 +24,12 @@ class ParameterPage : public CatalogPage
 public:
     explicit ParameterPage(WDTAOBJVERW *window);
 
+    QWidget *fieldControl(const QString &field) const override;
+
 protected:
+    // Names the control from which the page writes that field itself; controls bound to a
+    // field by name need no entry.
+    void editsField(const QString &field, QWidget *control);
     // The window's table while this page is bound to it and it stands on a record, else none.
     maker::MYSERVER *record() const;
     RecordFlags &flags() const;
@@ -43,6 +50,9 @@ protected:
     // read goes to the program-wide handler and leaves the preview empty. True when a drawing
     // is shown.
     bool showBlockPreview(platform::DwgPreviewControl *preview, const QString &block);
+
+private:
+    QHash<QString, QPointer<QWidget>> m_fieldControls; // by field name in upper case
 };
 
 // The page of the tab of that name in a page list in tab order (the window's ATABS), whatever

@@ -23,7 +23,11 @@ const QString kindCaption = QStringLiteral("Festsetzungstyp");
 WDTAOBJVERWART_KF::WDTAOBJVERWART_KF(WDTAOBJVERW *window) : ParameterPage(window), m_kinds(new QButtonGroup(this))
 {
     QWidget *form = formView();
-    makeControl<QGroupBox>(form, "FLAECHE", kindCaption, 6, 2, 381, 166)->setTitle(kindCaption);
+    auto *kindFrame = makeControl<QGroupBox>(form, "FLAECHE", kindCaption, 6, 2, 381, 166);
+    kindFrame->setTitle(kindCaption);
+    // The kind buttons in this frame write the kind and the start value of its mode.
+    editsField(QStringLiteral("FLAECHE"), kindFrame);
+    editsField(QStringLiteral("MODE"), kindFrame);
     struct Kind
     {
         const char *button, *picture, *caption, *label, *info, *infoText;
@@ -63,6 +67,10 @@ WDTAOBJVERWART_KF::WDTAOBJVERWART_KF(WDTAOBJVERW *window) : ParameterPage(window
     m_command = makeControl<QCheckBox>(form, "CHKBEFEHL", QStringLiteral("durch Befehl definiertes Objekt"), 11, 152, 120, 10);
     m_commandLabel = makeControl<QLabel>(form, "FTBEFEHL", QStringLiteral("Befehl:"), 161, 152, 30, 8);
     m_commandEdit = makeControl<QLineEdit>(form, "BEFEHL", QString(), 194, 150, 186, 13);
+    editsField(QStringLiteral("MITSYMB"), m_symbol);
+    editsField(QStringLiteral("INSEL_KENN"), m_islands);
+    editsField(QStringLiteral("UEBERL"), m_overlay);
+    editsField(QStringLiteral("OBJBEF"), m_command);
     bindControls();
 }
 

@@ -49,7 +49,10 @@ WDTAOBJVERWDARSTELLUNG_KF::WDTAOBJVERWDARSTELLUNG_KF(WDTAOBJVERW *window)
     : ParameterPage(window), m_blackAndWhite(new QButtonGroup(this)), m_colour(new QButtonGroup(this))
 {
     QWidget *form = formView();
-    makeControl<QGroupBox>(form, "RBGSW", {}, 6, 6, 194, 161)->setTitle(QStringLiteral("Schwarz-/Weiß-Fassung"));
+    auto *blackAndWhiteFrame = makeControl<QGroupBox>(form, "RBGSW", {}, 6, 6, 194, 161);
+    blackAndWhiteFrame->setTitle(QStringLiteral("Schwarz-/Weiß-Fassung"));
+    // The representation choices of both versions are the two halves of the mode.
+    editsField(QStringLiteral("MODE"), blackAndWhiteFrame);
     makeControl<QGroupBox>(form, "RBGFARBE", {}, 213, 6, 178, 161)->setTitle(QStringLiteral("Farbfassung"));
     m_pictureSw = makeControl<QLabel>(form, "BMPSW", {}, 131, 18, 43, 39);
     m_pictureF = makeControl<QLabel>(form, "BMPF", {}, 339, 18, 43, 39);
@@ -68,6 +71,8 @@ WDTAOBJVERWDARSTELLUNG_KF::WDTAOBJVERWDARSTELLUNG_KF(WDTAOBJVERW *window)
     const QString neutralCaption = QStringLiteral("Elemente auf neutralen Layer zeichnen");
     m_neutralSw = makeControl<QCheckBox>(form, "CHKNEUTRAL_SW", neutralCaption, 11, 151, 160, 10);
     m_neutralF = makeControl<QCheckBox>(form, "CHKNEUTRAL_F", neutralCaption, 219, 151, 160, 10);
+    editsField(QStringLiteral("DARST_N_SW"), m_neutralSw);
+    editsField(QStringLiteral("DARST_N_F"), m_neutralF);
     m_neutralSw->setToolTip(neutralTip);
     m_neutralF->setToolTip(neutralTip);
     bindControls();

@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QRadioButton>
 
@@ -57,6 +58,12 @@ WDTAOBJVERWDARSTELLUNGLIN_KF::WDTAOBJVERWDARSTELLUNGLIN_KF(WDTAOBJVERW *window)
     m_blocks = new WDTASUBAEBLOCK(this);
     m_double = new WDTASUBDOPPOLY(this);
     m_triple = new WDTASUBDREIPOLY(this);
+    // Fields the page and its sub-forms write themselves: the mode from the choice, the sides
+    // from their button pairs, the fit from its pair, the start block from its own edit.
+    editsField(QStringLiteral("MODE"), group);
+    for (const char *field : {"RSFP1VSZ", "RSFP3VSZ", "ST_ANPASS"})
+        editsField(QString::fromLatin1(field), form->findChild<QGroupBox *>(QString::fromLatin1(field)));
+    editsField(QStringLiteral("SYMB"), form->findChild<QLineEdit *>(QStringLiteral("SLESWABLOCK")));
     bindControls();
 }
 

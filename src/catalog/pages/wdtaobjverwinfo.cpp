@@ -119,6 +119,9 @@ WDTAOBJVERWINFO_KF::WDTAOBJVERWINFO_KF(WDTAOBJVERW *window) : ParameterPage(wind
     m_block = makeControl<QLineEdit>(form, "SLEBLOCK", {}, 79, 100, 117, 13);
     m_block->setReadOnly(true);
     m_chooseBlock = makeControl<QPushButton>(form, "PBBLOCK", QStringLiteral("..."), 206, 101, 16, 12);
+    editsField(QStringLiteral("LEGPUTSATZ"), m_statuteBox);
+    editsField(QStringLiteral("LEGPUTBLK"), m_blockBox);
+    editsField(QStringLiteral("LEGBLOCK"), m_chooseBlock); // the edit beside it only shows the block
     m_preview = new platform::DwgPreviewControl(form);
     m_preview->setObjectName(QStringLiteral("OCXPREVIEW"));
     placeControl(m_preview, 228, 100, 86, 44);

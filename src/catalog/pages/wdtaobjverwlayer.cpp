@@ -111,6 +111,8 @@ WDTAOBJVERWLAYER_KF::WDTAOBJVERWLAYER_KF(WDTAOBJVERW *window) : ParameterPage(wi
         auto *factor = makeControl<QLineEdit>(form, spec.factorField, {}, x + 62, y + 60, 24, 12);
         set.lineWeight = makeControl<QComboBox>(form, weightList.constData(), {}, x + 134, y + 60, 48, 12);
         set.plot = makeControl<QCheckBox>(form, plotBox.constData(), QStringLiteral("Plotten"), x + 142, y - 1, 40, 11);
+        editsField(set.lineWeightField, set.lineWeight);
+        editsField(set.plotField, set.plot);
         set.plot->setLayoutDirection(Qt::RightToLeft);
         set.plot->setAutoFillBackground(true); // it sits on the group box's frame line
         set.controls = {group,

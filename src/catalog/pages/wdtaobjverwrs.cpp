@@ -135,6 +135,10 @@ void WDTAOBJVERWRS_KF::makeColumn(EdgeSignatureColumn &column, bool colourVersio
     column.turn = makeControl<QCheckBox>(form, s.turn, QStringLiteral("in Winkelmitte drehen:"), 12 + dx, 155, 158, 11);
     column.turn->setLayoutDirection(Qt::RightToLeft);
     column.cornerElement = {cornerHeading, cornerLabel, cornerBlock, takeOver, cornerChooser, column.turn};
+    // The contour buttons write whether the contour is closed and its corner element.
+    editsField(column.closedField, column.contour->button(1));
+    editsField(column.cornerElementField, column.contour->button(1));
+    editsField(column.turnField, column.turn);
 }
 
 WDTAOBJVERWRS::WDTAOBJVERWRS(WDTAOBJVERW *window) : WDTAOBJVERWRS_KF(window)

@@ -127,8 +127,10 @@ std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
 
     std::vector<std::pair<qreal, QTreeWidgetItem *>> candidates;
     int withIcon = 0;
-    for (int row = 0; row < topLevelItemCount(); ++row) {
-        QTreeWidgetItem *item = topLevelItem(row);
+    const QTreeWidgetItem *entries = invisibleRootItem();
+    const int count = entries->childCount();
+    for (int row = 0; row < count; ++row) {
+        QTreeWidgetItem *item = entries->child(row);
         for (const int role : {Qt::FontRole, Qt::CheckStateRole, Qt::SizeHintRole})
             if (item->data(column, role).isValid())
                 return std::nullopt;
@@ -148,7 +150,7 @@ std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
         if (!text.isEmpty() || withIcon)
             candidates.emplace_back(sumOfLetters(text), item);
     }
-    if (withIcon != 0 && withIcon != topLevelItemCount())
+    if (withIcon != 0 && withIcon != count)
         return std::nullopt;
     if (candidates.empty())
         return 0;

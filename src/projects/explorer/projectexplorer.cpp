@@ -28,6 +28,9 @@
 #include <QTimerEvent>
 #include <QTreeWidget>
 
+#include <array>
+#include <utility>
+
 namespace projects {
 
 namespace {
@@ -41,17 +44,21 @@ const QString FILE_TYPES_KEY = QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morv
 // image when closed (the open one comes before it) and the list image of its files.
 struct FolderItem
 {
-    const char *name;
-    const char *text;
+    QString name;
+    QString text;
     const char *field;
     int treeImage;
     int listImage;
 };
 const FolderItem FOLDER_ITEMS[] = {
-    {"Zeichnungen", "Zeichnungen", fields::Z_PFAD, 4, 1}, {"Raster", "Rasterdaten", fields::R_PFAD, 6, 2},
-    {"Sachdaten", "Sachdaten", fields::S_PFAD, 12, 5},    {"Texte", "Texte", fields::T_PFAD, 8, 3},
-    {"Tabellen", "Tabellen", fields::K_PFAD, 10, 4},      {"Multimedia", "Multimedia", fields::M_PFAD, 14, 6},
+    {QStringLiteral("Zeichnungen"), QStringLiteral("Zeichnungen"), fields::Z_PFAD, 4, 1},
+    {QStringLiteral("Raster"), QStringLiteral("Rasterdaten"), fields::R_PFAD, 6, 2},
+    {QStringLiteral("Sachdaten"), QStringLiteral("Sachdaten"), fields::S_PFAD, 12, 5},
+    {QStringLiteral("Texte"), QStringLiteral("Texte"), fields::T_PFAD, 8, 3},
+    {QStringLiteral("Tabellen"), QStringLiteral("Tabellen"), fields::K_PFAD, 10, 4},
+    {QStringLiteral("Multimedia"), QStringLiteral("Multimedia"), fields::M_PFAD, 14, 6},
 };
+const QString PROJECT_NAME_PREFIX = QStringLiteral("P_");
 const int PROJECT_TREE_IMAGE = 2;
 const int PROJECT_LIST_IMAGE = 7;
 
@@ -72,10 +79,105 @@ QIcon treeIcon(int image)
     return *found;
 }
 
+// The tree item of a project or of one of its folders. Its text, name, value and image are
+// fixed when it is made and answered from its own members: a tree of thousands of items is
+// built several times faster than by storing each of them through setData. The name is a
+// prefix and a number ("P_" and the project number, "Zeichnungen" and the record number),
+// put together when asked for.
+class ProjectTreeItem : public QTreeWidgetItem
+{
+public:
+    ProjectTreeItem(const QString &text, const QString &value, const QString &namePrefix, qint64 number, int image)
+        : m_text(text), m_value(value), m_namePrefix(namePrefix), m_number(number), m_image(image)
+    {
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return m_text;
+            case Qt::DecorationRole:
+                return treeIcon(m_image);
+            case PROJEKTEXPLORER::NameRole:
+                return m_namePrefix + QString::number(m_number);
+            case PROJEKTEXPLORER::ValueRole:
+                return m_value;
+            default:
+                break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    QString m_text;
+    QString m_value;
+    QString m_namePrefix;
+    qint64 m_number;
+    int m_image;
+};
+
+// An entry of the list: a project or a file with its name, size, date and time, and the
+// image of its kind; the size is right-aligned. Made and answered like ProjectTreeItem.
+class ProjectListEntry : public QTreeWidgetItem
+{
+public:
+    using Texts = std::array<QString, 4>;
+
+    ProjectListEntry(Texts texts, int image) : m_texts(std::move(texts)), m_image(image) {}
+
+    QVariant data(int column, int role) const override
+    {
+        if (column >= 0 && column < int(m_texts.size())) {
+            if (role == Qt::DisplayRole || role == Qt::EditRole)
+                return m_texts.at(std::size_t(column));
+            if (column == 0 && role == Qt::DecorationRole)
+                return resources::explorerListImage(m_image);
+            if (column == 1 && role == Qt::TextAlignmentRole)
+                return int(Qt::AlignRight);
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    Texts m_texts;
+    int m_image;
+};
+
+// Positions of the project table's fields that are read for every project, looked up once
+// per build rather than by name for every record.
+struct ProjectFields
+{
+    explicit ProjectFields(const maker::MYSERVER &table)
+        : number(position(table, fields::P_NR)),
+          name(position(table, fields::P_NAME)),
+          drawings(position(table, fields::Z_PFAD)),
+          creator(position(table, fields::ERZEUGER)),
+          lastWrite(position(table, fields::LASTWRITE)),
+          lastTime(position(table, fields::LASTTIME))
+    {
+    }
+
+    static int position(const maker::MYSERVER &table, const char *field)
+    {
+        return table.FIELDPOS(QString::fromLatin1(field));
+    }
+
+    int number;
+    int name;
+    int drawings;
+    int creator;
+    int lastWrite;
+    int lastTime;
+};
+
 const FolderItem *folderItem(const QString &text)
 {
     for (const FolderItem &folder : FOLDER_ITEMS) {
-        if (text == QString::fromUtf8(folder.text))
+        if (text == folder.text)
             return &folder;
     }
     return nullptr;
@@ -121,12 +223,15 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(QWidget *owner, ProjectShell &shell)
     connect(treeView(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_menu->popup(treeView()->viewport()->mapToGlobal(at)); });
     listView()->setDragEnabled(false);
+    m_foldersLookedAt.emplace();
     OPENSERVER();
     BUILDTREEVIEWITEMS();
     BUILDLISTVIEWCOLUMNS();
+    // Choosing the root lists every project and sizes the list's columns to them: sizing
+    // them once more here would measure the same entries again.
     treeView()->setCurrentItem(treeView()->topLevelItem(0));
+    m_foldersLookedAt.reset();
     treeView()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    AUTOSIZE();
 }
 
 PROJEKTEXPLORER::~PROJEKTEXPLORER() = default;
@@ -188,6 +293,16 @@ void PROJEKTEXPLORER::enableProjectItems(bool enabled)
         menuItem(QString::fromLatin1(handler))->setEnabled(enabled);
 }
 
+bool PROJEKTEXPLORER::drawingFolderExists(const QString &folder)
+{
+    if (!m_foldersLookedAt)
+        return projectFolderExists(folder);
+    auto found = m_foldersLookedAt->constFind(folder);
+    if (found == m_foldersLookedAt->constEnd())
+        found = m_foldersLookedAt->insert(folder, projectFolderExists(folder));
+    return *found;
+}
+
 bool PROJEKTEXPLORER::keepMissingProject()
 {
     using namespace fields;
@@ -210,7 +325,6 @@ bool PROJEKTEXPLORER::keepMissingProject()
 
 void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
 {
-    using namespace fields;
     BusyScope busy(m_busy);
     QTreeWidget *tree = treeView();
     tree->clear();
@@ -227,24 +341,21 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
     int listed = 0;
     if (m_table && m_table->USED()) {
         const QString computer = maker::ComputerName();
+        const ProjectFields field(*m_table);
         for (m_table->GOTOP(); !m_table->ISEOF(); m_table->SKIP()) {
             if (m_table->DELETED())
                 continue;
-            if (!projectFolderExists(m_table->FIELDGETTRIM(Z_PFAD))) {
-                if (m_table->FIELDGETTRIM(ERZEUGER).trimmed() != computer || !keepMissingProject())
+            if (!drawingFolderExists(m_table->FIELDGETTRIM(field.drawings))) {
+                if (m_table->FIELDGETTRIM(field.creator).trimmed() != computer || !keepMissingProject())
                     continue;
             }
-            const QString name = m_table->FIELDGETTRIM(P_NAME).trimmed();
-            auto *project = new QTreeWidgetItem(root, {name});
-            project->setIcon(0, treeIcon(PROJECT_TREE_IMAGE));
-            project->setData(0, NameRole, QStringLiteral("P_") + QString::number(qint64(m_table->FIELDGET(P_NR).toDouble())));
-            project->setData(0, ValueRole, name);
-            for (const FolderItem &folder : FOLDER_ITEMS) {
-                auto *item = new QTreeWidgetItem(project, {QString::fromUtf8(folder.text)});
-                item->setIcon(0, treeIcon(folder.treeImage));
-                item->setData(0, NameRole, QString::fromUtf8(folder.name) + QString::number(m_table->RECNO()));
-                item->setData(0, ValueRole, name);
-            }
+            const QString name = m_table->FIELDGETTRIM(field.name).trimmed();
+            auto *project = new ProjectTreeItem(name, name, PROJECT_NAME_PREFIX,
+                                                qint64(m_table->FIELDGET(field.number).toDouble()), PROJECT_TREE_IMAGE);
+            const quint32 record = m_table->RECNO();
+            for (const FolderItem &folder : FOLDER_ITEMS)
+                project->addChild(new ProjectTreeItem(folder.text, name, folder.name, record, folder.treeImage));
+            root->addChild(project);
             ++listed;
         }
     }
@@ -286,23 +397,20 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
     list->RESTORECAPTION();
     // Collected and put into the list at once (see BUILDTREEVIEWITEMS).
     QList<QTreeWidgetItem *> entries;
-    auto addEntry = [&entries](const QStringList &texts, int image) {
-        auto *entry = new QTreeWidgetItem(texts);
-        entry->setIcon(0, resources::explorerListImage(image));
-        entry->setTextAlignment(1, Qt::AlignRight);
-        entries.append(entry);
+    auto addEntry = [&entries](ProjectListEntry::Texts texts, int image) {
+        entries.append(new ProjectListEntry(std::move(texts), image));
     };
     if (!m_table || !m_table->USED())
         return;
     switch (kind) {
     case ListKind::ROOT: {
         const quint32 remembered = m_table->RECNO();
+        const ProjectFields field(*m_table);
         for (m_table->GOTOP(); !m_table->ISEOF(); m_table->SKIP()) {
-            if (m_table->DELETED() || !projectFolderExists(m_table->FIELDGETTRIM(Z_PFAD)))
+            if (m_table->DELETED() || !drawingFolderExists(m_table->FIELDGETTRIM(field.drawings)))
                 continue;
-            addEntry({m_table->FIELDGET(P_NAME).toString(), QString(),
-                      m_table->FIELDGET(LASTWRITE).toDate().toString(QStringLiteral("dd.MM.yyyy")),
-                      m_table->FIELDGETTRIM(LASTTIME)},
+            addEntry({m_table->FIELDGET(field.name).toString(), QString(),
+                      germanDate(m_table->FIELDGET(field.lastWrite).toDate()), m_table->FIELDGETTRIM(field.lastTime)},
                      PROJECT_LIST_IMAGE);
         }
         list->SETCOLUMNWIDTH(QStringLiteral("Groesse"), 0);
@@ -322,7 +430,7 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
         const QString path = m_table->FIELDGETTRIM(folder->field).trimmed();
         if (!mask.isEmpty() && !path.isEmpty()) {
             for (const maker::MyDirEntry &file : maker::MyDir(path + mask))
-                addEntry({file.name, QString::number(file.size), file.date.toString(QStringLiteral("dd.MM.yyyy")), file.time},
+                addEntry({file.name, QString::number(file.size), germanDate(file.date), file.time},
                          folder->listImage);
         }
         list->SETCOLUMNWIDTH(QStringLiteral("Groesse"), 20);

@@ -4,8 +4,10 @@
 #include "ui/filedialog.h"
 
 #include <QBasicTimer>
+#include <QHash>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -83,6 +85,7 @@ private:
     bool keepMissingProject();
     void exportProjects(bool currentOnly);
     void showBox(const QString &caption, const QString &text, int icon);
+    bool drawingFolderExists(const QString &folder);
 
     ProjectShell &m_shell;
     std::unique_ptr<maker::MYSERVER> m_table;
@@ -91,6 +94,9 @@ private:
     bool m_ascending = false;
     bool m_busy = false;
     QBasicTimer m_timer;
+    // While the window is made, the tree and then the list of all projects look at the same
+    // drawing folders a moment apart: the answers of the first look are kept for the second.
+    std::optional<QHash<QString, bool>> m_foldersLookedAt;
     QMenu *m_menu = nullptr;
     ui::FileDialog m_fileDialog = ui::showFileDialog;
 };

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <iterator>
+
 namespace projects {
 
 std::unique_ptr<maker::MYSERVER> openProjectTable(QObject *parent)
@@ -56,7 +58,19 @@ bool deleteProjectRecord(maker::MYSERVER &table, const QString &name, QObject *o
 
 QString germanDate(const QDate &date)
 {
-    return date.toString(QStringLiteral("dd.MM.yyyy"));
+    // A pattern is read and applied through the locale for every date, which costs more than
+    // the list entry a date is shown in; the years of four digits are written directly.
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 1000 || year > 9999)
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    const auto digit = [](int value) { return QChar(u'0' + value % 10); };
+    const QChar text[] = {digit(day / 10),   digit(day),         u'.',
+                          digit(month / 10), digit(month),       u'.',
+                          digit(year / 1000), digit(year / 100), digit(year / 10), digit(year)};
+    return QString(text, std::size(text));
 }
 
 } // namespace projects

@@ -197,6 +197,7 @@ TEST_F(HatchPageTest, DoubleClickTakesAPatternIntoTheEnabledColumnOnly)
     EXPECT_EQ(field("HPNAME").trimmed(), "ZIEGEL,_O");
 
     // A column whose version has no hatch takes nothing.
+    m_boxes.script({platform::MessageResult::Yes}); // the save question for 12103
     go("12101"); // HA_FL with "Farbe" still chosen
     hatch().takePattern("ZIEGEL");
     EXPECT_EQ(field("HPNAME_F").trimmed(), "ZIEGEL,_N");
@@ -206,8 +207,9 @@ TEST_F(HatchPageTest, DoubleClickTakesAPatternIntoTheEnabledColumnOnly)
     go("12103");
     control<QRadioButton>(hatch(), "RDBSW")->click();
     hatch().takePattern(QString(39, u'M'));
-    ASSERT_EQ(m_boxes.boxes().size(), 1);
-    EXPECT_EQ(m_boxes.boxes().first().caption, "Schraffur");
+    ASSERT_EQ(m_boxes.boxes().size(), 2);
+    EXPECT_EQ(m_boxes.boxes().first().text, "Soll ich die geänderten Daten speichern?");
+    EXPECT_EQ(m_boxes.boxes().last().caption, "Schraffur");
     EXPECT_EQ(field("HPNAME").trimmed(), "ZIEGEL,_O");
 
     window.CHKPBSAVE();

@@ -167,6 +167,23 @@ TEST_F(LinePageTest, ChoicesWriteModeAndFlagsAndSurviveTabSwitchAndSave)
     EXPECT_FALSE(edit("ST_MAXBR")->isEnabled());
 }
 
+// The edge signature page, not the current one, follows a change of the line representation
+// at once, not only at the next periodic check.
+TEST_F(LinePageTest, TheEdgeSignaturePageHearsOfAChangedRepresentation)
+{
+    WDTAOBJVERW &window = open("DARSTELL_LIN");
+    go("12109");
+    const int edgePosition = int(WDTAOBJVERW::tabNames().indexOf("RS")) + 1;
+    window.TABSELECT(edgePosition - 1);
+    QLineEdit *edgeBlock = control<QLineEdit>(*window.ATABS().at(edgePosition - 1), "RS_BLK");
+    EXPECT_FALSE(edgeBlock->isEnabled());
+    window.TABSELECT(linePosition - 1);
+    click("RDBSWPOLYRS");
+    EXPECT_TRUE(edgeBlock->isEnabled());
+    click("RDBSWLINIE");
+    EXPECT_FALSE(edgeBlock->isEnabled());
+}
+
 TEST_F(LinePageTest, SidesOfTheOffsetLinesAreNumbersAndTurnThePicture)
 {
     WDTAOBJVERW &window = open("DARSTELL_LIN");

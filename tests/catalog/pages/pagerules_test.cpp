@@ -16,6 +16,19 @@ using namespace catalog::pages;
 
 namespace {
 
+// The window's flags for a record of that kind (99: a group row) and mode.
+RecordFlags flagsOf(int ntopo, const char *mode, const char *nsw = "0", const char *nf = "0", const char *symb = "0")
+{
+    FlagSource source;
+    source.flaeche = ntopo == 99 ? 0 : ntopo;
+    source.code = ntopo == 99 ? "12000" : "12001";
+    source.mode = mode;
+    source.darstNSw = nsw;
+    source.darstNF = nf;
+    source.mitSymb = symb;
+    return recordFlags(source);
+}
+
 TEST(ColorRules, MetaColoursAreRefusedUnlessAllowedAndBecomeSeven)
 {
     struct Case
@@ -116,17 +129,6 @@ TEST(LayerRules, LineWeightsAreTheStandardSet)
 
 TEST(LayerRules, SetsFollowKindRepresentationAndLineMode)
 {
-    const auto flagsOf = [](int ntopo, const char *mode, const char *nsw = "0", const char *nf = "0",
-                            const char *symb = "0") {
-        FlagSource source;
-        source.flaeche = ntopo == 99 ? 0 : ntopo;
-        source.code = ntopo == 99 ? "12000" : "12001";
-        source.mode = mode;
-        source.darstNSw = nsw;
-        source.darstNF = nf;
-        source.mitSymb = symb;
-        return recordFlags(source);
-    };
     using O = std::optional<bool>;
     struct Case
     {
@@ -290,15 +292,63 @@ TEST(HatchRules, PatternFilesOfEveryFolderInOrderAndTheirItems)
     EXPECT_EQ(items.at(2).text, "OHNE");
 }
 
+TEST(SymbolRules, StoredAngleScalingAndTypedNames)
+{
+    for (const char *screen : {"pause", " Pause ", "PAUSE", "xpaux"})
+        EXPECT_TRUE(angleOnScreen(screen)) << screen;
+    for (const char *angle : {"", "0", " 30", "PA", "Pa use"})
+        EXPECT_FALSE(angleOnScreen(angle)) << angle;
+
+    EXPECT_EQ(scalingChoice("0"), 0);
+    EXPECT_EQ(scalingChoice("1"), 1);
+    EXPECT_EQ(scalingChoice("2 "), 2);
+    EXPECT_EQ(scalingChoice(" "), -1);
+    EXPECT_EQ(scalingChoice("3"), -1);
+
+    EXPECT_FALSE(otherBlockName("TREE                ", "tree"));
+    EXPECT_FALSE(otherBlockName("Baum", " BAUM "));
+    EXPECT_TRUE(otherBlockName("BAUM", "BAUM1"));
+    EXPECT_TRUE(otherBlockName("", "B"));
+}
+
+TEST(SymbolRules, EnablingFollowsKindSymbolAngleAndScaling)
+{
+    const auto flags = [](int ntopo, bool noSymbol) {
+        RecordFlags r;
+        r.NTOPO = ntopo;
+        r.LNOSYMBOL = noSymbol;
+        return r;
+    };
+    struct Case
+    {
+        RecordFlags flags;
+        bool screen;
+        int scaling;
+        bool controls, options, angle, factors;
+    };
+    const Case cases[] = {
+        {flags(3, true), false, 0, true, false, true, true},     // a point: no insert options
+        {flags(3, false), true, 1, true, false, false, false},
+        {flags(1, false), false, 2, true, true, true, false},    // an area with its symbol
+        {flags(1, false), true, 0, true, true, false, true},
+        {flags(1, false), false, -1, true, true, true, false},   // no scaling stored
+        {flags(1, true), false, 0, false, false, false, false},  // an area without symbol
+        {flags(2, false), false, 0, false, false, false, false}, // a line
+        {flags(0, false), false, 0, false, false, false, false}, // no kind chosen
+        {flags(99, false), false, 0, false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        const SymbolEnabling e = symbolEnabling(c.flags, c.screen, c.scaling);
+        const std::string at = std::to_string(c.flags.NTOPO) + (c.flags.LNOSYMBOL ? " no symbol" : "");
+        EXPECT_EQ(e.controls, c.controls) << at;
+        EXPECT_EQ(e.insertOptions, c.options) << at;
+        EXPECT_EQ(e.angle, c.angle) << at;
+        EXPECT_EQ(e.factors, c.factors) << at;
+    }
+}
+
 TEST(ColumnRules, OffsetAndWideNarrowColumnsFollowTheirCodes)
 {
-    const auto flagsOf = [](int ntopo, const char *mode) {
-        FlagSource source;
-        source.flaeche = ntopo == 99 ? 0 : ntopo;
-        source.code = ntopo == 99 ? "12000" : "12001";
-        source.mode = mode;
-        return recordFlags(source);
-    };
     struct Case
     {
         int ntopo;
@@ -368,13 +418,6 @@ TEST(LegendRules, WeightsAreWholeNumbersTheFieldHolds)
 // window derives its flags from a record.
 TEST(EdgeSignatureRules, ColumnsFollowKindAndRepresentation)
 {
-    const auto flagsOf = [](int ntopo, const char *mode) {
-        FlagSource source;
-        source.flaeche = ntopo == 99 ? 0 : ntopo;
-        source.code = ntopo == 99 ? "12000" : "12001";
-        source.mode = mode;
-        return recordFlags(source);
-    };
     struct Case
     {
         int ntopo;

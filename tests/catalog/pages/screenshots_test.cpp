@@ -4,12 +4,15 @@
 
 #include "catalog/pages/pageform.h"
 #include "catalog/pages/wdtaobjverwschraff.h"
+#include "catalog/pages/wdtaobjverwsymbole.h"
 
 #include "pagefixture.h"
 
 #include "acad/acadaccess.h"
 #include "acad/acadglobals.h"
+#include "platform/dwgpreviewwriter.h"
 #include "platform/hatchpattern.h"
+#include "platform/ui/dwgpreviewcontrol.h"
 #include "ui/mytabcontrol.h"
 
 #include <QAbstractButton>
@@ -98,6 +101,14 @@ protected:
 
 TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
 {
+    // The block of the point "GRZ" in the support folder, its name in other capitals.
+    QImage block(60, 40, QImage::Format_RGB32);
+    block.fill(Qt::white);
+    QPainter painter(&block);
+    painter.setPen(QPen(Qt::black, 3));
+    painter.drawEllipse(block.rect().adjusted(8, 4, -8, -4));
+    painter.end();
+    m_installation.writeFile("SYS/grz.dwg", platform::dwgFileWithPreview(block, "GRZ"));
     WDTAOBJVERW &window = open("ART");
     window.show();
     const QString folder = QStringLiteral(SCREENSHOT_DIR);
@@ -108,11 +119,11 @@ TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
     };
     // An object of the kind each page is made for: mostly an area with hatch in black and white;
     // the line page with each of its sub-forms; areas with edge signature blocks and with
-    // polyline sections.
+    // polyline sections; a point with its block for the symbol page.
     const Shot shots[] = {
         {"ART", "01102", "topologie.png"},   {"DARSTELLUNG", "01102", "flaechenhaft.png"},
         {"DARSTELL_LIN", "08103", "linear-dreifach.png"}, {"DARSTELL_LIN", "06105", "linear-bloecke.png"},
-        {"DARSTELL_LIN", "06206", "linear-stellplaetze.png"},
+        {"DARSTELL_LIN", "06206", "linear-stellplaetze.png"}, {"SBL", "02101", "symbol.png"},
         {"SCHRAFFUR", "01102", "schraffur.png"}, {"RS", "11101", "randsignaturen.png"},
         {"RSPOLY", "13201", "randsign_polylinie.png"}, {"LAYER", "01102", "layer.png"},
         {"VP", "13101", "versetzte_polylinien.png"}, {"BS", "13103", "breit_schmal.png"},
@@ -129,6 +140,9 @@ TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
         }
         if (QString::fromLatin1(shot.tab) == u"RS") // the corner element's controls apply
             window.ATABS().at(position - 1)->formView()->findChild<QPushButton *>("RDBKONTUROFFENSW")->click();
+        if (QString::fromLatin1(shot.tab) == u"SBL") {
+            EXPECT_TRUE(page<pages::WDTAOBJVERWSYMBOLE>(position).OCXPREVIEW()->hasPreview());
+        }
         window.CHKPBSAVE();
         QCoreApplication::processEvents();
         CatalogPage &page = *window.ATABS().at(position - 1);

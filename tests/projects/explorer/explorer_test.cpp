@@ -7,6 +7,7 @@
 #include "projects/explorer/projectassistant.h"
 #include "projects/explorer/projectdialogs.h"
 #include "projects/explorer/projectexplorer.h"
+#include "projects/explorer/projecttable.h"
 #include "support/cuttexts.h"
 
 #include <QAction>
@@ -82,6 +83,46 @@ TEST_F(ProjectExplorerTest, ShowsListedProjectsWithTheirFoldersAndOpensThem)
     explorer.menuItem(QStringLiteral("PROJEKTOEFFNEN"))->trigger();
     ASSERT_EQ(m_shell.opened.size(), 3);
     EXPECT_EQ(m_shell.opened.at(2), (QStringList{"Alpha", "TAB_INFO", ""}));
+}
+
+TEST_F(ProjectExplorerTest, TreeItemsCarryTheirNamesValuesAndPicturesAndTheListTheProjectsFields)
+{
+    addProject(QStringLiteral("Alpha"), QStringLiteral("alpha"));
+    addProject(QStringLiteral("Beta"), QStringLiteral("beta"));
+    PROJEKTEXPLORER explorer(nullptr, m_shell);
+    const QTreeWidgetItem *root = explorer.treeView()->topLevelItem(0);
+    EXPECT_EQ(root->data(0, PROJEKTEXPLORER::NameRole).toString(), QStringLiteral("PROJEKT"));
+    EXPECT_EQ(root->data(0, PROJEKTEXPLORER::ValueRole).toString(), QStringLiteral("Brelvane Morvellian 5-Projekte"));
+    EXPECT_TRUE(root->font(0).bold());
+    EXPECT_TRUE(root->icon(0).isNull());
+
+    const QTreeWidgetItem *beta = explorer.treeItem(QStringLiteral("P_1001"));
+    ASSERT_NE(beta, nullptr);
+    QStringList names{beta->data(0, PROJEKTEXPLORER::NameRole).toString()};
+    for (int i = 0; i < beta->childCount(); ++i)
+        names.append(beta->child(i)->data(0, PROJEKTEXPLORER::NameRole).toString());
+    EXPECT_EQ(names, (QStringList{"P_1001", "Zeichnungen2", "Raster2", "Sachdaten2", "Texte2", "Tabellen2", "Multimedia2"}));
+    for (const QTreeWidgetItem *item : std::initializer_list<const QTreeWidgetItem *>{beta, beta->child(0), beta->child(5)}) {
+        EXPECT_EQ(item->data(0, PROJEKTEXPLORER::ValueRole).toString(), QStringLiteral("Beta")) << item->text(0).toStdString();
+        EXPECT_FALSE(item->icon(0).isNull()) << item->text(0).toStdString();
+    }
+    EXPECT_NE(beta->icon(0).cacheKey(), beta->child(0)->icon(0).cacheKey()) << "a project and a folder look different";
+
+    const QTreeWidgetItem *entry = explorer.listView()->topLevelItem(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(0).trimmed(), QStringLiteral("Alpha"));
+    EXPECT_EQ((QStringList{entry->text(1), entry->text(2), entry->text(3)}), (QStringList{"", "01.12.2026", "10:11:12"}));
+    EXPECT_FALSE(entry->icon(0).isNull());
+}
+
+TEST(GermanDate, WritesDayMonthAndYearWithLeadingZeros)
+{
+    const std::pair<QDate, QString> cases[] = {
+        {QDate(2026, 12, 1), "01.12.2026"}, {QDate(1999, 1, 31), "31.01.1999"},
+        {QDate(999, 5, 6), QDate(999, 5, 6).toString("dd.MM.yyyy")}, {QDate(), ""},
+    };
+    for (const auto &[date, text] : cases)
+        EXPECT_EQ(projects::germanDate(date), text) << text.toStdString();
 }
 
 TEST_F(ProjectExplorerTest, MissingFolderOnTheCreatingComputerIsAskedAbout)
@@ -162,7 +203,11 @@ TEST_F(ProjectExplorerTest, ExplorerAndProjectDialogsOpenWithRoomForTheirTexts)
     EXPECT_NEAR(explorer.PANEWIDTH(1), explorer.width() / 3, explorer.width() / 20);
     EXPECT_GT(explorer.PANEWIDTH(2), explorer.width() / 2);
     EXPECT_EQ(testsupport::cutTexts(explorer), "") << "all projects";
-    explorer.treeView()->setCurrentItem(explorer.treeItem(QStringLiteral("Zeichnungen1")));
+    QTreeWidgetItem *project = explorer.treeItem(QStringLiteral("P_1000"));
+    ASSERT_NE(project, nullptr);
+    QTreeWidgetItem *drawings = project->child(0);
+    ASSERT_EQ(drawings->data(0, PROJEKTEXPLORER::NameRole).toString(), QStringLiteral("Zeichnungen1"));
+    explorer.treeView()->setCurrentItem(drawings);
     EXPECT_EQ(testsupport::cutTexts(explorer), "") << "the drawings of a project";
 
     projects::WDLGPROJEKTLADEN load(nullptr, m_shell);
