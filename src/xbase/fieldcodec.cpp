@@ -160,6 +160,19 @@ Value decode(const Field &field, std::string_view bytes, const CodePage &codePag
 
 namespace {
 
+// writeFixedPoint for the numbers whose digits printf has to find. Out of line, so that
+// its buffer costs the common numbers nothing.
+[[gnu::noinline]] bool writePrinted(bool negative, double magnitude, int length, int decimals, char *out)
+{
+    char text[400];
+    const int size = std::snprintf(text, sizeof text, "%s%.*f", negative ? "-" : "", decimals, magnitude);
+    if (size <= 0 || size > length)
+        return false;
+    std::memset(out, ' ', std::size_t(length - size));
+    std::memcpy(out + (length - size), text, std::size_t(size));
+    return true;
+}
+
 // fixedPointText into `out` (`length` bytes); false, with `out` untouched, when the number
 // needs more room.
 bool writeFixedPoint(double value, int length, int decimals, char *out)
@@ -224,14 +237,7 @@ bool writeFixedPoint(double value, int length, int decimals, char *out)
         }
         magnitude = double(units) / scale;
     }
-    char text[400];
-    const int size = std::snprintf(text, sizeof text, "%s%.*f", (value < 0 && magnitude != 0) ? "-" : "", decimals,
-                                   magnitude);
-    if (size <= 0 || size > length)
-        return false;
-    std::memset(out, ' ', std::size_t(length - size));
-    std::memcpy(out + (length - size), text, std::size_t(size));
-    return true;
+    return writePrinted(value < 0 && magnitude != 0, magnitude, length, decimals, out);
 }
 
 // `bytes`, cut or padded with blanks to `length`. Out of line: inlined where the length is
