@@ -4,6 +4,7 @@
 
 #include "xbase/errors.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -122,28 +123,37 @@ char32_t nextCodePoint(std::string_view s, std::size_t &pos)
     return c;
 }
 
-// Where the run of ASCII bytes from `pos` ends. Field texts are mostly ASCII and padded to
-// their width, so eight bytes are looked at together until one of them has its high bit set.
+} // namespace
+
+// Field texts are mostly ASCII and padded to their width, so eight bytes are looked at
+// together until one of them has its high bit set; the lowest such bit is the first byte
+// of the run's end.
 std::size_t asciiRunEnd(std::string_view bytes, std::size_t pos)
 {
     constexpr std::uint64_t highBits = 0x8080808080808080u;
     for (std::uint64_t eight = 0; pos + sizeof eight <= bytes.size(); pos += sizeof eight) {
         std::memcpy(&eight, bytes.data() + pos, sizeof eight);
-        if (eight & highBits)
-            break;
+        if (const std::uint64_t high = eight & highBits) {
+            if constexpr (std::endian::native == std::endian::little)
+                return pos + std::size_t(std::countr_zero(high)) / 8;
+            else
+                return pos + std::size_t(std::countl_zero(high)) / 8;
+        }
     }
     while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 0x80)
         ++pos;
     return pos;
 }
 
-} // namespace
-
 CodePage::CodePage(const char *name, const char16_t *upperHalf) : m_name(name), m_upperHalf(upperHalf)
 {
     for (int i = 127; i >= 0; --i) // the first byte wins where two show the same character
         if (m_upperHalf[i] < 0x100)
             m_byteOfLatin1[m_upperHalf[i]] = static_cast<unsigned char>(0x80 + i);
+    for (int i = 0; i < 128; ++i)
+        if (m_upperHalf[i] >= 0x100)
+            m_byteOfOthers.emplace_back(m_upperHalf[i], static_cast<unsigned char>(0x80 + i));
+    std::sort(m_byteOfOthers.begin(), m_byteOfOthers.end()); // equal characters by byte, the first first
 }
 
 const CodePage &CodePage::windows1252()
@@ -214,17 +224,21 @@ void CodePage::fromUtf8(std::string_view utf8, std::string &out) const
     char *to = begin;
     std::size_t pos = 0;
     while (pos < utf8.size()) {
-        if (static_cast<unsigned char>(utf8[pos]) < 0x80) { // the same in every code page here
-            *to++ = utf8[pos++];
-            continue;
-        }
+        const std::size_t ascii = asciiRunEnd(utf8, pos); // the same in every code page here
+        std::memcpy(to, utf8.data() + pos, ascii - pos);
+        to += ascii - pos;
+        pos = ascii;
+        if (pos == utf8.size())
+            break;
         const char32_t c = nextCodePoint(utf8, pos);
         int found = -1;
         if (c < 0x100) {
             if (m_byteOfLatin1[c] != 0)
                 found = m_byteOfLatin1[c] - 0x80;
-        } else if (const char16_t *hit = std::find(m_upperHalf, m_upperHalf + 128, c); hit != m_upperHalf + 128) {
-            found = int(hit - m_upperHalf);
+        } else if (const auto hit = std::lower_bound(m_byteOfOthers.begin(), m_byteOfOthers.end(),
+                                                      std::pair<char32_t, unsigned char>(c, 0));
+                   hit != m_byteOfOthers.end() && hit->first == c) {
+            found = hit->second - 0x80;
         }
         if (found < 0) {
             char code[16];

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace xbase {
 
@@ -37,6 +39,13 @@ private:
     // The byte of each code point below U+0100 that lies in the upper half (0: none), so
     // the common letters are found without a search.
     std::array<unsigned char, 256> m_byteOfLatin1{};
+    // The bytes of the other code points of the upper half (typographic quotes and dashes,
+    // the euro sign, box drawing), sorted by code point for a binary search.
+    std::vector<std::pair<char32_t, unsigned char>> m_byteOfOthers;
 };
+
+// Where the run of bytes below 0x80 (ASCII, the same in every code page here) that starts
+// at `pos` ends.
+std::size_t asciiRunEnd(std::string_view bytes, std::size_t pos = 0);
 
 } // namespace xbase

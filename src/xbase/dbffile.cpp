@@ -475,10 +475,10 @@ std::uint32_t DbfFile::appendRecord(std::string_view record)
     if (m_header.recordCount == 0xFFFFFFFFu)
         throw OperationalError(OperationalError::Kind::ValueDoesNotFit, path().string() + ": table full");
     const std::uint32_t recno = m_header.recordCount + 1;
-    m_appendBytes.assign(record);
-    m_appendBytes += char(kEndOfFile);
-    m_file.writeAt(recordOffset(recno), m_appendBytes.data(), m_appendBytes.size());
-    m_sizeSeen = std::max(m_sizeSeen, recordOffset(recno) + m_appendBytes.size());
+    const char eof = char(kEndOfFile);
+    m_file.writeAt(recordOffset(recno), record.data(), record.size());
+    m_file.writeAt(recordOffset(recno) + record.size(), &eof, 1);
+    m_sizeSeen = std::max(m_sizeSeen, recordOffset(recno) + record.size() + 1);
     m_header.recordCount = recno;
     writeRecordCount();
     return recno;

@@ -121,7 +121,6 @@ private:
     bool m_headerTouched = false;
     std::uint64_t m_sizeSeen = 0; // the file's size as last looked at or written
     mutable std::string m_blankRecord;
-    std::string m_appendBytes; // the record being appended and the end-of-file mark
     bool m_fileLocked = false;
 
     // Records cached in pages while no other program can change them (exclusive open or

@@ -160,6 +160,19 @@ Value decode(const Field &field, std::string_view bytes, const CodePage &codePag
 
 namespace {
 
+// writeFixedPoint for the numbers whose digits printf has to find. Out of line, so that
+// its buffer costs the common numbers nothing.
+[[gnu::noinline]] bool writePrinted(bool negative, double magnitude, int length, int decimals, char *out)
+{
+    char text[400];
+    const int size = std::snprintf(text, sizeof text, "%s%.*f", negative ? "-" : "", decimals, magnitude);
+    if (size <= 0 || size > length)
+        return false;
+    std::memset(out, ' ', std::size_t(length - size));
+    std::memcpy(out + (length - size), text, std::size_t(size));
+    return true;
+}
+
 // fixedPointText into `out` (`length` bytes); false, with `out` untouched, when the number
 // needs more room.
 bool writeFixedPoint(double value, int length, int decimals, char *out)
@@ -179,21 +192,23 @@ bool writeFixedPoint(double value, int length, int decimals, char *out)
         // Below 2^52 the digits of the rounded integer are exactly what printing
         // units / scale with `decimals` decimals gives, without the cost of printf.
         if (smallScale && units < (std::uint64_t(1) << 52)) {
-            int count = 1; // digits, the zeros before the decimals included
-            for (std::uint64_t limit = 10; count < 16 && units >= limit; limit *= 10)
-                ++count;
-            count = std::max(count, decimals + 1);
+            static constexpr std::uint64_t kDigitLimits[] = { // 10^n: the first number of n + 1 digits
+                1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000,
+                100000000000, 1000000000000, 10000000000000, 100000000000000, 1000000000000000};
             const bool negative = value < 0 && units != 0;
-            const int size = count + (decimals > 0 ? 1 : 0) + (negative ? 1 : 0);
-            if (size > length)
+            // Room for the digits, one before the point at least and the zeros before the
+            // decimals included; below 2^52 there are 16 digits at most.
+            const int room = length - (decimals > 0 ? 1 : 0) - (negative ? 1 : 0);
+            if (room < decimals + 1 || (room < 16 && units >= kDigitLimits[room]))
                 return false;
             char *p = out + length; // written from the last digit backwards
-            const auto putDigits = [&](int n) { // the n lowest digits of `units`, two at a time
-                static constexpr char kPairs[] = "0001020304050607080910111213141516171819"
-                                                 "2021222324252627282930313233343536373839"
-                                                 "4041424344454647484950515253545556575859"
-                                                 "6061626364656667686970717273747576777879"
-                                                 "8081828384858687888990919293949596979899";
+            static constexpr char kPairs[] = "0001020304050607080910111213141516171819"
+                                             "2021222324252627282930313233343536373839"
+                                             "4041424344454647484950515253545556575859"
+                                             "6061626364656667686970717273747576777879"
+                                             "8081828384858687888990919293949596979899";
+            if (decimals > 0) {
+                int n = decimals;
                 for (; n >= 2; n -= 2) {
                     p -= 2;
                     std::memcpy(p, kPairs + 2 * (units % 100), 2);
@@ -203,12 +218,18 @@ bool writeFixedPoint(double value, int length, int decimals, char *out)
                     *--p = char('0' + units % 10);
                     units /= 10;
                 }
-            };
-            if (decimals > 0) {
-                putDigits(decimals);
                 *--p = '.';
             }
-            putDigits(count - decimals);
+            for (; units >= 100; units /= 100) {
+                p -= 2;
+                std::memcpy(p, kPairs + 2 * (units % 100), 2);
+            }
+            if (units >= 10) {
+                p -= 2;
+                std::memcpy(p, kPairs + 2 * units, 2);
+            } else {
+                *--p = char('0' + units);
+            }
             if (negative)
                 *--p = '-';
             std::memset(out, ' ', std::size_t(p - out));
@@ -216,14 +237,7 @@ bool writeFixedPoint(double value, int length, int decimals, char *out)
         }
         magnitude = double(units) / scale;
     }
-    char text[400];
-    const int size = std::snprintf(text, sizeof text, "%s%.*f", (value < 0 && magnitude != 0) ? "-" : "", decimals,
-                                   magnitude);
-    if (size <= 0 || size > length)
-        return false;
-    std::memset(out, ' ', std::size_t(length - size));
-    std::memcpy(out + (length - size), text, std::size_t(size));
-    return true;
+    return writePrinted(value < 0 && magnitude != 0, magnitude, length, decimals, out);
 }
 
 // `bytes`, cut or padded with blanks to `length`. Out of line: inlined where the length is
@@ -271,8 +285,7 @@ void encode(const Field &field, const Value &value, char *out, const CodePage &c
         if (!text)
             wrongKind(field);
         // ASCII text is the same in every code page here and needs no converted copy.
-        const bool ascii = std::all_of(text->begin(), text->end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const bool ascii = asciiRunEnd(*text) == text->size();
         thread_local std::string converted;
         if (!ascii)
             codePage.fromUtf8(*text, converted);

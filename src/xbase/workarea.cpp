@@ -67,6 +67,25 @@ Value readField(const DbfFile &table, std::string_view record, std::size_t index
     return codec::decode(f, fieldBytes(record, f), table.codePage(), place);
 }
 
+// The refusals of the checks every field access makes, out of the way of the checks.
+[[noreturn, gnu::cold]] void noFieldAt(const std::filesystem::path &table, std::size_t pos)
+{
+    throw OperationalError(OperationalError::Kind::InvalidArgument,
+                           table.string() + " has no field at position " + std::to_string(pos));
+}
+
+[[noreturn, gnu::cold]] void atTheEnd(const std::filesystem::path &table, const char *operation)
+{
+    throw OperationalError(OperationalError::Kind::InvalidArgument,
+                           std::string("cannot ") + operation + " at the end of " + table.string());
+}
+
+[[noreturn, gnu::cold]] void openReadOnly(const std::filesystem::path &table, const char *operation)
+{
+    throw OperationalError(OperationalError::Kind::ReadOnly,
+                           std::string("cannot ") + operation + ": " + table.string() + " is open read-only");
+}
+
 } // namespace
 
 void setDeletedHidden(bool hidden) { g_deletedHidden = hidden; }
@@ -202,9 +221,8 @@ std::size_t WorkArea::fieldPos(std::string_view name) const
 
 std::size_t WorkArea::indexOf(std::size_t pos) const
 {
-    if (pos < 1 || pos > fieldCount())
-        throw OperationalError(OperationalError::Kind::InvalidArgument,
-                               path().string() + " has no field at position " + std::to_string(pos));
+    if (pos < 1 || pos > fieldCount()) [[unlikely]]
+        noFieldAt(path(), pos);
     return pos - 1;
 }
 
@@ -257,16 +275,14 @@ void WorkArea::put(std::string_view name, const Value &value) { put(indexOfName(
 
 void WorkArea::requireRecord(const char *operation) const
 {
-    if (m_eof)
-        throw OperationalError(OperationalError::Kind::InvalidArgument,
-                               std::string("cannot ") + operation + " at the end of " + path().string());
+    if (m_eof) [[unlikely]]
+        atTheEnd(path(), operation);
 }
 
 void WorkArea::requireWritable(const char *operation) const
 {
-    if (isReadOnly())
-        throw OperationalError(OperationalError::Kind::ReadOnly,
-                               std::string("cannot ") + operation + ": " + path().string() + " is open read-only");
+    if (isReadOnly()) [[unlikely]]
+        openReadOnly(path(), operation);
 }
 
 void WorkArea::requireExclusive(const char *operation) const
@@ -456,7 +472,8 @@ void WorkArea::appendBlank(bool keepLocks)
             for (const std::uint32_t locked : std::exchange(m_lockedRecords, {}))
                 m_table->unlockRecord(locked);
     }
-    m_record = m_saved = m_table->blankRecord();
+    // m_saved stays as it is: a record not yet in the table has no bytes on disk to mirror.
+    m_record = m_table->blankRecord();
     m_recno = recordCount() + 1;
     m_appending = m_dirty = true;
     m_bof = m_eof = false;

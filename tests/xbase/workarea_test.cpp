@@ -1,11 +1,13 @@
 #include "tempdir.h"
 
 #include "xbase/errors.h"
+#include "xbase/numbertext.h"
 #include "xbase/workarea.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <ctime>
 #include <functional>
@@ -164,6 +166,30 @@ TEST(WorkArea, HeaderKeepsCountDateLanguageAndEndMarker)
     EXPECT_EQ(b.size(), 32 + 32 + 1 + 2 * 4 + 1u);
     EXPECT_EQ(b.back(), '\x1A');
     EXPECT_EQ(a.back(), '\x1A');
+}
+
+// Numbers whose decimals print exactly (quarters with two or more decimals, whole numbers
+// without), at every width around the one they need: the text is printf's, right-aligned,
+// and a number one character too wide is refused.
+TEST(FixedPointText, MatchesPrintfAtEveryWidth)
+{
+    for (const double value : {0.0, 0.25, -0.25, 1.0, -1.0, 9.75, -9.75, 10.0, 99.5, -100.0, 1234.5, 123456789.0,
+                               -987654321.25, 4503599627370495.0}) {
+        for (const int decimals : {0, 2, 3, 4}) {
+            if (decimals == 0 && value != std::floor(value))
+                continue;
+            char printed[64];
+            const int size = std::snprintf(printed, sizeof printed, "%.*f", decimals, value);
+            for (int length = 1; length <= 20; ++length) {
+                SCOPED_TRACE(std::string(printed) + " in " + std::to_string(length));
+                const auto text = xbase::codec::fixedPointText(value, length, decimals);
+                if (size > length)
+                    EXPECT_FALSE(text.has_value());
+                else
+                    EXPECT_EQ(text, std::string(std::size_t(length - size), ' ') + printed);
+            }
+        }
+    }
 }
 
 TEST(WorkArea, NumbersThatDoNotFitAreRefused)
