@@ -17,6 +17,7 @@
 #include "xbase/errors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_set>
 
@@ -108,23 +109,48 @@ std::string newLeaf(const LeafLayout &layout)
     return p;
 }
 
+std::size_t trailingBlanks(std::string_view key)
+{
+    const std::size_t lastNonBlank = key.find_last_not_of(' ');
+    return lastNonBlank == std::string_view::npos ? key.size() : key.size() - lastNonBlank - 1;
+}
+
+// The leading bytes `key` shares with `previous`, at most `limit`; eight bytes a step.
+std::size_t sharedBytes(std::string_view key, std::string_view previous, std::size_t limit)
+{
+    std::size_t shared = 0;
+    for (; shared + 8 <= limit; shared += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, key.data() + shared, 8);
+        std::memcpy(&b, previous.data() + shared, 8);
+        if (a != b) {
+            const std::uint64_t differ = a ^ b;
+            return shared
+                + std::size_t(std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                         : std::countl_zero(differ))
+                / 8;
+        }
+    }
+    while (shared < limit && key[shared] == previous[shared])
+        ++shared;
+    return shared;
+}
+
 // Puts keys from `from` on into the leaf `p` as far as they fit (at least one) and answers
 // the index after the last one placed. `Keys` gives size(), key(i) and recno(i).
 template <typename Keys>
 std::size_t fillLeaf(std::string &p, const Keys &keys, std::size_t keyLength, std::size_t from, const LeafLayout &layout)
 {
-    std::size_t used = 0, count = 0, keyEnd = kPageSize;
+    std::size_t used = 0, count = 0, keyEnd = kPageSize, trailing = 0;
     std::size_t i = from;
     for (; i < keys.size(); ++i) {
         const std::string_view key = keys.key(i);
-        const std::size_t lastNonBlank = key.find_last_not_of(' ');
-        const std::size_t trailing = lastNonBlank == std::string_view::npos ? keyLength : keyLength - lastNonBlank - 1;
-        std::size_t duplicate = 0;
-        if (count > 0) {
-            const std::string_view previous = keys.key(i - 1);
-            while (duplicate < keyLength - trailing && key[duplicate] == previous[duplicate])
-                ++duplicate;
-        }
+        // A sorted tag holds long runs of equal keys: such a key keeps the previous one's
+        // trailing blanks and stores no byte of its own.
+        const std::size_t shared = count > 0 ? sharedBytes(key, keys.key(i - 1), keyLength) : 0;
+        if (shared < keyLength)
+            trailing = trailingBlanks(key);
+        const std::size_t duplicate = std::min(shared, keyLength - trailing);
         const std::size_t stored = keyLength - duplicate - trailing;
         if (count > 0 && used + layout.entryBytes + stored > page::kLeafSpace)
             break;
@@ -139,21 +165,6 @@ std::size_t fillLeaf(std::string &p, const Keys &keys, std::size_t keyLength, st
     putLE(p, page::kCount, count, 2);
     putLE(p, page::kFreeSpace, page::kLeafSpace - used, 2);
     return i;
-}
-
-std::size_t trailingBlanks(std::string_view key)
-{
-    const std::size_t lastNonBlank = key.find_last_not_of(' ');
-    return lastNonBlank == std::string_view::npos ? key.size() : key.size() - lastNonBlank - 1;
-}
-
-// The leading bytes `key` shares with `previous`, at most `limit`.
-std::size_t sharedBytes(std::string_view key, std::string_view previous, std::size_t limit)
-{
-    std::size_t shared = 0;
-    while (shared < limit && key[shared] == previous[shared])
-        ++shared;
-    return shared;
 }
 
 std::uint64_t packedEntry(std::string_view p, std::size_t k, unsigned entryBytes)
@@ -274,7 +285,12 @@ TreeImage encodeTree(const KeyList &keys, std::uint32_t firstPage)
     };
     std::vector<Child> level;
 
-    // Leaves.
+    // Leaves. Room for the most pages the keys can take, so the image is never moved while it
+    // grows; room it does not use is never touched.
+    const std::size_t fullEntry = layout.entryBytes + keyLength;
+    const std::size_t mostLeaves = keys.size() * fullEntry / (page::kLeafSpace - fullEntry) + 1;
+    const std::size_t mostInterior = mostLeaves / (interiorCapacity(keyLength) - 1) + 8;
+    image.pages.reserve((mostLeaves + mostInterior) * kPageSize);
     std::size_t i = 0;
     do {
         std::string p = newLeaf(layout);
