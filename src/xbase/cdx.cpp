@@ -386,11 +386,14 @@ void detail::IndexChanges::insertKey(Tree &tree, std::string key, std::uint32_t 
         m_dirty[at] = tree.keyLength;
         return;
     }
+    if (inPlace == cdx::LeafInsert::Full) {
+        std::string full = std::move(encoded->second);
+        touch(at, tree.keyLength);
+        split(tree, steps, at, changed, std::move(full));
+        return;
+    }
     touch(at, tree.keyLength);
-    if (inPlace == cdx::LeafInsert::Full)
-        split(tree, steps, at, changed);
-    else
-        splitIfFull(tree, steps, at, changed);
+    splitIfFull(tree, steps, at, changed);
 }
 
 void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at,
@@ -403,7 +406,8 @@ void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std
     split(tree, steps, at, changed);
 }
 
-void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint32_t at, std::size_t changed)
+void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint32_t at, std::size_t changed,
+                                 std::optional<std::string> bytesBefore)
 {
     const bool wasRoot = page(at, tree.keyLength).attributes & cdx::page::kRoot;
     const std::uint32_t offset = allocate();
@@ -431,6 +435,15 @@ void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint
     m_pages[offset] = std::move(right);
     touch(offset, tree.keyLength);
     touch(at, tree.keyLength);
+    // The left half of a leaf is cut from the bytes it had before the new entry, not encoded
+    // anew: the entries it keeps do not move in them.
+    if (bytesBefore) {
+        const std::size_t keep = changedOnTheLeft ? half - 1 : half;
+        if (cdx::cutLeaf(*bytesBefore, left, keep, tree.keyLength)
+            && (!changedOnTheLeft
+                || cdx::insertIntoLeaf(*bytesBefore, left, changed, tree.keyLength) == cdx::LeafInsert::Inserted))
+            m_encoded[at] = std::move(*bytesBefore);
+    }
 
     if (wasRoot) {
         cdx::Page root;

@@ -608,6 +608,36 @@ LeafInsert insertIntoLeaf(std::string &bytes, const Page &page, std::size_t inse
     return LeafInsert::Inserted;
 }
 
+bool cutLeaf(std::string &bytes, const Page &page, std::size_t keep, std::size_t keyLength)
+{
+    const std::size_t count = bytes.size() == kPageSize ? getLE(bytes, page::kCount, 2) : 0;
+    if (!page.leaf() || keep == 0 || keep > count || keep > page.entries.size())
+        return false;
+    std::uint32_t maxRecno = 0;
+    for (const PageEntry &e : page.entries)
+        maxRecno = std::max(maxRecno, e.recno);
+    const LeafLayout layout = leafLayout(keyLength, maxRecno);
+    if (!hasLayout(bytes, layout))
+        return false;
+    std::size_t keyBytes = 0;
+    for (std::size_t k = 0; k < keep; ++k) {
+        const std::uint64_t packed = packedEntry(bytes, k, layout.entryBytes);
+        keyBytes += keyLength - ((packed >> layout.recordBits) & mask(layout.duplicateBits))
+            - ((packed >> (layout.recordBits + layout.duplicateBits)) & mask(layout.trailingBits));
+    }
+    const std::size_t entriesEnd = page::kLeafEntries + keep * layout.entryBytes;
+    if (entriesEnd + keyBytes > kPageSize)
+        return false;
+    // The entries and key bytes cut off become free space, zero as a new page's is.
+    std::fill(bytes.begin() + std::ptrdiff_t(entriesEnd), bytes.end() - std::ptrdiff_t(keyBytes), '\0');
+    putLE(bytes, page::kAttributes, page.attributes, 2);
+    putLE(bytes, page::kCount, keep, 2);
+    putLE(bytes, page::kLeft, page.left, 4);
+    putLE(bytes, page::kRight, page.right, 4);
+    putLE(bytes, page::kFreeSpace, page::kLeafSpace - keep * layout.entryBytes - keyBytes, 2);
+    return true;
+}
+
 bool freeSpaceIsRight(std::string_view leaf, std::size_t keyLength)
 {
     const unsigned recordBits = static_cast<unsigned char>(leaf[page::kRecordBits]);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -108,5 +109,61 @@ TEST(CdxLeafInsert, LeavesTheBytesAloneWhenTheRecordNumberNeedsWiderEntries)
     const std::string before = bytes;
     page.entries.push_back({"C" + std::string(kKeyLength - 1, ' '), 1u << 24, 0});
     EXPECT_EQ(insertIntoLeaf(bytes, page, 2, kKeyLength), LeafInsert::OtherLayout);
+    EXPECT_EQ(bytes, before);
+}
+
+// A split keeps the leading entries of a full leaf by cutting its bytes, and puts the new key
+// into them when it falls on that side: both must give the bytes of a whole encoding.
+TEST(CdxLeafCut, EqualsAWholeEncodingOfTheKeptEntriesWithAndWithoutANewKey)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 10; ++round) {
+        Page full = leafOf({});
+        for (std::uint32_t recno = 1;; ++recno) {
+            std::string key(kKeyLength, ' ');
+            const std::size_t length = random() % (kKeyLength + 1);
+            for (std::size_t i = 0; i < length; ++i)
+                key[i] = static_cast<char>('A' + random() % 3);
+            Page grown = full;
+            const auto at = std::upper_bound(grown.entries.begin(), grown.entries.end(), key,
+                                             [](const std::string &k, const PageEntry &e) { return k < e.key; });
+            grown.entries.insert(at, PageEntry{key, recno, 0});
+            if (!encodePage(grown, kKeyLength))
+                break;
+            full = std::move(grown);
+        }
+        const std::string bytes = *encodePage(full, kKeyLength);
+        for (std::size_t keep = 1; keep <= full.entries.size(); ++keep) {
+            Page kept = full;
+            kept.entries.resize(keep);
+            kept.attributes = page::kLeaf | page::kRoot;
+            kept.right = 4096;
+            std::string cut = bytes;
+            ASSERT_TRUE(cutLeaf(cut, kept, keep, kKeyLength));
+            ASSERT_EQ(cut, *encodePage(kept, kKeyLength)) << "round " << round << ", kept " << keep;
+            if (keep == full.entries.size())
+                continue; // no room for one more
+
+            const std::size_t at = random() % keep;
+            kept.entries.insert(kept.entries.begin() + std::ptrdiff_t(at), kept.entries[at]);
+            kept.entries[at].recno = 5000;
+            cut = bytes;
+            ASSERT_TRUE(cutLeaf(cut, kept, keep, kKeyLength));
+            ASSERT_EQ(insertIntoLeaf(cut, kept, at, kKeyLength), LeafInsert::Inserted);
+            ASSERT_EQ(cut, *encodePage(kept, kKeyLength)) << "round " << round << ", kept " << keep << ", at " << at;
+        }
+    }
+}
+
+TEST(CdxLeafCut, LeavesTheBytesAloneWhenTheKeptEntriesNeedAnotherLayout)
+{
+    Page page = leafOf({"A", "B", "C"});
+    page.entries.back().recno = 1u << 24;
+    std::string bytes = *encodePage(page, kKeyLength);
+    const std::string before = bytes;
+    page.entries.pop_back(); // small record numbers alone take narrower entries
+    EXPECT_FALSE(cutLeaf(bytes, page, 2, kKeyLength));
+    EXPECT_EQ(bytes, before);
+    EXPECT_FALSE(cutLeaf(bytes, leafOf({"A", "B", "C", "D"}), 4, kKeyLength)); // more than the bytes hold
     EXPECT_EQ(bytes, before);
 }
