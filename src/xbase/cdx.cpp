@@ -435,14 +435,25 @@ void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint
     m_pages[offset] = std::move(right);
     touch(offset, tree.keyLength);
     touch(at, tree.keyLength);
-    // The left half of a leaf is cut from the bytes it had before the new entry, not encoded
-    // anew: the entries it keeps do not move in them.
+    // The halves of a leaf are cut from the bytes it had before the new entry, not encoded
+    // anew; the new entry then goes into its half in place.
     if (bytesBefore) {
-        const std::size_t keep = changedOnTheLeft ? half - 1 : half;
-        if (cdx::cutLeaf(*bytesBefore, left, keep, tree.keyLength)
+        std::string rightBytes = *bytesBefore;
+        if (cdx::cutLeaf(*bytesBefore, left, 0, changedOnTheLeft ? half - 1 : half, left.entries.front().key,
+                         tree.keyLength)
             && (!changedOnTheLeft
                 || cdx::insertIntoLeaf(*bytesBefore, left, changed, tree.keyLength) == cdx::LeafInsert::Inserted))
             m_encoded[at] = std::move(*bytesBefore);
+        const cdx::Page &rightPage = m_pages.at(offset);
+        const std::size_t rightKeep = changedOnTheLeft ? count - half : count - half - 1;
+        const std::size_t firstKept = changedOnTheLeft || changed > half ? 0 : 1; // in rightPage
+        if (rightKeep > 0
+            && cdx::cutLeaf(rightBytes, rightPage, changedOnTheLeft ? half - 1 : half, rightKeep,
+                            rightPage.entries[firstKept].key, tree.keyLength)
+            && (changedOnTheLeft
+                || cdx::insertIntoLeaf(rightBytes, rightPage, changed - half, tree.keyLength)
+                    == cdx::LeafInsert::Inserted))
+            m_encoded[offset] = std::move(rightBytes);
     }
 
     if (wasRoot) {
