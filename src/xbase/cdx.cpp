@@ -439,17 +439,19 @@ void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint
     // anew; the new entry then goes into its half in place.
     if (bytesBefore) {
         std::string rightBytes = *bytesBefore;
-        if (cdx::cutLeaf(*bytesBefore, left, 0, changedOnTheLeft ? half - 1 : half, left.entries.front().key,
-                         tree.keyLength)
+        const std::size_t leftKeep = changedOnTheLeft ? half - 1 : half;
+        const std::size_t leftFirstKept = changedOnTheLeft && changed == 0 ? 1 : 0; // in left
+        if (leftKeep > 0
+            && cdx::cutLeaf(*bytesBefore, left, 0, leftKeep, left.entries[leftFirstKept].key, tree.keyLength)
             && (!changedOnTheLeft
                 || cdx::insertIntoLeaf(*bytesBefore, left, changed, tree.keyLength) == cdx::LeafInsert::Inserted))
             m_encoded[at] = std::move(*bytesBefore);
         const cdx::Page &rightPage = m_pages.at(offset);
         const std::size_t rightKeep = changedOnTheLeft ? count - half : count - half - 1;
-        const std::size_t firstKept = changedOnTheLeft || changed > half ? 0 : 1; // in rightPage
+        const std::size_t rightFirstKept = changedOnTheLeft || changed > half ? 0 : 1; // in rightPage
         if (rightKeep > 0
             && cdx::cutLeaf(rightBytes, rightPage, changedOnTheLeft ? half - 1 : half, rightKeep,
-                            rightPage.entries[firstKept].key, tree.keyLength)
+                            rightPage.entries[rightFirstKept].key, tree.keyLength)
             && (changedOnTheLeft
                 || cdx::insertIntoLeaf(rightBytes, rightPage, changed - half, tree.keyLength)
                     == cdx::LeafInsert::Inserted))
