@@ -386,11 +386,14 @@ void detail::IndexChanges::insertKey(Tree &tree, std::string key, std::uint32_t 
         m_dirty[at] = tree.keyLength;
         return;
     }
+    if (inPlace == cdx::LeafInsert::Full) {
+        std::string full = std::move(encoded->second);
+        touch(at, tree.keyLength);
+        split(tree, steps, at, changed, std::move(full));
+        return;
+    }
     touch(at, tree.keyLength);
-    if (inPlace == cdx::LeafInsert::Full)
-        split(tree, steps, at, changed);
-    else
-        splitIfFull(tree, steps, at, changed);
+    splitIfFull(tree, steps, at, changed);
 }
 
 void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at,
@@ -403,7 +406,8 @@ void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std
     split(tree, steps, at, changed);
 }
 
-void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint32_t at, std::size_t changed)
+void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint32_t at, std::size_t changed,
+                                 std::optional<std::string> bytesBefore)
 {
     const bool wasRoot = page(at, tree.keyLength).attributes & cdx::page::kRoot;
     const std::uint32_t offset = allocate();
@@ -431,6 +435,28 @@ void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint
     m_pages[offset] = std::move(right);
     touch(offset, tree.keyLength);
     touch(at, tree.keyLength);
+    // The halves of a leaf are cut from the bytes it had before the new entry, not encoded
+    // anew; the new entry then goes into its half in place.
+    if (bytesBefore) {
+        std::string rightBytes = *bytesBefore;
+        const std::size_t leftKeep = changedOnTheLeft ? half - 1 : half;
+        const std::size_t leftFirstKept = changedOnTheLeft && changed == 0 ? 1 : 0; // in left
+        if (leftKeep > 0
+            && cdx::cutLeaf(*bytesBefore, left, 0, leftKeep, left.entries[leftFirstKept].key, tree.keyLength)
+            && (!changedOnTheLeft
+                || cdx::insertIntoLeaf(*bytesBefore, left, changed, tree.keyLength) == cdx::LeafInsert::Inserted))
+            m_encoded[at] = std::move(*bytesBefore);
+        const cdx::Page &rightPage = m_pages.at(offset);
+        const std::size_t rightKeep = changedOnTheLeft ? count - half : count - half - 1;
+        const std::size_t rightFirstKept = changedOnTheLeft || changed > half ? 0 : 1; // in rightPage
+        if (rightKeep > 0
+            && cdx::cutLeaf(rightBytes, rightPage, changedOnTheLeft ? half - 1 : half, rightKeep,
+                            rightPage.entries[rightFirstKept].key, tree.keyLength)
+            && (changedOnTheLeft
+                || cdx::insertIntoLeaf(rightBytes, rightPage, changed - half, tree.keyLength)
+                    == cdx::LeafInsert::Inserted))
+            m_encoded[offset] = std::move(rightBytes);
+    }
 
     if (wasRoot) {
         cdx::Page root;

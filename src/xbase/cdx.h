@@ -133,7 +133,10 @@ private:
     // child that grew): a split leaves that side the smaller one, so pages that keep
     // growing at one end of an order fill up behind it.
     void splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at, std::size_t changed);
-    void split(Tree &tree, std::vector<Step> &steps, std::uint32_t at, std::size_t changed); // known too full
+    // Splits a page known to be too full. `bytesBefore`: a leaf's bytes before the new entry,
+    // when they are as encodePage writes them.
+    void split(Tree &tree, std::vector<Step> &steps, std::uint32_t at, std::size_t changed,
+               std::optional<std::string> bytesBefore = std::nullopt);
     void removePage(Tree &tree, std::vector<Step> &steps, std::uint32_t at);
     void followLastKey(Tree &tree, std::vector<Step> steps, std::uint32_t child);
     void collapseRoot(Tree &tree);

@@ -624,6 +624,55 @@ LeafInsert insertIntoLeaf(std::string &bytes, const Page &page, std::size_t inse
     return LeafInsert::Inserted;
 }
 
+bool cutLeaf(std::string &bytes, const Page &page, std::size_t first, std::size_t keep, std::string_view firstKey,
+             std::size_t keyLength)
+{
+    const std::size_t count = bytes.size() == kPageSize ? getLE(bytes, page::kCount, 2) : 0;
+    if (!page.leaf() || keep == 0 || first + keep > count || firstKey.size() != keyLength)
+        return false;
+    std::uint32_t maxRecno = 0;
+    for (const PageEntry &e : page.entries)
+        maxRecno = std::max(maxRecno, e.recno);
+    const LeafLayout layout = leafLayout(keyLength, maxRecno);
+    if (!hasLayout(bytes, layout))
+        return false;
+    const unsigned entryBytes = layout.entryBytes;
+    const auto duplicateOf = [&](std::uint64_t packed) {
+        return (packed >> layout.recordBits) & mask(layout.duplicateBits);
+    };
+    const auto storedOf = [&](std::uint64_t packed) {
+        return keyLength - duplicateOf(packed)
+            - ((packed >> (layout.recordBits + layout.duplicateBits)) & mask(layout.trailingBits));
+    };
+    std::size_t skipped = 0, rest = 0; // key bytes before the first kept entry, and after it
+    for (std::size_t k = 0; k < first; ++k)
+        skipped += storedOf(packedEntry(bytes, k, entryBytes));
+    for (std::size_t k = first + 1; k < first + keep; ++k)
+        rest += storedOf(packedEntry(bytes, k, entryBytes));
+    // The first kept entry shares nothing with an entry before it any more: it stores the
+    // bytes it shared too.
+    const std::uint64_t head = packedEntry(bytes, first, entryBytes);
+    const std::size_t headWas = storedOf(head), headStored = duplicateOf(head) + headWas;
+    const std::size_t used = keep * entryBytes + headStored + rest;
+    if (used > page::kLeafSpace)
+        return false;
+
+    char *p = bytes.data();
+    std::memmove(p + page::kLeafEntries, p + page::kLeafEntries + first * entryBytes, keep * entryBytes);
+    putLE(bytes, page::kLeafEntries, head & ~(mask(layout.duplicateBits) << layout.recordBits), entryBytes);
+    const std::size_t restTo = kPageSize - headStored - rest;
+    std::memmove(p + restTo, p + kPageSize - skipped - headWas - rest, rest);
+    std::memcpy(p + kPageSize - headStored, firstKey.data(), headStored);
+    // What the cut entries held becomes free space, zero as a new page's is.
+    std::fill(p + page::kLeafEntries + keep * entryBytes, p + restTo, '\0');
+    putLE(bytes, page::kAttributes, page.attributes, 2);
+    putLE(bytes, page::kCount, keep, 2);
+    putLE(bytes, page::kLeft, page.left, 4);
+    putLE(bytes, page::kRight, page.right, 4);
+    putLE(bytes, page::kFreeSpace, page::kLeafSpace - used, 2);
+    return true;
+}
+
 bool freeSpaceIsRight(std::string_view leaf, std::size_t keyLength)
 {
     const unsigned recordBits = static_cast<unsigned char>(leaf[page::kRecordBits]);

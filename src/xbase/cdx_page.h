@@ -114,6 +114,12 @@ std::optional<std::string> encodePage(const Page &page, std::size_t keyLength);
 // it, or the bytes do not hold the other entries (OtherLayout).
 enum class LeafInsert { Inserted, Full, OtherLayout };
 LeafInsert insertIntoLeaf(std::string &bytes, const Page &page, std::size_t inserted, std::size_t keyLength);
+// Cuts the leaf `bytes` (as encodePage writes them) down to its entries from `first` on,
+// `keep` of them, whose first has the key `firstKey`, and gives them the attributes and links
+// of `page`, a leaf whose entries need the same bit layout: what encodePage writes for those
+// entries in that layout. False when the layout differs or the entries do not fit.
+bool cutLeaf(std::string &bytes, const Page &page, std::size_t first, std::size_t keep, std::string_view firstKey,
+             std::size_t keyLength);
 // Whether the free space a leaf that decodePage read names is what its entries leave;
 // another program may write it otherwise.
 bool freeSpaceIsRight(std::string_view leaf, std::size_t keyLength);

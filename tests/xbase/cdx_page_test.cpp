@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -108,5 +109,70 @@ TEST(CdxLeafInsert, LeavesTheBytesAloneWhenTheRecordNumberNeedsWiderEntries)
     const std::string before = bytes;
     page.entries.push_back({"C" + std::string(kKeyLength - 1, ' '), 1u << 24, 0});
     EXPECT_EQ(insertIntoLeaf(bytes, page, 2, kKeyLength), LeafInsert::OtherLayout);
+    EXPECT_EQ(bytes, before);
+}
+
+// A split cuts both halves of a full leaf from its bytes, and puts the new key into the half
+// it falls into: every cut, with and without a new key, must give the bytes of a whole
+// encoding.
+TEST(CdxLeafCut, EqualsAWholeEncodingOfTheKeptEntriesWithAndWithoutANewKey)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 10; ++round) {
+        Page full = leafOf({});
+        for (std::uint32_t recno = 1;; ++recno) {
+            std::string key(kKeyLength, ' ');
+            const std::size_t length = random() % (kKeyLength + 1);
+            for (std::size_t i = 0; i < length; ++i)
+                key[i] = static_cast<char>('A' + random() % 3); // many shared leading bytes
+            Page grown = full;
+            const auto at = std::upper_bound(grown.entries.begin(), grown.entries.end(), key,
+                                             [](const std::string &k, const PageEntry &e) { return k < e.key; });
+            grown.entries.insert(at, PageEntry{key, recno, 0});
+            if (!encodePage(grown, kKeyLength))
+                break;
+            full = std::move(grown);
+        }
+        const std::string bytes = *encodePage(full, kKeyLength);
+        const std::size_t count = full.entries.size();
+        for (std::size_t first = 0; first < count; ++first) {
+            for (std::size_t keep = 1; first + keep <= count; keep += 1 + random() % 4) {
+                SCOPED_TRACE("round " + std::to_string(round) + ", entries " + std::to_string(first) + " on, "
+                             + std::to_string(keep) + " of them");
+                Page kept = full;
+                kept.entries.assign(full.entries.begin() + std::ptrdiff_t(first),
+                                    full.entries.begin() + std::ptrdiff_t(first + keep));
+                kept.attributes = page::kLeaf | page::kRoot;
+                kept.right = 4096;
+                std::string cut = bytes;
+                ASSERT_TRUE(cutLeaf(cut, kept, first, keep, kept.entries.front().key, kKeyLength));
+                ASSERT_EQ(cut, *encodePage(kept, kKeyLength));
+                if (keep == count)
+                    continue; // no room for one more
+
+                const std::size_t at = random() % (keep + 1);
+                const PageEntry added{at < keep ? kept.entries[at].key : kept.entries.back().key, 5000, 0};
+                kept.entries.insert(kept.entries.begin() + std::ptrdiff_t(at), added);
+                cut = bytes;
+                ASSERT_TRUE(cutLeaf(cut, kept, first, keep, kept.entries[at == 0 ? 1 : 0].key, kKeyLength));
+                ASSERT_EQ(insertIntoLeaf(cut, kept, at, kKeyLength), LeafInsert::Inserted) << "at " << at;
+                ASSERT_EQ(cut, *encodePage(kept, kKeyLength)) << "at " << at;
+            }
+        }
+    }
+}
+
+TEST(CdxLeafCut, LeavesTheBytesAloneWhenTheKeptEntriesNeedAnotherLayout)
+{
+    Page page = leafOf({"A", "B", "C"});
+    page.entries.back().recno = 1u << 24;
+    std::string bytes = *encodePage(page, kKeyLength);
+    const std::string before = bytes;
+    page.entries.pop_back(); // small record numbers alone take narrower entries
+    EXPECT_FALSE(cutLeaf(bytes, page, 0, 2, page.entries.front().key, kKeyLength));
+    EXPECT_EQ(bytes, before);
+    const Page more = leafOf({"A", "B", "C", "D"});
+    EXPECT_FALSE(cutLeaf(bytes, more, 0, 4, more.entries.front().key, kKeyLength)); // more than the bytes hold
+    EXPECT_FALSE(cutLeaf(bytes, more, 2, 2, more.entries.front().key, kKeyLength));
     EXPECT_EQ(bytes, before);
 }
