@@ -243,10 +243,7 @@ void WDTAOBJVERWRS::turnClicked(EdgeSignatureColumn &column)
 
 void WDTAOBJVERWRS::chooseBlock(const QString &field)
 {
-    const CatalogDialogs &dialogs = catalogWindow()->dialogs();
-    if (!dialogs.chooseBlock)
-        return;
-    const QString block = dialogs.chooseBlock(this, catalogWindow()->SUPPORTPATH());
+    const QString block = blockFromChooser(this);
     // The bound edit shows what the field took.
     if (!block.trimmed().isEmpty())
         writeFields({{field, block}}, pageCaption);
