@@ -4,8 +4,12 @@
 // keys, once, and no tag may hold anything else; first as a program that opens the table
 // shared sees it, then after an exclusive open, which must find nothing left to repair.
 //
-// The suite runs a few rounds with fixed seeds. A longer run (a new table every 20 rounds):
-//   BMV_INDEX_STRESS_ROUNDS=200 BMV_INDEX_STRESS_SEED=7 build/tests/xbase/xbase_tests --gtest_filter='IndexStress.*'
+// A round that finds problems reports them with its seeds and the writers' fates, then
+// rebuilds the index, so that the next round's findings are its own.
+//
+// The suite runs a few rounds with fixed seeds; BMV_INDEX_STRESS_ROUNDS and
+// BMV_INDEX_STRESS_SEED run more rounds or other seeds (a new table every 20 rounds), as
+// scripts/index-stress.sh does.
 #include "stresstable.h"
 #include "tempdir.h"
 
@@ -15,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
