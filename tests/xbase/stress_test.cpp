@@ -65,7 +65,10 @@ private:
     bool m_before;
 };
 
-enum class Fate { Survives, KilledAtPageWrite, KilledFromOutside, DiskFull };
+// A full disk is a file size limit: at some bytes past the index's size it stops the index
+// (and a table that reaches it) from growing; past the table's size, which is the smaller,
+// it stops the table from growing and fails the index's writes past that offset as well.
+enum class Fate { Survives, KilledAtPageWrite, KilledFromOutside, IndexDiskFull, TableDiskFull };
 
 struct WriterPlan
 {
@@ -82,10 +85,13 @@ std::string describe(const WriterPlan &plan)
     case Fate::Survives: return text + "never killed)";
     case Fate::KilledAtPageWrite: return text + "kills itself at index page write " + std::to_string(plan.at) + ")";
     case Fate::KilledFromOutside: return text + "killed from outside after " + std::to_string(plan.at) + " commits)";
-    case Fate::DiskFull: return text + "disk full " + std::to_string(plan.at) + " bytes past the index's size)";
+    case Fate::IndexDiskFull: return text + "disk full " + std::to_string(plan.at) + " bytes past the index's size)";
+    case Fate::TableDiskFull: return text + "disk full " + std::to_string(plan.at) + " bytes past the table's size)";
     }
     return text;
 }
+
+bool fullDisk(const WriterPlan &plan) { return plan.fate == Fate::IndexDiskFull || plan.fate == Fate::TableDiskFull; }
 
 std::vector<WriterPlan> planRound(unsigned seed)
 {
@@ -95,12 +101,13 @@ std::vector<WriterPlan> planRound(unsigned seed)
         WriterPlan &plan = plans[slot];
         plan.slot = long(slot);
         plan.seed = unsigned(random());
-        plan.fate = Fate(random() % 4);
+        plan.fate = Fate(random() % 5);
         switch (plan.fate) {
         case Fate::Survives: break;
         case Fate::KilledAtPageWrite: plan.at = 1 + long(random() % (3 * kOperations)); break;
         case Fate::KilledFromOutside: plan.at = 1 + long(random() % kOperations); break;
-        case Fate::DiskFull: plan.at = long(random() % 8192); break;
+        case Fate::IndexDiskFull:
+        case Fate::TableDiskFull: plan.at = long(random() % 8192); break;
         }
     }
     return plans;
@@ -497,8 +504,11 @@ private:
                                                std::to_string(plan.seed), std::to_string(kOperations)};
             if (plan.fate == Fate::KilledAtPageWrite)
                 arguments.insert(arguments.end(), {"--kill-at-page-write", std::to_string(plan.at)});
-            if (plan.fate == Fate::DiskFull)
-                arguments.insert(arguments.end(), {"--disk-full-after", std::to_string(plan.at)});
+            if (fullDisk(plan)) {
+                const std::filesystem::path full = plan.fate == Fate::IndexDiskFull ? companionPath(m_table, ".CDX") : m_table;
+                const std::uintmax_t limit = std::filesystem::file_size(full) + std::uintmax_t(plan.at);
+                arguments.insert(arguments.end(), {"--file-size-limit", std::to_string(limit)});
+            }
             writers.push_back({plan, std::make_unique<WriterProcess>(arguments)});
         }
         waitFor(writers, problems);
@@ -540,16 +550,16 @@ private:
     {
         const WriterLog log = readLog(writer.process->output());
         const int status = writer.process->status();
-        const bool fullDisk = writer.plan.fate == Fate::DiskFull;
+        const bool onFullDisk = fullDisk(writer.plan);
         const bool mayBeKilled = writer.plan.fate == Fate::KilledAtPageWrite || writer.plan.fate == Fate::KilledFromOutside;
         const bool endedAsPlanned = (finished(status) && log.done) || (mayBeKilled && killed(status))
-            || (fullDisk && WIFEXITED(status) && WEXITSTATUS(status) == 2);
+            || (onFullDisk && WIFEXITED(status) && WEXITSTATUS(status) == 2);
         std::vector<std::string> found;
         if (!endedAsPlanned)
             found.push_back("ended with " + describeStatus(status) + (log.done ? "" : " before its last operation"));
         for (const std::string &failure : log.failures)
-            if (!fullDisk || !namesFullDisk(failure))
-                found.push_back((fullDisk ? "failed without naming the full disk: " : "failed: ") + failure);
+            if (!onFullDisk || !namesFullDisk(failure))
+                found.push_back((onFullDisk ? "failed without naming the full disk: " : "failed: ") + failure);
         if (!writer.process->errors().empty())
             found.push_back("wrote to stderr: " + writer.process->errors());
         if (!found.empty())

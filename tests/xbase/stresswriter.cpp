@@ -3,16 +3,17 @@
 // deletes and recalls them, committing each change and logging on stdout what is committed
 // (line format: stresstable.h).
 //
-//   stresswriter TABLE ROUND SLOT SEED OPERATIONS [--kill-at-page-write N] [--disk-full-after BYTES]
+//   stresswriter TABLE ROUND SLOT SEED OPERATIONS [--kill-at-page-write N] [--file-size-limit BYTES]
 //
 // It changes only the records of its slot (see stresstable.h), so the last "ok" line for a
 // record is its committed state.
 //   --kill-at-page-write N   the program kills itself right after the Nth index page it
 //                            writes in place (in the middle of a change or after its last page)
-//   --disk-full-after BYTES  once the table is open, no file may grow past the index's size
-//                            plus BYTES: writes beyond fail as on a full disk
-// A failed change is logged, the table opened anew and the work goes on; when that reopen
-// fails the program ends with exit status 2. Exit status 0 after "done", 1 for wrong arguments.
+//   --file-size-limit BYTES  once the table is open, writes past BYTES into any file fail
+//                            as on a full disk
+// A failed change is logged, the table opened anew and the work goes on; the program gives up
+// with exit status 2 when that reopen fails or after the fifth failed change. Exit status 0
+// after "done", 1 for wrong arguments.
 #include "stresstable.h"
 
 #include "xbase/errors.h"
@@ -42,7 +43,7 @@ struct Options
     unsigned seed = 0;
     long operations = 0;
     long killAtPageWrite = 0; // 0: never
-    std::optional<long> diskFullAfter;
+    std::optional<std::uintmax_t> fileSizeLimit;
 };
 
 std::optional<Options> parse(int argc, char **argv)
@@ -60,8 +61,8 @@ std::optional<Options> parse(int argc, char **argv)
             const std::string name = argv[i];
             if (name == "--kill-at-page-write")
                 options.killAtPageWrite = std::stol(argv[i + 1]);
-            else if (name == "--disk-full-after")
-                options.diskFullAfter = std::stol(argv[i + 1]);
+            else if (name == "--file-size-limit")
+                options.fileSizeLimit = std::stoull(argv[i + 1]);
             else
                 return std::nullopt;
         }
@@ -101,6 +102,8 @@ void limitFileSize(std::uintmax_t bytes)
     limit.rlim_cur = bytes;
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
+
+constexpr int kFailuresBeforeGivingUp = 5;
 
 class Writer
 {
@@ -162,6 +165,8 @@ private:
                 toggleDeleted(m_own[below(unsigned(m_own.size()))]);
         } catch (const std::exception &e) {
             report("fail " + std::to_string(m_recno) + '|' + describe(e));
+            if (++m_failures == kFailuresBeforeGivingUp)
+                std::exit(2);
             dropChange();
             reopen();
         }
@@ -253,6 +258,7 @@ private:
     std::vector<std::uint32_t> m_own; // record numbers of this slot's records
     long m_appended = 0;
     std::uint32_t m_recno = 0; // of the change in progress; 0 for an append
+    int m_failures = 0;
 };
 
 } // namespace
@@ -262,7 +268,7 @@ int main(int argc, char **argv)
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
         std::cerr << "usage: stresswriter TABLE ROUND SLOT SEED OPERATIONS [--kill-at-page-write N] "
-                     "[--disk-full-after BYTES]\n";
+                     "[--file-size-limit BYTES]\n";
         return 1;
     }
     setLogSink([](const std::string &line) { report("note " + line); });
@@ -278,8 +284,8 @@ int main(int argc, char **argv)
         report("fail 0|" + describe(e));
         return 2;
     }
-    if (options->diskFullAfter)
-        limitFileSize(std::filesystem::file_size(companionPath(options->table, ".CDX")) + std::uintmax_t(*options->diskFullAfter));
+    if (options->fileSizeLimit)
+        limitFileSize(*options->fileSizeLimit);
     writer->run();
     return 0;
 }
