@@ -358,7 +358,9 @@ void checkTag(WorkArea &area, WorkAreaOrders &orders, std::size_t tag, const std
             ++counts[recno];
         for (const std::uint32_t recno : owners) {
             const std::size_t count = counts[recno];
-            if (count != 1)
+            if (count == 0)
+                problems.push_back("tag " + name + " lacks the key " + shown(key) + " of " + describe(records[recno - 1]));
+            else if (count > 1)
                 problems.push_back("tag " + name + " holds the key " + shown(key) + " of " + describe(records[recno - 1])
                                    + " " + std::to_string(count) + " times");
             counts.erase(recno);
