@@ -296,86 +296,109 @@ std::vector<Record> tableRecords(const std::filesystem::path &table)
     return records;
 }
 
-// Walks through the controlling order (or its scope); stops past `limit` entries.
-std::vector<std::uint32_t> walk(WorkArea &area, WorkAreaOrders &orders, std::size_t limit)
+// Compares one tag, as the area that opened the table sees it, with the keys the table's
+// records have: a walk from the top counts its keys, a seek and a walk over the scope of
+// each key find the records holding that key.
+class TagCheck
 {
-    std::vector<std::uint32_t> recnos;
-    for (orders.goTop(); !area.eof() && recnos.size() <= limit; orders.skip())
-        recnos.push_back(area.recNo());
-    return recnos;
-}
-
-// Compares tag `tag` as the area sees it with the keys the table's records have.
-void checkTag(WorkArea &area, WorkAreaOrders &orders, std::size_t tag, const std::vector<Record> &records,
-              std::vector<std::string> &problems)
-{
-    const std::string name = tags()[tag].name;
-    if (!orders.setOrder(name)) {
-        problems.push_back("tag " + name + " is missing");
-        return;
+public:
+    TagCheck(WorkArea &area, WorkAreaOrders &orders, std::size_t tag, const std::vector<Record> &records,
+             std::vector<std::string> &problems)
+        : m_area(area), m_orders(orders), m_tag(tag), m_name(tags()[tag].name), m_records(records),
+          m_problems(problems), m_limit(2 * records.size() + 100)
+    {
     }
-    std::map<std::string, std::vector<std::uint32_t>> expected;
-    std::size_t admitted = 0;
-    for (const Record &record : records)
-        if (const std::optional<std::string> key = record.key(tag)) {
-            expected[*key].push_back(record.recno);
-            ++admitted;
+
+    void run()
+    {
+        if (!m_orders.setOrder(m_name)) {
+            report(" is missing");
+            return;
         }
-    const auto keyOf = [&](std::uint32_t recno) -> std::string {
-        if (recno == 0 || recno > records.size())
-            return "a record beyond the table's " + std::to_string(records.size());
-        const Record &record = records[recno - 1];
-        const std::optional<std::string> key = record.key(tag);
-        return describe(record) + (key ? ", whose key is " + shown(*key) : ", which its FOR condition leaves out");
-    };
-    const std::size_t limit = 2 * records.size() + 100;
+        std::map<std::string, std::vector<std::uint32_t>> owners; // key -> the records that have it
+        std::size_t admitted = 0;
+        for (const Record &record : m_records)
+            if (const std::optional<std::string> key = record.key(m_tag)) {
+                owners[*key].push_back(record.recno);
+                ++admitted;
+            }
+        const std::vector<std::uint32_t> all = walk();
+        if (all.size() > m_limit)
+            report(": a walk from the top does not end");
+        else if (all.size() != admitted)
+            report(" holds " + std::to_string(all.size()) + " keys for the " + std::to_string(admitted)
+                   + " records its condition admits");
+        for (const auto &[key, recnos] : owners)
+            checkKey(key, recnos);
+        std::map<std::uint32_t, std::size_t> walked;
+        for (const std::uint32_t recno : all)
+            ++walked[recno];
+        for (const auto &[recno, count] : walked)
+            if (count > m_found[recno])
+                report(" holds " + std::to_string(count - m_found[recno]) + " key(s) that no record has for "
+                       + whose(recno));
+    }
 
-    std::map<std::uint32_t, std::size_t> walked;
-    const std::vector<std::uint32_t> all = walk(area, orders, limit);
-    for (const std::uint32_t recno : all)
-        ++walked[recno];
-    if (all.size() > limit)
-        problems.push_back("tag " + name + ": a walk from the top does not end");
-    else if (all.size() != admitted)
-        problems.push_back("tag " + name + " holds " + std::to_string(all.size()) + " keys for the "
-                           + std::to_string(admitted) + " records its condition admits");
+private:
+    // Walks through the tag (or the scope set); stops past the limit.
+    std::vector<std::uint32_t> walk()
+    {
+        std::vector<std::uint32_t> recnos;
+        for (m_orders.goTop(); !m_area.eof() && recnos.size() <= m_limit; m_orders.skip())
+            recnos.push_back(m_area.recNo());
+        return recnos;
+    }
 
-    std::map<std::uint32_t, std::size_t> inRuns;
-    for (const auto &[key, owners] : expected) {
-        const bool sought = orders.seek(key, SeekMatch::Exact);
-        const bool foundOwner = sought && std::find(owners.begin(), owners.end(), area.recNo()) != owners.end();
-        orders.setTopScope(key);
-        orders.setBottomScope(key);
-        const std::vector<std::uint32_t> run = walk(area, orders, limit);
-        orders.setTopScope(std::nullopt);
-        orders.setBottomScope(std::nullopt);
-        if (!foundOwner)
-            problems.push_back("tag " + name + ": a seek of " + shown(key) + " finds "
-                               + (sought ? "record " + std::to_string(area.recNo()) : std::string("nothing"))
-                               + ", not one of the records that have that key");
+    void checkKey(const std::string &key, const std::vector<std::uint32_t> &owners)
+    {
+        const bool sought = m_orders.seek(key, SeekMatch::Exact);
+        if (!sought || std::find(owners.begin(), owners.end(), m_area.recNo()) == owners.end())
+            report(": a seek of " + shown(key) + " finds "
+                   + (sought ? "record " + std::to_string(m_area.recNo()) : std::string("nothing"))
+                   + ", not one of the records that have that key");
+        m_orders.setTopScope(key);
+        m_orders.setBottomScope(key);
         std::map<std::uint32_t, std::size_t> counts;
-        for (const std::uint32_t recno : run)
+        for (const std::uint32_t recno : walk())
             ++counts[recno];
+        m_orders.setTopScope(std::nullopt);
+        m_orders.setBottomScope(std::nullopt);
         for (const std::uint32_t recno : owners) {
             const std::size_t count = counts[recno];
             if (count == 0)
-                problems.push_back("tag " + name + " lacks the key " + shown(key) + " of " + describe(records[recno - 1]));
+                report(" lacks the key " + shown(key) + " of " + describe(m_records[recno - 1]));
             else if (count > 1)
-                problems.push_back("tag " + name + " holds the key " + shown(key) + " of " + describe(records[recno - 1])
-                                   + " " + std::to_string(count) + " times");
+                report(" holds the key " + shown(key) + " of " + describe(m_records[recno - 1]) + " "
+                       + std::to_string(count) + " times");
             counts.erase(recno);
-            inRuns[recno] += count;
+            m_found[recno] += count;
         }
         for (const auto &[recno, count] : counts) {
-            problems.push_back("tag " + name + " holds the key " + shown(key) + " for " + keyOf(recno));
-            inRuns[recno] += count;
+            report(" holds the key " + shown(key) + " for " + whose(recno));
+            m_found[recno] += count;
         }
     }
-    for (const auto &[recno, count] : walked)
-        if (count > inRuns[recno])
-            problems.push_back("tag " + name + " holds " + std::to_string(count - inRuns[recno])
-                               + " key(s) that no record has for " + keyOf(recno));
-}
+
+    std::string whose(std::uint32_t recno) const
+    {
+        if (recno == 0 || recno > m_records.size())
+            return "a record beyond the table's " + std::to_string(m_records.size());
+        const Record &record = m_records[recno - 1];
+        const std::optional<std::string> key = record.key(m_tag);
+        return describe(record) + (key ? ", whose key is " + shown(*key) : ", which its FOR condition leaves out");
+    }
+
+    void report(const std::string &problem) { m_problems.push_back("tag " + m_name + problem); }
+
+    WorkArea &m_area;
+    WorkAreaOrders &m_orders;
+    std::size_t m_tag;
+    std::string m_name;
+    const std::vector<Record> &m_records;
+    std::vector<std::string> &m_problems;
+    std::size_t m_limit;
+    std::map<std::uint32_t, std::size_t> m_found; // keys found by the seeks, by record
+};
 
 // Opens the table as a program does and checks every tag; repair notes of the table layer
 // are reported with the problems they explain.
@@ -389,7 +412,7 @@ std::vector<std::string> indexProblems(const std::filesystem::path &table, Shari
         WorkArea area(table, OpenOptions{sharing, Access::ReadWrite});
         WorkAreaOrders orders(area);
         for (std::size_t tag = 0; tag < tags().size(); ++tag)
-            checkTag(area, orders, tag, records, problems);
+            TagCheck(area, orders, tag, records, problems).run();
         orders.flush();
     } catch (const std::exception &e) {
         problems.push_back(std::string("the check failed: ") + e.what());
