@@ -1256,7 +1256,7 @@ CdxFile::CdxFile(CdxFile &&) noexcept = default;
 CdxFile &CdxFile::operator=(CdxFile &&other) noexcept
 {
     if (this != &other) {
-        if (m_changes && modified()) {
+        if (m_changes && modified() && !m_changes->shared && !m_changes->damaged) {
             try {
                 flush();
             } catch (...) { // as in the destructor
@@ -1272,7 +1272,9 @@ CdxFile &CdxFile::operator=(CdxFile &&other) noexcept
 
 CdxFile::~CdxFile()
 {
-    if (m_changes && modified()) {
+    // A shared index is written only under its lock, on top of what others wrote: its owner
+    // flushes it that way before it lets go.
+    if (m_changes && modified() && !m_changes->shared && !m_changes->damaged) {
         try {
             flush();
         } catch (...) { // a destructor must not throw; callers that care call flush() first
@@ -1420,6 +1422,9 @@ void CdxFile::flush()
 {
     if (m_changes->readOnly)
         return;
+    if (m_changes->damaged) // what this handle holds was made on pages it could not write
+        throw OperationalError(OperationalError::Kind::Io, "index file " + m_path.string()
+                                                               + " could not be written; it is rebuilt before the next change");
     if (m_changes->modified && m_changes->rewrite)
         writeWhole(); // a new file carries no mark
     else if (m_changes->modified)

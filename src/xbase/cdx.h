@@ -312,7 +312,9 @@ public:
 
     CdxFile(CdxFile &&) noexcept;
     CdxFile &operator=(CdxFile &&) noexcept;
-    ~CdxFile(); // flushes unwritten changes; failures there are swallowed, so call flush()
+    // Flushes unwritten changes of an index that is not shared (failures are swallowed, so call
+    // flush()); a shared one is flushed by its owner under its lock.
+    ~CdxFile();
 
     const std::filesystem::path &path() const noexcept { return m_path; }
     std::size_t tagCount() const noexcept { return m_tags.size(); }
