@@ -49,7 +49,7 @@
 // | T    | 8      | 32-bit Julian day number, then 32-bit milliseconds since midnight      |
 // | V Q  | 1..254 | (Visual FoxPro) varchar / varbinary: the value, padded; when its       |
 // |      |        | varying-length bit is set, the last byte holds the value's length      |
-// | 0    | 1..    | (Visual FoxPro) the null flags, see below                               |
+// | 0    | 1..    | (Visual FoxPro) the null flags, see below                              |
 //
 // Null flags (Visual FoxPro)
 // A table of version 0x30..0x32 whose fields are nullable or of varying length has a last,
@@ -134,6 +134,8 @@ constexpr std::size_t kOffFieldFlags = 18;
 constexpr std::uint8_t kFieldNullable = 0x02;
 constexpr char kNullFlagsType = '0';
 constexpr char kNullFlagsName[] = "_NULLFLAGS";
+
+// Fills a number field whose number is too large for it
 constexpr char kNumberOverflowMark = '*';
 
 constexpr std::uint8_t kHeaderTerminator = 0x0D;

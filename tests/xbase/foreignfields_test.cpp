@@ -2,6 +2,7 @@
 // number forms other programs write. Each table is built here from its bytes, changed through
 // a work area, and then read by python3-dbf or python3-dbfread, foreign readers whose view of
 // what this layer did not change must stay as it was.
+#include "interop.h"
 #include "tempdir.h"
 
 #include "xbase/errors.h"
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <numeric>
 #include <optional>
 
@@ -65,24 +65,10 @@ std::string vfpTable(const std::vector<FieldSpec> &fields, const std::vector<std
     return bytes + '\x1A';
 }
 
-std::string run(const std::string &command)
-{
-    std::string out;
-    std::FILE *pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << out;
-    return out;
-}
-
 // The foreign reader's view (interop.py: "read" through python3-dbf, "raw" through dbfread).
 std::string foreignView(const char *how, const std::filesystem::path &table)
 {
-    return run(std::string("/usr/bin/python3 ") + BMV_INTEROP_SCRIPT + " " + how + " " + table.string() + " 2>&1");
+    return xbasetest::interop(std::string(how) + " " + table.string());
 }
 
 std::string padded(const std::string &text, std::size_t length)
