@@ -119,8 +119,15 @@ public:
             throw;
         }
         m_active = true;
-        if (area.m_maintainer)
-            area.m_maintainer->sharedChangeBegins(before, after);
+        if (area.m_maintainer) {
+            try {
+                area.m_maintainer->sharedChangeBegins(before, after);
+            } catch (...) {
+                m_active = false;
+                release();
+                throw;
+            }
+        }
     }
     SharedChange(const SharedChange &) = delete;
     SharedChange &operator=(const SharedChange &) = delete;
