@@ -212,6 +212,24 @@ void detail::IndexChanges::writeAt(std::uint64_t offset, const char *bytes, std:
     }
 }
 
+// Makes sure the file can reach `size` bytes before any page is written over: a full disk
+// then fails the change while every page on disk is still as it was.
+void detail::IndexChanges::reserve(std::uint64_t size)
+{
+    const int file = fd();
+    struct stat st{};
+    if (::fstat(file, &st) != 0)
+        ioFailure(path, "read");
+    if (std::uint64_t(st.st_size) >= size)
+        return;
+    int error = 0;
+    do
+        error = ::posix_fallocate(file, st.st_size, off_t(size - std::uint64_t(st.st_size)));
+    while (error == EINTR);
+    if (error != 0)
+        writeFailed("write", error);
+}
+
 void detail::IndexChanges::writeFailed(const char *what, int error)
 {
     throw OperationalError(OperationalError::Kind::Io, std::string("cannot ") + what + " index file " + path.string()
@@ -696,6 +714,12 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
 {
     if (readOnly)
         return;
+    std::uint64_t reach = 0;
+    for (const auto &[offset, keyLength] : m_dirty)
+        reach = std::max<std::uint64_t>(reach, offset + cdx::kPageSize);
+    for (const auto &[offset, bytes] : m_freed)
+        reach = std::max<std::uint64_t>(reach, offset + cdx::kPageSize);
+    reserve(reach);
     try {
         std::size_t written = 0;
         for (const auto &[offset, keyLength] : m_dirty) {
@@ -748,40 +772,52 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
     modified = false;
 }
 
-void detail::IndexChanges::writeWhole(const std::vector<std::string> &pieces, bool durable)
+void detail::IndexChanges::writeWhole(const std::vector<std::string> &front, const std::vector<std::string> *back,
+                                      std::uint64_t backBase, bool durable)
 {
     const int file = fd(true);
-    struct stat st{};
-    if (::fstat(file, &st) != 0)
-        ioFailure(path, "read");
-    const auto oldSize = std::uint64_t(st.st_size);
-    unmapFile(); // the file may shrink below the mapping
     const auto sync = [&] {
         if (durable && ::fsync(file) != 0)
             writeFailed("write", errno);
     };
-    std::uint64_t end = 0;
-    try {
-        if (oldSize >= cdx::kPageSize) { // a kill from here on leaves the mark on the old header
-            writeAt(cdx::header::kUnwritten, cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
-            sync();
-        }
-        const std::string &first = pieces.front();
-        writeAt(cdx::kPageSize, first.data() + cdx::kPageSize, first.size() - cdx::kPageSize);
-        end = first.size();
+    // The tags and the directory's pages of an image, contiguous from `at`; answers the end.
+    const auto writeTrees = [&](const std::vector<std::string> &pieces, std::uint64_t at) {
         for (std::size_t i = 1; i < pieces.size(); ++i) {
-            writeAt(end, pieces[i].data(), pieces[i].size());
-            end += pieces[i].size();
+            writeAt(at, pieces[i].data(), pieces[i].size());
+            at += pieces[i].size();
         }
-        if (end < oldSize && ::ftruncate(file, off_t(end)) != 0)
-            writeFailed("write", errno);
+        return at;
+    };
+    const auto treesSize = [](const std::vector<std::string> &pieces) {
+        std::uint64_t size = 0;
+        for (std::size_t i = 1; i < pieces.size(); ++i)
+            size += pieces[i].size();
+        return size;
+    };
+    const std::uint64_t frontBase = front.front().size(); // right behind the directory header
+    const std::uint64_t frontEnd = frontBase + treesSize(front);
+    unmapFile(); // the file shrinks below the mapping at the end
+    try {
+        if (back) {
+            // The old index keeps its mark until the header turns to the new one behind it.
+            reserve(backBase + treesSize(*back));
+            writeAt(cdx::header::kUnwritten, cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
+            writeTrees(*back, backBase);
+            sync();
+            writeAt(0, back->front().data(), cdx::kPageSize);
+            sync();
+        } else {
+            reserve(frontEnd);
+        }
+        writeTrees(front, frontBase);
+        writeAt(cdx::kPageSize, front.front().data() + cdx::kPageSize, front.front().size() - cdx::kPageSize);
         sync();
-        writeAt(0, first.data(), cdx::kPageSize);
+        writeAt(0, front.front().data(), cdx::kPageSize);
+        if (::ftruncate(file, off_t(frontEnd)) != 0)
+            writeFailed("write", errno);
     } catch (...) {
         damaged = true;
         releaseMarkLock();
-        if (oldSize >= cdx::kHeaderSize)
-            cutBack(file, oldSize);
         throw;
     }
     marked = false;
@@ -1392,18 +1428,16 @@ void CdxFile::flush()
         m_changes->clearMark();
 }
 
-void CdxFile::writeWhole()
+CdxFile::Image CdxFile::image(std::uint64_t base, std::uint32_t counter) const
 {
-    const std::uint32_t counter = m_changes->counter + 1;
-
-    // Directory header, then each tag (header and pages), then the directory's pages, whose
-    // entries need the tag offsets. The pieces are written one after the other, never copied
-    // into one image.
-    std::vector<std::string> pieces(1);
-    std::uint64_t size = cdx::kHeaderSize;
+    // Directory header, then each tag (header and pages) from `base` on, then the directory's
+    // pages, whose entries need the tag offsets. The pieces are written one after the other,
+    // never copied into one image.
+    Image result;
+    result.pieces.resize(1);
+    std::uint64_t size = base;
     cdx::KeyList names(cdx::kTagNameLength);
     std::vector<std::pair<std::string, std::uint32_t>> directory;
-    std::vector<detail::IndexChanges::Tree> placed;
     for (const auto &t : m_tags) {
         const auto offset = static_cast<std::uint32_t>(size);
         cdx::TreeImage tree = cdx::encodeTree(t->entries(), offset + cdx::kHeaderSize);
@@ -1419,13 +1453,13 @@ void CdxFile::writeWhole()
         h.descending = t->definition().descending;
         h.keyExpression = t->definition().keyExpression;
         h.forCondition = t->definition().forCondition;
-        pieces.push_back(cdx::encodeHeader(h));
-        size += pieces.back().size() + tree.pages.size();
+        result.pieces.push_back(cdx::encodeHeader(h));
+        size += result.pieces.back().size() + tree.pages.size();
         if (size > 0xFFFF0000u)
             throw OperationalError(OperationalError::Kind::ValueDoesNotFit, "index file would exceed 4 GB");
-        pieces.push_back(std::move(tree.pages));
+        result.pieces.push_back(std::move(tree.pages));
         directory.emplace_back(t->name(), offset);
-        placed.push_back({offset, tree.root, tree.root, t->keyLength(), t->definition().descending});
+        result.placed.push_back({offset, tree.root, tree.root, t->keyLength(), t->definition().descending});
     }
     std::sort(directory.begin(), directory.end());
     for (auto &[name, offset] : directory) {
@@ -1433,22 +1467,40 @@ void CdxFile::writeWhole()
         names.add(name, offset);
     }
     cdx::TreeImage directoryTree = cdx::encodeTree(names, static_cast<std::uint32_t>(size));
-    pieces.push_back(std::move(directoryTree.pages));
+    result.pieces.push_back(std::move(directoryTree.pages));
+    result.end = size + result.pieces.back().size();
 
     cdx::TreeHeader dirHeader;
     dirHeader.root = directoryTree.root;
     dirHeader.changeCounter = counter;
     dirHeader.keyLength = cdx::kTagNameLength;
     dirHeader.options = cdx::header::kCompact | cdx::header::kCompound | cdx::header::kDirectory;
-    pieces.front() = cdx::encodeHeader(dirHeader);
+    result.pieces.front() = cdx::encodeHeader(dirHeader);
+    return result;
+}
 
+void CdxFile::writeWhole()
+{
+    const std::uint32_t counter = m_changes->counter + 1;
+    Image front = image(cdx::kHeaderSize, counter);
+    // Over an existing index the new one is first written behind everything the old one and
+    // the new one's final place use, and the header turned to it, so that a program killed at
+    // any write leaves one whole index or the old one with its mark.
+    std::error_code ec;
+    const std::uint64_t oldSize = std::filesystem::file_size(m_path, ec);
+    std::optional<Image> back;
+    std::uint64_t backBase = 0;
+    if (!ec && oldSize >= cdx::kHeaderSize + cdx::kPageSize) {
+        backBase = std::max((oldSize + cdx::kPageSize - 1) / cdx::kPageSize * cdx::kPageSize, front.end);
+        back = image(backBase, counter);
+    }
     // An index without tags holds nothing to lose: cut by a power loss, it is a damaged
     // directory, which opens as no index, and the next tag created replaces it.
-    m_changes->writeWhole(pieces, !m_tags.empty());
+    m_changes->writeWhole(front.pieces, back ? &back->pieces : nullptr, backBase, !m_tags.empty());
     for (std::size_t i = 0; i < m_tags.size(); ++i)
-        m_tags[i]->m_tree = placed[i];
+        m_tags[i]->m_tree = front.placed[i];
     m_changes->reset(counter);
-    m_changes->directoryHeader = pieces.front().substr(0, cdx::kPageSize);
+    m_changes->directoryHeader = front.pieces.front().substr(0, cdx::kPageSize);
     m_changes->modified = m_changes->rewrite = m_changes->repaired = m_changes->damaged = false;
 }
 

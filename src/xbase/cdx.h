@@ -114,9 +114,13 @@ struct IndexChanges
     // leaves the mark and sets `damaged`.
     void writePages(const std::vector<Tree *> &trees);
     // Writes a whole new file in place (the file keeps its identity, so other programs' handles
-    // and locks stay valid): the mark first, then every page but the directory's first, then
-    // that page with the new counter and without the mark.
-    void writeWhole(const std::vector<std::string> &pieces, bool durable);
+    // and locks stay valid). Each image is the directory header, then pages from its base on.
+    // Over an existing index, `back` (the same index placed at `backBase`, behind the old one
+    // and the front image's place) goes first: the mark on the old header, the back image, the
+    // header turned to it; then the front image and the header turned to it, and the file cut
+    // behind it. A kill at any write leaves the old index with its mark, or a whole new one.
+    void writeWhole(const std::vector<std::string> &front, const std::vector<std::string> *back,
+                    std::uint64_t backBase, bool durable);
     void clearMark();
     // Forgets every page read (after the file was read or written anew).
     void reset(std::uint32_t newCounter);
@@ -132,6 +136,7 @@ private:
     void closeFd();
     void mapFile();
     void writeAt(std::uint64_t offset, const char *bytes, std::size_t n);
+    void reserve(std::uint64_t size);
     void releaseMarkLock();
     [[noreturn]] void writeFailed(const char *what, int error);
     void unmapFile();
@@ -349,7 +354,15 @@ public:
     bool refresh(RecordSource *records = nullptr);
 
 private:
+    struct Image
+    {
+        std::vector<std::string> pieces; // the directory header, then pages from the base on
+        std::vector<detail::IndexChanges::Tree> placed;
+        std::uint64_t end = 0;
+    };
+
     CdxFile(std::filesystem::path path, std::vector<Field> fields);
+    Image image(std::uint64_t base, std::uint32_t counter) const;
     std::unique_ptr<CdxTag> makeTag(TagDefinition definition) const;
     void load(RecordSource *repairFrom);
     void writeWhole();

@@ -522,7 +522,13 @@ std::uint32_t WorkArea::appendWhole(std::string &record, const std::map<std::siz
     std::optional<MemoFile::Extent> memoExtent;
     bool told = false;
     const auto takeBack = [&] {
-        takeBackAppend(recno, memoExtent, told);
+        try {
+            takeBackAppend(recno, memoExtent, told);
+        } catch (...) {
+            if (locking) // the record's lock goes whatever else failed, or nobody could append again
+                m_table->unlockRecord(recno);
+            throw;
+        }
         if (locking)
             m_table->unlockRecord(recno);
     };

@@ -66,8 +66,9 @@ private:
 };
 
 // A full disk is a file size limit: at some bytes past the index's size it stops the index
-// (and a table that reaches it) from growing; past the table's size, which is the smaller,
-// it stops the table from growing and fails the index's writes past that offset as well.
+// (and a table that reaches it) from growing; past the table's size it stops the table from
+// growing. A full disk never fails a write over bytes a file already has, so the limit is
+// never below the index's size.
 enum class Fate { Survives, KilledAtPageWrite, KilledFromOutside, IndexDiskFull, TableDiskFull };
 
 struct WriterPlan
@@ -531,7 +532,8 @@ private:
                 arguments.insert(arguments.end(), {"--kill-at-page-write", std::to_string(plan.at)});
             if (fullDisk(plan)) {
                 const std::filesystem::path full = plan.fate == Fate::IndexDiskFull ? companionPath(m_table, ".CDX") : m_table;
-                const std::uintmax_t limit = std::filesystem::file_size(full) + std::uintmax_t(plan.at);
+                const std::uintmax_t limit = std::max(std::filesystem::file_size(full) + std::uintmax_t(plan.at),
+                                                      std::filesystem::file_size(companionPath(m_table, ".CDX")));
                 arguments.insert(arguments.end(), {"--file-size-limit", std::to_string(limit)});
             }
             writers.push_back({plan, std::make_unique<WriterProcess>(arguments)});
