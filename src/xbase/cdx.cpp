@@ -216,11 +216,14 @@ void detail::IndexChanges::writeAt(std::uint64_t offset, const char *bytes, std:
 // then fails the change while every page on disk is still as it was.
 void detail::IndexChanges::reserve(std::uint64_t size)
 {
+    if (size <= m_sizeReserved) // known without asking: most changes reuse pages
+        return;
     const int file = fd();
     struct stat st{};
     if (::fstat(file, &st) != 0)
         ioFailure(path, "read");
-    if (std::uint64_t(st.st_size) >= size)
+    m_sizeReserved = std::uint64_t(st.st_size);
+    if (m_sizeReserved >= size)
         return;
     int error = 0;
     do
@@ -228,6 +231,7 @@ void detail::IndexChanges::reserve(std::uint64_t size)
     while (error == EINTR);
     if (error != 0)
         writeFailed("write", error);
+    m_sizeReserved = size;
 }
 
 void detail::IndexChanges::writeFailed(const char *what, int error)
@@ -240,6 +244,7 @@ void detail::IndexChanges::reset(std::uint32_t newCounter)
 {
     counter = newCounter;
     unmapFile(); // mapped again as far as the file now reaches; the handle and its locks stay
+    m_sizeReserved = 0;
     m_pages.clear();
     m_dirty.clear();
     m_encoded.clear();
@@ -751,6 +756,7 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
         unmapFile();
         if (m_sizeBeforeChange >= cdx::kHeaderSize)
             cutBack(m_fd, m_sizeBeforeChange);
+        m_sizeReserved = 0;
         throw;
     }
     for (Tree *tree : trees)
@@ -817,6 +823,7 @@ void detail::IndexChanges::writeWhole(const std::vector<std::string> &front, con
             writeFailed("write", errno);
     } catch (...) {
         damaged = true;
+        m_sizeReserved = 0;
         releaseMarkLock();
         throw;
     }
