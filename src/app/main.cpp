@@ -6,6 +6,7 @@
 #include "core/programglobals.h"
 #include "app/startup.h"
 
+#include "acad/acadglobals.h"
 #include "platform/ui/qtmessageservice.h"
 #include "platform/ui/qttranslations.h"
 
@@ -31,6 +32,8 @@ int main(int argc, char *argv[])
     setup.arguments = arguments;
     setup.programPath = QCoreApplication::applicationFilePath();
     setup.workDirectory = workDirectory;
+    // A client that starts the program and calls at once waits as the CAD side waits for AutoCAD.
+    setup.startupHoldLimit = acad::globals().retry.limit;
     core::MOR2000 mor2000(std::move(setup));
     if (mor2000.REGISTRATIONEXIT())
         return 0;
