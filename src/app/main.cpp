@@ -1,6 +1,7 @@
 #include "core/applicationwindow.h"
 #include "app/dialogs/applicationhooks.h"
 #include "app/guardedapplication.h"
+#include "core/errorhandler.h"
 #include "core/mor2000.h"
 #include "app/myshellwindow.h"
 #include "core/programglobals.h"
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
     // for a client, the one its registration recorded.
     const QStringList arguments = application.arguments().mid(1);
     const QString workDirectory = core::MOR2000::startWorkDirectory(arguments, QDir::currentPath());
+    core::setErrorLogFolder(workDirectory);
     core::MOR2000::Setup setup;
     setup.arguments = arguments;
     setup.programPath = QCoreApplication::applicationFilePath();

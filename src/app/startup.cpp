@@ -147,6 +147,18 @@ StartUp::~StartUp() = default;
 
 bool StartUp::run()
 {
+    // The start-up is a recovery point of its own: an error that escapes a step is reported
+    // by the program-wide handler, and the program ends as when the project table is missing.
+    bool started = false;
+    if (core::runGuarded([&] { started = runSteps(); }))
+        return started;
+    if (m_setup.quit)
+        m_setup.quit();
+    return false;
+}
+
+bool StartUp::runSteps()
+{
     tellTheFirstSettingsProblem();
     core::ProgramGlobals &g = core::program();
     g.gcLanguage = extrasValue(QStringLiteral("Language")).toUpper();
