@@ -9,7 +9,6 @@
 #include "app/tablechecks.h"
 #include "app/dialogs/wdlgmyftp.h"
 #include "app/dialogs/wdtawelcome.h"
-#include "app/update/updatecheck.h"
 #include "projects/reorg.h"
 
 #include "acad/acadaccess.h"
@@ -230,12 +229,8 @@ bool StartUp::runSteps()
     else
         m_shell->showMaximized();
     m_shell->MENUCOMMAND(QStringLiteral("DATEIPROJEKTEXPLORER"));
-    if (extrasValue(QStringLiteral("OnlineUpdate")) == u"1") {
-        dialogs::WDLGMYFTP download(m_shell.get());
-        update::UpdateCheckOptions options;
-        options.progress = &download;
-        update::CHKFORUPDATE(g.gcDBKPath, core::GETVER(), options);
-    }
+    if (extrasValue(QStringLiteral("OnlineUpdate")) == u"1")
+        dialogs::checkForUpdate(m_shell.get(), g.gcDBKPath, core::GETVER());
     return true;
 }
 
