@@ -251,7 +251,7 @@ TEST_F(AutomationBus, CallsWhileTheServerIsBusyWaitAndAreAnsweredWhenItIsReady)
 
 TEST_F(AutomationBus, ACallHeldLongerThanTheLimitIsAnsweredBusy)
 {
-    m_app->invoke("BecomeBusy", {6000, 300});
+    m_app->invoke("BecomeBusy", {9000, 300});
     EXPECT_EQ(testsupport::errorKindOf([&] { m_app->get("Name"); }), Kind::Busy);
     const ToolRun busy = automate({m_progId, ".Name"});
     EXPECT_EQ(busy.exitCode, 1);
