@@ -2,9 +2,11 @@
 
 #include "projects/pm_db.h"
 
+#include "core/logging.h"
 #include "maker/dbautoinc.h"
 #include "maker/mydir.h"
 #include "platform/cp1252.h"
+#include "platform/messageservice.h"
 #include "platform/pathresolver.h"
 
 #include <QDir>
@@ -31,8 +33,7 @@ bool isConfined(const QString &mask)
     return !components.contains(QStringLiteral(".."));
 }
 
-// Whether this process holds the file open. Other programs' handles do not keep a file here,
-// as erasing a file another program holds open is harmless on this system.
+// Whether this process holds the file open.
 bool isOpenHere(const QString &file)
 {
     const QString target = QFileInfo(file).canonicalFilePath();
@@ -44,7 +45,26 @@ bool isOpenHere(const QString &file)
     return false;
 }
 
-void eraseMatches(const QString &installation, const QString &mask)
+// Whether another program has the table open that the file belongs to: the file itself when
+// it is a table, else the table of the same name beside it (the one whose index or memo file
+// it is). Such a file stays: erased, the other program would go on with an index that this
+// one builds anew, and the two would no longer see each other's keys. The table layer
+// refuses an exclusive open while any other program has the table open.
+bool isOpenElsewhere(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString table =
+        info.suffix().compare(QLatin1String("DBF"), Qt::CaseInsensitive) == 0
+            ? file
+            : platform::resolvePath(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".DBF"));
+    if (!QFileInfo(table).isFile())
+        return false;
+    maker::MYSERVER probe(table, false, true);
+    return !probe.USED() && probe.STATUSKIND() == maker::ServerError::Locked;
+}
+
+// Erases the files of one mask; answers the files left because another program holds them.
+QStringList eraseMatches(const QString &installation, const QString &mask)
 {
     const qsizetype lastSeparator = mask.lastIndexOf(QLatin1Char('\\'));
     QString folder = installation;
@@ -52,12 +72,29 @@ void eraseMatches(const QString &installation, const QString &mask)
         folder = withSlash(platform::resolvePath(installation + QString(mask.left(lastSeparator)).replace(u'\\', u'/')));
     const QString fileMask = mask.mid(lastSeparator + 1);
     if (fileMask.isEmpty())
-        return;
+        return {};
+    QStringList left;
     for (const maker::MyDirEntry &entry : maker::MyDir(folder + fileMask)) {
         const QString file = folder + entry.name;
-        if (!isOpenHere(file))
+        if (isOpenHere(file))
+            continue;
+        if (isOpenElsewhere(file))
+            left.append(file);
+        else
             QFile::remove(file);
     }
+    return left;
+}
+
+void reportLeftFiles(const QStringList &files)
+{
+    const QString text =
+        QStringLiteral("Diese Dateien sind in einem anderen Programm geöffnet und wurden nicht gelöscht:\r\n") +
+        files.join(QStringLiteral("\r\n")) +
+        QStringLiteral("\r\nDie Reorganisation wird beim nächsten Start wiederholt. Bitte beenden Sie vorher die "
+                       "anderen Programme, die mit diesen Dateien arbeiten.");
+    core::LOGGING(QStringLiteral("Reorganisation: ") + QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    platform::showMessageBox(QStringLiteral("Reorganisation"), text, platform::MessageIcon::Warning);
 }
 
 // The highest project number of the records not marked deleted; 0 for none. -1 when the table
@@ -133,9 +170,14 @@ void CHKREORG(const QString &workDirectory)
     file.close();
 
     const QString installation = installationFolder(work);
+    QStringList left;
     for (const QString &mask : reorgMasks(text))
-        eraseMatches(installation, mask);
-    QFile::remove(reorgFile);
+        left += eraseMatches(installation, mask);
+    // With files left the list stays, so that the next start finishes the work.
+    if (left.isEmpty())
+        QFile::remove(reorgFile);
+    else
+        reportLeftFiles(left);
     correctProjectCounter(work);
 }
 
