@@ -128,7 +128,7 @@ TEST_F(HistoryTest, ANameTooLongForTheHistoryIsPassedOver)
 TEST_F(HistoryTest, NamesWithLettersUpperLeavesAloneAreFoundAgain)
 {
     dbZeichn history;
-    for (const QString name : {QStringLiteral("Hauptstraße.dwg"), QStringLiteral("Café à la carte.dwg")}) {
+    for (const QString &name : {QStringLiteral("Hauptstraße.dwg"), QStringLiteral("Café à la carte.dwg")}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(recordDrawingFiles(history, 3, {file(name, march12)}), 2);
         for (int refresh = 0; refresh < 3; ++refresh)
