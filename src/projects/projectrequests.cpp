@@ -237,6 +237,10 @@ bool ProjectRequests::write(const BalanceRecord &record)
     // One handle, one form: stored trimmed and sought trimmed in the order's upper case. An
     // empty handle names no object, so each such write is an object of its own.
     const QString handle = record.handle.trimmed();
+    const auto notWritten = [this](const QString &reason) {
+        log(QStringLiteral("WriteDB nicht gespeichert: ") + reason);
+        return false;
+    };
     const QList<std::pair<const char *, QVariant>> values{
         {bf::CODE_NR, record.code},
         {bf::BEZEICHN, record.designation},
@@ -255,17 +259,13 @@ bool ProjectRequests::write(const BalanceRecord &record)
         const std::optional<QString> misfit =
             position == 0 ? QStringLiteral("Die Tabelle hat kein Feld %1.").arg(name(field))
                           : maker::valueMisfit(structure.at(position - 1), value);
-        if (misfit) {
-            log(QStringLiteral("WriteDB nicht gespeichert: ") + *misfit);
-            return false;
-        }
+        if (misfit)
+            return notWritten(*misfit);
     }
     bool found = false;
     if (!handle.isEmpty()) {
-        if (!table.SETORDER(name(bf::OBJ_ID))) {
-            log(QStringLiteral("WriteDB nicht gespeichert: ") + maker::failureText(table.STATUSKIND()));
-            return false;
-        }
+        if (!table.SETORDER(name(bf::OBJ_ID)))
+            return notWritten(maker::failureText(table.STATUSKIND()));
         found = table.SEEK(maker::collationUpper(handle), true);
     }
     bool written = found || table.APPEND();
@@ -277,8 +277,7 @@ bool ProjectRequests::write(const BalanceRecord &record)
         return true;
     const QString reason = maker::failureText(table.STATUSKIND());
     table.REFRESH();
-    log(QStringLiteral("WriteDB nicht gespeichert: ") + reason);
-    return false;
+    return notWritten(reason);
 }
 
 QString ProjectRequests::WRITEDB(const BalanceRecord &record)
