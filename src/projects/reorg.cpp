@@ -8,6 +8,8 @@
 #include "platform/cp1252.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
+#include "xbase/errors.h"
+#include "xbase/workarea.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,29 +40,42 @@ bool isOpenHere(const QString &file)
 {
     const QString target = QFileInfo(file).canonicalFilePath();
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
-    for (const QString &entry : descriptors.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+    // The descriptors are symbolic links: those to files count as files, the others (pipes,
+    // sockets) as system entries.
+    for (const QString &entry : descriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
         if (QFileInfo(descriptors.filePath(entry)).symLinkTarget() == target)
             return true;
     }
     return false;
 }
 
-// Whether another program has the table open that the file belongs to: the file itself when
-// it is a table, else the table of the same name beside it (the one whose index or memo file
-// it is). Such a file stays: erased, the other program would go on with an index that this
-// one builds anew, and the two would no longer see each other's keys. The table layer
-// refuses an exclusive open while any other program has the table open.
-bool isOpenElsewhere(const QString &file)
+// The table a file belongs to: the file itself when it is a table, else the table of the same
+// name beside it (the one whose index or memo file it is); empty when there is none.
+QString owningTable(const QString &file)
 {
     const QFileInfo info(file);
+    if (info.suffix().compare(QLatin1String("DBF"), Qt::CaseInsensitive) == 0)
+        return file;
     const QString table =
-        info.suffix().compare(QLatin1String("DBF"), Qt::CaseInsensitive) == 0
-            ? file
-            : platform::resolvePath(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".DBF"));
-    if (!QFileInfo(table).isFile())
+        platform::resolvePath(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".DBF"));
+    return QFileInfo(table).isFile() ? table : QString();
+}
+
+// Whether another program has the table open. Its files stay: with its index erased, the
+// other program would go on with an index that this one builds anew, and the two would no
+// longer see each other's keys. The table layer refuses an exclusive open for writing while
+// any other handle has the table open; the probe opens the table alone, so that its index
+// is neither read nor repaired.
+bool isOpenElsewhere(const QString &table)
+{
+    try {
+        const xbase::WorkArea probe(table.toStdString(), {xbase::Sharing::Exclusive, xbase::Access::ReadWrite});
         return false;
-    maker::MYSERVER probe(table, false, true);
-    return !probe.USED() && probe.STATUSKIND() == maker::ServerError::Locked;
+    } catch (const xbase::OperationalError &e) {
+        return e.kind() == xbase::OperationalError::Kind::Locked;
+    } catch (const std::exception &) {
+        return false;   // a damaged table: no program works with it
+    }
 }
 
 // Erases the files of one mask; answers the files left because another program holds them.
@@ -76,9 +91,10 @@ QStringList eraseMatches(const QString &installation, const QString &mask)
     QStringList left;
     for (const maker::MyDirEntry &entry : maker::MyDir(folder + fileMask)) {
         const QString file = folder + entry.name;
-        if (isOpenHere(file))
+        const QString table = owningTable(file);
+        if (isOpenHere(file) || (!table.isEmpty() && isOpenHere(table)))
             continue;
-        if (isOpenElsewhere(file))
+        if (!table.isEmpty() && isOpenElsewhere(table))
             left.append(file);
         else
             QFile::remove(file);

@@ -58,7 +58,9 @@ TEST_F(ReorgTest, ErasesTheMatchingFilesButNotOpenOnesThenTheListAndCorrectsTheC
     writeReorg("DBK\\*.NTX\r\n  dbk\\*.cdx\r\n ; SYS\\*.CDX\r\nSYS\\A?.TXT|..\\*.CDX\r\n");
 
     maker::dbAutoInc open; // the id counter server is open during the reorganisation
+    platform::RecordingMessageService boxes;
     CHKREORG(m_install.dbk());
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << "what this program holds open stays without a word";
 
     EXPECT_FALSE(exists("DBK/OLD.NTX"));
     EXPECT_FALSE(exists("DBK/PROJEKTE.CDX"));
