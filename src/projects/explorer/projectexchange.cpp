@@ -125,12 +125,13 @@ ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const 
 
     maker::MYSERVER source(dataFile, true, true, driver);
     if (!source.USED() || source.FIELDPOS(nameField) == 0) {
-        outcome.error = source.USED() ? QStringLiteral("Die Datei enthält kein Feld ") + nameField : source.STATUS();
+        outcome.error = source.USED() ? QStringLiteral("Die Datei enthält kein Feld ") + nameField
+                                      : maker::failureText(source.STATUSKIND());
         return outcome;
     }
     maker::dbAutoInc counter;
     if (!counter.USED()) {
-        outcome.error = counter.STATUS();
+        outcome.error = maker::failureText(counter.STATUSKIND());
         return outcome;
     }
     table.SETORDER(orders::PROJEKTE);
