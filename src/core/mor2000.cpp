@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "core/mycomdbserver.h"
 #include "core/projectkey.h"
+#include "maker/collationtext.h"
 
 #include "maker/codetables.h"
 #include "maker/myserver.h"
@@ -47,7 +48,7 @@ const QString programCaption = QStringLiteral("Brelvane Morvellian 5");
 // An argument compared as the requests' keys are: blanks at both ends removed, upper case.
 QString keyOf(const QString &text)
 {
-    return collationUpper(text.trimmed());
+    return maker::collationUpper(text.trimmed());
 }
 
 // A number read as the structure text of CREATEDB gives it: its leading digits, 0 when none.
@@ -421,7 +422,7 @@ QString MOR2000::codeTableField(std::unique_ptr<Table> &table, const QString &co
 {
     openCodeTable(table);
     // The whole code must match: a shorter code must not find a longer one that begins with it.
-    if (!table->SEEK(collationUpper(code.trimmed()), true))
+    if (!table->SEEK(maker::collationUpper(code.trimmed()), true))
         return {};
     if (table->FIELDPOS(field) == 0)
         return {};
@@ -569,7 +570,7 @@ Value MOR2000::CREATEDB(const QString &file, const QString &structure)
     for (const QString &description : structure.split(u';')) {
         const QStringList parts = description.split(u'-');
         const auto part = [&parts](qsizetype i) { return i < parts.size() ? parts.at(i).trimmed() : QString(); };
-        fields.append({collationUpper(part(0)), part(1).toUpper(), leadingNumber(part(2)), leadingNumber(part(3))});
+        fields.append({maker::collationUpper(part(0)), part(1).toUpper(), leadingNumber(part(2)), leadingNumber(part(3))});
     }
     return maker::MYSERVER::CREATE(file, fields, QStringLiteral("DBFCDX")) ? 1 : 0;
 }
