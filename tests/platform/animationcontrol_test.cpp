@@ -12,14 +12,15 @@ using namespace platform;
 
 namespace {
 
-// Frames of 4 x 2 pixels on a white background, with a black pixel wandering along the top row.
+// Frames of 4 x 2 pixels on a white background (the top left pixel gives the background),
+// with a black pixel wandering along the bottom row.
 QList<QImage> wanderingPixel()
 {
     QList<QImage> frames;
     for (int i = 0; i < 4; ++i) {
         QImage frame(4, 2, QImage::Format_RGB32);
         frame.fill(Qt::white);
-        frame.setPixel(i, 0, qRgb(0, 0, 0));
+        frame.setPixel(i, 1, qRgb(0, 0, 0));
         frames.append(frame);
     }
     return frames;
@@ -61,8 +62,9 @@ TEST_F(AnimationControlTest, PlaysAClipFileOverAndOverCentredWithItsBackgroundTr
     EXPECT_TRUE(m_control.isPlaying());
     // The frame lies at (2, 2): its black pixel on the window's green, nothing white.
     const QImage first = shown();
-    EXPECT_EQ(QColor(first.pixel(2, 2)), QColor(Qt::black));
-    EXPECT_EQ(QColor(first.pixel(3, 2)), QColor(Qt::green));
+    EXPECT_EQ(QColor(first.pixel(2, 3)), QColor(Qt::black));
+    EXPECT_EQ(QColor(first.pixel(3, 3)), QColor(Qt::green));
+    EXPECT_EQ(QColor(first.pixel(2, 2)), QColor(Qt::green));
     EXPECT_EQ(QColor(first.pixel(0, 0)), QColor(Qt::green));
 
     // After the last frame the first comes again.
@@ -94,6 +96,6 @@ TEST_F(AnimationControlTest, AMissingOrDamagedClipShowsNothing)
         m_control.play();
         EXPECT_FALSE(m_control.isPlaying());
         const QImage canvas = shown();
-        EXPECT_EQ(QColor(canvas.pixel(2, 2)), QColor(Qt::green));
+        EXPECT_EQ(QColor(canvas.pixel(2, 3)), QColor(Qt::green));
     }
 }

@@ -136,6 +136,8 @@ struct ScalerFree
 
 QByteArray encodeDemoFilm()
 {
+    // The installation's output shows only its own lines (and FFmpeg's errors).
+    av_log_set_level(AV_LOG_ERROR);
     AVFormatContext *rawFormat = nullptr;
     if (avformat_alloc_output_context2(&rawFormat, nullptr, "mpeg", nullptr) < 0)
         return {};
@@ -152,7 +154,6 @@ QByteArray encodeDemoFilm()
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
     encoder->gop_size = 12;
     encoder->bit_rate = 600000;
-    encoder->rc_buffer_size = 327680; // the video buffer size of a Video CD, so players size theirs
     if (avcodec_open2(encoder.get(), codec, nullptr) < 0
         || avcodec_parameters_from_context(stream->codecpar, encoder.get()) < 0)
         return {};

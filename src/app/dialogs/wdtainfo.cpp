@@ -95,6 +95,8 @@ QString WDTAINFO::creditLine() const { return m_credit->isHidden() ? QString() :
 
 void WDTAINFO::hideFilm()
 {
+    // A failing player may report more than one error.
+    m_film->disconnect(this);
     m_film->hide();
     m_film->deleteLater();
     m_film = nullptr;

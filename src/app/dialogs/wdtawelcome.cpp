@@ -120,6 +120,8 @@ WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QSt
 void WDTAWELCOME::showAnimation()
 {
     if (m_film) {
+        // A failing player may report more than one error.
+        m_film->disconnect(this);
         m_film->hide();
         m_film->deleteLater();
         m_film = nullptr;

@@ -152,6 +152,13 @@ TEST_F(FilmWindows, TheAboutBoxShowsNoFilmAndNoCreditLineWithoutThePlayerOrTheFi
         EXPECT_FALSE(box.film());
         EXPECT_EQ(box.creditLine(), "");
     }
+    {
+        m_inst.writeFile("DBK/morve.mpg", QByteArray(64 * 1024, '\x5a')); // no decoder takes it
+        WDTAINFO box(nullptr, dbk(), m_inst.folder("PRG"), "5 141226");
+        box.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box.film() == nullptr; }, kPlayerWait));
+        EXPECT_EQ(box.creditLine(), "");
+    }
     writeFilm();
     platform::WithoutMediaPlayer noPlayer;
     WDTAINFO box(nullptr, dbk(), m_inst.folder("PRG"), "5 141226");
