@@ -14,6 +14,7 @@ extern "C" {
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>

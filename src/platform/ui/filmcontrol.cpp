@@ -26,8 +26,11 @@ FilmControl *FilmControl::create(QWidget *parent)
 FilmControl::FilmControl(QWidget *parent) : QVideoWidget(parent), m_player(new QMediaPlayer(this))
 {
     m_player->setVideoOutput(this);
-    connect(m_player, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error, const QString &reason) { emit failed(reason); });
+    // Queued: some back ends report a file they cannot open while play() runs, before the
+    // caller has had a chance to connect to failed().
+    connect(
+        m_player, &QMediaPlayer::errorOccurred, this,
+        [this](QMediaPlayer::Error, const QString &reason) { emit failed(reason); }, Qt::QueuedConnection);
 }
 
 bool FilmControl::play(const QString &fileName)

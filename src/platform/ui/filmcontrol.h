@@ -23,7 +23,8 @@ public:
     bool play(const QString &fileName);
 
 signals:
-    // The film cannot be played: no decoder for its format, or a damaged file.
+    // The film cannot be played: no decoder for its format, or a damaged file. Always
+    // reported from the event loop, never during play().
     void failed(const QString &reason);
 
 private:
