@@ -3,7 +3,7 @@
 // DBK/BRELVANE.INI, SYS/VERSION.DAT, hatch-pattern and line-type files in SYS, block
 // drawings with previews in GFK (both are support folders once the program has set up the
 // CAD program), the report templates, the licence terms and the pictures the windows show
-// (logo, assistant, folder buttons), the id counter and project tables, a few sample
+// (logo, assistant, folder buttons), the welcome window's film and animation, the id counter and project tables, a few sample
 // projects with drawings (with previews), raster images, texts, tables and attribute data in
 // their six folders, the balance tables of one drawing of the first project, and an object
 // catalogue with the profile "Standard". It never changes what is there already.
@@ -12,6 +12,7 @@
 #include "app/tablechecks.h"
 #include "demoblocks.h"
 #include "democatalogue.h"
+#include "demofilm.h"
 #include "demosupportfiles.h"
 
 #include "balance/balancetables.h"
@@ -326,7 +327,7 @@ int main(int argc, char *argv[])
     if (!writeWhenMissing(dbk + QStringLiteral("BRELVANE.INI"),
                           "[System]\r\nLogging=1\r\nLoadMap=1\r\nACADVERSION=\r\n\r\n[ACAD]\r\nProfil=\r\n") ||
         !writeWhenMissing(root + QStringLiteral("SYS/VERSION.DAT"), "5 141226\r\n") ||
-        !writeWhenMissing(dbk + QStringLiteral("LIZENZ.TXT"), licenceTerms) || !writePictures(dbk)
+        !writeWhenMissing(dbk + QStringLiteral("LIZENZ.TXT"), licenceTerms) || !writePictures(dbk) || !addDemoFilm(dbk)
         || !addDemoSupportFiles(root + QStringLiteral("SYS")) || !addDemoBlocks(root + QStringLiteral("GFK")))
         return 1;
     // The template of the printed structure of the object database, as the program ships it.

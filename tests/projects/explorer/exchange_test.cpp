@@ -2,6 +2,7 @@
 #include "support/cuttexts.h"
 
 #include "platform/recordingmessageservice.h"
+#include "platform/ui/animationcontrol.h"
 #include "platform/ziparchive.h"
 #include "support/rawzip.h"
 #include "projects/explorer/projectexchange.h"
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -286,12 +288,18 @@ TEST(CopyProgressDialog, ShowsTheCallersLineAndKeepsEventsFlowingWhileWorking)
     EXPECT_EQ(progress.INFO(), QStringLiteral("Projektinformationen "));
     EXPECT_EQ(testsupport::cutTexts(progress), "");
 
+    auto *animation = progress.findChild<platform::AnimationControl *>(QStringLiteral("ANIMATION"));
+    ASSERT_TRUE(animation);
+    EXPECT_TRUE(animation->isVisible());
+    EXPECT_GT(animation->frameCount(), 1);
+    QSignalSpy frames(animation, &platform::AnimationControl::frameChanged);
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start(10);
     progress.RUN([] { QThread::msleep(200); });
     EXPECT_GE(ticks, 5) << "the window thread kept running while the work ran";
+    EXPECT_GE(frames.size(), 2) << "the copy animation moved while the work ran";
     EXPECT_THROW(progress.RUN([] { throw platform::ArchiveError(platform::ArchiveError::Kind::FileError, "x"); }),
                  platform::ArchiveError);
     progress.ENDDIALOG();
