@@ -14,6 +14,20 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// Adds a profile to the profile table of the work directory.
+void listProfile(const QString &name, const QString &table)
+{
+    maker::dbObjProf profiles;
+    ASSERT_TRUE(profiles.APPEND());
+    profiles.FIELDPUT("PNAME", name);
+    profiles.FIELDPUT("DATEI", table);
+    ASSERT_TRUE(profiles.CLOSE());
+}
+
+} // namespace
+
 TEST(UpdateProgressDialog, ShowsTheProfileAndObjectAndMovesItsBars)
 {
     testsupport::ensureWidgetApplication();
@@ -61,13 +75,7 @@ TEST(UpdateProgressDialog, TheStartUpCheckClosesItsDialogWhenDone)
         ASSERT_TRUE(table.CLOSE());
     }
     ASSERT_TRUE(maker::MYSERVER::CREATE(dbk + "BRNT0001.DBF", maker::catalogueLayout()));
-    {
-        maker::dbObjProf profiles;
-        ASSERT_TRUE(profiles.APPEND());
-        profiles.FIELDPUT("PNAME", "Standard");
-        profiles.FIELDPUT("DATEI", "BRNT0001");
-        ASSERT_TRUE(profiles.CLOSE());
-    }
+    listProfile("Standard", "BRNT0001");
     installation.writeFile("DBK/UPDATE.INI", "");
 
     EXPECT_EQ(catalog::CHKUPDATEOBJEKTDBS(), QStringList());
@@ -87,13 +95,7 @@ TEST(UpdateProgressDialog, TheStartUpCheckNamesTheProfilesItLeft)
     const QString dbk = installation.dbk() + "/";
     maker::setWorkDirectory(dbk);
     ASSERT_TRUE(maker::MYSERVER::CREATE(dbk + "BRNT.DBF", maker::catalogueLayout()));
-    {
-        maker::dbObjProf profiles;
-        ASSERT_TRUE(profiles.APPEND());
-        profiles.FIELDPUT("PNAME", "Verloren");
-        profiles.FIELDPUT("DATEI", "BRNT0004");
-        ASSERT_TRUE(profiles.CLOSE());
-    }
+    listProfile("Verloren", "BRNT0004");
     installation.writeFile("DBK/UPDATE.INI", "");
 
     EXPECT_EQ(catalog::CHKUPDATEOBJEKTDBS(), QStringList{"BRNT0004: Die Tabelle BRNT0004.DBF fehlt."});
