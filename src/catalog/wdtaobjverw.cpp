@@ -61,6 +61,8 @@ const PageSpec pageSpecs[] = {
 };
 
 const QString catalogCaption = QStringLiteral("Objektverwaltung");
+const QString cannotEdit =
+    QStringLiteral("Ich kann die Daten des Objektprofils nicht bearbeiten!\r\nBitte laden Sie die Objektverwaltung neu!");
 
 std::unique_ptr<dbObjVerw> openCatalogueTable()
 {
@@ -68,8 +70,6 @@ std::unique_ptr<dbObjVerw> openCatalogueTable()
         throw MissingCatalogueTable(missing);
     return std::make_unique<dbObjVerw>();
 }
-const QString cannotEdit =
-    QStringLiteral("Ich kann die Daten des Objektprofils nicht bearbeiten!\r\nBitte laden Sie die Objektverwaltung neu!");
 
 
 QPushButton *makeButton(QWidget *form, const char *name, const char *caption, int x, int y, int w, int h,
@@ -753,14 +753,16 @@ void WDTAOBJVERW::offerReload(bool deleted)
     m_rebuildTree = false;
     m_table->REFRESH();
     button(QStringLiteral("PBSAVE"))->setEnabled(false);
-    if (deleted) {
-        // The tree is rebuilt once the command that saved has finished with its items.
-        QTimer::singleShot(0, this, [this] {
-            m_table->GOTOP();
-            INITDATA();
-            LINKCURRENTTAB();
-        });
-    }
+    // The other program may have given the object another designation or code: the tree is
+    // rebuilt, once the command that saved has finished with its items, on the object again
+    // (on the first one when it is gone).
+    const quint32 record = deleted ? 0 : m_table->RECNO();
+    QTimer::singleShot(0, this, [this, record] {
+        INITDATA();
+        if (record != 0 && m_table->GOTO(record))
+            selectItem(m_table->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed().toUpper());
+        LINKCURRENTTAB();
+    });
 }
 
 bool WDTAOBJVERW::codeExists(const QString &code)

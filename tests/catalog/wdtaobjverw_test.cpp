@@ -570,6 +570,9 @@ TEST_F(CatalogWindowTest, ASaveNeverOverwritesWhatAnotherProgramChangedMeanwhile
     EXPECT_EQ(window.table()->FIELDGETTRIM("TYPUS"), "Reines Wohngebiet (dort)");
     EXPECT_FALSE(window.changed());
     EXPECT_FALSE(window.button("PBSAVE")->isEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selected(), "01101");
+    EXPECT_EQ(window.TVFESTSETZ()->currentItem()->text(0), "01101 Reines Wohngebiet (dort)");
 
     // A memo rewritten in its place leaves the record's bytes alone; it is noticed all the same.
     EXPECT_EQ(window.table()->FIELDGET("BESCHR").toString(), "Satzung A");
