@@ -1,6 +1,7 @@
 #include "catalog/catalogopening.h"
 
 #include "catalog/accesslock.h"
+#include "maker/catalogtables.h"
 #include "platform/messageservice.h"
 #include "ui/dialogunits.h"
 
@@ -56,6 +57,13 @@ WDTAOBJVERW *EXTRASOBJEKTVERWALTUNG(QWidget *owner, const QString &code, const Q
         if (!code.trimmed().isEmpty())
             window->SELECTOBJECT(code.trimmed());
         return window;
+    } catch (const MissingCatalogueTable &missing) {
+        platform::showMessageBox(QStringLiteral("Objektverwaltung starten"),
+                                 QStringLiteral("Die Tabelle des Objektprofils ") + maker::GetCurrentProfile()
+                                     + QStringLiteral(" fehlt:\r\n") + missing.file()
+                                     + QStringLiteral("\r\nIch kann die Objektverwaltung nicht starten!"),
+                                 platform::MessageIcon::Warning);
+        return nullptr;
     } catch (const std::exception &e) {
         platform::showMessageBox(QStringLiteral("Objektverwaltung starten"),
                 QStringLiteral("Beim Start der Objektverwaltung ist ein Fehler aufgetreten.\r\n(")

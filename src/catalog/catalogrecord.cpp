@@ -1,11 +1,22 @@
 #include "catalog/catalogrecord.h"
 
+#include "platform/pathresolver.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace catalog {
 
 dbObjVerw::dbObjVerw(QObject *parent) : maker::dbFestsetz({}, true, parent)
 {
+}
+
+QString missingCatalogueTable()
+{
+    const QString file =
+        platform::resolvePath(QDir(maker::workDirectory()).filePath(maker::GetCurrentProfile(true) + QStringLiteral(".DBF")));
+    return QFileInfo(file).isFile() ? QString() : file;
 }
 
 void SETDEFAULTS(maker::MYSERVER &table)

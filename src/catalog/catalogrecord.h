@@ -17,6 +17,10 @@ public:
     explicit dbObjVerw(QObject *parent = nullptr);
 };
 
+// The current profile's catalogue table file when it is missing (the catalogue window opens
+// only an existing table, it never makes an empty one); empty when the file is there.
+QString missingCatalogueTable();
+
 // Writes the values of a new object into the current record: layer names, line types,
 // line-type factors and colours, symbol factors and angle, edge-signature distances, hatch
 // angles and scales, MODE "MARKI" and the parking-space sizes. Nothing else is touched.

@@ -1,6 +1,7 @@
 #include "catalog/designationexchange.h"
 
 #include "platform/ziparchive.h"
+#include "xbase/file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,15 +27,25 @@ QString designationFileName(const QString &chosen)
     return chosen + QStringLiteral(".FED");
 }
 
+QStringList designationExportFiles(const QString &file, ExportForm form)
+{
+    if (form == ExportForm::Archive)
+        return {file};
+    const QFileInfo chosen(file);
+    const QString table = chosen.dir().filePath(chosen.completeBaseName() + QStringLiteral(".DBF"));
+    return {table, QString::fromStdString(xbase::companionPath(table.toStdString(), ".FPT").string())};
+}
+
 bool exportDesignation(maker::MYSERVER &table, const QString &file, ExportForm form, QString *error)
 {
     if (!table.USED() || table.ISEOF())
         return failed(error, QStringLiteral("Es ist keine Festsetzung gewählt."));
-    const QFileInfo chosen(file);
-    const QString name = chosen.completeBaseName();
+    const QStringList written = designationExportFiles(file, form);
+    if (const QString own = programTableAmong(written); !own.isEmpty())
+        return failed(error, programTableRefusal(own));
+    const QString name = QFileInfo(file).completeBaseName();
     if (form == ExportForm::Table)
-        return table.COPYTO(chosen.dir().filePath(name + QStringLiteral(".DBF")), true)
-               || failed(error, table.STATUS());
+        return table.COPYTO(written.first(), true) || failed(error, table.STATUS());
     QTemporaryDir folder;
     if (!folder.isValid())
         return failed(error, folder.errorString());

@@ -14,10 +14,15 @@ namespace catalog {
 // ".FED" already; empty stays empty.
 QString designationFileName(const QString &chosen);
 
+// The files a designation export of that form writes for the chosen file: the archive, or
+// <name>.DBF and <name>.FPT beside it (the chosen file itself is not written then).
+QStringList designationExportFiles(const QString &file, ExportForm form);
+
 // Writes the current record of `table`. The archive is made from a table built in a private
 // temporary folder; the table form writes <name>.DBF and <name>.FPT beside `file` (its
 // extension replaced). Pending changes of the record are not part of it: only what is
-// written travels. A failure leaves an existing archive as it was.
+// written travels. A failure leaves an existing archive as it was. Refused, with nothing
+// written, when a file it would write belongs to the program's own tables.
 bool exportDesignation(maker::MYSERVER &table, const QString &file, ExportForm form, QString *error);
 
 // The values of the current record of `source` for a new record of `target`: one per field of

@@ -1,6 +1,8 @@
 #include "catalog/exportdialogs.h"
 
+#include "catalog/objectprofiles.h"
 #include "platform/messageservice.h"
+#include "platform/pathresolver.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -62,17 +64,30 @@ ui::FileDialogAnswer askExportFile(QWidget *owner, const ui::FileDialog &dialog,
             answer.file = questions.normalise(answer.file);
         if (answer.file.isEmpty())
             return {};
-        if (QFileInfo::exists(answer.file)) {
+        const QStringList written = questions.writtenFiles ? questions.writtenFiles(answer) : QStringList{answer.file};
+        if (const QString own = programTableAmong(written); !own.isEmpty()) {
+            warnBox(owner, questions.replaceCaption, programTableRefusal(own));
+            continue;
+        }
+        bool chooseAgain = false;
+        for (const QString &file : written) {
+            const QString existing = platform::resolvePath(file);
+            if (!QFileInfo::exists(existing))
+                continue;
             const auto replace = ask(owner, questions.replaceCaption,
-                                     QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + answer.file
+                                     QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + existing
                                          + QStringLiteral(".") + QStringLiteral("\r\n")
                                          + QStringLiteral("Soll die vorhandene Datei ersetzt werden?"),
                                      platform::MessageButtons::YesNoCancel, 2);
             if (replace == platform::MessageResult::Cancel)
                 return {};
-            if (replace == platform::MessageResult::No)
-                continue;
+            if (replace == platform::MessageResult::No) {
+                chooseAgain = true;
+                break;
+            }
         }
+        if (chooseAgain)
+            continue;
         if (freeSpaceFor(answer.file) < questions.needed) {
             const auto other = ask(owner, questions.spaceCaption,
                                    QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz "

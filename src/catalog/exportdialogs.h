@@ -8,16 +8,20 @@ namespace catalog {
 
 // The questions around choosing an export file, shared by the designation and the profile
 // export. The save dialog is shown until a name is chosen that may be written (`normalise`
-// may append the extension): an existing file is asked about ("Dieser Ordner enthält
-// bereits eine Datei namens …", Yes takes it, No shows the dialog again, Cancel ends), and
-// when the chosen folder has less than `needed` bytes free the user is asked for another
-// disk (Yes shows the dialog again, No ends). The answer's file is empty when it ended.
+// may append the extension). Of the files the export writes for that answer (`writtenFiles`;
+// the chosen file when not given): one of the program's own tables is refused with a
+// warning and the dialog comes again; every one that exists is asked about ("Dieser Ordner
+// enthält bereits eine Datei namens …", Yes takes it, No shows the dialog again, Cancel
+// ends). When the chosen folder has less than `needed` bytes free the user is asked for
+// another disk (Yes shows the dialog again, No ends). The answer's file is empty when it
+// ended.
 struct ExportQuestions
 {
     QString replaceCaption;
     QString spaceCaption;
     qint64 needed = 0;
     std::function<QString(const QString &)> normalise;
+    std::function<QStringList(const ui::FileDialogAnswer &)> writtenFiles;
 };
 ui::FileDialogAnswer askExportFile(QWidget *owner, const ui::FileDialog &dialog, const ui::FileDialogRequest &request,
                                    const ExportQuestions &questions);

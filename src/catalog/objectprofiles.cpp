@@ -1,10 +1,12 @@
 #include "catalog/objectprofiles.h"
 
 #include "catalog/drawcommand.h"
+#include "core/programtables.h"
 #include "maker/collationtext.h"
 #include "maker/dbautoinc.h"
 #include "platform/pathresolver.h"
 #include "platform/ziparchive.h"
+#include "xbase/file.h"
 
 #include <QDate>
 #include <QDir>
@@ -68,6 +70,17 @@ bool announcesMemo(const QString &file)
     return version == 0xF5 || version == 0x83 || version == 0x8B;
 }
 
+// A catalogue table name that a profile lists or whose files lie in the work directory.
+bool isTableNameTaken(const QString &datei)
+{
+    if (core::isProgramTable(datei))
+        return true;
+    for (const char *extension : {".DBF", ".FPT", ".CDX", ".NTX"})
+        if (QFileInfo::exists(platform::resolvePath(profileFile(datei, QString::fromLatin1(extension)))))
+            return true;
+    return false;
+}
+
 // Opens the new table once as a catalogue table, which builds its code order.
 bool openedWithOrder(const QString &datei, QString *error)
 {
@@ -109,12 +122,18 @@ QString APPENDPROFILE(maker::dbObjProf &profiles, const QString &name, const QSt
         return fail(error, QStringLiteral("Bitte geben Sie einen Namen für das Profil ein."));
     const QString unique = uniqueProfileName(profiles, name, renamed);
     maker::dbAutoInc counter;
-    const qint64 number = counter.USED() ? counter.NEWID(QStringLiteral("OBJPROF")) : -1;
-    if (number < 0)
-        return fail(error, counter.STATUS());
-    if (number > 9999)
-        return fail(error, QStringLiteral("Es können keine weiteren Objektprofile angelegt werden."));
-    const QString datei = QStringLiteral("BRNT") + QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
+    qint64 number = 0;
+    QString datei;
+    // A counter set back (an older AUTOINC.DBF restored) gives numbers whose tables exist:
+    // those are passed over, never written into.
+    do {
+        number = counter.USED() ? counter.NEWID(QStringLiteral("OBJPROF")) : -1;
+        if (number < 0)
+            return fail(error, counter.STATUS());
+        if (number > 9999)
+            return fail(error, QStringLiteral("Es können keine weiteren Objektprofile angelegt werden."));
+        datei = QStringLiteral("BRNT") + QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
+    } while (isTableNameTaken(datei));
     if (!profiles.APPEND(false) || !profiles.FIELDPUT(NR, double(number)) || !profiles.FIELDPUT(PNAME, unique)
         || !profiles.FIELDPUT(INFO, description) || !profiles.FIELDPUT(DATEI, datei)) {
         const QString reason = profiles.STATUS();
@@ -246,8 +265,32 @@ QString exportMemoFile(const QString &file)
     return memo.left(memo.size() - name.size()) + renamed;
 }
 
+QStringList profileExportFiles(const QString &file, ExportForm form)
+{
+    if (form == ExportForm::Archive)
+        return {file};
+    return {file, QString::fromStdString(xbase::companionPath(file.toStdString(), ".FPT").string())};
+}
+
+QString programTableAmong(const QStringList &files)
+{
+    for (const QString &file : files)
+        if (core::isProgramTableFile(file))
+            return platform::resolvePath(file);
+    return {};
+}
+
+QString programTableRefusal(const QString &file)
+{
+    return QStringLiteral("Die Datei ") + file
+           + QStringLiteral(" gehört zu den Tabellen des Programms und darf nicht überschrieben werden.\r\n"
+                            "Bitte wählen Sie einen anderen Dateinamen.");
+}
+
 bool exportProfile(const QString &datei, const QString &file, ExportForm form, QString *error)
 {
+    if (const QString own = programTableAmong(profileExportFiles(file, form)); !own.isEmpty())
+        return failed(error, programTableRefusal(own));
     maker::MYSERVER source(datei.trimmed(), true, true);
     if (!source.USED())
         return failed(error, source.STATUS());

@@ -3,6 +3,7 @@
 #include "maker/catalogtables.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -30,7 +31,8 @@ QString uniqueProfileName(maker::dbObjProf &profiles, const QString &name,
 
 // APPENDPROFILE: appends a profile record with the unique name, the description, the next
 // number of the counter "OBJPROF" and DATEI "BRNT" + that number in four digits, and answers
-// DATEI. The record is left locked and not committed: the caller commits it once the
+// DATEI. A number whose table name a profile lists or whose table files exist is passed over
+// for the next one. The record is left locked and not committed: the caller commits it once the
 // profile's table exists, or deletes it (the number is used up either way). Refuses an
 // empty name.
 QString APPENDPROFILE(maker::dbObjProf &profiles, const QString &name, const QString &description,
@@ -66,10 +68,21 @@ bool deleteProfile(maker::dbObjProf &profiles, quint32 recno, QString *error);
 
 enum class ExportForm { Archive, Table };
 
+// The files a profile export of that form writes for the chosen file: the archive, or the
+// table and its memo file beside it.
+QStringList profileExportFiles(const QString &file, ExportForm form);
+
+// The first of `files` that belongs to the program's own tables in the work directory (an
+// export never writes one); empty when none does.
+QString programTableAmong(const QStringList &files);
+// What the user is told when an export would write that file of the program's tables.
+QString programTableRefusal(const QString &file);
+
 // Exports the catalogue table `datei`: as a ZIP archive of <DATEI>.DBF and <DATEI>.FPT, made
 // in a private temporary folder from a copy read through the table layer, or as a plain
 // table at `file` with its memo file beside it (same name, ".FPT"). A failure leaves an
-// existing archive as it was.
+// existing archive as it was. Refused, with nothing written, when a file it would write
+// belongs to the program's own tables.
 bool exportProfile(const QString &datei, const QString &file, ExportForm form, QString *error);
 
 // The memo file the plain form has beside `file`: every "OED" (any case) of the name

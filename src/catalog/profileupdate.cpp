@@ -1,6 +1,7 @@
 #include "catalog/profileupdate.h"
 
 #include "maker/catalogtables.h"
+#include "maker/profilefile.h"
 #include "platform/pathresolver.h"
 
 #include <QDir>
@@ -50,6 +51,17 @@ bool seekWhole(maker::MYSERVER &table, const QString &order, const QString &fiel
             break;
     }
     return false;
+}
+
+// Why the profile table `name` could not be opened for the merge, for the user.
+QString openFailure(const maker::MYSERVER &table, const QString &name)
+{
+    if (!QFile::exists(inWorkDirectory(name + QStringLiteral(".DBF"))))
+        return QStringLiteral("Die Tabelle ") + name + QStringLiteral(".DBF fehlt.");
+    if (table.STATUSKIND() == maker::ServerError::Locked)
+        return QStringLiteral("Die Tabelle ist geöffnet (an einem anderen Arbeitsplatz oder in einem anderen "
+                              "Programm).");
+    return QStringLiteral("Die Tabelle lässt sich nicht öffnen (") + table.STATUS() + QStringLiteral(").");
 }
 
 bool replaceFile(const QString &from, const QString &to)
@@ -148,20 +160,22 @@ public:
         {
             maker::MYSERVER probe(name, false);
             if (!probe.USED())
-                return probe.STATUS();
+                return openFailure(probe, name);
             first = !hasField(probe, altCode);
             if (first && !m_conversion.USED())
-                return QStringLiteral("left as it is: the code conversion table BR_CODE.DBF is missing");
+                return QStringLiteral("Die Tabelle hat noch die alten Schlüsselnummern, und die "
+                                      "Umschlüsselungstabelle BR_CODE.DBF fehlt.");
             newFields = maker::MYSERVER::GETNEWFIELDS(m_structure, probe.DBSTRUCT());
             maker::Structure own = maker::MYSERVER::GETNEWFIELDS(probe.DBSTRUCT(), m_structure);
             if (!newFields.isEmpty()) {
                 probe.CLOSE();
                 if (!restructure(name, m_structure + own, &failure)) {
-                    failure = QStringLiteral("the master's new fields were not added: ") + failure;
+                    failure = QStringLiteral("Die neuen Felder konnten nicht angelegt werden (") + failure
+                              + QStringLiteral(").");
                     // Without ALT_CODE an older profile's codes cannot be told from current
                     // ones: matching them by code would change unrelated objects.
                     if (first)
-                        return failure + QStringLiteral("; left as it is");
+                        return failure + QStringLiteral(" Das Profil bleibt unverändert.");
                     newFields.clear(); // the merge goes on over the fields the table has
                 }
             }
@@ -169,13 +183,14 @@ public:
 
         maker::MYSERVER profile(name, false);
         if (!profile.USED())
-            return profile.STATUS();
+            return openFailure(profile, name);
         profile.SUSPENDNOTIFICATION();
         const bool hasAltCode = hasField(profile, altCode);
         if (first && hasAltCode) {
             for (profile.SETORDER(0), profile.GOTOP(); !profile.ISEOF(); profile.SKIP()) {
                 if (!profile.FIELDPUT(altCode, profile.FIELDGET(codeNr)) || !profile.SAVERECORD())
-                    return QStringLiteral("the old codes could not be kept in ALT_CODE: ") + profile.STATUS();
+                    return QStringLiteral("Die alten Schlüsselnummern konnten nicht in ALT_CODE gesichert werden (")
+                           + profile.STATUS() + QStringLiteral(").");
             }
         }
         profile.CREATEORDER(codeNr, {}, QStringLiteral("UPPER(CODE_NR)"));
@@ -191,11 +206,12 @@ public:
                 ++unsaved;
         }
         if (unsaved > 0 && failure.isEmpty())
-            failure = QString::number(unsaved) + QStringLiteral(" objects of the master could not be written: ")
-                      + profile.STATUS();
+            failure = QString::number(unsaved) + QStringLiteral(" Objekte konnten nicht geschrieben werden (")
+                      + profile.STATUS() + QStringLiteral(").");
         profile.RESETNOTIFICATION();
         if (!profile.CLOSE() && failure.isEmpty())
-            failure = profile.STATUS();
+            failure = QStringLiteral("Die Tabelle konnte nicht geschlossen werden (") + profile.STATUS()
+                      + QStringLiteral(").");
         return failure;
     }
 
@@ -263,22 +279,43 @@ DBCODEUPDATE::DBCODEUPDATE(QObject *parent) : MYSERVER(prepareConversionTable(),
         SETORDER(QStringLiteral("CODE_14"));
 }
 
-QStringList UPDATEOBJEKTDBS(UpdateProgress &progress)
+QStringList ProfileUpdateResult::lines() const
 {
+    if (!failure.isEmpty())
+        return {failure};
+    QStringList result;
+    for (const ProfileLeft &profile : left)
+        result << profile.table + QStringLiteral(": ") + profile.reason;
+    return result;
+}
+
+ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList &onlyTables)
+{
+    ProfileUpdateResult result;
     maker::MYSERVER master(QStringLiteral("BRNT"), true, true);
-    if (!master.USED())
-        return {QStringLiteral("BRNT: ") + master.STATUS()};
+    if (!master.USED()) {
+        result.failure = QStringLiteral("Die mitgelieferte Tabelle BRNT lässt sich nicht öffnen (") + master.STATUS()
+                         + QStringLiteral(").");
+        return result;
+    }
     maker::dbObjProf profiles;
-    if (!profiles.USED())
-        return {QStringLiteral("OBJPROF: ") + profiles.STATUS()};
-    const int profileCount = static_cast<int>(visibleRecords(profiles));
+    if (!profiles.USED()) {
+        result.failure = QStringLiteral("Die Tabelle der Objektprofile lässt sich nicht öffnen (") + profiles.STATUS()
+                         + QStringLiteral(").");
+        return result;
+    }
+    const auto wanted = [&onlyTables](const QString &table) {
+        return onlyTables.isEmpty() || onlyTables.contains(table, Qt::CaseInsensitive);
+    };
+    int profileCount = 0;
+    for (profiles.GOTOP(); !profiles.ISEOF(); profiles.SKIP())
+        profileCount += wanted(profiles.FIELDGETTRIM(QStringLiteral("DATEI")).trimmed()) ? 1 : 0;
     progress.setANZAHLDATEIEN(profileCount);
     progress.setANZAHLSAETZE(static_cast<int>(visibleRecords(master)));
     master.SUSPENDNOTIFICATION();
     DBCODEUPDATE conversion;
     conversion.SETORDER(QStringLiteral("CODE_MOR"));
 
-    QStringList problems;
     if (profileCount > 0) {
         progress.SHOW();
         ProfileMerge merge(master, conversion, progress);
@@ -286,6 +323,8 @@ QStringList UPDATEOBJEKTDBS(UpdateProgress &progress)
         for (profiles.GOTOP(); !profiles.ISEOF(); profiles.SKIP()) {
             const QString name = profiles.FIELDGETTRIM(QStringLiteral("PNAME")).trimmed();
             const QString table = profiles.FIELDGETTRIM(QStringLiteral("DATEI")).trimmed();
+            if (!wanted(table))
+                continue;
             progress.setDATEI(name);
             progress.UPDATEBARDATEI(++i);
             // A profile working on the master table itself has nothing to take over.
@@ -293,28 +332,53 @@ QStringList UPDATEOBJEKTDBS(UpdateProgress &progress)
                 continue;
             const QString failure = merge.merge(table);
             if (!failure.isEmpty())
-                problems << table + QStringLiteral(": ") + failure;
+                result.left.append({name, table, failure});
         }
     }
     master.RESETNOTIFICATION();
-    return problems;
+    return result;
 }
 
-QStringList updateProfilesAfterProgramUpdate(const std::function<std::unique_ptr<UpdateProgress>()> &makeProgress)
+ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::unique_ptr<UpdateProgress>()> &makeProgress)
 {
     const QString marker = inWorkDirectory(QStringLiteral("UPDATE.INI"));
     if (!QFile::exists(marker))
         return {};
-    QStringList problems;
+    const QString section = QStringLiteral("Objektprofile");
+    const QString pendingKey = QStringLiteral("Ausstehend");
+    maker::IniFileSpec pending(marker, {});
+    const QStringList onlyTables =
+        pending.GetString(section, pendingKey).split(u',', Qt::SkipEmptyParts);
+    ProfileUpdateResult result;
     {
         const std::unique_ptr<UpdateProgress> progress = makeProgress();
-        problems = UPDATEOBJEKTDBS(*progress);
+        result = UPDATEOBJEKTDBS(*progress, onlyTables);
     }
-    QFile::remove(marker);
+    if (result.complete()) {
+        QFile::remove(marker);
+    } else if (result.failure.isEmpty()) {
+        QStringList tables;
+        for (const ProfileLeft &profile : std::as_const(result.left))
+            tables << profile.table;
+        pending.WriteString(section, pendingKey, tables.join(u','));
+    }
     QFile reorg(inWorkDirectory(QStringLiteral("REORG.TXT")));
     if (reorg.open(QIODevice::WriteOnly | QIODevice::Truncate))
         reorg.write("DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
-    return problems;
+    return result;
+}
+
+QString profileUpdateReport(const ProfileUpdateResult &result)
+{
+    const QString retry = QStringLiteral("Ich versuche es beim nächsten Programmstart noch einmal.");
+    if (!result.failure.isEmpty())
+        return QStringLiteral("Ich konnte die Objektprofile nicht aktualisieren:\r\n") + result.failure
+               + QStringLiteral("\r\n\r\n") + retry;
+    QString text = QStringLiteral("Ich konnte nicht alle Objektprofile aktualisieren:\r\n");
+    for (const ProfileLeft &profile : result.left)
+        text += QStringLiteral("\r\n") + profile.name + QStringLiteral(" (") + profile.table + QStringLiteral("): ")
+                + profile.reason;
+    return text + QStringLiteral("\r\n\r\n") + retry;
 }
 
 } // namespace catalog

@@ -2,6 +2,7 @@
 
 #include "maker/myserver.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -35,6 +36,27 @@ public:
     explicit DBCODEUPDATE(QObject *parent = nullptr);
 };
 
+// A profile the update could not bring up to date: its name, its table (DATEI) and why, in
+// German for the user.
+struct ProfileLeft
+{
+    QString name;
+    QString table;
+    QString reason;
+};
+
+// What an update did not do: `failure` when it could not begin at all (the master table or
+// the profile table could not be opened, so no profile was touched), else the profiles it
+// left as they were or could not finish.
+struct ProfileUpdateResult
+{
+    QString failure;
+    QList<ProfileLeft> left;
+    bool complete() const { return failure.isEmpty() && left.isEmpty(); }
+    // One line per problem, "<table>: <reason>", or the failure; for the log.
+    QStringList lines() const;
+};
+
 // Merges the master catalogue table BRNT into the catalogue table of every object profile:
 // a profile table that lacks fields of the master gets them (its own fields stay); master
 // objects the profile lacks are appended; objects the user never changed (USERMOD false)
@@ -45,13 +67,20 @@ public:
 //
 // A restructured table is built under a temporary name and replaces the profile's files only
 // once every record is in it; the old files stay as <name>.BAK and <name>.BA1.
-// Answers what could not be done, one text per profile (empty when everything went).
-QStringList UPDATEOBJEKTDBS(UpdateProgress &progress);
+// A profile whose table is open elsewhere is left as it is. With `onlyTables`, only the
+// profiles whose DATEI is among them (any case) are merged.
+ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList &onlyTables = {});
 
 // When UPDATE.INI lies in the work directory (a program update was installed): runs the
-// merge with the progress display `makeProgress` gives, erases UPDATE.INI and writes
-// REORG.TXT so that the next start erases the work directory's index files. Answers the
-// merge's problems; nothing happens without UPDATE.INI.
-QStringList updateProfilesAfterProgramUpdate(const std::function<std::unique_ptr<UpdateProgress>()> &makeProgress);
+// merge with the progress display `makeProgress` gives and writes REORG.TXT so that the next
+// start erases the work directory's index files. UPDATE.INI is erased once every profile is
+// up to date; otherwise it stays, naming the profiles still to be updated (key Ausstehend of
+// section Objektprofile), and the next start merges just those. Nothing happens without
+// UPDATE.INI.
+ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::unique_ptr<UpdateProgress>()> &makeProgress);
+
+// The box text for an update that left profiles behind: which ones and why, and that the
+// next start tries again.
+QString profileUpdateReport(const ProfileUpdateResult &result);
 
 } // namespace catalog

@@ -1,5 +1,7 @@
 #include "catalog/wdlgupdateobjektdbs.h"
 
+#include "platform/messageservice.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -79,7 +81,7 @@ bool WDLGUPDATEOBJEKTDBS::UPDATEBARSATZ(int n)
 
 QStringList CHKUPDATEOBJEKTDBS()
 {
-    return updateProfilesAfterProgramUpdate([]() -> std::unique_ptr<UpdateProgress> {
+    const ProfileUpdateResult result = updateProfilesAfterProgramUpdate([]() -> std::unique_ptr<UpdateProgress> {
         // Closed when the merge lets go of it.
         struct ClosingDialog : WDLGUPDATEOBJEKTDBS
         {
@@ -87,6 +89,10 @@ QStringList CHKUPDATEOBJEKTDBS()
         };
         return std::make_unique<ClosingDialog>();
     });
+    if (!result.complete())
+        platform::showMessageBox(QStringLiteral("Objektprofile aktualisieren"), profileUpdateReport(result),
+                                 platform::MessageIcon::Warning);
+    return result.lines();
 }
 
 } // namespace catalog

@@ -37,7 +37,9 @@ private:
 
 // When a program update was installed (UPDATE.INI in the work directory): merges the master
 // catalogue into every object profile, showing the progress dialog meanwhile, and asks the
-// next start to erase the index files. Answers the merge's problems.
+// next start to erase the index files. Profiles it could not update stay pending for the
+// next start and are named, with the reason, in a warning box ("Objektprofile
+// aktualisieren"). Answers the merge's problems for the log.
 QStringList CHKUPDATEOBJEKTDBS();
 
 } // namespace catalog

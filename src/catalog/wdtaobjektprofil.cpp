@@ -376,11 +376,16 @@ void WDTAOBJEKTPROFIL::PBEXPORT()
     request.initialName = name + QStringLiteral(".OED");
     request.filters = {QStringLiteral("Objektprofil-Export-Datei (*.OED)"),
                        QStringLiteral("Objektprofil-Export-Datei (Format 2000i) (*.OED)")};
-    const ui::FileDialogAnswer answer = askExportFile(
-        this, m_dialogs.fileDialog, request, {caption, QStringLiteral("Objekprofil exportieren"), table.size(), {}});
+    const auto formOf = [](const ui::FileDialogAnswer &answer) {
+        return answer.filterIndex == 2 ? ExportForm::Table : ExportForm::Archive;
+    };
+    const ui::FileDialogAnswer answer =
+        askExportFile(this, m_dialogs.fileDialog, request,
+                      {caption, QStringLiteral("Objekprofil exportieren"), table.size(), {},
+                       [&](const ui::FileDialogAnswer &chosen) { return profileExportFiles(chosen.file, formOf(chosen)); }});
     if (answer.file.isEmpty())
         return;
-    const ExportForm form = answer.filterIndex == 2 ? ExportForm::Table : ExportForm::Archive;
+    const ExportForm form = formOf(answer);
     ui::WDLGANIMATION progress(this, QStringLiteral("Objekprofil exportieren"));
     progress.setINFO(QStringLiteral("Objektprofil ") + name);
     QCoreApplication::processEvents();

@@ -64,6 +64,13 @@ const QString catalogCaption = QStringLiteral("Objektverwaltung");
 const QString cannotEdit =
     QStringLiteral("Ich kann die Daten des Objektprofils nicht bearbeiten!\r\nBitte laden Sie die Objektverwaltung neu!");
 
+std::unique_ptr<dbObjVerw> openCatalogueTable()
+{
+    if (const QString missing = missingCatalogueTable(); !missing.isEmpty())
+        throw MissingCatalogueTable(missing);
+    return std::make_unique<dbObjVerw>();
+}
+
 
 QPushButton *makeButton(QWidget *form, const char *name, const char *caption, int x, int y, int w, int h,
                         const char *tip = nullptr)
@@ -146,8 +153,13 @@ CatalogDialogs CatalogDialogs::standard()
     return dialogs;
 }
 
+MissingCatalogueTable::MissingCatalogueTable(const QString &file)
+    : std::runtime_error(("missing catalogue table " + file).toStdString()), m_file(file)
+{
+}
+
 WDTAOBJVERW_KF::WDTAOBJVERW_KF(QWidget *owner)
-    : ui::MYDATAWINDOW(owner), m_table(std::make_unique<dbObjVerw>()), m_tree(new QTreeWidget(formView())),
+    : ui::MYDATAWINDOW(owner), m_table(openCatalogueTable()), m_tree(new QTreeWidget(formView())),
       m_code(new QLineEdit(formView())), m_typus(new QLineEdit(formView())), m_tabs(new ui::MYTABCONTROL(formView()))
 {
     setWindowTitle(catalogCaption);
@@ -688,12 +700,69 @@ bool WDTAOBJVERW::SAVERECORD()
     }
     if (answer == platform::MessageResult::Yes) {
         m_table->FIELDPUT(QStringLiteral("USERMOD"), true);
-        if (!ui::MYDATAWINDOW::SAVERECORD())
-            return false; // not written: the changes and the flag stay
+        if (!writeRecord())
+            return false; // not written: the changes and the flag stay, or the user reloaded
     }
     m_changed = false;
     m_table->REFRESH();
     return true;
+}
+
+bool WDTAOBJVERW::writeRecord()
+{
+    if (!m_table->USED() || m_table->ISEOF())
+        return true;
+    const QString saveCaption = QStringLiteral("Änderungen speichern");
+    switch (m_table->COMMITCHECKED()) {
+    case maker::CheckedCommit::Saved:
+        return true;
+    case maker::CheckedCommit::Locked:
+        warn(saveCaption, QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+        return false;
+    case maker::CheckedCommit::ChangedElsewhere:
+        offerReload(false);
+        return false;
+    case maker::CheckedCommit::DeletedElsewhere:
+        offerReload(true);
+        return false;
+    case maker::CheckedCommit::Failed:
+        break;
+    }
+    warn(saveCaption, QStringLiteral("Daten nicht gespeichert!\r\n") + m_table->STATUS());
+    return false;
+}
+
+void WDTAOBJVERW::offerReload(bool deleted)
+{
+    const QString code = m_table->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed();
+    platform::MessageBoxRequest box;
+    box.caption = QStringLiteral("Änderungen speichern");
+    box.text = QStringLiteral("Das Objekt ") + code + QStringLiteral(" wurde inzwischen in einem anderen Programm ")
+               + (deleted ? QStringLiteral("gelöscht.") : QStringLiteral("geändert."))
+               + QStringLiteral("\r\nIch habe Ihre Änderungen nicht gespeichert, damit nichts überschrieben wird.")
+               + QStringLiteral("\r\n\r\n")
+               + (deleted ? QStringLiteral("Soll ich die Objektliste neu laden?")
+                          : QStringLiteral("Soll ich das Objekt neu laden?"))
+               + QStringLiteral(" Ihre Änderungen gehen dabei verloren.");
+    box.icon = platform::MessageIcon::Warning;
+    box.buttons = platform::MessageButtons::YesNo;
+    box.owner = this;
+    if (platform::messageService().showMessage(box) != platform::MessageResult::Yes)
+        return; // the changes stay for the user to look at; saving them stays refused
+    m_changed = false;
+    m_rebuildTree = false;
+    m_table->REFRESH();
+    button(QStringLiteral("PBSAVE"))->setEnabled(false);
+    // The other program may have given the object another designation or code: the tree is
+    // rebuilt, once the command that saved has finished with its items, on the object again
+    // (on the first one when it is gone).
+    const quint32 record = deleted ? 0 : m_table->RECNO();
+    QTimer::singleShot(0, this, [this, record] {
+        INITDATA();
+        if (record != 0 && m_table->GOTO(record))
+            selectItem(m_table->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed().toUpper());
+        LINKCURRENTTAB();
+    });
 }
 
 bool WDTAOBJVERW::codeExists(const QString &code)
@@ -779,11 +848,16 @@ void WDTAOBJVERW::PBEXPORT()
     request.caption = platform::LoadProgramString(5027, caption);
     request.initialName = code + QStringLiteral(".FED");
     request.filters = {description + QStringLiteral(" (*.FED)"), description + QStringLiteral(" als Tabelle (*.FED)")};
-    const ui::FileDialogAnswer answer = askExportFile(this, m_dialogs.fileDialog, request,
-                                                      {caption, caption, 1000, designationFileName});
+    const auto formOf = [](const ui::FileDialogAnswer &answer) {
+        return answer.filterIndex == 2 ? ExportForm::Table : ExportForm::Archive;
+    };
+    const ui::FileDialogAnswer answer = askExportFile(
+        this, m_dialogs.fileDialog, request,
+        {caption, caption, 1000, designationFileName,
+         [&](const ui::FileDialogAnswer &chosen) { return designationExportFiles(chosen.file, formOf(chosen)); }});
     if (answer.file.isEmpty())
         return;
-    const ExportForm form = answer.filterIndex == 2 ? ExportForm::Table : ExportForm::Archive;
+    const ExportForm form = formOf(answer);
     ui::WDLGANIMATION progress(this, caption);
     progress.setINFO(QStringLiteral("Festsetzung ") + code);
     QCoreApplication::processEvents();
@@ -882,7 +956,7 @@ void WDTAOBJVERW::PBSAVE()
     UNLINKALLTABS();
     if (m_table->CHANGED())
         m_table->FIELDPUT(QStringLiteral("USERMOD"), true);
-    if (ui::MYDATAWINDOW::SAVERECORD()) {
+    if (writeRecord()) {
         m_changed = false;
         if (m_rebuildTree) {
             m_flags.NTOPO = 99;
@@ -897,7 +971,7 @@ void WDTAOBJVERW::PBSAVE()
             CHKZAZOZAVI(CompanionNote::RecordChange);
         }
     } else {
-        m_changed = true; // not written: the changes wait for the next save
+        m_changed = m_table->CHANGED(); // not written: the changes wait, unless the user reloaded
     }
     LINKCURRENTTAB();
     m_busy = false;

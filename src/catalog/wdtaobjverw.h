@@ -11,8 +11,9 @@
 #include <QVariantList>
 
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 class QLineEdit;
 class QMenu;
@@ -84,6 +85,18 @@ struct CatalogDialogs
     static CatalogDialogs standard();
 };
 
+// Raised while the catalogue window is made when the current profile's catalogue table file
+// is missing: the window does not open on an empty table of its own making.
+class MissingCatalogueTable : public std::runtime_error
+{
+public:
+    explicit MissingCatalogueTable(const QString &file);
+    QString file() const { return m_file; }
+
+private:
+    QString m_file;
+};
+
 // The form of the catalogue window: the tree, the code and designation edits (bound to
 // CODE_NR and TYPUS), the tab control of the pages and the buttons of the record commands.
 // Laid out in dialog units (580 x 288).
@@ -117,7 +130,8 @@ class WDTAOBJVERW : public WDTAOBJVERW_KF
 public:
     // Opens on the first record with the page of that tab name ("ART" when empty, the first
     // page when unknown). The code is only kept trimmed: SELECTOBJECT positions the window.
-    // Throws std::runtime_error when the catalogue table cannot be opened.
+    // Throws MissingCatalogueTable when the catalogue table file is missing and
+    // std::runtime_error when it cannot be opened.
     WDTAOBJVERW(QWidget *owner, const QString &code = {}, const QString &pageName = {}, CatalogShell *shell = nullptr,
                 CatalogDialogs dialogs = CatalogDialogs::standard());
     ~WDTAOBJVERW() override;
@@ -167,7 +181,8 @@ public:
     Q_INVOKABLE void PBSAVE();
     // The save question, asked when the record holds changes not yet written (whether or
     // not the periodic check has seen them); false when the user cancelled or the record
-    // could not be written (its changes stay then).
+    // could not be written (its changes stay then, unless the user chose to reload a record
+    // another program changed or deleted meanwhile).
     bool SAVERECORD();
     Q_INVOKABLE void PBCHANGECODE();
     Q_INVOKABLE void PBDRAW();
@@ -196,6 +211,12 @@ private:
     void search(const QStringList &fields);
     void step(int direction);
     bool codeExists(const QString &code);
+    // Writes the current record under its lock unless another program changed or deleted it
+    // since it was read; says why when nothing was written (false).
+    bool writeRecord();
+    // Tells the user that another program changed or deleted the record, so his changes were
+    // not saved, and on Yes drops them and loads the record (or the catalogue) again.
+    void offerReload(bool deleted);
     void selectCurrentCode();
     void warn(const QString &caption, const QString &text);
     void tableUnusable();

@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/mycomdbserver.h"
+#include "core/programtables.h"
 #include "core/projectkey.h"
 #include "maker/collationtext.h"
 
@@ -82,30 +83,6 @@ QString optionalText(const Arguments &args, qsizetype index)
 QString withTrailingSlash(const QString &path)
 {
     return path.endsWith(u'/') ? path : path + u'/';
-}
-
-// The tables the program keeps in its work directory; a client that created a table of one of
-// these names would wipe the projects, id counters, catalogue, drawing histories, code tables,
-// balance schemas or the data dictionary.
-bool isProgramTable(const QString &baseName)
-{
-    static const QStringList programTables{
-        QStringLiteral("PROJEKTE"), QStringLiteral("AUTOINC"),  QStringLiteral("OBJPROF"),
-        QStringLiteral("BRNT"),     QStringLiteral("BR_CODE"),  QStringLiteral("DBZEICHN"),
-        QStringLiteral("ACADDWG"),  QStringLiteral("NUTZZORD"), QStringLiteral("STADTBAU"),
-        QStringLiteral("WSLC"),     QStringLiteral("FLBIL"),    QStringLiteral("FLBILDEF"),
-        QStringLiteral("DATABASE"), QStringLiteral("STRUCTURE"), QStringLiteral("INDEX")};
-    if (programTables.contains(baseName, Qt::CaseInsensitive))
-        return true;
-    // Each object profile's catalogue table, as the profile table lists it.
-    maker::MYSERVER profiles(QStringLiteral("OBJPROF.DBF"), true, true);
-    if (!profiles.USED())
-        return false;
-    for (bool more = profiles.GOTOP(); more && !profiles.ISEOF(); more = profiles.SKIP()) {
-        if (profiles.FIELDGETTRIM(QStringLiteral("DATEI")).trimmed().compare(baseName, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
 }
 
 // A client names a table of its own: a plain file in the work directory, a DBF (the

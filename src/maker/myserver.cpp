@@ -488,6 +488,42 @@ bool MYSERVER::COMMIT()
     });
 }
 
+CheckedCommit MYSERVER::COMMITCHECKED()
+{
+    if (!requireOpen())
+        return CheckedCommit::Failed;
+    const quint32 recno = RECNO();
+    const bool hadLock = m_area->isLocked(recno);
+    if (!RLOCK())
+        return STATUSKIND() == ServerError::Locked ? CheckedCommit::Locked : CheckedCommit::Failed;
+    // Lets go of the lock without writing, so the pending changes stay as they are.
+    const auto release = [&] {
+        if (!hadLock)
+            m_area->unlockRecord(recno);
+    };
+    xbase::WorkArea::DiskState state = xbase::WorkArea::DiskState::Unchanged;
+    if (!attempt([&] { state = m_area->diskState(); })) {
+        release();
+        return CheckedCommit::Failed;
+    }
+    if (state != xbase::WorkArea::DiskState::Unchanged) {
+        release();
+        const bool deleted = state == xbase::WorkArea::DiskState::Deleted;
+        fail(ServerError::Failed, QStringLiteral("record %1 of %2 was %3 by another program")
+                                      .arg(recno)
+                                      .arg(FILESPEC(), deleted ? QStringLiteral("deleted") : QStringLiteral("changed")));
+        return deleted ? CheckedCommit::DeletedElsewhere : CheckedCommit::ChangedElsewhere;
+    }
+    if (!COMMIT()) {
+        const QString failure = STATUS();
+        const ServerError kind = STATUSKIND();
+        release();
+        fail(kind, failure);
+        return CheckedCommit::Failed;
+    }
+    return UNLOCK() ? CheckedCommit::Saved : CheckedCommit::Failed;
+}
+
 bool MYSERVER::RLOCK(quint32 recno)
 {
     if (!requireOpen())

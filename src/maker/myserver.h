@@ -51,6 +51,15 @@ enum class ServerError {
 // What a failure of that kind means, in German, for the user's messages and the log.
 QString failureText(ServerError kind);
 
+// What COMMITCHECKED did with the current record.
+enum class CheckedCommit {
+    Saved,
+    Locked,           // another program holds the record's lock: nothing written
+    ChangedElsewhere, // another program wrote the record since this server read it: nothing written
+    DeletedElsewhere, // another program deleted it meanwhile: nothing written
+    Failed,           // the write failed (STATUS() says why)
+};
+
 // One row of a table's structure: name, type letter, length, decimals.
 struct StructureRow
 {
@@ -144,6 +153,12 @@ public:
     bool SAVERECORD(); // writes the current record
     bool CHANGED() const; // the current record holds changes not yet written
     bool COMMIT();     // writes the current record and the index files
+    // Writes the current record under its lock as COMMIT does, but only when the file still
+    // holds the record as this server read it (and the memos it read of it): a record that
+    // another program changed or deleted meanwhile is not overwritten. After a write every
+    // lock of this server is released (as UNLOCK does); when nothing was written only the
+    // lock taken for the check is, and the changes stay pending.
+    CheckedCommit COMMITCHECKED();
     bool RLOCK(quint32 recno = 0); // 0: the current record; other record locks stay
     bool FLOCK();
     bool UNLOCK(); // writes pending changes, then releases every lock of this server

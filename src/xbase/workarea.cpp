@@ -249,7 +249,10 @@ Value WorkArea::get(std::size_t pos) const
     const auto pending = m_pendingMemos.find(index);
     if (pending != m_pendingMemos.end())
         return m_table->codePage().toUtf8(pending->second);
-    return readField(*m_table, m_record, index, m_recno);
+    Value value = readField(*m_table, m_record, index, m_recno);
+    if (isMemo(fields()[index]) && !m_eof && !m_appending)
+        m_memosRead[index] = std::get<std::string>(value);
+    return value;
 }
 
 Value WorkArea::get(std::string_view name) const { return get(indexOfName(name) + 1); }
@@ -309,6 +312,8 @@ void WorkArea::commit()
         return;
     if (m_appending) {
         const std::uint32_t recno = appendWhole(m_record, m_pendingMemos, true);
+        for (const auto &[index, bytes] : m_pendingMemos)
+            m_memosRead[index] = m_table->codePage().toUtf8(bytes);
         m_pendingMemos.clear();
         m_recno = recno;
         m_saved = m_record;
@@ -325,6 +330,8 @@ void WorkArea::commit()
         const std::uint32_t block = m_table->memo()->write(oldBlock, bytes);
         codec::setMemoBlock(f, m_record.data() + f.offset, block);
     }
+    for (const auto &[index, bytes] : m_pendingMemos)
+        m_memosRead[index] = m_table->codePage().toUtf8(bytes);
     m_pendingMemos.clear();
     m_table->writeRecord(m_recno, m_record);
     const std::string before = std::exchange(m_saved, m_record);
@@ -347,16 +354,35 @@ void WorkArea::refresh()
     }
 }
 
+WorkArea::DiskState WorkArea::diskState() const
+{
+    if (m_appending || m_eof || m_recno == 0)
+        return DiskState::Unchanged;
+    m_table->dropReadAhead();
+    std::string onDisk(m_table->recordLength(), ' ');
+    m_table->readRecord(m_recno, onDisk.data());
+    if (onDisk[0] == '*' && m_saved[0] != '*')
+        return DiskState::Deleted;
+    if (onDisk != m_saved)
+        return DiskState::Changed;
+    for (const auto &[index, text] : m_memosRead)
+        if (std::get<std::string>(readField(*m_table, onDisk, index, m_recno)) != text)
+            return DiskState::Changed;
+    return DiskState::Unchanged;
+}
+
 void WorkArea::load(std::uint32_t recno)
 {
     m_record.resize(m_table->recordLength());
     m_table->readRecord(recno, m_record.data());
     m_saved = m_record;
+    m_memosRead.clear();
     m_recno = recno;
 }
 
 void WorkArea::standOnPhantom()
 {
+    m_memosRead.clear();
     m_record = m_table->blankRecord();
     m_saved = m_record;
     m_recno = recordCount() + 1;
@@ -482,6 +508,7 @@ void WorkArea::appendBlank(bool keepLocks)
                 m_table->unlockRecord(locked);
     }
     // m_saved stays as it is: a record not yet in the table has no bytes on disk to mirror.
+    m_memosRead.clear();
     m_record = m_table->blankRecord();
     m_recno = recordCount() + 1;
     m_appending = m_dirty = true;

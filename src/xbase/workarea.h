@@ -138,6 +138,13 @@ public:
     // Records in the file, deleted ones included.
     std::uint32_t recordCount() const { return m_table->recordCount(); }
 
+    // How the file holds the current record now, against the record as this area read or
+    // last wrote it and the memos read of it since: another program may have changed or
+    // deleted it meanwhile. Only a check made under the record's lock stays true until the
+    // write. A new record not yet written, and the end of the table, are Unchanged.
+    enum class DiskState { Unchanged, Changed, Deleted };
+    DiskState diskState() const;
+
     // Changes.
     void commit();
     // Reads the current record again, dropping pending changes.
@@ -233,6 +240,10 @@ private:
     std::string m_record; // the buffer, pending changes included
     std::string m_saved;  // the record as it is on disk
     std::map<std::size_t, std::string> m_pendingMemos; // field index -> bytes in the code page
+    // Memos of the current record as read from the file (or last written), field index ->
+    // UTF-8 text: diskState() compares them, as a memo rewritten in its place leaves the
+    // record's bytes as they were.
+    mutable std::map<std::size_t, std::string> m_memosRead;
     bool m_dirty = false;
     bool m_appending = false; // the buffer is a new record, not yet in the table
     std::set<std::uint32_t> m_lockedRecords;

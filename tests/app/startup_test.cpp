@@ -430,6 +430,8 @@ TEST_F(StartUpTest, AnInstalledProgramUpdateIsTakenIntoTheProfiles)
 {
     m_installation.writeFile("DBK/UPDATE.INI", "");
     maker::setWorkDirectory(m_installation.dbk());
+    // The update delivered its master catalogue.
+    ASSERT_TRUE(maker::MYSERVER::CREATE(m_installation.dbk() + "/BRNT.DBF", maker::catalogueLayout()));
     {
         maker::dbObjProf profiles;
         ASSERT_TRUE(profiles.APPEND());

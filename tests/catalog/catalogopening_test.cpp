@@ -9,6 +9,8 @@
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -74,6 +76,19 @@ TEST_F(CatalogOpeningTest, WithoutLockOpensAtOnceAtTheCodeAndPage)
     EXPECT_EQ(m_window->table()->FIELDGETTRIM("CODE_NR"), "01200");
     EXPECT_EQ(m_window->CURRENTTAB(), 10);
     EXPECT_TRUE(m_window->openedAtCode());
+}
+
+TEST_F(CatalogOpeningTest, AMissingCatalogueTableIsNamedAndNothingIsCreated)
+{
+    const QString table = m_installation.dbk() + "/BRNT.DBF";
+    for (const char *extension : {".DBF", ".FPT", ".CDX"})
+        QFile::remove(m_installation.dbk() + "/BRNT" + extension);
+    EXPECT_FALSE(open("01200"));
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes()[0].caption, "Objektverwaltung starten");
+    EXPECT_EQ(m_boxes.boxes()[0].text, "Die Tabelle des Objektprofils Standard fehlt:\r\n" + table
+                                           + "\r\nIch kann die Objektverwaltung nicht starten!");
+    EXPECT_FALSE(QFileInfo::exists(table));
 }
 
 TEST_F(CatalogOpeningTest, PasswordQuestionCancelWrongAndRight)

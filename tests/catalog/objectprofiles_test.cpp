@@ -4,6 +4,7 @@
 
 #include "profilefixture.h"
 
+#include "catalog/designationexchange.h"
 #include "catalog/profilemerge.h"
 
 #include "maker/dbautoinc.h"
@@ -184,6 +185,76 @@ TEST_F(ObjectProfileTest, ExportAndImportGiveBackEqualRecordsAndMemosInBothForms
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries.at(0).name, "BRNT0001.DBF");
     EXPECT_EQ(entries.at(1).name, "BRNT0001.FPT");
+}
+
+TEST_F(ObjectProfileTest, PlainExportsNeverWriteThroughTheProgramsTables)
+{
+    const QList<Object> planung = objectsOf(dbk("BRNT0001.DBF"));
+    ASSERT_EQ(planung.size(), 2);
+    const QStringList files = dbkFiles();
+    QString error;
+
+    // A designation exported as a table next to "BRNT0001.FED" in the work directory would
+    // be BRNT0001.DBF and .FPT: the profile "Planung" itself.
+    EXPECT_EQ(designationExportFiles(dbk("brnt0001.fed"), ExportForm::Table),
+              (QStringList{dbk("brnt0001.DBF"), dbk("BRNT0001.FPT")}));
+    {
+        maker::dbFestsetz standard("BRNT");
+        ASSERT_TRUE(standard.SEEK("01101", true));
+        for (const QString &chosen : {dbk("BRNT0001.FED"), dbk("brnt0001.fed")}) {
+            EXPECT_FALSE(exportDesignation(standard, chosen, ExportForm::Table, &error)) << qPrintable(chosen);
+            EXPECT_EQ(error, programTableRefusal(dbk("BRNT0001.DBF")));
+        }
+        // Outside the work directory the same name is an ordinary export file.
+        ASSERT_TRUE(exportDesignation(standard, m_install.folder("USR") + "/BRNT0001.FED", ExportForm::Table, &error))
+            << qPrintable(error);
+        EXPECT_EQ(objectsOf(m_install.folder("USR") + "/BRNT0001.DBF").size(), 1);
+    }
+
+    // A profile exported as a plain table under another profile's name would truncate that
+    // profile's memo file, also while the profile is open.
+    EXPECT_EQ(profileExportFiles(dbk("BRNT0001.OED"), ExportForm::Table),
+              (QStringList{dbk("BRNT0001.OED"), dbk("BRNT0001.FPT")}));
+    {
+        maker::dbFestsetz open("BRNT0001");
+        ASSERT_TRUE(open.USED());
+        EXPECT_FALSE(exportProfile("BRNT", dbk("BRNT0001.OED"), ExportForm::Table, &error));
+        EXPECT_EQ(error, programTableRefusal(dbk("BRNT0001.FPT")));
+        // An archive named like a table file of the program is refused as well.
+        EXPECT_FALSE(exportProfile("BRNT", dbk("PROJEKTE.DBF"), ExportForm::Archive, &error));
+        EXPECT_EQ(error, programTableRefusal(dbk("PROJEKTE.DBF")));
+    }
+    EXPECT_EQ(objectsOf(dbk("BRNT0001.DBF")), planung);
+    EXPECT_EQ(dbkFiles(), files);
+}
+
+TEST_F(ObjectProfileTest, ANewProfilePassesOverTableNamesThatAreTaken)
+{
+    const QList<Object> planung = objectsOf(dbk("BRNT0001.DBF"));
+    // An older AUTOINC.DBF restored: the counter gives 1 again, whose table is "Planung"'s;
+    // 2 belongs to a table no profile lists.
+    {
+        maker::dbAutoInc counter;
+        ASSERT_TRUE(counter.SEEK("OBJPROF"));
+        ASSERT_TRUE(counter.FIELDPUT("COUNTER", 1.0) && counter.COMMIT());
+        counter.UNLOCK();
+    }
+    {
+        QFile stray(dbk("BRNT0002.DBF"));
+        ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+        stray.write("nicht unsere");
+    }
+    maker::dbObjProf profiles;
+    QString error;
+    const QString datei = copyProfile(profiles, "BRNT", "Kopie", "", {}, &error);
+    EXPECT_EQ(datei, "BRNT0003") << qPrintable(error);
+    EXPECT_EQ(objectsOf(dbk("BRNT0003.DBF")), objectsOf(dbk("BRNT.DBF")));
+    EXPECT_EQ(objectsOf(dbk("BRNT0001.DBF")), planung);
+    QFile stray(dbk("BRNT0002.DBF"));
+    ASSERT_TRUE(stray.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stray.readAll(), "nicht unsere");
+    EXPECT_EQ(profileList().value("Planung"), "BRNT0001");
+    EXPECT_EQ(profileList().value("Kopie"), "BRNT0003");
 }
 
 TEST_F(ObjectProfileTest, ImportRefusesHostileArchivesForeignFilesAndUnsafeCommands)

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,8 @@ protected:
 
     QStringList update()
     {
-        return catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+        return catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); })
+            .lines();
     }
 
     testsupport::TempInstallation m_installation;
@@ -241,9 +243,10 @@ TEST_F(ProfileUpdateTest, WithoutTheConversionTableAnOlderProfileIsLeftAsItIs)
 
     const QStringList problems = update();
     ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems[0].startsWith("BRNT0001: ")) << problems[0].toStdString();
+    EXPECT_EQ(problems[0], "BRNT0001: Die Tabelle hat noch die alten Schlüsselnummern, und die Umschlüsselungstabelle "
+                           "BR_CODE.DBF fehlt.");
     EXPECT_EQ(digest("BRNT0001.DBF"), before);
-    EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+    EXPECT_TRUE(QFile::exists(m_dbk + "UPDATE.INI")) << "the profile's update stays pending";
     EXPECT_TRUE(QFile::exists(m_dbk + "REORG.TXT"));
 }
 
@@ -259,7 +262,7 @@ TEST_F(ProfileUpdateTest, AProfileTableThatCannotBeRestructuredKeepsItsRecords)
 
     const QStringList problems = update();
     ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems[0].contains("new fields were not added")) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains("Die neuen Felder konnten nicht angelegt werden")) << problems[0].toStdString();
     EXPECT_EQ(records("BRNT0001"),
               lines({"1200|Planer|true||1|Notiz|-|-", "1100|Wohnbaufläche|false||1||-|-"}));
 }
@@ -278,7 +281,7 @@ TEST_F(ProfileUpdateTest, AnOlderProfileThatCannotGetItsOldCodeFieldIsLeftAsItIs
 
     const QStringList problems = update();
     ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems[0].endsWith("left as it is")) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].endsWith("Das Profil bleibt unverändert.")) << problems[0].toStdString();
     EXPECT_EQ(digest("BRNT0001.DBF"), before) << "0815 of the old numbering is not the master's 0815";
 }
 
@@ -294,4 +297,50 @@ TEST_F(ProfileUpdateTest, ALowerCaseProfileTableIsRebuiltUnderItsOwnSpelling)
     EXPECT_FALSE(QFile::exists(m_dbk + "brnt0003.FPT"));
     EXPECT_EQ(records("brnt0003"),
               lines({"1200|Planer|true||1|Notiz des Planers||-", "1100|Wohnbaufläche|false||1|Master|n1|-"}));
+}
+
+TEST_F(ProfileUpdateTest, AProfileOpenElsewhereStaysPendingAndIsUpdatedAtTheNextStart)
+{
+    writeTable("BRNT", master, {{"1100", "Wohnbaufläche neu", false, "", 1, "Master", "n1"}});
+    writeTable("BRNT0001", master, {{"1100", "Wohnen", false, "", 1}});
+    writeTable("BRNT0002", master, {{"1100", "Wohnen", false, "", 1}});
+    addProfile(1, "Standard", "BRNT0001");
+    addProfile(2, "Planung", "BRNT0002");
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+    const QByteArray held = digest("BRNT0002.DBF");
+    {
+        // Another program instance has the profile "Planung" open.
+        QProcess other;
+        other.start(QStringLiteral(LOCKHOLDER), {m_dbk + "BRNT0002.DBF", "1"});
+        ASSERT_TRUE(other.waitForReadyRead(10000)) << other.readAllStandardError().toStdString();
+        ASSERT_EQ(other.readLine().trimmed(), "locked");
+
+        const catalog::ProfileUpdateResult result =
+            catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+        ASSERT_EQ(result.left.size(), 1);
+        EXPECT_EQ(result.left[0].name, "Planung");
+        EXPECT_EQ(result.left[0].table, "BRNT0002");
+        EXPECT_EQ(catalog::profileUpdateReport(result),
+                  "Ich konnte nicht alle Objektprofile aktualisieren:\r\n\r\nPlanung (BRNT0002): Die Tabelle ist "
+                  "geöffnet (an einem anderen Arbeitsplatz oder in einem anderen Programm).\r\n\r\nIch versuche es "
+                  "beim nächsten Programmstart noch einmal.");
+        other.closeWriteChannel();
+        other.waitForFinished(10000);
+    }
+    EXPECT_EQ(records("BRNT0001"), lines({"1100|Wohnbaufläche neu|false||1|Master|n1|-"}));
+    EXPECT_EQ(digest("BRNT0002.DBF"), held);
+    ASSERT_TRUE(QFile::exists(m_dbk + "UPDATE.INI"));
+
+    // The next start updates only the profile that was left, and then the update is done.
+    {
+        MYSERVER standard(m_dbk + "BRNT0001.DBF");
+        ASSERT_TRUE(standard.FIELDPUT("TYPUS", "vom Planer, ohne Kennung") && standard.COMMIT());
+    }
+    m_calls.clear();
+    EXPECT_EQ(update(), QStringList());
+    EXPECT_TRUE(m_calls.contains("files 1")) << qPrintable(m_calls.join(", "));
+    EXPECT_FALSE(m_calls.contains("profile Standard"));
+    EXPECT_EQ(records("BRNT0001"), lines({"1100|vom Planer, ohne Kennung|false||1|Master|n1|-"}));
+    EXPECT_EQ(records("BRNT0002"), lines({"1100|Wohnbaufläche neu|false||1|Master|n1|-"}));
+    EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
 }

@@ -3,6 +3,7 @@
 #include "catalog/wdlgupdateobjektdbs.h"
 
 #include "maker/catalogtables.h"
+#include "platform/recordingmessageservice.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
@@ -12,6 +13,20 @@
 #include <QProgressBar>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// Adds a profile to the profile table of the work directory.
+void listProfile(const QString &name, const QString &table)
+{
+    maker::dbObjProf profiles;
+    ASSERT_TRUE(profiles.APPEND());
+    profiles.FIELDPUT("PNAME", name);
+    profiles.FIELDPUT("DATEI", table);
+    ASSERT_TRUE(profiles.CLOSE());
+}
+
+} // namespace
 
 TEST(UpdateProgressDialog, ShowsTheProfileAndObjectAndMovesItsBars)
 {
@@ -60,13 +75,7 @@ TEST(UpdateProgressDialog, TheStartUpCheckClosesItsDialogWhenDone)
         ASSERT_TRUE(table.CLOSE());
     }
     ASSERT_TRUE(maker::MYSERVER::CREATE(dbk + "BRNT0001.DBF", maker::catalogueLayout()));
-    {
-        maker::dbObjProf profiles;
-        ASSERT_TRUE(profiles.APPEND());
-        profiles.FIELDPUT("PNAME", "Standard");
-        profiles.FIELDPUT("DATEI", "BRNT0001");
-        ASSERT_TRUE(profiles.CLOSE());
-    }
+    listProfile("Standard", "BRNT0001");
     installation.writeFile("DBK/UPDATE.INI", "");
 
     EXPECT_EQ(catalog::CHKUPDATEOBJEKTDBS(), QStringList());
@@ -75,5 +84,27 @@ TEST(UpdateProgressDialog, TheStartUpCheckClosesItsDialogWhenDone)
     EXPECT_FALSE(QFile::exists(dbk + "UPDATE.INI"));
     maker::MYSERVER profile(dbk + "BRNT0001.DBF");
     EXPECT_EQ(profile.RECCOUNT(), 1u);
+    maker::setWorkDirectory({});
+}
+
+TEST(UpdateProgressDialog, TheStartUpCheckNamesTheProfilesItLeft)
+{
+    testsupport::ensureWidgetApplication();
+    platform::RecordingMessageService boxes;
+    testsupport::TempInstallation installation;
+    const QString dbk = installation.dbk() + "/";
+    maker::setWorkDirectory(dbk);
+    ASSERT_TRUE(maker::MYSERVER::CREATE(dbk + "BRNT.DBF", maker::catalogueLayout()));
+    listProfile("Verloren", "BRNT0004");
+    installation.writeFile("DBK/UPDATE.INI", "");
+
+    EXPECT_EQ(catalog::CHKUPDATEOBJEKTDBS(), QStringList{"BRNT0004: Die Tabelle BRNT0004.DBF fehlt."});
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].caption, "Objektprofile aktualisieren");
+    EXPECT_EQ(boxes.boxes()[0].icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(boxes.boxes()[0].text, "Ich konnte nicht alle Objektprofile aktualisieren:\r\n\r\nVerloren (BRNT0004): Die "
+                                     "Tabelle BRNT0004.DBF fehlt.\r\n\r\nIch versuche es beim nächsten Programmstart "
+                                     "noch einmal.");
+    EXPECT_TRUE(QFile::exists(dbk + "UPDATE.INI"));
     maker::setWorkDirectory({});
 }

@@ -525,6 +525,90 @@ TEST_F(CatalogWindowTest, AnotherProgramHoldingTheRecordKeepsSaveAndDeleteFromWr
     EXPECT_FALSE(window.changed());
 }
 
+// The other program instance: `peer` writes one field of a record, or deletes it, and ends.
+void otherProgram(const QString &workDirectory, const QStringList &arguments)
+{
+    QProcess peer;
+    peer.start(QStringLiteral(BMV_PEER), QStringList{workDirectory} + arguments);
+    ASSERT_TRUE(peer.waitForFinished(30000));
+    ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
+}
+
+TEST_F(CatalogWindowTest, ASaveNeverOverwritesWhatAnotherProgramChangedMeanwhile)
+{
+    {
+        dbObjVerw table;
+        ASSERT_TRUE(table.SEEK("01101", true));
+        table.FIELDPUT("BESCHR", "Satzung A");
+        ASSERT_TRUE(table.COMMIT());
+        table.UNLOCK();
+    }
+    const QString dbk = m_installation.dbk();
+    WDTAOBJVERW &window = open();
+    window.selectItem("01101"); // record 3
+    EXPECT_EQ(window.table()->FIELDGET("BESCHR").toString(), "Satzung A"); // as the legend page reads it
+
+    // The other program changes the designation; this one saves its own edit over it.
+    editTypus("Reines Wohngebiet (hier)");
+    otherProgram(dbk, {"put", "BRNT", "3", "TYPUS", "Reines Wohngebiet (dort)"});
+    m_boxes.script({MessageResult::No});
+    window.PBSAVE();
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes()[0].caption, "Änderungen speichern");
+    EXPECT_EQ(m_boxes.boxes()[0].buttons, platform::MessageButtons::YesNo);
+    EXPECT_EQ(m_boxes.boxes()[0].text,
+              "Das Objekt 01101 wurde inzwischen in einem anderen Programm geändert.\r\nIch habe Ihre Änderungen "
+              "nicht gespeichert, damit nichts überschrieben wird.\r\n\r\nSoll ich das Objekt neu laden? Ihre "
+              "Änderungen gehen dabei verloren.");
+    EXPECT_EQ(stored("01101", "TYPUS"), "Reines Wohngebiet (dort)");
+    EXPECT_EQ(window.table()->FIELDGETTRIM("TYPUS"), "Reines Wohngebiet (hier)") << "the edit is kept to look at";
+    EXPECT_TRUE(window.changed());
+
+    // Asked again, the user reloads: the other program's values are shown, nothing is pending.
+    m_boxes.script({MessageResult::Yes});
+    window.PBSAVE();
+    EXPECT_EQ(window.table()->FIELDGETTRIM("TYPUS"), "Reines Wohngebiet (dort)");
+    EXPECT_FALSE(window.changed());
+    EXPECT_FALSE(window.button("PBSAVE")->isEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selected(), "01101");
+    EXPECT_EQ(window.TVFESTSETZ()->currentItem()->text(0), "01101 Reines Wohngebiet (dort)");
+
+    // A memo rewritten in its place leaves the record's bytes alone; it is noticed all the same.
+    EXPECT_EQ(window.table()->FIELDGET("BESCHR").toString(), "Satzung A");
+    otherProgram(dbk, {"put", "BRNT", "3", "BESCHR", "Satzung B"});
+    editTypus("Reines Wohngebiet (wieder hier)");
+    m_boxes.script({MessageResult::No});
+    window.PBSAVE();
+    EXPECT_EQ(m_boxes.boxes().size(), 3);
+    EXPECT_EQ(stored("01101", "BESCHR"), "Satzung B");
+    EXPECT_EQ(stored("01101", "TYPUS"), "Reines Wohngebiet (dort)");
+}
+
+TEST_F(CatalogWindowTest, ASaveFromAnOldBufferNeverBringsBackADeletedObject)
+{
+    WDTAOBJVERW &window = open();
+    window.selectItem("01102"); // record 4
+    editTypus("Allgemeines Wohngebiet (geändert)");
+    otherProgram(m_installation.dbk(), {"delete", "BRNT", "4"});
+
+    // Leaving the object asks to save; the save finds it deleted, and the user reloads.
+    m_boxes.script({MessageResult::Yes, MessageResult::Yes});
+    window.selectItem("01200");
+    ASSERT_EQ(m_boxes.boxes().size(), 2);
+    EXPECT_EQ(m_boxes.boxes()[1].text,
+              "Das Objekt 01102 wurde inzwischen in einem anderen Programm gelöscht.\r\nIch habe Ihre Änderungen "
+              "nicht gespeichert, damit nichts überschrieben wird.\r\n\r\nSoll ich die Objektliste neu laden? "
+              "Ihre Änderungen gehen dabei verloren.");
+    EXPECT_EQ(selected(), "01102") << "the command that asked is not carried out";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored("01102", "CODE_NR"), "<none>");
+    EXPECT_EQ(recordCount(), 8);
+    EXPECT_FALSE(window.changed());
+    EXPECT_FALSE(window.selectItem("01102")) << "the tree no longer shows it";
+    EXPECT_EQ(current(), "01000");
+}
+
 TEST_F(CatalogWindowTest, TopobaseWithoutPasswordDoesNothing)
 {
     WDTAOBJVERW &window = open();
@@ -609,4 +693,33 @@ TEST_F(CatalogWindowTest, DesignationExportAsksBeforeReplacingAndImportRefusesFo
     EXPECT_TRUE(m_boxes.boxes().last().text.startsWith("Ich kann die Daten nicht importieren!\r\n"));
     EXPECT_FALSE(QFileInfo::exists(usr + "/da.FPT"));
     EXPECT_EQ(recordCount(), int(std::size(fixture)));
+}
+
+TEST_F(CatalogWindowTest, ThePlainDesignationExportAsksAboutTheFilesItWritesAndNeverTakesTheCatalogue)
+{
+    const QString usr = m_installation.folder("USR");
+    const QString dbk = m_installation.dbk();
+    QFile existing(usr + "/da.DBF");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("vorher");
+    existing.close();
+    WDTAOBJVERW &window = open();
+    window.SELECTOBJECT("01101");
+
+    // "BRNT.FED" in the work directory, as a table, would be the catalogue itself: refused,
+    // the dialog comes again. Then "da.FED" as a table writes da.DBF, which exists.
+    m_files = {{dbk + "/BRNT.FED", 2}, {usr + "/da.FED", 2}};
+    m_boxes.script({MessageResult::Ok, MessageResult::Cancel});
+    window.PBEXPORT();
+    EXPECT_EQ(m_fileRequests.size(), 2);
+    ASSERT_EQ(m_boxes.boxes().size(), 2);
+    EXPECT_EQ(m_boxes.boxes()[0].text, "Die Datei " + dbk + "/BRNT.DBF gehört zu den Tabellen des Programms und "
+                                       "darf nicht überschrieben werden.\r\nBitte wählen Sie einen anderen Dateinamen.");
+    EXPECT_EQ(m_boxes.boxes()[1].text, "Dieser Ordner enthält bereits eine Datei namens " + usr
+                                           + "/da.DBF.\r\nSoll die vorhandene Datei ersetzt werden?");
+    EXPECT_EQ(recordCount(), int(std::size(fixture)));
+    EXPECT_EQ(stored("01000", "TYPUS"), "Art der baulichen Nutzung");
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), "vorher");
+    EXPECT_FALSE(QFileInfo::exists(usr + "/da.FPT"));
 }

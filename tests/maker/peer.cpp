@@ -8,6 +8,8 @@
 //                                        record 300, after the first of its page writes
 //   peer DIR hold TABLE shared|exclusive open, print "open", wait for a line on stdin
 //   peer DIR newid KEY COUNT             COUNT numbers of the counter KEY, one a line
+//   peer DIR put TABLE RECNO FIELD TEXT  write TEXT into FIELD of record RECNO
+//   peer DIR delete TABLE RECNO          delete record RECNO
 //
 // Commands that work in a loop print "ready" and wait for a line on stdin first, so the
 // test can start two of them at the same moment. Exit 0 on success, 1 with a message.
@@ -107,6 +109,16 @@ int main(int argc, char **argv)
         }
         std::cout.flush();
         return counter.CLOSE() ? 0 : failed(counter.STATUS());
+    }
+    if ((command == "put" && argc == 7) || (command == "delete" && argc == 5)) {
+        MYSERVER server(table);
+        if (!server.USED() || !server.GOTO(static_cast<quint32>(std::stoul(argv[4]))))
+            return failed(server.STATUS());
+        const bool done = command == "put"
+                              ? server.FIELDPUT(QString::fromLocal8Bit(argv[5]), QString::fromLocal8Bit(argv[6]))
+                                    && server.COMMIT()
+                              : server.DELETERECORD() && server.COMMIT();
+        return done && server.CLOSE() ? 0 : failed(server.STATUS());
     }
     return failed("unknown command");
 }

@@ -292,3 +292,54 @@ TEST(Sharing, AnExclusiveTableClosedAfterAppendsEndsWithItsLastRecord)
     }
     expectExactEnd(7999);
 }
+
+TEST(Sharing, TheDiskStateTellsWhatAnotherHandleDidToTheRecordRead)
+{
+    xbasetest::TempDir dir;
+    const auto path = numbers(dir, 3);
+    {
+        WorkArea setup(path, kExclusive);
+        setup.goTo(1);
+        setup.put("TEXT", std::string("Satzung A"));
+        setup.commit();
+    }
+    WorkArea mine(path, kShared);
+    WorkArea other(path, kShared);
+    mine.goTo(1);
+    EXPECT_EQ(mine.diskState(), WorkArea::DiskState::Unchanged);
+
+    // A memo rewritten in its blocks leaves the record's bytes alone: it counts once read.
+    other.goTo(1);
+    other.put("TEXT", std::string("Satzung B"));
+    other.commit();
+    EXPECT_EQ(mine.diskState(), WorkArea::DiskState::Unchanged) << "the memo was never read here";
+    mine.refresh();
+    EXPECT_EQ(std::get<std::string>(mine.get("TEXT")), "Satzung B");
+    other.put("TEXT", std::string("Satzung C"));
+    other.commit();
+    EXPECT_EQ(mine.diskState(), WorkArea::DiskState::Changed);
+
+    // What this handle wrote itself is the new reference.
+    mine.refresh();
+    mine.put("N", 10.0);
+    mine.put("TEXT", std::string("meine Satzung"));
+    mine.commit();
+    EXPECT_EQ(mine.diskState(), WorkArea::DiskState::Unchanged);
+
+    mine.goTo(2);
+    other.goTo(2);
+    other.put("N", 20.0);
+    other.commit();
+    mine.put("N", 21.0); // pending changes do not count, the file does
+    EXPECT_EQ(mine.diskState(), WorkArea::DiskState::Changed);
+    mine.refresh();
+
+    mine.goTo(3);
+    other.goTo(3);
+    other.deleteRecord();
+    other.commit();
+    EXPECT_EQ(mine.diskState(), WorkArea::DiskState::Deleted);
+
+    mine.appendBlank();
+    EXPECT_EQ(mine.diskState(), WorkArea::DiskState::Unchanged) << "a new record has nothing on disk yet";
+}
