@@ -37,8 +37,12 @@ void lookAt(QWidget &window, QStringList &cut)
         if (!widget->isVisible() || widget->width() == 0)
             continue;
         if (auto *label = qobject_cast<QLabel *>(widget)) {
-            if (!label->wordWrap() && !label->text().isEmpty() && label->textFormat() != Qt::RichText
-                && label->minimumSizeHint().width() > label->width())
+            if (label->text().isEmpty() || label->textFormat() == Qt::RichText)
+                continue;
+            // A word-wrapped text needs the lines it wraps into.
+            const bool cut = label->wordWrap() ? label->heightForWidth(label->width()) > label->height()
+                                               : label->minimumSizeHint().width() > label->width();
+            if (cut)
                 report(*label, label->text());
         } else if (auto *push = qobject_cast<QPushButton *>(widget)) {
             // A push button's size hint has a minimum width of its own; what counts is the text.
@@ -47,7 +51,10 @@ void lookAt(QWidget &window, QStringList &cut)
             if (push->fontMetrics().horizontalAdvance(shown(push->text())) + icon + margin > push->width())
                 report(*push, push->text());
         } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
-            if (!button->text().isEmpty() && button->sizeHint().width() > button->width())
+            // A button whose caption wraps (a multi-line check box) needs the lines it wraps into.
+            const bool cut = button->hasHeightForWidth() ? button->heightForWidth(button->width()) > button->height()
+                                                         : button->sizeHint().width() > button->width();
+            if (!button->text().isEmpty() && cut)
                 report(*button, button->text());
         } else if (auto *group = qobject_cast<QGroupBox *>(widget)) {
             const int title = group->fontMetrics().horizontalAdvance(shown(group->title()));

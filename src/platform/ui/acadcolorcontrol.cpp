@@ -2,8 +2,14 @@
 
 #include "platform/acadcolors.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
+#include <cstdlib>
+#include <limits>
 
 namespace platform {
 
@@ -92,6 +98,34 @@ int AcadColorControl::indexAt(const QPoint &point) const
     return -1;
 }
 
+int AcadColorControl::neighbour(int index, Qt::Key arrow) const
+{
+    const QRect from = entryRect(index);
+    if (from.isEmpty()) // an index not offered: the keys start from colour 7
+        return 7;
+    const QPoint start = from.center();
+    int best = index;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (int candidate = 0; candidate <= kColorByLayer; ++candidate) {
+        const QRect to = entryRect(candidate);
+        if (candidate == index || to.isEmpty())
+            continue;
+        const QPoint step = to.center() - start;
+        const int along = arrow == Qt::Key_Left ? -step.x() : arrow == Qt::Key_Right ? step.x()
+                        : arrow == Qt::Key_Up   ? -step.y() : step.y();
+        const int across = arrow == Qt::Key_Left || arrow == Qt::Key_Right ? step.y() : step.x();
+        if (along <= 0)
+            continue;
+        // Straight on counts more than sideways, so a row or column is followed first.
+        const int distance = along + 3 * std::abs(across);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = candidate;
+        }
+    }
+    return best;
+}
+
 QSize AcadColorControl::sizeHint() const
 {
     const int c = cell();
@@ -122,18 +156,40 @@ void AcadColorControl::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(chosen.adjusted(1, 1, -1, -1));
     }
+    if (hasFocus() && !chosen.isEmpty()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = chosen.adjusted(-2, -2, 2, 2);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
     if (!isEnabled())
         painter.fillRect(rect(), QColor(255, 255, 255, 96));
+}
+
+void AcadColorControl::select(int index)
+{
+    m_selected = index;
+    update();
+    emit selChanged();
 }
 
 void AcadColorControl::mousePressEvent(QMouseEvent *event)
 {
     const int index = indexAt(event->position().toPoint());
-    if (index < 0)
+    if (index >= 0)
+        select(index);
+}
+
+void AcadColorControl::keyPressEvent(QKeyEvent *event)
+{
+    const auto key = Qt::Key(event->key());
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down) {
+        QWidget::keyPressEvent(event);
         return;
-    m_selected = index;
-    update();
-    emit selChanged();
+    }
+    const int next = neighbour(m_selected, key);
+    if (next != m_selected)
+        select(next);
 }
 
 } // namespace platform
