@@ -313,6 +313,8 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget *owner, const QString &code, const QString &pag
 
 WDTAOBJVERW::~WDTAOBJVERW()
 {
+    // The tab control changes its current page while its pages are destroyed.
+    m_tabs->disconnect(this);
     m_timer->stop();
     m_copyBuffer.clear();
     UNLINKALLTABS();

@@ -165,7 +165,7 @@ TEST_F(CatalogOpeningTest, HashedOldPasswordIsCheckedWhenTypingPauses)
     dialog.show();
     QTest::keyClicks(dialog.SLEPWOLD(), "Geheim");
     EXPECT_FALSE(dialog.SLEPWNEW()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.SLEPWNEW()->isEnabled(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.SLEPWNEW()->isEnabled(); }, 5000));
     EXPECT_TRUE(dialog.SLEPWNEWCONFIRM()->isEnabled());
 
     QTest::keyClicks(dialog.SLEPWNEW(), "Neu");

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -217,6 +218,7 @@ TEST_F(ProfileManagerTest, TheMergeDialogsControlsFollowItsSize)
     const auto place = [&dialog](const char *name) { return dialog.findChild<QWidget *>(name)->geometry(); };
     const char *const names[] = {"GB1", "LSTQUELLPROFIL", "LSTZIELPROFIL", "FTQUELLE", "CHKUSERMOD", "PROGBJOIN",
                                  "PBOK", "PBCANCEL"};
+    const QSize formSize = dialog.size();
     QMap<QString, QRect> before;
     for (const char *name : names)
         before.insert(name, place(name));
@@ -236,6 +238,7 @@ TEST_F(ProfileManagerTest, TheMergeDialogsControlsFollowItsSize)
     moved("PBOK", {60, 40}, {0, 0});
     moved("PBCANCEL", {60, 40}, {0, 0});
     EXPECT_EQ(testsupport::cutTexts(dialog), "");
-    dialog.resize(dialog.size() - QSize(200, 200));
-    EXPECT_GE(dialog.width(), before.value("GB1").right()) << "not smaller than its form";
+    dialog.resize(formSize - QSize(200, 200));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.size(), formSize) << "not smaller than its form";
 }
