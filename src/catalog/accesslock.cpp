@@ -21,7 +21,8 @@ void initSodium()
 
 QString storedPassword()
 {
-    const std::optional<QString> value = maker::RegistryReadStringIfReadable(maker::HKEY_LOCAL_MACHINE, lockKey, lockValue);
+    const std::optional<QString> value =
+        maker::RegistryReadStringIfReadable(maker::HKEY_LOCAL_MACHINE, lockKey, lockValue);
     if (!value)
         throw LockUnreadable((QStringLiteral("Die Einstellungsdatei ")
                               + platform::SettingsHive::defaultFile(maker::HKEY_LOCAL_MACHINE)

@@ -10,7 +10,9 @@ namespace testsupport {
 // than the space it has: labels, buttons, check boxes, radio buttons, group box titles, tabs
 // and column headers, each as "name: text", separated by "; " (empty when everything fits).
 // A word-wrapped label or a check box whose caption wraps is cut when its lines need more
-// height than it has. Pages of tab
+// height than it has; a push button's text when it is wider than the room its style draws
+// it in; a tab's text when its tab is narrower, or when the tab lies beyond a bar without
+// scroll buttons. Pages of tab
 // controls are looked at one after the other. Hidden controls and hidden (zero-width)
 // columns are left out.
 std::string cutTexts(QWidget &window);

@@ -9,7 +9,7 @@
 #include <QStyleOptionFocusRect>
 
 #include <cstdlib>
-#include <limits>
+#include <tuple>
 
 namespace platform {
 
@@ -103,24 +103,26 @@ int AcadColorControl::neighbour(int index, Qt::Key arrow) const
     const QRect from = entryRect(index);
     if (from.isEmpty()) // an index not offered: the keys start from colour 7
         return 7;
-    const QPoint start = from.center();
+    const bool horizontal = arrow == Qt::Key_Left || arrow == Qt::Key_Right;
+    // An entry in line (in the same row for left and right, the same column for up and
+    // down) comes before any other; then the nearest straight on, then the least sideways.
     int best = index;
-    int bestDistance = std::numeric_limits<int>::max();
+    std::tuple<bool, int, int> bestRank{true, 0, 0};
     for (int candidate = 0; candidate <= kColorByLayer; ++candidate) {
         const QRect to = entryRect(candidate);
         if (candidate == index || to.isEmpty())
             continue;
-        const QPoint step = to.center() - start;
+        const QPoint step = to.center() - from.center();
         const int along = arrow == Qt::Key_Left ? -step.x() : arrow == Qt::Key_Right ? step.x()
                         : arrow == Qt::Key_Up   ? -step.y() : step.y();
-        const int across = arrow == Qt::Key_Left || arrow == Qt::Key_Right ? step.y() : step.x();
         if (along <= 0)
             continue;
-        // Straight on counts more than sideways, so a row or column is followed first.
-        const int distance = along + 3 * std::abs(across);
-        if (distance < bestDistance) {
-            bestDistance = distance;
+        const bool inLine = horizontal ? to.top() <= from.bottom() && from.top() <= to.bottom()
+                                       : to.left() <= from.right() && from.left() <= to.right();
+        const std::tuple<bool, int, int> rank{!inLine, along, std::abs(horizontal ? step.y() : step.x())};
+        if (best == index || rank < bestRank) {
             best = candidate;
+            bestRank = rank;
         }
     }
     return best;

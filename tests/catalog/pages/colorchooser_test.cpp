@@ -117,7 +117,7 @@ TEST_F(ColorChooserTest, PaletteIsUsedWithTheKeyboard)
     onNextDialog([&](QDialog *dialog) {
         auto *colors = dialog->findChild<platform::AcadColorControl *>("OCXACADCOLOR");
         auto *number = dialog->findChild<QLabel *>("FTFARBNR");
-        focused = colors->hasFocus();
+        focused = dialog->focusWidget() == colors;
         for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down}) {
             QTest::keyClick(colors, key);
             shown.append(number->text());
