@@ -70,9 +70,7 @@ void lookAt(QWidget &window, QStringList &cut)
                 const QRect place = tabs->tabRect(i);
                 const int icon = tabs->tabIcon(i).isNull() ? 0 : tabs->iconSize().width() + 4;
                 const int text = tabs->fontMetrics().horizontalAdvance(shown(tabs->tabText(i)));
-                // A tab beyond the bar's end is reached with the scroll buttons, when it has them.
-                const bool outside = place.right() >= tabs->width() && !tabs->usesScrollButtons();
-                if (text + icon > place.width() || outside)
+                if (text + icon > place.width() || place.right() >= tabs->width())
                     report(*tabs, tabs->tabText(i));
             }
         } else if (auto *header = qobject_cast<QHeaderView *>(widget)) {

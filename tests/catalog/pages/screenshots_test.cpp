@@ -37,6 +37,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
 
 #include <functional>
 
@@ -209,7 +210,20 @@ TEST_F(ScreenshotTest, EveryWindowAndDialogOfTheCatalogueShowsItsTextsWhole)
     for (const Shot &shot : shots) {
         QWidget *window = shot.make();
         ASSERT_NE(window, nullptr) << shot.file;
-        EXPECT_EQ(testsupport::cutTexts(*window), "") << shot.file;
+        QStringList cut = QString::fromStdString(testsupport::cutTexts(*window)).split("; ", Qt::SkipEmptyParts);
+        if (window == m_window.get()) {
+            // The eleven tabs are wider together than the tab control: its bar scrolls, as the
+            // single row of tabs of the form does. Each tab is wide enough for its caption.
+            auto *bar = m_window->TABCONTROL()->findChild<QTabBar *>();
+            ASSERT_NE(bar, nullptr);
+            EXPECT_TRUE(bar->usesScrollButtons());
+            for (int i = 0; i < bar->count(); ++i) {
+                const int text = bar->fontMetrics().horizontalAdvance(bar->tabText(i).remove(u'&'));
+                EXPECT_LE(text + bar->iconSize().width(), bar->tabRect(i).width()) << bar->tabText(i).toStdString();
+            }
+            cut.removeIf([](const QString &entry) { return entry.startsWith("qt_tabwidget_tabbar: "); });
+        }
+        EXPECT_EQ(cut.join("; ").toStdString(), "") << shot.file;
         const QString file = folder + u'/' + QString::fromLatin1(shot.file);
         EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
         window->hide();
