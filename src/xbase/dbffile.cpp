@@ -183,17 +183,27 @@ void DbfFile::claimOpen()
 {
     const bool exclusive = m_file.sharing() == Sharing::Exclusive;
     const LockType type = exclusive && m_file.access() == Access::ReadWrite ? LockType::Write : LockType::Read;
-    if (!m_file.tryLock(kLockOpen, 1, type))
+    if (!m_file.tryOpenLock(type))
         throw OperationalError(OperationalError::Kind::Locked,
                                path().string() + (exclusive ? " is open elsewhere; it cannot be opened exclusively"
                                                             : " is open exclusively elsewhere"));
+}
+
+void DbfFile::setStructuralIndex(bool present)
+{
+    const std::uint8_t flags = present ? std::uint8_t(m_header.tableFlags | kFlagStructuralIndex)
+                                       : std::uint8_t(m_header.tableFlags & ~kFlagStructuralIndex);
+    if (flags == m_header.tableFlags || m_file.access() == Access::ReadOnly)
+        return;
+    m_file.writeAt(kOffTableFlags, &flags, 1);
+    m_header.tableFlags = flags;
 }
 
 bool DbfFile::lockRecord(std::uint32_t recno)
 {
     if (m_file.sharing() == Sharing::Exclusive)
         return true;
-    if (!m_file.tryLock(kLockRecordBase + recno, 1, LockType::Write))
+    if (!m_file.tryLock(recordLockOffset(recno), 1, LockType::Write))
         return false;
     dropReadAhead();
     return true;
@@ -201,13 +211,13 @@ bool DbfFile::lockRecord(std::uint32_t recno)
 
 bool DbfFile::recordLockedElsewhere(std::uint32_t recno) const
 {
-    return m_file.sharing() == Sharing::Shared && m_file.lockedElsewhere(kLockRecordBase + recno, 1);
+    return m_file.sharing() == Sharing::Shared && m_file.lockedElsewhere(recordLockOffset(recno), 1);
 }
 
 void DbfFile::unlockRecord(std::uint32_t recno)
 {
     if (m_file.sharing() == Sharing::Shared)
-        m_file.unlock(kLockRecordBase + recno, 1);
+        m_file.unlock(recordLockOffset(recno), 1);
 }
 
 bool DbfFile::lockFile()
@@ -234,7 +244,7 @@ void DbfFile::lockHeader()
 {
     if (m_file.sharing() == Sharing::Exclusive)
         return;
-    m_file.waitLock(kLockHeader, 1);
+    m_file.waitLock(kLockAppend, 1);
     if (!m_fileLocked)
         dropReadAhead();
 }
@@ -242,7 +252,7 @@ void DbfFile::lockHeader()
 void DbfFile::unlockHeader()
 {
     if (m_file.sharing() == Sharing::Shared)
-        m_file.unlock(kLockHeader, 1);
+        m_file.unlock(kLockAppend, 1);
 }
 
 void DbfFile::readHeader(Driver driver)
@@ -370,7 +380,7 @@ void DbfFile::create(const std::filesystem::path &path, std::vector<Field> field
     h[pos] = kHeaderTerminator;
     h[pos + 1] = kEndOfFile;
 
-    File file = File::createLocked(path, kLockOpen);
+    File file = File::createLocked(path);
     file.writeAt(0, bytes.data(), bytes.size());
     file.close();
     if (hasMemo)

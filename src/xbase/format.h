@@ -71,23 +71,40 @@
 //
 // Locks
 // =====
-// Programs sharing a table coordinate through byte-range locks on the table file (POSIX
-// open-file-description locks: they belong to one open handle, so two handles of one
-// process exclude each other just as two processes do, and closing another handle of the
-// same file drops none of them). The ranges lie far beyond the data, which they never
-// touch; the memo and index files are governed by the table's locks.
+// Programs sharing a table coordinate as the CDX family of xBase engines does on POSIX
+// systems, so this program and theirs exclude each other. Open modes are flock() on the
+// table file; everything else is a byte-range lock (POSIX open-file-description locks: they
+// belong to one open handle, so two handles of one process exclude each other just as two
+// processes do, and closing another handle of the same file drops none of them). The ranges
+// lie far beyond the data, which they never touch.
+//
+// Table file (.DBF):
 // | OFFSET               | SIZE        | MEANING                                              |
-// | 0x7FFFFFFD           | 1           | open: a read lock held by every shared open, a write |
-// |                      |             | lock by an exclusive open, for as long as it is open |
-// | 0x7FFFFFFE           | 1           | header: a write lock held while a record is appended |
-// |                      |             | or written together with its memos and index keys;  |
-// |                      |             | held briefly, so others wait for it                  |
-// | 0x80000000 + recno   | 1           | record lock (write lock) of record recno             |
-// | 0x80000001           | 0xFFFFFFFF  | file lock: every record's byte at once               |
-// Record and file locks are refused at once when another handle holds a conflicting one.
-// A handle opened read-only cannot hold write locks: its exclusive open takes a read lock,
-// which keeps out other exclusive opens but not shared ones, and it takes no record or
-// file locks.
+// | flock()              | whole file  | open: shared by every shared open, exclusive by an   |
+// |                      |             | exclusive one, for as long as it is open             |
+// | 0x7FFFFFFE           | 1           | append (write lock): held while a record is appended |
+// |                      |             | and its count written; this layer holds it for every |
+// |                      |             | change of a shared table, with its memos and keys,   |
+// |                      |             | briefly, so others wait for it                       |
+// | 0x7FFFFFFE - recno   | 1           | record lock (write lock) of record recno             |
+// | 0x77FFFFFF           | 0x07FFFFFF  | file lock: every record's byte at once (records 1 to |
+// |                      |             | 0x07FFFFFF)                                          |
+// Index file (.CDX):
+// | 0x7FFFFFFE           | 1           | read lock while pages are read, write lock while     |
+// |                      |             | they are changed; whoever takes either compares the  |
+// |                      |             | free-page pointer and change counter (bytes 4..11)   |
+// |                      |             | with what it saw last and reads pages again when     |
+// |                      |             | they moved                                           |
+// | 0x7FFFFFF0           | 1           | this layer's own: held (write lock) by a program     |
+// |                      |             | whose "changing" mark stays on the file after it     |
+// |                      |             | let go of the index lock (changes held until a flush |
+// |                      |             | under the file lock); other engines never lock it    |
+// Memo file (.FPT):
+// | 0                    | 1           | write lock while a memo block is allocated           |
+// Record and file locks are refused at once when another handle holds a conflicting one;
+// the append and index locks are waited for. A handle opened read-only cannot hold write
+// locks: its exclusive open is a shared flock(), which keeps out exclusive opens but not
+// shared ones, and it takes no record or file locks.
 
 #include <cstddef>
 #include <cstdint>
@@ -144,12 +161,17 @@ constexpr std::uint8_t kDbase4MemoMark[4] = {0xFF, 0xFF, 0x08, 0x00};
 constexpr std::size_t kMemoPointerTextLength = 10;
 constexpr std::size_t kMemoPointerBinaryLength = 4;
 
-// Lock ranges on the table file
-constexpr std::uint64_t kLockOpen = 0x7FFFFFFDull;
-constexpr std::uint64_t kLockHeader = 0x7FFFFFFEull;
-constexpr std::uint64_t kLockRecordBase = 0x80000000ull;
-constexpr std::uint64_t kLockFileStart = kLockRecordBase + 1;
-constexpr std::uint64_t kLockFileLength = 0xFFFFFFFFull;
+// Lock ranges (see the table above)
+constexpr std::uint64_t kLockAppend = 0x7FFFFFFEull;
+constexpr std::uint64_t kLockRecordEnd = 0x7FFFFFFEull; // record n at kLockRecordEnd - n
+constexpr std::uint64_t kLockFileStart = 0x77FFFFFFull;
+constexpr std::uint64_t kLockFileLength = 0x07FFFFFFull;
+constexpr std::uint64_t kLockIndex = 0x7FFFFFFEull;
+constexpr std::uint64_t kLockIndexChanging = 0x7FFFFFF0ull;
+constexpr std::uint64_t kLockMemo = 0;
+constexpr std::uint8_t kFlagStructuralIndex = 0x01;
+
+constexpr std::uint64_t recordLockOffset(std::uint32_t recno) { return kLockRecordEnd - recno; }
 
 // Byte-order helpers over raw bytes; callers have checked the bounds.
 inline std::uint16_t readLe16(const unsigned char *p) { return std::uint16_t(p[0] | (p[1] << 8)); }

@@ -118,8 +118,15 @@ public:
             throw;
         }
         m_active = true;
-        if (area.m_maintainer)
-            area.m_maintainer->sharedChangeBegins(before, after);
+        if (area.m_maintainer) {
+            try {
+                area.m_maintainer->sharedChangeBegins(before, after);
+            } catch (...) {
+                m_active = false;
+                release();
+                throw;
+            }
+        }
     }
     SharedChange(const SharedChange &) = delete;
     SharedChange &operator=(const SharedChange &) = delete;
@@ -513,7 +520,13 @@ std::uint32_t WorkArea::appendWhole(std::string &record, const std::map<std::siz
     std::optional<MemoFile::Extent> memoExtent;
     bool told = false;
     const auto takeBack = [&] {
-        takeBackAppend(recno, memoExtent, told);
+        try {
+            takeBackAppend(recno, memoExtent, told);
+        } catch (...) {
+            if (locking) // the record's lock goes whatever else failed, or nobody could append again
+                m_table->unlockRecord(recno);
+            throw;
+        }
         if (locking)
             m_table->unlockRecord(recno);
     };

@@ -181,6 +181,8 @@ public:
     std::vector<std::uint32_t> lockedRecords() const;
 
     // Hooks for the index layer.
+    // Whether the table has its production index, as the header tells other programs.
+    void setStructuralIndex(bool present) { m_table->setStructuralIndex(present); }
     void setIndexMaintainer(IndexMaintainer *maintainer) { m_maintainer = maintainer; }
     // nullptr returns to the order of record numbers.
     void setOrder(RecordOrder *order);
