@@ -216,11 +216,14 @@ void detail::IndexChanges::writeAt(std::uint64_t offset, const char *bytes, std:
 // then fails the change while every page on disk is still as it was.
 void detail::IndexChanges::reserve(std::uint64_t size)
 {
+    if (size <= m_sizeReserved) // known without asking: most changes reuse pages
+        return;
     const int file = fd();
     struct stat st{};
     if (::fstat(file, &st) != 0)
         ioFailure(path, "read");
-    if (std::uint64_t(st.st_size) >= size)
+    m_sizeReserved = std::uint64_t(st.st_size);
+    if (m_sizeReserved >= size)
         return;
     int error = 0;
     do
@@ -228,6 +231,7 @@ void detail::IndexChanges::reserve(std::uint64_t size)
     while (error == EINTR);
     if (error != 0)
         writeFailed("write", error);
+    m_sizeReserved = size;
 }
 
 void detail::IndexChanges::writeFailed(const char *what, int error)
@@ -240,6 +244,7 @@ void detail::IndexChanges::reset(std::uint32_t newCounter)
 {
     counter = newCounter;
     unmapFile(); // mapped again as far as the file now reaches; the handle and its locks stay
+    m_sizeReserved = 0;
     m_pages.clear();
     m_dirty.clear();
     m_encoded.clear();
@@ -751,6 +756,7 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
         unmapFile();
         if (m_sizeBeforeChange >= cdx::kHeaderSize)
             cutBack(m_fd, m_sizeBeforeChange);
+        m_sizeReserved = 0;
         throw;
     }
     for (Tree *tree : trees)
@@ -817,6 +823,7 @@ void detail::IndexChanges::writeWhole(const std::vector<std::string> &front, con
             writeFailed("write", errno);
     } catch (...) {
         damaged = true;
+        m_sizeReserved = 0;
         releaseMarkLock();
         throw;
     }
@@ -1256,7 +1263,7 @@ CdxFile::CdxFile(CdxFile &&) noexcept = default;
 CdxFile &CdxFile::operator=(CdxFile &&other) noexcept
 {
     if (this != &other) {
-        if (m_changes && modified()) {
+        if (m_changes && modified() && !m_changes->shared && !m_changes->damaged) {
             try {
                 flush();
             } catch (...) { // as in the destructor
@@ -1272,7 +1279,9 @@ CdxFile &CdxFile::operator=(CdxFile &&other) noexcept
 
 CdxFile::~CdxFile()
 {
-    if (m_changes && modified()) {
+    // A shared index is written only under its lock, on top of what others wrote: its owner
+    // flushes it that way before it lets go.
+    if (m_changes && modified() && !m_changes->shared && !m_changes->damaged) {
         try {
             flush();
         } catch (...) { // a destructor must not throw; callers that care call flush() first
@@ -1420,6 +1429,9 @@ void CdxFile::flush()
 {
     if (m_changes->readOnly)
         return;
+    if (m_changes->damaged) // what this handle holds was made on pages it could not write
+        throw OperationalError(OperationalError::Kind::Io, "index file " + m_path.string()
+                                                               + " could not be written; it is rebuilt before the next change");
     if (m_changes->modified && m_changes->rewrite)
         writeWhole(); // a new file carries no mark
     else if (m_changes->modified)

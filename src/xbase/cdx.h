@@ -171,6 +171,7 @@ private:
     bool m_lockHeld = false;    // the index lock, read or write
     bool m_markLockHeld = false;
     std::uint64_t m_sizeBeforeChange = 0; // the file's size when this handle set its mark
+    std::uint64_t m_sizeReserved = 0;     // the file reaches at least this far (0: unknown)
     char *m_map = nullptr;      // the file as far as it reached when mapped
     std::size_t m_mapSize = 0;
     std::uint64_t m_fileSize = 0;
@@ -312,7 +313,9 @@ public:
 
     CdxFile(CdxFile &&) noexcept;
     CdxFile &operator=(CdxFile &&) noexcept;
-    ~CdxFile(); // flushes unwritten changes; failures there are swallowed, so call flush()
+    // Flushes unwritten changes of an index that is not shared (failures are swallowed, so call
+    // flush()); a shared one is flushed by its owner under its lock.
+    ~CdxFile();
 
     const std::filesystem::path &path() const noexcept { return m_path; }
     std::size_t tagCount() const noexcept { return m_tags.size(); }

@@ -145,7 +145,7 @@ private:
     mutable std::uint32_t m_lastRead = 0;
 };
 
-// True for field types whose bytes are binary numbers (I B Y T, 4-byte memo pointers).
+// True for field types whose bytes are binary (I B Y T, 4-byte memo pointers, null flags).
 bool isBinaryField(const Field &field);
 
 } // namespace xbase

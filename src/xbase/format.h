@@ -25,7 +25,9 @@
 // |     12 |    4 | offset of the field in the record (FoxPro; dBASE III leaves 0)       |
 // |     16 |    1 | length in bytes                                                      |
 // |     17 |    1 | decimals (N, F)                                                      |
-// |     18 |   14 | flags and reserved (zero when written)                               |
+// |     18 |    1 | field flags (Visual FoxPro; zero when written): 0x01 system field    |
+// |        |      | (hidden), 0x02 nullable, 0x04 binary                                 |
+// |     19 |   13 | reserved (zero when written)                                         |
 // Visual FoxPro tables have 263 more header bytes after 0x0D (the database backlink);
 // the header length covers them. Records follow at the header length, each one byte
 // ' ' (0x20, live) or '*' (0x2A, deleted) and then the fields in descriptor order.
@@ -34,7 +36,9 @@
 // Field contents
 // | TYPE | LENGTH | CONTENT                                                                |
 // | C    | 1..254 | text in the table's code page, padded with blanks                      |
-// | N F  | 1..20  | number as text, right-aligned, '.' as decimal point, blanks = 0        |
+// | N F  | 1..20  | number as text, right-aligned, '.' as decimal point, blanks = 0; read  |
+// |      |        | also in exponent form ("1.5E+03"), and all '*' (the mark of a number   |
+// |      |        | too large for the field) as 0                                          |
 // | D    | 8      | YYYYMMDD; eight blanks or "00000000" = the empty date                  |
 // | L    | 1      | T t Y y = true; F f N n blank '?' = false                              |
 // | M    | 10     | number of the first memo block as text, right-aligned; blanks = none   |
@@ -43,6 +47,18 @@
 // | B    | 8      | IEEE double                                                            |
 // | Y    | 8      | signed 64-bit integer, units of 1/10000 (currency)                     |
 // | T    | 8      | 32-bit Julian day number, then 32-bit milliseconds since midnight      |
+// | V Q  | 1..254 | (Visual FoxPro) varchar / varbinary: the value, padded; when its       |
+// |      |        | varying-length bit is set, the last byte holds the value's length      |
+// | 0    | 1..    | (Visual FoxPro) the null flags, see below                              |
+//
+// Null flags (Visual FoxPro)
+// A table of version 0x30..0x32 whose fields are nullable or of varying length has a last,
+// hidden system field _NULLFLAGS of type '0' (descriptor flags 0x05). Its bits are handed
+// out in field order, bit 0 of its first byte first: a V or Q field takes one bit, set when
+// the value is shorter than the field; a nullable field (descriptor flag 0x02) takes one,
+// set when the field is NULL (its bytes are then blank); a nullable V or Q field takes both,
+// the varying-length bit first. A new record has every bit clear; writing a value into a
+// field clears its null bit.
 //
 // FPT memo file (FoxPro)
 // ======================
@@ -129,6 +145,15 @@ constexpr std::size_t kOffFieldType = 11;
 constexpr std::size_t kOffFieldOffset = 12;
 constexpr std::size_t kOffFieldLength = 16;
 constexpr std::size_t kOffFieldDecimals = 17;
+constexpr std::size_t kOffFieldFlags = 18;
+
+// Field flags (Visual FoxPro) and the null flags field
+constexpr std::uint8_t kFieldNullable = 0x02;
+constexpr char kNullFlagsType = '0';
+constexpr char kNullFlagsName[] = "_NULLFLAGS";
+
+// Fills a number field whose number is too large for it
+constexpr char kNumberOverflowMark = '*';
 
 constexpr std::uint8_t kHeaderTerminator = 0x0D;
 constexpr std::uint8_t kEndOfFile = 0x1A;

@@ -25,6 +25,7 @@
 
 #include "xbase/errors.h"
 #include "xbase/fieldcodec.h"
+#include "xbase/format.h"
 
 #include <algorithm>
 #include <atomic>
@@ -275,6 +276,7 @@ void WorkArea::put(std::size_t pos, const Value &value)
         codec::encode(f, value, m_record.data() + f.offset, m_table->codePage(),
                       keyField ? codec::Cut::Refused : codec::Cut::Allowed);
     }
+    codec::setFlag(f.nullBit, m_record.data(), false); // a written field holds a value, not NULL
     m_dirty = true;
 }
 
@@ -570,6 +572,8 @@ std::vector<WorkArea::Transfer> WorkArea::transfersFrom(const DbfFile &source) c
     const bool sameCodePage = &source.codePage() == &m_table->codePage();
     for (std::size_t t = 0; t < fields().size(); ++t) {
         const Field &to = fields()[t];
+        if (to.type == format::kNullFlagsType) // set field by field as the values are carried over
+            continue;
         const auto &sourceFields = source.fields();
         const auto match = std::find_if(sourceFields.begin(), sourceFields.end(),
                                         [&](const Field &f) { return sameName(f.name, to.name); });
@@ -619,6 +623,8 @@ void WorkArea::appendTransferred(const DbfFile &source, std::string_view record,
             break;
         }
         }
+        codec::setFlag(to.nullBit, out.data(), codec::flagSet(from.nullBit, record));
+        codec::setFlag(to.varLengthBit, out.data(), codec::flagSet(from.varLengthBit, record));
     }
     appendWhole(out, memos, false);
 }
