@@ -301,3 +301,27 @@ TEST(CopyProgressDialog, ShowsTheCallersLineAndKeepsEventsFlowingWhileWorking)
 }
 
 } // namespace
+
+TEST_F(ExchangeTest, AProjectTheTableCannotHoldIsRefusedWithoutALeftoverRecord)
+{
+    const QString other = folder(QStringLiteral("anderswo"));
+    QString error;
+    ASSERT_TRUE(maker::MYSERVER::CREATE(other + "PROJEKTE.DBF",
+                                        {{"P_NAME", "C", 250, 0}, {"Z_PFAD", "C", 200, 0}, {"INFO", "M", 10, 0}},
+                                        "DBFCDX", &error))
+        << error.toStdString();
+    const QString longName = QString(230, QLatin1Char('n'));
+    {
+        maker::MYSERVER source(other + "PROJEKTE.DBF", false);
+        ASSERT_TRUE(source.APPEND());
+        ASSERT_TRUE(source.FIELDPUT("P_NAME", longName));
+        ASSERT_TRUE(source.COMMIT());
+    }
+    auto table = projects::openProjectTable();
+    const projects::ImportOutcome outcome = projects::importProjects(
+        *table, other + "PROJEKTE.DBF", [](const QString &, const QString &, const QString &) { return true; }, {});
+    EXPECT_NE(outcome.status, projects::ImportOutcome::Status::Done);
+    EXPECT_EQ(outcome.error, "Das Projekt " + longName + " kann nicht übernommen werden.\r\nDer Text \"" + longName +
+                                 "\" ist länger als die 200 Zeichen des Feldes P_NAME.");
+    EXPECT_EQ(table->LASTREC(), 0u) << "no record, not even a deleted one";
+}
