@@ -4,8 +4,6 @@
 
 #include <sodium.h>
 
-#include <stdexcept>
-
 namespace catalog {
 
 namespace {
@@ -23,14 +21,34 @@ void initSodium()
 
 QString storedPassword()
 {
-    return maker::RegistryReadString(maker::HKEY_LOCAL_MACHINE, lockKey, lockValue);
+    const std::optional<QString> value =
+        maker::RegistryReadStringIfReadable(maker::HKEY_LOCAL_MACHINE, lockKey, lockValue);
+    if (!value)
+        throw LockUnreadable((QStringLiteral("Die Einstellungsdatei ")
+                              + platform::SettingsHive::defaultFile(maker::HKEY_LOCAL_MACHINE)
+                              + QStringLiteral(" ist beschädigt oder kann nicht gelesen werden."))
+                                 .toStdString());
+    return *value;
 }
 
 bool storePassword(const QString &password)
 {
+    try {
+        storedPassword();
+    } catch (const LockUnreadable &) {
+        return false;
+    }
     const QString trimmed = password.trimmed();
     return maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, lockKey, lockValue,
                                 trimmed.isEmpty() ? QString() : hashPassword(trimmed));
+}
+
+QString unreadableLockMessage(const LockUnreadable &problem)
+{
+    return QStringLiteral("Ich kann das Passwort der Objektverwaltung nicht lesen.\r\n")
+           + QString::fromStdString(problem.what())
+           + QStringLiteral("\r\nDie Objektverwaltung bleibt gesperrt, bis die Datei repariert oder die Sperre vom "
+                            "Administrator zurückgesetzt ist.");
 }
 
 QString hashPassword(const QString &password)

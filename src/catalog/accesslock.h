@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <stdexcept>
+
 namespace catalog {
 
 // The catalogue's access lock: a password for the whole machine, kept in the value
@@ -10,10 +12,24 @@ namespace catalog {
 // ("$argon2id$v=19$m=...,t=...,p=...$salt$hash": scheme and cost travel with the value, so they
 // can be raised later; the salt is random, 16 bytes). A value in any other form was stored
 // before hashing and is the password's text itself.
+//
+// The lock is only as strong as its store: a store that cannot be read (a damaged or
+// unreadable settings file) keeps the catalogue shut, never open, and is never written over,
+// so the lock it may hold is not lost. It stays shut until the file is repaired or removed.
+class LockUnreadable : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+// The stored value. Throws LockUnreadable (its text German, naming the file) when the store
+// cannot be read.
 QString storedPassword();
 // Writes the lock for `password` (trimmed): empty switches it off, anything else stores its
-// hash with a new salt. False when the value could not be written.
+// hash with a new salt. False when the value could not be written or the store cannot be
+// read.
 bool storePassword(const QString &password);
+// The message that the catalogue stays locked because its store cannot be read.
+QString unreadableLockMessage(const LockUnreadable &problem);
 
 // The hash string of the trimmed password.
 QString hashPassword(const QString &password);

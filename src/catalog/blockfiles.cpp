@@ -17,14 +17,21 @@ QString withoutTrailingSeparator(QString folder)
 
 } // namespace
 
+QString supportFolderOnDisk(const QString &folder)
+{
+    QString onDisk = platform::resolvePath(platform::FULLFOLDERPATH(folder));
+    if (!onDisk.endsWith(u'/'))
+        onDisk.append(u'/');
+    return onDisk;
+}
+
 QString FindFileInPaths(const QStringList &folders, const QString &fileName, const QString &extension)
 {
     const QString suffix = u'.' + extension;
     const QString name = fileName.endsWith(suffix, Qt::CaseInsensitive) ? fileName : fileName + suffix;
     for (const QString &folder : folders) {
-        const QString tested = platform::FULLFOLDERPATH(folder);
-        if (QFileInfo(platform::resolvePath(tested + name)).isFile())
-            return withoutTrailingSeparator(tested);
+        if (QFileInfo(platform::resolvePath(supportFolderOnDisk(folder) + name)).isFile())
+            return withoutTrailingSeparator(platform::FULLFOLDERPATH(folder));
     }
     return {};
 }

@@ -5,6 +5,12 @@
 
 namespace catalog {
 
+// A folder of the CAD program's support path as the disk spells it: made absolute by
+// FULLFOLDERPATH, each of its parts found ignoring case, ending in "/". Every lookup in the
+// support folders (block drawings, the block chooser, the hatch page's pattern files) goes
+// through it, so a folder written in other capitals than the disk's is found by all of them.
+QString supportFolderOnDisk(const QString &folder);
+
 // The first of the folders that holds the file, as it was tested: made absolute by
 // FULLFOLDERPATH, without its trailing separator; empty when none holds it. The extension
 // (without the point) is appended unless the name already ends with it in any case; names

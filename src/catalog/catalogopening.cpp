@@ -9,10 +9,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QFrame>
+#include <QTimer>
 
 namespace catalog {
 
 namespace {
+
+const QString securityCaption = QStringLiteral("Objektverwaltung - Sicherheit");
+
+// Checking a typed password against its hash takes a noticeable part of a second; the old
+// password is checked once typing has paused this long, or when its field is left.
+constexpr int oldPasswordPauseMs = 400;
 
 QLineEdit *passwordEdit(QWidget *form, const char *name, int x, int y)
 {
@@ -36,13 +43,19 @@ QLabel *label(QWidget *form, const char *name, const QString &text, int x, int y
 WDTAOBJVERW *EXTRASOBJEKTVERWALTUNG(QWidget *owner, const QString &code, const QString &page, CatalogShell *shell,
                                    const CatalogDialogs &dialogs)
 {
-    const QString stored = storedPassword();
+    QString stored;
+    try {
+        stored = storedPassword();
+    } catch (const LockUnreadable &problem) {
+        platform::showMessageBox(securityCaption, unreadableLockMessage(problem), platform::MessageIcon::Error);
+        return nullptr;
+    }
     if (!stored.isEmpty()) {
         const std::optional<QString> typed = dialogs.askSecret(owner, QStringLiteral("Bitte geben Sie das Passwort ein!"));
         if (!typed)
             return nullptr;
         if (!passwordMatches(stored, *typed)) {
-            platform::showMessageBox(QStringLiteral("Objektverwaltung - Sicherheit"),
+            platform::showMessageBox(securityCaption,
                     QStringLiteral("Ich kann die Objektverwaltung nicht starten!\r\nDas von Ihnen eingegebene Passwort ist "
                                    "falsch!\r\n(Achtung, das System unterscheidet Groß- und Kleinschreibung)"),
                     platform::MessageIcon::Error);
@@ -82,9 +95,11 @@ WDLGOBJVERWSECURITY_KF::WDLGOBJVERWSECURITY_KF(QWidget *owner)
       m_new(passwordEdit(this, "SLEPWNEW", 81, 38)), m_confirm(passwordEdit(this, "SLEPWNEWCONFIRM", 81, 52)),
       m_save(new QPushButton(QStringLiteral("&Sichern"), this))
 {
-    setWindowTitle(QStringLiteral("Objektverwaltung - Sicherheit"));
-    label(this, "FTPWOLD", QStringLiteral("&Altes Passwort:"), 10, 12, 53)->setBuddy(m_old);
-    label(this, "FTPWNEW", QStringLiteral("&Neues Passwort"), 10, 40, 53)->setBuddy(m_new);
+    setWindowTitle(securityCaption);
+    // The labels take the room up to their edits, as the confirmation's does: 53 units cut
+    // "&Neues Passwort" in the dialog's font.
+    label(this, "FTPWOLD", QStringLiteral("&Altes Passwort:"), 10, 12, 71)->setBuddy(m_old);
+    label(this, "FTPWNEW", QStringLiteral("&Neues Passwort"), 10, 40, 71)->setBuddy(m_new);
     label(this, "FTPWNEWCONFIRM", QStringLiteral("Passwort bestätigen"), 10, 56, 71)->setBuddy(m_confirm);
     m_save->setObjectName(QStringLiteral("PBSAVE"));
     ui::placeInDialogUnits(*m_save, {67, 75, 53, 12});
@@ -98,12 +113,32 @@ WDLGOBJVERWSECURITY_KF::WDLGOBJVERWSECURITY_KF(QWidget *owner)
     ui::resizeToDialogUnits(*this, {187, 95});
 }
 
-WDLGOBJVERWSECURITY::WDLGOBJVERWSECURITY(QWidget *owner) : WDLGOBJVERWSECURITY_KF(owner), m_stored(storedPassword())
+WDLGOBJVERWSECURITY::WDLGOBJVERWSECURITY(QWidget *owner)
+    : WDLGOBJVERWSECURITY_KF(owner), m_oldPasswordPause(new QTimer(this))
 {
+    m_save->setEnabled(false);
+    try {
+        m_stored = storedPassword();
+    } catch (const LockUnreadable &problem) {
+        // Nothing may be typed or stored: a new password would replace the lock the
+        // unreadable store may hold.
+        m_storeReadable = false;
+        m_old->setEnabled(false);
+        DISABLECONTROLS();
+        platform::showMessageBox(securityCaption, unreadableLockMessage(problem), platform::MessageIcon::Error);
+    }
+    // With no lock the empty old password is the right one.
+    m_oldPasswordAccepted = m_storeReadable && m_stored.isEmpty();
     if (!m_stored.isEmpty())
         DISABLECONTROLS();
-    m_save->setEnabled(false);
+    m_oldPasswordPause->setSingleShot(true);
+    m_oldPasswordPause->setInterval(oldPasswordPauseMs);
+    connect(m_oldPasswordPause, &QTimer::timeout, this, &WDLGOBJVERWSECURITY::checkOldPassword);
     connect(m_old, &QLineEdit::textChanged, this, &WDLGOBJVERWSECURITY::oldPasswordChanged);
+    connect(m_old, &QLineEdit::editingFinished, this, [this] {
+        if (m_oldPasswordPause->isActive())
+            checkOldPassword();
+    });
     connect(m_new, &QLineEdit::textChanged, this, &WDLGOBJVERWSECURITY::newPasswordChanged);
     connect(m_confirm, &QLineEdit::textChanged, this, &WDLGOBJVERWSECURITY::newPasswordChanged);
     connect(m_save, &QPushButton::clicked, this, &WDLGOBJVERWSECURITY::PBSAVE);
@@ -113,7 +148,21 @@ WDLGOBJVERWSECURITY::WDLGOBJVERWSECURITY(QWidget *owner) : WDLGOBJVERWSECURITY_K
 
 void WDLGOBJVERWSECURITY::oldPasswordChanged()
 {
-    if (passwordMatches(m_stored, m_old->text()))
+    // An empty lock or one stored in the older form is checked at once; a hash only when
+    // typing pauses, the new password stays closed meanwhile.
+    if (!isHashedPassword(m_stored)) {
+        checkOldPassword();
+        return;
+    }
+    DISABLECONTROLS();
+    m_oldPasswordPause->start();
+}
+
+void WDLGOBJVERWSECURITY::checkOldPassword()
+{
+    m_oldPasswordPause->stop();
+    m_oldPasswordAccepted = passwordMatches(m_stored, m_old->text());
+    if (m_oldPasswordAccepted)
         ENABLECONTROLS();
     else
         DISABLECONTROLS();
@@ -126,6 +175,11 @@ void WDLGOBJVERWSECURITY::newPasswordChanged()
 
 void WDLGOBJVERWSECURITY::PBSAVE()
 {
+    // The old password may have changed since it was last checked.
+    if (m_oldPasswordPause->isActive())
+        checkOldPassword();
+    if (!m_storeReadable || !m_oldPasswordAccepted)
+        return;
     // A value that cannot be written leaves the old lock in force.
     storePassword(m_new->text());
     ENDDIALOG(1);

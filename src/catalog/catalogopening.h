@@ -5,6 +5,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace catalog {
 
@@ -36,8 +37,10 @@ protected:
 };
 
 // The change-password dialog (OBJVERWSECURITY): with a password set, the new-password fields
-// open once the old password is typed; "&Sichern" once new password and confirmation agree,
-// and it stores the new password hashed (empty: no lock).
+// open once the old password is typed (checked when typing pauses or the field is left, and
+// again by "&Sichern"); "&Sichern" once new password and confirmation agree, and it stores
+// the new password hashed (empty: no lock). A lock whose store cannot be read is reported
+// and nothing can be typed or stored.
 class WDLGOBJVERWSECURITY : public WDLGOBJVERWSECURITY_KF
 {
     Q_OBJECT
@@ -50,9 +53,13 @@ public:
 
 private:
     void oldPasswordChanged();
+    void checkOldPassword();
     void newPasswordChanged();
 
     QString m_stored;
+    bool m_storeReadable = true;
+    bool m_oldPasswordAccepted = false;
+    QTimer *m_oldPasswordPause;
 };
 
 } // namespace catalog

@@ -1,12 +1,10 @@
 #include "catalog/dwgchoice.h"
 
+#include "catalog/blockfiles.h"
 #include "maker/collationtext.h"
 #include "maker/mydir.h"
 #include "platform/cp1252.h"
-#include "platform/pathresolver.h"
 #include "xbase/collation.h"
-
-#include <QDir>
 
 #include <algorithm>
 #include <string>
@@ -34,12 +32,11 @@ DwgChoice::DwgChoice(const QStringList &folders)
 {
     std::vector<std::pair<std::string, DwgFile>> found;
     for (const QString &folder : folders) {
-        const QString absolute = platform::FULLFOLDERPATH(folder);
         // The previews open the file where the listing found it, also when the caller's
         // folder is relative or spelled in another case than the disk's.
-        const QDir onDisk(platform::resolvePath(absolute));
-        for (const maker::MyDirEntry &entry : maker::MyDir(absolute + QStringLiteral("*.DWG")))
-            found.emplace_back(collationKey(entry.name), DwgFile{entry.name, folder, onDisk.filePath(entry.name)});
+        const QString onDisk = supportFolderOnDisk(folder);
+        for (const maker::MyDirEntry &entry : maker::MyDir(onDisk + QStringLiteral("*.DWG")))
+            found.emplace_back(collationKey(entry.name), DwgFile{entry.name, folder, onDisk + entry.name});
     }
     std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     m_files.reserve(qsizetype(found.size()));

@@ -74,7 +74,9 @@ MergeOutcome mergeProfiles(const QString &sourceDatei, const QString &targetDate
     quint32 done = 0;
     for (source.GOTOP(); !source.ISEOF(); source.SKIP()) {
         const QString code = source.FIELDGETTRIM(CODE_NR).trimmed();
-        bool found = !code.isEmpty() && target.SEEK(code.toUpper(), true)
+        // An empty code is a code too: it finds the target's record without one, so such a
+        // record is not appended again by every merge.
+        bool found = target.SEEK(code.toUpper(), true)
                      && target.FIELDGETTRIM(CODE_NR).trimmed().toUpper() == code.toUpper();
         bool copy = !found;
         if (found && takeUserChanges && source.FIELDGET(QStringLiteral("USERMOD")).toBool()) {

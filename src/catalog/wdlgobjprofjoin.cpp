@@ -3,6 +3,7 @@
 #include "catalog/profilemerge.h"
 #include "platform/messageservice.h"
 #include "ui/dialogunits.h"
+#include "ui/wrappingcheckbox.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ QListWidget *profileList(QWidget *form, const char *name, int x)
 
 WDLGOBJPROFJOIN::WDLGOBJPROFJOIN(QWidget *owner, maker::dbObjProf &profiles)
     : maker::MYDIALOGWINDOW(owner, true), m_source(nullptr), m_target(nullptr),
-      m_userChanges(new QCheckBox(
+      m_userChanges(new ui::WrappingCheckBox(
           QStringLiteral("Bei vorhandenen Festsetzungen Benutzeränderungen aus dem Quellprofil übernehmen"), this)),
       m_progress(new QProgressBar(this))
 {
@@ -59,6 +60,14 @@ WDLGOBJPROFJOIN::WDLGOBJPROFJOIN(QWidget *owner, maker::dbObjProf &profiles)
         connect(push, &QPushButton::clicked, this, [this, method] { QMetaObject::invokeMethod(this, method.constData()); });
     }
     ui::resizeToDialogUnits(*this, {333, 278});
+    // The lists grow with the dialog, what stands below them follows its lower edge.
+    SETDYNALIGNMENT(frame, DynAlignment::WIDTH_AND_HEIGHT);
+    SETDYNALIGNMENT(m_source, DynAlignment::HEIGHT);
+    SETDYNALIGNMENT(m_target, DynAlignment::WIDTH_AND_HEIGHT);
+    SETDYNALIGNMENT(m_userChanges, DynAlignment::Y);
+    SETDYNALIGNMENT(m_progress, DynAlignment::Y);
+    SETDYNALIGNMENT(button(QStringLiteral("PBOK")), DynAlignment::X_AND_Y);
+    SETDYNALIGNMENT(button(QStringLiteral("PBCANCEL")), DynAlignment::X_AND_Y);
     button(QStringLiteral("PBOK"))->setEnabled(false);
     INITLISTBOX(profiles);
     connect(m_source, &QListWidget::currentItemChanged, this, &WDLGOBJPROFJOIN::LISTBOXSELECT);

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -281,10 +282,6 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget *owner, const QString &code, const QString &pag
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &WDTAOBJVERW::selectionChanged);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { itemDoubleClicked(item); });
     connect(m_typus, &QLineEdit::textEdited, this, [this] { m_rebuildTree = true; });
-    connect(m_tabs, &QTabWidget::tabBarClicked, this, [this](int index) {
-        if (index >= 0 && index + 1 != m_currentTab)
-            QTimer::singleShot(0, this, [this, index] { TABSELECT(index); });
-    });
 
     INITTREEVIEW();
     INITDATA();
@@ -306,6 +303,13 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget *owner, const QString &code, const QString &pag
         if (i + 1 != m_currentTab)
             m_pages.at(i)->Unlink();
     LINKCURRENTTAB();
+    // Mouse, Ctrl+Tab and the arrow keys on the tab bar all change the shown page; each goes
+    // through TABSELECT so the shown page is the bound one. Selections made by the program
+    // come through TABSELECT themselves.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index + 1 != m_currentTab)
+            TABSELECT(index);
+    });
 
     if (m_shell)
         m_shell->setStatusText(QStringLiteral("Ich habe ") + QString::number(m_table->USED() ? m_table->RECCOUNT() : 0)
@@ -321,6 +325,8 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget *owner, const QString &code, const QString &pag
 
 WDTAOBJVERW::~WDTAOBJVERW()
 {
+    // The tab control changes its current page while its pages are destroyed.
+    m_tabs->disconnect(this);
     m_timer->stop();
     m_copyBuffer.clear();
     UNLINKALLTABS();
@@ -412,7 +418,10 @@ void WDTAOBJVERW::TABSELECT(int index)
     const int position = index + 1;
     if (position < 1 || position > m_pages.size())
         return;
-    m_tabs->setCurrentIndex(index);
+    {
+        const QSignalBlocker quiet(m_tabs);
+        m_tabs->setCurrentIndex(index);
+    }
     if (m_currentTab >= 1 && m_currentTab <= m_pages.size())
         m_pages.at(m_currentTab - 1)->Unlink();
     m_pages.at(position - 1)->Use(m_table.get());
@@ -820,12 +829,7 @@ void WDTAOBJVERW::PBNEU(const QString &givenCode)
     } else if (before != 0) {
         m_table->GOTO(before);
     }
-    m_tabs->SELECTTAB(QStringLiteral("ART"));
-    if (m_currentTab >= 1 && m_currentTab <= m_pages.size())
-        m_pages.at(m_currentTab - 1)->Unlink();
-    m_currentTab = 1;
-    m_pages.first()->Use(m_table.get());
-    m_pages.first()->NOTIFY(PAGE_NOTE_RECORD);
+    TABSELECT(int(tabNames().indexOf(QStringLiteral("ART"))));
 }
 
 void WDTAOBJVERW::PBCOPY()

@@ -16,16 +16,29 @@ bool writeValue(platform::Hive hive, const QString &key, const QString &valueNam
     return store.setValue(key, valueName, value);
 }
 
-} // namespace
-
-QString RegistryReadString(platform::Hive hive, const QString &key, const QString &valueName)
+QString textOf(const std::optional<platform::SettingValue> &value)
 {
-    const auto value = readValue(hive, key, valueName);
     if (!value)
         return {};
     if (const auto *text = std::get_if<QString>(&*value))
         return *text;
     return QString::number(std::get<qint32>(*value));
+}
+
+} // namespace
+
+QString RegistryReadString(platform::Hive hive, const QString &key, const QString &valueName)
+{
+    return textOf(readValue(hive, key, valueName));
+}
+
+std::optional<QString> RegistryReadStringIfReadable(platform::Hive hive, const QString &key, const QString &valueName)
+{
+    const platform::SettingsHive store(hive);
+    const std::optional<platform::SettingValue> value = store.value(key, valueName);
+    if (!store.lastError().isEmpty())
+        return std::nullopt;
+    return textOf(value);
 }
 
 qint32 RegistryReadInt(platform::Hive hive, const QString &key, const QString &valueName)

@@ -21,6 +21,9 @@ constexpr platform::Hive HKEY_LOCAL_MACHINE = platform::Hive::LocalMachine;
 
 // The text of the value; the empty text when it or its key is missing.
 QString RegistryReadString(platform::Hive hive, const QString &key, const QString &valueName);
+// As RegistryReadString, but nothing when the hive's file cannot be read or is damaged (where
+// RegistryReadString answers the empty text, as for a missing value).
+std::optional<QString> RegistryReadStringIfReadable(platform::Hive hive, const QString &key, const QString &valueName);
 // The integer of the value; 0 when it or its key is missing.
 qint32 RegistryReadInt(platform::Hive hive, const QString &key, const QString &valueName);
 // Writes a text or an integer value, creating the key.

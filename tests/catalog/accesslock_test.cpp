@@ -5,6 +5,10 @@
 #include "maker/registry.h"
 #include "support/tempinstallation.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace catalog;
@@ -50,6 +54,43 @@ TEST(AccessLock, OlderValueStillOpensAndIsHashedAtTheNextSave)
 
     ASSERT_TRUE(storePassword("   "));
     EXPECT_EQ(storedPassword(), "");
+}
+
+// A store that cannot be read keeps the lock shut and is not written over: a damaged file and
+// a folder in the file's place.
+TEST(AccessLock, UnreadableStoreIsReportedAndNeverWrittenOver)
+{
+    for (const bool damaged : {true, false}) {
+        testsupport::TempInstallation installation;
+        ASSERT_TRUE(storePassword("Geheim"));
+        const QString hive = installation.localMachineHiveFile();
+        QByteArray cut;
+        if (damaged) {
+            QFile file(hive);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            cut = file.read(file.size() / 2);
+            ASSERT_TRUE(file.resize(cut.size()));
+        } else {
+            ASSERT_TRUE(QFile::remove(hive));
+            ASSERT_TRUE(QDir().mkdir(hive));
+        }
+        try {
+            storedPassword();
+            ADD_FAILURE() << "no error for an unreadable store, damaged " << damaged;
+        } catch (const LockUnreadable &problem) {
+            EXPECT_TRUE(QString::fromStdString(problem.what()).contains(hive)) << problem.what();
+            EXPECT_TRUE(unreadableLockMessage(problem).startsWith("Ich kann das Passwort der Objektverwaltung nicht lesen."));
+        }
+        EXPECT_FALSE(storePassword("")) << damaged;
+        EXPECT_FALSE(storePassword("Neu")) << damaged;
+        if (damaged) {
+            QFile file(hive);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), cut);
+        } else {
+            EXPECT_TRUE(QFileInfo(hive).isDir());
+        }
+    }
 }
 
 } // namespace

@@ -11,9 +11,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -166,6 +168,68 @@ TEST_F(CatalogOpeningTest, SavingEmptyNewPasswordsRemovesTheLock)
     EXPECT_TRUE(open2.SLEPWNEW()->isEnabled());
     open2.SLEPWOLD()->setText("x");
     EXPECT_FALSE(open2.SLEPWNEW()->isEnabled());
+}
+
+// The hashed old password is checked once typing pauses, not on every key: right after the
+// last key the new fields are still closed, and they open when typing has paused. "&Sichern"
+// checks an old password changed since.
+TEST_F(CatalogOpeningTest, HashedOldPasswordIsCheckedWhenTypingPauses)
+{
+    ASSERT_TRUE(storePassword("Geheim"));
+    WDLGOBJVERWSECURITY dialog(nullptr);
+    dialog.show();
+    QTest::keyClicks(dialog.SLEPWOLD(), "Geheim");
+    EXPECT_FALSE(dialog.SLEPWNEW()->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.SLEPWNEW()->isEnabled(); }, 5000));
+    EXPECT_TRUE(dialog.SLEPWNEWCONFIRM()->isEnabled());
+
+    QTest::keyClicks(dialog.SLEPWNEW(), "Neu");
+    QTest::keyClicks(dialog.SLEPWNEWCONFIRM(), "Neu");
+    ASSERT_TRUE(dialog.PBSAVEBUTTON()->isEnabled());
+    QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_Backspace);
+    EXPECT_FALSE(dialog.SLEPWNEW()->isEnabled());
+    dialog.PBSAVEBUTTON()->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(passwordMatches(storedPassword(), "Geheim"));
+
+    // Leaving the field checks at once.
+    QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_M);
+    QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.SLEPWNEW()->isEnabled());
+    dialog.PBSAVEBUTTON()->click();
+    EXPECT_EQ(dialog.RESULT(), 1);
+    EXPECT_TRUE(passwordMatches(storedPassword(), "Neu"));
+}
+
+// A damaged settings file neither opens the catalogue nor lets the dialog store a password.
+TEST_F(CatalogOpeningTest, DamagedLockStoreKeepsTheCatalogueShut)
+{
+    ASSERT_TRUE(storePassword("Geheim"));
+    QFile hive(m_installation.localMachineHiveFile());
+    ASSERT_TRUE(hive.open(QIODevice::ReadWrite));
+    const QByteArray cut = hive.read(hive.size() - 3);
+    ASSERT_TRUE(hive.resize(cut.size()));
+    hive.close();
+
+    m_typed = QString();
+    EXPECT_FALSE(open());
+    EXPECT_TRUE(m_prompts.isEmpty());
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes()[0].caption, "Objektverwaltung - Sicherheit");
+    EXPECT_EQ(m_boxes.boxes()[0].icon, platform::MessageIcon::Error);
+    EXPECT_TRUE(m_boxes.boxes()[0].text.contains(m_installation.localMachineHiveFile()));
+    EXPECT_TRUE(m_boxes.boxes()[0].text.endsWith("Die Objektverwaltung bleibt gesperrt, bis die Datei repariert oder "
+                                                 "die Sperre vom Administrator zurückgesetzt ist."));
+
+    WDLGOBJVERWSECURITY dialog(nullptr);
+    EXPECT_EQ(m_boxes.boxes().size(), 2);
+    EXPECT_FALSE(dialog.SLEPWOLD()->isEnabled());
+    EXPECT_FALSE(dialog.SLEPWNEW()->isEnabled());
+    EXPECT_FALSE(dialog.PBSAVEBUTTON()->isEnabled());
+    dialog.PBSAVE();
+    EXPECT_NE(dialog.RESULT(), 1);
+    ASSERT_TRUE(hive.open(QIODevice::ReadOnly));
+    EXPECT_EQ(hive.readAll(), cut);
 }
 
 } // namespace

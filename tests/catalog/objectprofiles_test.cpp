@@ -388,6 +388,25 @@ TEST_F(ObjectProfileTest, MergeAddsWhatTheTargetLacksByWholeCodesAndTakesUserCha
     EXPECT_EQ(view.size(), 5);
 }
 
+// A source object without a code is added once; the next merges find it in the target.
+TEST_F(ObjectProfileTest, MergeAddsASourceObjectWithoutCodeOnlyOnce)
+{
+    makeCatalogue("BRNT", {{"", "Ohne Schlüsselnummer", ""}});
+    const auto objectsWithoutCode = [this] {
+        maker::MYSERVER table(dbk("BRNT0001.DBF"), true, true);
+        int count = 0;
+        for (table.GOTOP(); !table.ISEOF(); table.SKIP())
+            count += table.FIELDGETTRIM("CODE_NR").trimmed().isEmpty();
+        return count;
+    };
+    for (int run = 1; run <= 3; ++run) {
+        const MergeOutcome outcome = mergeProfiles("BRNT", "BRNT0001", false);
+        ASSERT_TRUE(outcome.done) << qPrintable(outcome.error);
+        EXPECT_EQ(outcome.appended, run == 1 ? 2 : 0) << run;
+        EXPECT_EQ(objectsWithoutCode(), 1) << run;
+    }
+}
+
 TEST_F(ObjectProfileTest, MergeRefusesFieldsThatDoNotFitTablesItCannotOpenAndRecordsLockedElsewhere)
 {
     ASSERT_TRUE(maker::MYSERVER::CREATE(dbk("SCHMAL.DBF"), {{"CODE_NR", "C", 20, 0}, {"TYPUS", "C", 10, 0}}));

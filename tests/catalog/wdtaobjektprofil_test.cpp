@@ -6,13 +6,16 @@
 #include "catalog/wdlgobjprofjoin.h"
 #include "platform/recordingmessageservice.h"
 #include "profilefixture.h"
+#include "support/cuttexts.h"
 #include "support/widgetapp.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -200,4 +203,42 @@ TEST_F(ProfileManagerTest, TheMergeDialogWantsTwoTablesAndReportsARefusal)
     EXPECT_TRUE(m_boxes.boxes().first().text.startsWith("Ich konnte die Datei BRNT nicht öffnen!"));
     EXPECT_TRUE(dialog.button("PBOK")->isEnabled());
     EXPECT_TRUE(dialog.button("PBCANCEL")->isEnabled());
+}
+
+// The merge dialog's controls follow it when it is resized, by their anchors: the lists grow,
+// the check box, the progress bar and the buttons follow the lower edge (the buttons also the
+// right one); the two-line check box shows its caption whole.
+TEST_F(ProfileManagerTest, TheMergeDialogsControlsFollowItsSize)
+{
+    maker::dbObjProf profiles;
+    WDLGOBJPROFJOIN dialog(nullptr, profiles);
+    EXPECT_EQ(testsupport::cutTexts(dialog), "");
+    EXPECT_EQ(dialog.CHKUSERMOD()->text(),
+              "Bei vorhandenen Festsetzungen Benutzeränderungen aus dem Quellprofil übernehmen");
+    const auto place = [&dialog](const char *name) { return dialog.findChild<QWidget *>(name)->geometry(); };
+    const char *const names[] = {"GB1", "LSTQUELLPROFIL", "LSTZIELPROFIL", "FTQUELLE", "CHKUSERMOD", "PROGBJOIN",
+                                 "PBOK", "PBCANCEL"};
+    const QSize formSize = dialog.size();
+    QMap<QString, QRect> before;
+    for (const char *name : names)
+        before.insert(name, place(name));
+    const QSize grown = dialog.size() + QSize(60, 40);
+    dialog.resize(grown);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialog.size(), grown);
+    const auto moved = [&](const char *name, QPoint by, QSize growth) {
+        EXPECT_EQ(place(name), QRect(before.value(name).topLeft() + by, before.value(name).size() + growth)) << name;
+    };
+    moved("GB1", {0, 0}, {60, 40});
+    moved("LSTQUELLPROFIL", {0, 0}, {0, 40});
+    moved("LSTZIELPROFIL", {0, 0}, {60, 40});
+    moved("FTQUELLE", {0, 0}, {0, 0});
+    moved("CHKUSERMOD", {0, 40}, {0, 0});
+    moved("PROGBJOIN", {0, 40}, {0, 0});
+    moved("PBOK", {60, 40}, {0, 0});
+    moved("PBCANCEL", {60, 40}, {0, 0});
+    EXPECT_EQ(testsupport::cutTexts(dialog), "");
+    dialog.resize(formSize - QSize(200, 200));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.size(), formSize) << "not smaller than its form";
 }

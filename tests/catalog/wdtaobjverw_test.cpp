@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -188,6 +189,42 @@ TEST_F(CatalogWindowTest, OpensWithCaptionTreeAndOnlyTheStartPageBound)
     EXPECT_EQ(window.CURRENTTAB(), 10);
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(window.ATABS().at(i)->SERVER() != nullptr, i == 9) << i;
+}
+
+TEST_F(CatalogWindowTest, ATabChosenByKeyboardIsTheBoundPage)
+{
+    WDTAOBJVERW &window = open("ART");
+    window.show();
+    QTabWidget *tabs = window.TABCONTROL();
+    auto *bar = tabs->findChild<QTabBar *>();
+    ASSERT_NE(bar, nullptr);
+    const auto boundPages = [&window] {
+        QList<int> bound;
+        for (int i = 0; i < window.ATABS().size(); ++i)
+            if (window.ATABS().at(i)->SERVER())
+                bound.append(i + 1);
+        return bound;
+    };
+    struct Step
+    {
+        QWidget *target;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int position;
+        const char *what;
+    };
+    const Step steps[] = {
+        {tabs, Qt::Key_Tab, Qt::ControlModifier, 2, "Ctrl+Tab"},
+        {bar, Qt::Key_Right, Qt::NoModifier, 3, "arrow right on the tab bar"},
+        {tabs, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2, "Ctrl+Shift+Tab"},
+        {bar, Qt::Key_Left, Qt::NoModifier, 1, "arrow left on the tab bar"},
+    };
+    for (const Step &step : steps) {
+        QTest::keyClick(step.target, step.key, step.modifiers);
+        EXPECT_EQ(tabs->currentIndex() + 1, step.position) << step.what;
+        EXPECT_EQ(window.CURRENTTAB(), step.position) << step.what;
+        EXPECT_EQ(boundPages(), QList<int>{step.position}) << step.what;
+    }
 }
 
 TEST_F(CatalogWindowTest, UnknownPageNameOpensTheFirstPage)

@@ -11,6 +11,7 @@
 #include "support/widgetapp.h"
 
 #include <QAction>
+#include <QDBusConnection>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -117,6 +118,9 @@ TEST_F(DesignationExplorerTest, BuildsTheTreeByDigitsUnderTheLastGroupAndSubgrou
 
 TEST_F(DesignationExplorerTest, DrawsTheStandardLineOfTheKindAndNothingForGroupsOrTheRoot)
 {
+    // A test before this one in the same process may have connected the session bus before the
+    // private bus was set up (done here on purpose): the stand-in is found all the same.
+    QDBusConnection::sessionBus();
     testsupport::usePrivateSessionBus();
     testsupport::CadStandin cad;
     acad::globals().goAcad = cad.application();

@@ -57,7 +57,8 @@ struct PrivateBus
         if (!daemon->waitForReadyRead(10000))
             throw std::runtime_error("dbus-daemon did not start");
         pid = daemon->processId();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", daemon->readLine().trimmed());
+        address = QString::fromUtf8(daemon->readLine().trimmed());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
     }
     ~PrivateBus()
     {
@@ -68,12 +69,23 @@ struct PrivateBus
     }
     QTemporaryDir folder;
     qint64 pid = 0;
+    QString address;
 };
 
 PrivateBus &privateBus()
 {
     static PrivateBus bus;
     return bus;
+}
+
+// The private bus through a connection of its own. A test that ran before in the same process
+// may have connected the process's session bus before the private bus was set up; that
+// connection stays on the other bus, where a stand-in started now is never found.
+QDBusConnection privateBusConnection()
+{
+    static const QDBusConnection connection =
+        QDBusConnection::connectToBus(privateBus().address, QStringLiteral("testsupport-private-bus"));
+    return connection;
 }
 
 const QString progId = QStringLiteral("AutoCAD.Application");
@@ -132,7 +144,7 @@ CadStandin::CadStandin(const QStringList &options, Start start) : m_start(start)
     const QDeadlineTimer deadline(10000);
     for (;;) {
         try {
-            m_application = platform::automation::getActiveObject(progId);
+            m_application = platform::automation::getActiveObject(progId, privateBusConnection());
             return;
         } catch (const platform::automation::AutomationError &) {
         }

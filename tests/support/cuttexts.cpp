@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QStringList>
@@ -37,17 +38,28 @@ void lookAt(QWidget &window, QStringList &cut)
         if (!widget->isVisible() || widget->width() == 0)
             continue;
         if (auto *label = qobject_cast<QLabel *>(widget)) {
-            if (!label->wordWrap() && !label->text().isEmpty() && label->textFormat() != Qt::RichText
-                && label->minimumSizeHint().width() > label->width())
+            if (label->text().isEmpty() || label->textFormat() == Qt::RichText)
+                continue;
+            // A word-wrapped text needs the lines it wraps into.
+            const bool tooSmall = label->wordWrap() ? label->heightForWidth(label->width()) > label->height()
+                                               : label->minimumSizeHint().width() > label->width();
+            if (tooSmall)
                 report(*label, label->text());
         } else if (auto *push = qobject_cast<QPushButton *>(widget)) {
-            // A push button's size hint has a minimum width of its own; what counts is the text.
-            const int margin = 2 * push->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push);
+            // A push button's size hint has a minimum width of its own; what counts is the text
+            // in the room the style draws it in. A picture button without text has none to cut.
+            QStyleOptionButton option;
+            option.initFrom(push);
+            option.text = push->text();
+            const int room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push).width();
             const int icon = push->icon().isNull() ? 0 : push->iconSize().width() + 4;
-            if (push->fontMetrics().horizontalAdvance(shown(push->text())) + icon + margin > push->width())
+            if (!push->text().isEmpty() && push->fontMetrics().horizontalAdvance(shown(push->text())) + icon > room)
                 report(*push, push->text());
         } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
-            if (!button->text().isEmpty() && button->sizeHint().width() > button->width())
+            // A button whose caption wraps (a multi-line check box) needs the lines it wraps into.
+            const bool tooSmall = button->hasHeightForWidth() ? button->heightForWidth(button->width()) > button->height()
+                                                         : button->sizeHint().width() > button->width();
+            if (!button->text().isEmpty() && tooSmall)
                 report(*button, button->text());
         } else if (auto *group = qobject_cast<QGroupBox *>(widget)) {
             const int title = group->fontMetrics().horizontalAdvance(shown(group->title()));

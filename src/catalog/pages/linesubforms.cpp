@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 
 namespace catalog::pages {
@@ -19,12 +18,6 @@ namespace catalog::pages {
 namespace {
 
 const QString pageCaption = QStringLiteral("Darstellung");
-
-// Offsets are edited with the picture "999.99".
-void offsetPicture(QLineEdit *edit)
-{
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(\d{0,3}(\.\d{0,2})?)")), edit));
-}
 
 QPushButton *chooseButton(QWidget *form, const char *name, int x, int y)
 {
@@ -98,7 +91,8 @@ SideLineForm::SideLineForm(WDTAOBJVERWDARSTELLUNGLIN_KF *page, const SideLineSpe
     makeControl<QGroupBox>(this, spec.group, {}, g.x(), g.y(), g.width(), g.height())
         ->setTitle(QString::fromUtf8(spec.groupCaption));
     label(this, spec.offsetLabel, "Versatz:", spec.labelX, o.y() + 1, 40);
-    offsetPicture(makeControl<QLineEdit>(this, spec.offset, {}, o.x(), o.y(), o.width(), o.height()));
+    // Offsets are edited with the picture "999.99".
+    numberPicture(makeControl<QLineEdit>(this, spec.offset, {}, o.x(), o.y(), o.width(), o.height()), 3, 2);
     label(this, spec.widthLabel, "Breite:", spec.labelX, w.y() + 2, 40);
     makeControl<QLineEdit>(this, spec.width, {}, w.x(), w.y(), w.width(), w.height());
     m_side->addButton(makeControl<QRadioButton>(this, spec.right, QStringLiteral("rechts"), spec.radioX, spec.radioY1, 40, 10), 1);

@@ -4,7 +4,9 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QWidget>
 
 #include <algorithm>
@@ -31,6 +33,12 @@ void placeControl(QWidget *control, int x, int y, int width, int height)
     else if (qobject_cast<QAbstractButton *>(control))
         size = size.expandedTo(control->sizeHint());
     control->setGeometry(origin.width(), origin.height(), size.width(), size.height());
+}
+
+void numberPicture(QLineEdit *edit, int digits, int decimals)
+{
+    const QRegularExpression picture(QStringLiteral(R"(\d{0,%1}(\.\d{0,%2})?)").arg(digits).arg(decimals));
+    edit->setValidator(new QRegularExpressionValidator(picture, edit));
 }
 
 void keepRightOf(const QList<QWidget *> &labels, const QList<QWidget *> &controls)

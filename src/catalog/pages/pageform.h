@@ -4,6 +4,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QLineEdit;
 class QWidget;
 
 namespace catalog::pages {
@@ -21,6 +22,10 @@ void placeControl(QWidget *control, int x, int y, int width, int height);
 // Moves the controls of a column of edits right of its labels where a label, widened to its
 // text by placeControl, would otherwise run under them.
 void keepRightOf(const QList<QWidget *> &labels, const QList<QWidget *> &controls);
+
+// Gives a number edit the picture of `digits` nines, a point and `decimals` nines ("9.99",
+// "999.99"): only such a number, or the beginning of one, can be typed or pasted.
+void numberPicture(QLineEdit *edit, int digits, int decimals);
 
 // Makes a control of the form with its control name and caption and places it.
 template <class Control>

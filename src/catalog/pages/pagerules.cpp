@@ -1,5 +1,7 @@
 #include "catalog/pages/pagerules.h"
 
+#include "catalog/blockfiles.h"
+#include "maker/mydir.h"
 #include "platform/acadcolors.h"
 #include "platform/messageservice.h"
 
@@ -118,10 +120,8 @@ LayerSets layerEnabling(const RecordFlags &flags)
         sets.boundaries = true;
         break;
     case 2:
-        if (flags.LINIENTYP >= 1 && flags.LINIENTYP <= 6) {
-            sets.blackAndWhite = false;
-            sets.colour = flags.LINIENTYP == 2 || flags.LINIENTYP == 5;
-        }
+        sets.blackAndWhite = false;
+        sets.colour = flags.LINIENTYP == 2 || flags.LINIENTYP == 5;
         sets.boundaries = flags.LINIENTYP == 4 || flags.LINIENTYP == 5;
         sets.neutral = true;
         break;
@@ -245,14 +245,11 @@ QList<PatternFile> patternFiles(const QStringList &folders)
 {
     QList<PatternFile> files;
     for (const QString &entry : folders) {
-        const QString folder = entry.trimmed();
-        if (folder.isEmpty())
+        if (entry.trimmed().isEmpty())
             continue;
-        const QDir dir(folder);
-        const QStringList names = dir.entryList({QStringLiteral("*.pat")}, QDir::Files | QDir::Readable,
-                                                QDir::Name | QDir::IgnoreCase);
-        for (const QString &name : names)
-            files.append({name, dir.absolutePath() + u'/'});
+        const QString folder = supportFolderOnDisk(entry.trimmed());
+        for (const maker::MyDirEntry &file : maker::MyDir(folder + QStringLiteral("*.PAT")))
+            files.append({file.name, folder});
     }
     return files;
 }

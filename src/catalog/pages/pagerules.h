@@ -64,13 +64,13 @@ struct LineWeight
 // "Vorgabe", "0.00 mm" to "2.11 mm": the standard line weights.
 const QList<LineWeight> &lineWeights();
 
-// Which of the four layer sets apply; a set without value stays as it is (a line whose
-// mode is no line representation the program knows, LINIENTYP 0, leaves the black-and-white
-// and colour sets alone). The parking-space line draws its spaces and tree discs as blocks
-// beside the polyline, as the line with start and end block does: neutral layer only.
+// Which of the four layer sets apply. The parking-space line draws its spaces and tree discs
+// as blocks beside the polyline, as the line with start and end block does: neutral layer
+// only. A line whose mode is no line representation the program knows (LINIENTYP 0) is
+// treated as the plain polyline, so the sets never depend on the record shown before.
 struct LayerSets
 {
-    std::optional<bool> boundaries, blackAndWhite, colour, neutral;
+    bool boundaries = false, blackAndWhite = false, colour = false, neutral = false;
 };
 LayerSets layerEnabling(const RecordFlags &flags);
 
@@ -125,8 +125,9 @@ struct PatternFile
     QString folder;
     QString path() const;
 };
-// The files whose names end in ".pat" (any case) in each of the folders, folder by folder;
-// empty entries and folders that cannot be read are skipped.
+// The files whose names end in ".pat" (any case) in each of the support folders (found as
+// supportFolderOnDisk finds them), folder by folder, each folder's in name order ignoring
+// case; empty entries and folders that do not exist are skipped.
 QList<PatternFile> patternFiles(const QStringList &folders);
 
 // A pattern as the pattern list shows it: "<name> (<description>)", or the bare name.

@@ -14,25 +14,26 @@ WDLGACADCLRWAHL_KF::WDLGACADCLRWAHL_KF(QWidget *owner)
     : maker::MYDIALOGWINDOW(owner, true), m_colors(new platform::AcadColorControl(this)), m_number(nullptr)
 {
     setWindowTitle(QStringLiteral("AutoCAD-Farbauswahl"));
-    auto *prompt =
-        makeControl<QLabel>(this, "FTFARBINFO", QStringLiteral("Bitte wählen Sie die gewünschte AutoCAD-Farbe aus"), 13,
-                            11, 161, 12);
+    // The prompt has two lines' room and wraps into them.
+    auto *prompt = new QLabel(QStringLiteral("Bitte wählen Sie die gewünschte AutoCAD-Farbe aus"), this);
+    prompt->setObjectName(QStringLiteral("FTFARBINFO"));
+    prompt->setWordWrap(true);
+    placeControl(prompt, 13, 11, 161, 28);
     // The palette takes the place of the CAD program's drop-down colour list; the controls
     // below it move down by its height.
     m_colors->setObjectName(QStringLiteral("OCXACADCOLOR"));
-    const QSize base = ui::dialogUnitsToPixels(font(), {13, 26});
+    const QSize base = ui::dialogUnitsToPixels(font(), {13, 42});
     const QSize palette = m_colors->sizeHint();
     m_colors->setGeometry(base.width(), base.height(), palette.width(), palette.height());
     const int below = (palette.height() * 8 + ui::dialogBaseUnits(font()).height() - 1) / ui::dialogBaseUnits(font()).height();
     const int paletteWidth = (palette.width() * 4 + ui::dialogBaseUnits(font()).width() - 1) / ui::dialogBaseUnits(font()).width();
-    const int y = 26 + below + 6;
+    const int y = 42 + below + 6;
     makeControl<QLabel>(this, "FTFARBE", QStringLiteral("Eingestellte Farbe:"), 13, y, 78, 8);
     m_number = makeControl<QLabel>(this, "FTFARBNR", QStringLiteral("0"), 94, y, 40, 8);
     const int right = 13 + std::max(161, paletteWidth);
     auto *ok = makeControl<QPushButton>(this, "PBOK", QStringLiteral("&OK"), right - 118, y + 16, 53, 13);
     auto *cancel = makeControl<QPushButton>(this, "PBCANCEL", QStringLiteral("&Abbrechen"), right - 53, y + 16, 53, 13);
     ok->setDefault(true);
-    prompt->setWordWrap(true);
     connect(ok, &QPushButton::clicked, this, [this] { QMetaObject::invokeMethod(this, "PBOK"); });
     connect(cancel, &QPushButton::clicked, this, [this] { QMetaObject::invokeMethod(this, "PBCANCEL"); });
     setFixedSize(ui::dialogUnitsToPixels(font(), {right + 16, y + 37}));
@@ -51,6 +52,8 @@ WDLGACADCLRWAHL::WDLGACADCLRWAHL(QWidget *owner, int colour, bool allowByLayer, 
     m_colors->SetSelColorIndex(m_colour);
     connect(m_colors, &platform::AcadColorControl::selChanged, this, &WDLGACADCLRWAHL::OCXACADCOLORONSELCHANGE);
     showColour();
+    // The arrow keys choose at once; Return confirms with OK.
+    m_colors->setFocus();
 }
 
 void WDLGACADCLRWAHL::OCXACADCOLORONSELCHANGE()

@@ -3,6 +3,7 @@
 #include "catalog/pages/pageform.h"
 #include "catalog/pages/pagerules.h"
 #include "platform/ui/dwgpreviewcontrol.h"
+#include "ui/wrappingcheckbox.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -11,12 +12,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QTimer>
 #include <QValidator>
 
-#include <algorithm>
 #include <functional>
 
 namespace catalog::pages {
@@ -25,58 +23,6 @@ namespace {
 
 const QString pageCaption = QStringLiteral("Legende/Bilanz");
 const QString weightCaption = QStringLiteral("Wertigkeit");
-
-// A check box whose caption wraps within its width and starts at its top, beside the box.
-class WrappingCheckBox : public QCheckBox
-{
-public:
-    using QCheckBox::QCheckBox;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return std::max(indicatorSize().height(), textArea(width).height());
-    }
-    // As narrow as its longest word.
-    QSize sizeHint() const override
-    {
-        int widest = 0;
-        for (const QString &word : text().split(u' ', Qt::SkipEmptyParts))
-            widest = std::max(widest, fontMetrics().horizontalAdvance(word));
-        const int width = textLeft() + widest + 1;
-        return {width, heightForWidth(width)};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        option.text.clear();
-        option.rect.setHeight(std::max(indicatorSize().height(), fontMetrics().height()));
-        painter.drawControl(QStyle::CE_CheckBox, option);
-        painter.drawItemText(textArea(width()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, palette(), isEnabled(),
-                             text(), QPalette::WindowText);
-    }
-    bool hitButton(const QPoint &position) const override { return rect().contains(position); }
-
-private:
-    QSize indicatorSize() const
-    {
-        return {style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this),
-                style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this)};
-    }
-    int textLeft() const
-    {
-        return indicatorSize().width() + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, this);
-    }
-    QRect textArea(int width) const
-    {
-        const QRect available(textLeft(), 0, std::max(width - textLeft(), 1), QWIDGETSIZE_MAX);
-        return fontMetrics().boundingRect(available, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text());
-    }
-};
 
 // Lets into a weight edit only whole numbers its field holds (the empty text stands for 0, a
 // lone minus sign for a number still being typed); for anything else the edit keeps its text
@@ -111,7 +57,7 @@ WDTAOBJVERWINFO_KF::WDTAOBJVERWINFO_KF(WDTAOBJVERW *window) : ParameterPage(wind
     makeControl<QLineEdit>(form, "RECHT", {}, 79, 10, 307, 12);
     makeControl<QLabel>(form, "TXTRECHT2", QStringLiteral("Rechtsgrundlage 2:"), 11, 27, 65, 12);
     makeControl<QLineEdit>(form, "RECHT2", {}, 79, 25, 307, 13);
-    m_statuteBox = makeControl<WrappingCheckBox>(form, "CHKSATZUNG", QStringLiteral("Satzungstext einfügen"), 11, 40, 63, 38);
+    m_statuteBox = makeControl<ui::WrappingCheckBox>(form, "CHKSATZUNG", QStringLiteral("Satzungstext einfügen"), 11, 40, 63, 38);
     m_statute = makeControl<QPlainTextEdit>(form, "LEGSATZUNG", {}, 79, 40, 307, 57);
     m_statute->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_statute->setTabChangesFocus(true);

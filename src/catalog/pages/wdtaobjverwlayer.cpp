@@ -109,6 +109,7 @@ WDTAOBJVERWLAYER_KF::WDTAOBJVERWLAYER_KF(WDTAOBJVERW *window) : ParameterPage(wi
         set.lineType = makeControl<QLineEdit>(form, lineTypeField.constData(), {}, x + 62, y + 44, 104, 12);
         auto *lineButton = makeControl<QPushButton>(form, spec.lineButton, QStringLiteral("..."), x + 168, y + 44, 13, 12);
         auto *factor = makeControl<QLineEdit>(form, spec.factorField, {}, x + 62, y + 60, 24, 12);
+        numberPicture(factor, 1, 2);
         set.lineWeight = makeControl<QComboBox>(form, weightList.constData(), {}, x + 134, y + 60, 48, 12);
         set.plot = makeControl<QCheckBox>(form, plotBox.constData(), QStringLiteral("Plotten"), x + 142, y - 1, 40, 11);
         editsField(set.lineWeightField, set.lineWeight);
@@ -187,12 +188,12 @@ int WDTAOBJVERWLAYER::NOTIFY(int kind, const QVariant &)
 void WDTAOBJVERWLAYER::CHKCONTROLS()
 {
     const LayerSets sets = layerEnabling(flags());
-    const std::array<std::optional<bool>, 4> states = {sets.boundaries, sets.blackAndWhite, sets.colour, sets.neutral};
+    const std::array<bool, 4> states = {sets.boundaries, sets.blackAndWhite, sets.colour, sets.neutral};
     for (std::size_t i = 0; i < m_sets.size(); ++i) {
-        if (!states[i] || m_sets[i].controls.first()->isEnabled() == *states[i])
+        if (m_sets[i].controls.first()->isEnabled() == states[i])
             continue;
         for (QWidget *control : std::as_const(m_sets[i].controls))
-            control->setEnabled(*states[i]);
+            control->setEnabled(states[i]);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QPointer>
 
 namespace maker {
 
@@ -25,8 +27,33 @@ public:
     Q_INVOKABLE void ENDDIALOG(int result);
     Q_INVOKABLE void DESTROY();
 
+    // A control's resize anchor (the class library's dynamic alignment): what of the control
+    // follows a change of the dialog's size. Controls without one keep their place and size.
+    enum class DynAlignment {
+        WIDTH_AND_HEIGHT, // grows in width and height
+        X_AND_HEIGHT,     // moves with the right edge, grows in height
+        X_AND_Y,          // moves with the lower right corner
+        HEIGHT,           // grows in height
+        Y,                // moves with the lower edge
+    };
+    // Gives the control its anchor. Anchors are given once the dialog has its form size: the
+    // control follows every change from that size, and the dialog cannot be made smaller.
+    void SETDYNALIGNMENT(QWidget *control, DynAlignment alignment);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    struct Anchored
+    {
+        QPointer<QWidget> control;
+        QRect formGeometry;
+        DynAlignment alignment;
+    };
+
     bool m_modal;
+    QSize m_formSize;
+    QList<Anchored> m_anchored;
 };
 
 } // namespace maker

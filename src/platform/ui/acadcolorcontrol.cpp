@@ -2,8 +2,14 @@
 
 #include "platform/acadcolors.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
+#include <cstdlib>
+#include <tuple>
 
 namespace platform {
 
@@ -92,6 +98,36 @@ int AcadColorControl::indexAt(const QPoint &point) const
     return -1;
 }
 
+int AcadColorControl::neighbour(int index, Qt::Key arrow) const
+{
+    const QRect from = entryRect(index);
+    if (from.isEmpty()) // an index not offered: the keys start from colour 7
+        return 7;
+    const bool horizontal = arrow == Qt::Key_Left || arrow == Qt::Key_Right;
+    // An entry in line (in the same row for left and right, the same column for up and
+    // down) comes before any other; then the nearest straight on, then the least sideways.
+    int best = index;
+    std::tuple<bool, int, int> bestRank{true, 0, 0};
+    for (int candidate = 0; candidate <= kColorByLayer; ++candidate) {
+        const QRect to = entryRect(candidate);
+        if (candidate == index || to.isEmpty())
+            continue;
+        const QPoint step = to.center() - from.center();
+        const int along = arrow == Qt::Key_Left ? -step.x() : arrow == Qt::Key_Right ? step.x()
+                        : arrow == Qt::Key_Up   ? -step.y() : step.y();
+        if (along <= 0)
+            continue;
+        const bool inLine = horizontal ? to.top() <= from.bottom() && from.top() <= to.bottom()
+                                       : to.left() <= from.right() && from.left() <= to.right();
+        const std::tuple<bool, int, int> rank{!inLine, along, std::abs(horizontal ? step.y() : step.x())};
+        if (best == index || rank < bestRank) {
+            best = candidate;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
 QSize AcadColorControl::sizeHint() const
 {
     const int c = cell();
@@ -122,18 +158,40 @@ void AcadColorControl::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(chosen.adjusted(1, 1, -1, -1));
     }
+    if (hasFocus() && !chosen.isEmpty()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = chosen.adjusted(-2, -2, 2, 2);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
     if (!isEnabled())
         painter.fillRect(rect(), QColor(255, 255, 255, 96));
+}
+
+void AcadColorControl::select(int index)
+{
+    m_selected = index;
+    update();
+    emit selChanged();
 }
 
 void AcadColorControl::mousePressEvent(QMouseEvent *event)
 {
     const int index = indexAt(event->position().toPoint());
-    if (index < 0)
+    if (index >= 0)
+        select(index);
+}
+
+void AcadColorControl::keyPressEvent(QKeyEvent *event)
+{
+    const auto key = Qt::Key(event->key());
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down) {
+        QWidget::keyPressEvent(event);
         return;
-    m_selected = index;
-    update();
-    emit selChanged();
+    }
+    const int next = neighbour(m_selected, key);
+    if (next != m_selected)
+        select(next);
 }
 
 } // namespace platform

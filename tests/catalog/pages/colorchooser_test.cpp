@@ -108,6 +108,39 @@ TEST_F(ColorChooserTest, GivenColourComesBackUnlessTheCallerForbidsIt)
     }
 }
 
+// The palette is used with the keyboard: it has the focus, the arrow keys move the choice
+// (the number follows), Return confirms; a refused meta colour reached by key is refused too.
+TEST_F(ColorChooserTest, PaletteIsUsedWithTheKeyboard)
+{
+    QStringList shown;
+    bool focused = false;
+    onNextDialog([&](QDialog *dialog) {
+        auto *colors = dialog->findChild<platform::AcadColorControl *>("OCXACADCOLOR");
+        auto *number = dialog->findChild<QLabel *>("FTFARBNR");
+        focused = dialog->focusWidget() == colors;
+        for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down}) {
+            QTest::keyClick(colors, key);
+            shown.append(number->text());
+        }
+        QTest::keyClick(colors, Qt::Key_Return);
+    });
+    EXPECT_EQ(GETACADCOLOR(7, nullptr), 8);
+    EXPECT_TRUE(focused);
+    ASSERT_EQ(shown.size(), 5);
+    EXPECT_EQ(shown.mid(0, 3), (QStringList{"8", "9", "8"}));
+    EXPECT_NE(shown.at(3), "8") << "up leaves the row of the standard colours";
+    EXPECT_EQ(shown.at(4), "8") << "and down comes back";
+
+    // With the meta colours offered, down from the standard colours reaches their buttons.
+    platform::AcadColorControl colors;
+    colors.SetAllowMetaColor(true);
+    colors.resize(colors.sizeHint());
+    EXPECT_EQ(colors.neighbour(1, Qt::Key_Down), platform::kColorByLayer);
+    EXPECT_EQ(colors.neighbour(platform::kColorByLayer, Qt::Key_Right), platform::kColorByBlock);
+    EXPECT_EQ(colors.neighbour(10, Qt::Key_Up), 10) << "the edge";
+    EXPECT_EQ(colors.neighbour(10, Qt::Key_Left), 10) << "the edge";
+}
+
 TEST_F(ColorChooserTest, PaletteOffersEveryIndexOnceAndPaintsIt)
 {
     platform::AcadColorControl colors;

@@ -3,6 +3,8 @@
 
 #include "catalog/pages/pagerules.h"
 
+#include "catalog/blockfiles.h"
+
 #include "platform/recordingmessageservice.h"
 
 #include <QDir>
@@ -129,11 +131,10 @@ TEST(LayerRules, LineWeightsAreTheStandardSet)
 
 TEST(LayerRules, SetsFollowKindRepresentationAndLineMode)
 {
-    using O = std::optional<bool>;
     struct Case
     {
         RecordFlags flags;
-        O boundaries, blackAndWhite, colour, neutral;
+        bool boundaries, blackAndWhite, colour, neutral;
         const char *what;
     };
     const Case cases[] = {
@@ -150,7 +151,7 @@ TEST(LayerRules, SetsFollowKindRepresentationAndLineMode)
         {flagsOf(2, "MARKI9"), true, false, true, true, "triple polyline"},
         {flagsOf(2, "MARK10"), false, false, false, true, "parking spaces: blocks on the neutral layer"},
         {flagsOf(2, ""), false, false, false, true, "a line without a code is the plain polyline"},
-        {flagsOf(2, "MARKI7"), false, O{}, O{}, true, "an unknown line code: black-and-white and colour stay"},
+        {flagsOf(2, "MARKI7"), false, false, false, true, "an unknown line code: as the plain polyline"},
         {flagsOf(3, "PUNKT"), false, false, false, true, "point"},
     };
     for (const Case &c : cases) {
@@ -281,6 +282,17 @@ TEST(HatchRules, PatternFilesOfEveryFolderInOrderAndTheirItems)
     EXPECT_EQ(files.at(2).fileName, "Demo.PAT");
     EXPECT_EQ(files.at(2).folder, QDir(second.path()).absolutePath() + "/");
     EXPECT_EQ(files.at(2).path(), second.filePath("Demo.PAT"));
+
+    // A support folder spelled in other capitals than the disk's: listed from the folder the
+    // block lookup finds.
+    const QString otherCapitals = first.path().toUpper();
+    ASSERT_NE(otherCapitals, first.path());
+    const QList<PatternFile> found = patternFiles({otherCapitals});
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found.at(1).fileName, "Demo.PAT");
+    EXPECT_EQ(found.at(1).folder, first.path() + "/");
+    EXPECT_EQ(catalog::supportFolderOnDisk(otherCapitals), found.at(1).folder);
+    EXPECT_FALSE(catalog::FindFileInPaths({otherCapitals}, "demo", "PAT").isEmpty());
 
     const std::optional<platform::HatchPatternFile> parsed = platform::readHatchPatternFile(files.at(1).path());
     ASSERT_TRUE(parsed);

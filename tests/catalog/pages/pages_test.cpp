@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QTest>
+#include <QValidator>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -249,6 +250,7 @@ protected:
             {"12101", 1, "KO_FL", {{"L_G_NAM", "bg-wohnen"}, {"L_G_FAR", "  3"}, {"L_N_NAM", "alt.name"}}},
             {"12102", 2, "MARKI9"},
             {"12103", 3, "PUNKT"},
+            {"12104", 2, "MARKI7"},
         });
     }
     WDTAOBJVERWLAYER &layer() { return page<WDTAOBJVERWLAYER>(10); }
@@ -267,6 +269,9 @@ TEST_F(LayerPageTest, SetsFollowTheObject)
         {"12000", false, false, false, false},
         {"12101", true, false, true, false},
         {"12102", true, false, true, true},
+        // A line mode the program does not know, after a line whose colour set applies: as
+        // the plain polyline, whatever the record before left.
+        {"12104", false, false, false, true},
         {"12103", false, false, false, true},
     };
     for (const Case &c : cases) {
@@ -323,6 +328,32 @@ TEST_F(LayerPageTest, TypedAndPastedNamesLoseForbiddenCharactersOneWarningEach)
     EXPECT_EQ(m_boxes.boxes().at(1).text, "Das Zeichen ',' ist nicht zulässig!");
     EXPECT_EQ(m_boxes.boxes().at(2).text, "Das Zeichen '.' ist nicht zulässig!");
     EXPECT_EQ(field("L_G_NAM").trimmed(), "bggruenabc");
+}
+
+// The four line-type factors take the picture "9.99": one digit, the point, two decimals.
+TEST_F(LayerPageTest, LineTypeFactorsTakeOnlyTheirPicture)
+{
+    open("LAYER");
+    go("12101");
+    auto *boundaries = control<QLineEdit>(layer(), "LTSCALE");
+    boundaries->selectAll();
+    QTest::keyClicks(boundaries, "abc12345");
+    EXPECT_EQ(boundaries->text(), "1");
+    QTest::keyClicks(boundaries, ".257");
+    EXPECT_EQ(boundaries->text(), "1.25");
+    EXPECT_EQ(field("LTSCALE").trimmed(), "1.25");
+
+    for (const char *name : {"LTSCALE", "LTSCALE_S", "LTSCALE_F", "LTSCALE_N"}) {
+        const QValidator *picture = control<QLineEdit>(layer(), name)->validator();
+        ASSERT_NE(picture, nullptr) << name;
+        for (const auto &[typed, state] : {std::pair{"abc12345", QValidator::Invalid}, std::pair{"12", QValidator::Invalid},
+                                           std::pair{"1,5", QValidator::Invalid}, std::pair{"0.75", QValidator::Acceptable},
+                                           std::pair{"2.", QValidator::Acceptable}, std::pair{"3", QValidator::Acceptable}}) {
+            QString text = QString::fromLatin1(typed);
+            int position = 0;
+            EXPECT_EQ(picture->validate(text, position), state) << name << " " << typed;
+        }
+    }
 }
 
 TEST_F(LayerPageTest, ColoursComeFromTheChooserOrAreTypedAsOneTo255)

@@ -1,10 +1,19 @@
 // The built pages on the demo installation's catalogue: each page is grabbed offscreen into
 // the build folder (screenshots/), and every text control of it must stand inside the page
-// and be wide enough for its text, and no label may run under the edit beside it.
+// and be wide enough for its text, and no label may run under the edit beside it. The
+// catalogue's other windows and dialogs are grabbed and checked for cut texts too.
 
+#include "catalog/catalogopening.h"
 #include "catalog/pages/pageform.h"
+#include "catalog/pages/wdlgacadclrwahl.h"
 #include "catalog/pages/wdtaobjverwschraff.h"
 #include "catalog/pages/wdtaobjverwsymbole.h"
+#include "catalog/wdlgdwgchoice.h"
+#include "catalog/wdlgobjprofjoin.h"
+#include "catalog/wdlgupdateobjektdbs.h"
+#include "catalog/wdtafestsetz.h"
+#include "catalog/wdtaobjektprofil.h"
+#include "catalog/wexplfstop.h"
 
 #include "pagefixture.h"
 
@@ -13,7 +22,9 @@
 #include "platform/dwgpreviewwriter.h"
 #include "platform/hatchpattern.h"
 #include "platform/ui/dwgpreviewcontrol.h"
+#include "support/cuttexts.h"
 #include "ui/mytabcontrol.h"
+#include "ui/wdlganimation.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -26,6 +37,9 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
+
+#include <functional>
 
 using namespace catalog;
 
@@ -156,6 +170,66 @@ TEST_F(ScreenshotTest, EveryBuiltPageShowsItsControlsWhole)
     auto *files = window.ATABS().at(4)->formView()->findChild<QListWidget *>("LSTFILES");
     ASSERT_NE(files, nullptr);
     EXPECT_EQ(files->count(), 2);
+}
+
+// Every other window and dialog of the catalogue on the demo installation: grabbed into the
+// build folder, and no text on it cut (the shared cut-text check, which also looks at the
+// lines of wrapped texts). The catalogue window is looked at on every one of its tabs.
+TEST_F(ScreenshotTest, EveryWindowAndDialogOfTheCatalogueShowsItsTextsWhole)
+{
+    const QString folder = QStringLiteral(SCREENSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    maker::dbObjProf profiles;
+    maker::dbFestsetz designations(QStringLiteral("BRNT"));
+    ASSERT_TRUE(designations.USED()) << designations.STATUS().toStdString();
+    struct Shot
+    {
+        const char *file;
+        std::function<QWidget *()> make;
+    };
+    const Shot shots[] = {
+        {"objektverwaltung.png", [this]() -> QWidget * { return &open("ART"); }},
+        {"farbauswahl.png", [] { return new pages::WDLGACADCLRWAHL(nullptr, 7); }},
+        {"farbauswahl_vonlayer.png", [] { return new pages::WDLGACADCLRWAHL(nullptr, 256, true, false); }},
+        {"blockauswahl.png", [this] { return new WDLGDWGCHOICE(nullptr, {m_installation.folder("GFK")}); }},
+        {"sicherheit.png", [] { return new WDLGOBJVERWSECURITY(nullptr); }},
+        {"profile_abgleichen.png", [&profiles] { return new WDLGOBJPROFJOIN(nullptr, profiles); }},
+        {"objektprofile.png", [] { return new WDTAOBJEKTPROFIL(nullptr); }},
+        {"neues_profil.png", [] { return new WDLGNEUESPROFIL(nullptr, 1); }},
+        {"festsetzung_exportieren.png",
+         [] {
+             // The copy-progress dialog as the designation export shows it.
+             auto *progress = new ui::WDLGANIMATION(nullptr, QStringLiteral("Festsetzung exportieren"));
+             progress->setINFO(QStringLiteral("Festsetzung 01102"));
+             return progress;
+         }},
+        {"festsetzungen_explorer.png", [&designations] { return new WEXPLFSTOP(nullptr, designations); }},
+        {"objekte_verwalten.png", [] { return WDTAFESTSETZ::open(nullptr); }},
+        {"profile_aktualisieren.png", [] { return new WDLGUPDATEOBJEKTDBS(nullptr); }},
+    };
+    for (const Shot &shot : shots) {
+        QWidget *window = shot.make();
+        ASSERT_NE(window, nullptr) << shot.file;
+        QStringList cut = QString::fromStdString(testsupport::cutTexts(*window)).split("; ", Qt::SkipEmptyParts);
+        if (window == m_window.get()) {
+            // The eleven tabs are wider together than the tab control: its bar scrolls, as the
+            // single row of tabs of the form does. Each tab is wide enough for its caption.
+            auto *bar = m_window->TABCONTROL()->findChild<QTabBar *>();
+            ASSERT_NE(bar, nullptr);
+            EXPECT_TRUE(bar->usesScrollButtons());
+            for (int i = 0; i < bar->count(); ++i) {
+                const int text = bar->fontMetrics().horizontalAdvance(bar->tabText(i).remove(u'&'));
+                EXPECT_LE(text + bar->iconSize().width(), bar->tabRect(i).width()) << bar->tabText(i).toStdString();
+            }
+            cut.removeIf([](const QString &entry) { return entry.startsWith("qt_tabwidget_tabbar: "); });
+        }
+        EXPECT_EQ(cut.join("; ").toStdString(), "") << shot.file;
+        const QString file = folder + u'/' + QString::fromLatin1(shot.file);
+        EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
+        window->hide();
+        if (window != m_window.get())
+            delete window;
+    }
 }
 
 // The demo installation's own pattern files read without a damaged line, and every pattern
