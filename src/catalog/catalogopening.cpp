@@ -76,7 +76,7 @@ WDLGOBJVERWSECURITY_KF::WDLGOBJVERWSECURITY_KF(QWidget *owner)
 {
     setWindowTitle(QStringLiteral("Objektverwaltung - Sicherheit"));
     label(this, "FTPWOLD", QStringLiteral("&Altes Passwort:"), 10, 12, 53)->setBuddy(m_old);
-    label(this, "FTPWNEW", QStringLiteral("&Neues Passwort"), 10, 40, 53)->setBuddy(m_new);
+    label(this, "FTPWNEW", QStringLiteral("&Neues Passwort"), 10, 40, 66)->setBuddy(m_new);
     label(this, "FTPWNEWCONFIRM", QStringLiteral("Passwort bestätigen"), 10, 56, 71)->setBuddy(m_confirm);
     m_save->setObjectName(QStringLiteral("PBSAVE"));
     ui::placeInDialogUnits(*m_save, {67, 75, 53, 12});

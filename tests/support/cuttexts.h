@@ -8,8 +8,9 @@ namespace testsupport {
 
 // Shows the window at the size it opens with and answers every text on it that is wider
 // than the space it has: labels (not word-wrapped ones), buttons, check boxes, radio
-// buttons, group box titles, tabs and column headers, each as "name: text", separated by
-// "; " (empty when everything fits). Pages of tab
+// buttons, group box titles, tabs, column headers and the texts of list and tree items (each
+// shown item against its cell), each as "name: text", separated by "; " (empty when
+// everything fits). Pages of tab
 // controls are looked at one after the other. Hidden controls and hidden (zero-width)
 // columns are left out.
 std::string cutTexts(QWidget &window);

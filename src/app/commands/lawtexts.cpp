@@ -61,11 +61,8 @@ void ZI25REDA::DISPLAYTOPIC(const QString &)
         openOnDesktop(QUrl::fromLocalFile(path), QStringLiteral("Hilfe"));
         return;
     }
-    platform::MessageBoxRequest box;
-    box.caption = QStringLiteral("Hilfe");
-    box.text = folder + m_helpFile + QStringLiteral(" nicht gefunden!");
-    box.icon = platform::MessageIcon::Information;
-    platform::messageService().showMessage(box);
+    platform::showMessageBox(QStringLiteral("Hilfe"), folder + m_helpFile + QStringLiteral(" nicht gefunden!"),
+                             platform::MessageIcon::Information);
 }
 
 ZI25REDA::Request ZI25REDA::requestKind(const QString &request)

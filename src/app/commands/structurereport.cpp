@@ -43,12 +43,7 @@ QString structureTableFile(const QString &workDirectory)
 
 void warn(const QString &text, QWidget *owner)
 {
-    platform::MessageBoxRequest box;
-    box.caption = QStringLiteral("Objektdatenbankstruktur drucken");
-    box.text = text;
-    box.icon = platform::MessageIcon::Warning;
-    box.owner = owner;
-    platform::messageService().showMessage(box);
+    platform::showMessageBox(QStringLiteral("Objektdatenbankstruktur drucken"), text, platform::MessageIcon::Warning, owner);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QHash>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenu>
 #include <QStorageInfo>
 #include <QTimerEvent>
@@ -212,6 +213,9 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(QWidget *owner, ProjectShell &shell)
 {
     setObjectName(QStringLiteral("PROJEKTEXPLORER"));
     treeView()->setObjectName(QStringLiteral("PROJTREEVIEW"));
+    // Names keep their whole length: the tree scrolls sideways rather than cut them.
+    treeView()->header()->setStretchLastSection(false);
+    treeView()->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     listView()->setObjectName(QStringLiteral("PROJLISTVIEW"));
     m_timer.start(1000, this);
     resize(900, 600);
@@ -276,16 +280,7 @@ QAction *PROJEKTEXPLORER::menuItem(const QString &handler) const
     return m_menu ? m_menu->findChild<QAction *>(handler) : nullptr;
 }
 
-QTreeWidgetItem *PROJEKTEXPLORER::treeItem(const QString &name) const
-{
-    // Projects are the root's children; their folders need not be looked at.
-    const QTreeWidgetItem *root = treeView()->topLevelItem(0);
-    for (int i = 0; root && i < root->childCount(); ++i) {
-        if (root->child(i)->data(0, NameRole).toString() == name)
-            return root->child(i);
-    }
-    return nullptr;
-}
+QTreeWidgetItem *PROJEKTEXPLORER::treeItem(const QString &name) const { return m_projectItems.value(name); }
 
 void PROJEKTEXPLORER::enableProjectItems(bool enabled)
 {
@@ -327,6 +322,7 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
 {
     BusyScope busy(m_busy);
     QTreeWidget *tree = treeView();
+    m_projectItems.clear();
     tree->clear();
     buildMenu();
     // Built apart from the tree and put in at once: items added to a shown tree one by one
@@ -356,6 +352,7 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
             for (const FolderItem &folder : FOLDER_ITEMS)
                 project->addChild(new ProjectTreeItem(folder.text, name, folder.name, record, folder.treeImage));
             root->addChild(project);
+            m_projectItems.insert(project->data(0, NameRole).toString(), project);
             ++listed;
         }
     }
@@ -409,7 +406,7 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
         for (m_table->GOTOP(); !m_table->ISEOF(); m_table->SKIP()) {
             if (m_table->DELETED() || !drawingFolderExists(m_table->FIELDGETTRIM(field.drawings)))
                 continue;
-            addEntry({m_table->FIELDGET(field.name).toString(), QString(),
+            addEntry({m_table->FIELDGETTRIM(field.name), QString(),
                       germanDate(m_table->FIELDGET(field.lastWrite).toDate()), m_table->FIELDGETTRIM(field.lastTime)},
                      PROJECT_LIST_IMAGE);
         }
