@@ -163,8 +163,9 @@ void WDLGDWGCHOICE::BUILDLISTVIEWITEMS()
     m_list->addTopLevelItems(items);
     // A name or folder wider than its column grows it (the list scrolls sideways), never cut.
     for (const QString &column : {QStringLiteral("Name"), QStringLiteral("Pfad")}) {
-        const int index = m_list->columnIndex(column);
-        m_list->SETCOLUMNWIDTH(column, std::max(m_list->COLUMNWIDTH(column), m_list->sizeHintForColumn(index)));
+        const int formWidth = m_list->COLUMNWIDTH(column);
+        m_list->resizeColumnToContents(m_list->columnIndex(column));
+        m_list->SETCOLUMNWIDTH(column, std::max(formWidth, m_list->COLUMNWIDTH(column)));
     }
 }
 
