@@ -7,6 +7,7 @@
 #include "maker/registry.h"
 #include "maker/system.h"
 #include "maker/ui/mylistview.h"
+#include "maker/ui/widesttexts.h"
 #include "maker/ui/windowsupport.h"
 #include "projects/pm_db.h"
 #include "platform/messageservice.h"
@@ -28,6 +29,8 @@
 #include <QStorageInfo>
 #include <QTimerEvent>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include <array>
 #include <utility>
@@ -213,9 +216,9 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(QWidget *owner, ProjectShell &shell)
 {
     setObjectName(QStringLiteral("PROJEKTEXPLORER"));
     treeView()->setObjectName(QStringLiteral("PROJTREEVIEW"));
-    // Names keep their whole length: the tree scrolls sideways rather than cut them.
+    // Names keep their whole length: the tree scrolls sideways rather than cut them (its
+    // column is sized when the tree is built, see fitTreeColumn).
     treeView()->header()->setStretchLastSection(false);
-    treeView()->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     listView()->setObjectName(QStringLiteral("PROJLISTVIEW"));
     m_timer.start(1000, this);
     resize(900, 600);
@@ -358,10 +361,35 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
     }
     tree->addTopLevelItem(root);
     root->setExpanded(true);
+    fitTreeColumn();
     if (listed == 0) {
         for (const char *handler : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT", "EXPORTALLPROJECTS"})
             menuItem(QString::fromLatin1(handler))->setEnabled(false);
     }
+}
+
+void PROJEKTEXPLORER::fitTreeColumn()
+{
+    // As wide as the widest project or folder name at its depth, never narrower than the
+    // pane; measured once per build (sizing to contents at every expansion would measure
+    // thousands of items at every click).
+    QTreeWidget *tree = treeView();
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    if (!root)
+        return;
+    maker::WidestTexts projectNames(tree->font());
+    for (int i = 0; i < root->childCount(); ++i)
+        projectNames.add(root->child(i)->text(0), i);
+    const int level = tree->indentation();
+    int widest = tree->sizeHintForIndex(tree->indexFromItem(root)).width() + level;
+    for (const int i : projectNames.candidates())
+        widest = std::max(widest, tree->sizeHintForIndex(tree->indexFromItem(root->child(i))).width() + 2 * level);
+    if (root->childCount() > 0) {
+        QTreeWidgetItem *project = root->child(0);
+        for (int i = 0; i < project->childCount(); ++i)
+            widest = std::max(widest, tree->sizeHintForIndex(tree->indexFromItem(project->child(i))).width() + 3 * level);
+    }
+    tree->header()->resizeSection(0, std::max(widest, tree->viewport()->width()));
 }
 
 void PROJEKTEXPLORER::BUILDLISTVIEWCOLUMNS()

@@ -82,6 +82,7 @@ private:
     void chooseItem(QTreeWidgetItem *item, bool autosize);
     void enableProjectItems(bool enabled);
     void buildMenu();
+    void fitTreeColumn();
     bool keepMissingProject();
     void exportProjects(bool currentOnly);
     void showBox(const QString &caption, const QString &text, int icon);
