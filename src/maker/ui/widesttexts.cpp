@@ -37,22 +37,26 @@ qreal WidestTexts::sumOfLetters(const QString &text)
 
 void WidestTexts::add(const QString &text, int tag)
 {
-    // Equal texts are as wide as each other: the first one stands for them all.
-    if (m_distinct.contains(text))
+    // Only the distinct texts with the largest sums are kept: a long list costs one sum per text.
+    const qreal sum = sumOfLetters(text);
+    const auto smallest = std::min_element(m_top.begin(), m_top.end(),
+                                           [](const Entry &a, const Entry &b) { return a.sum < b.sum; });
+    if (m_top.size() == laidOut && sum <= smallest->sum)
         return;
-    m_distinct.insert(text);
-    m_entries.push_back({sumOfLetters(text), tag, text});
+    if (std::any_of(m_top.begin(), m_top.end(), [&text](const Entry &entry) { return entry.text == text; }))
+        return;
+    if (m_top.size() == laidOut)
+        *smallest = {sum, tag, text};
+    else
+        m_top.push_back({sum, tag, text});
 }
 
 std::vector<const WidestTexts::Entry *> WidestTexts::widest() const
 {
     std::vector<const Entry *> ranked;
-    ranked.reserve(m_entries.size());
-    for (const Entry &entry : m_entries)
+    for (const Entry &entry : m_top)
         ranked.push_back(&entry);
-    const auto kept = ranked.begin() + qsizetype(std::min(laidOut, ranked.size()));
-    std::partial_sort(ranked.begin(), kept, ranked.end(), [](const Entry *a, const Entry *b) { return a->sum > b->sum; });
-    ranked.erase(kept, ranked.end());
+    std::sort(ranked.begin(), ranked.end(), [](const Entry *a, const Entry *b) { return a->sum > b->sum; });
     return ranked;
 }
 

@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
-#include <QSet>
 #include <QString>
 
 class QWidget;
@@ -41,8 +40,7 @@ private:
         int tag;
         QString text;
     };
-    std::vector<Entry> m_entries;
-    QSet<QString> m_distinct;
+    std::vector<Entry> m_top; // the distinct texts with the largest sums, at most 16
 
     std::vector<const Entry *> widest() const;
 };
