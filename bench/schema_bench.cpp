@@ -47,7 +47,7 @@ struct Drawing
             }
         }
         for (int i = 0; i < kAreaTypes; ++i)
-            schemas.addArea(schema, groups.at(i % groups.size()), {code(i) + QStringLiteral(" Fläche"), code(i)});
+            schemas.addArea(schema, groups.at(i % groups.size()), {code(i) + QStringLiteral(" Fläche"), code(i)}, {});
         if (schemas.nodes(schema).size() != 1 + kTopGroups * (1 + kSubGroups) + kAreaTypes)
             schema = 0;
 

@@ -108,6 +108,8 @@ BalanceList readBalanceList(maker::MYSERVER &table, BalanceKind kind, ListOrder 
     if (!ordered)
         table.SETORDER(QString());
     const FieldMap map(table);
+    list.valueDecimals = map.valueDecimals;
+    list.dwellingDecimals = map.dwellingDecimals;
     table.SUSPENDNOTIFICATION();
     // Under the file lock no other program can write, so the table layer reads the records
     // in pages instead of one by one; the CAD side waits for the moment of the read.

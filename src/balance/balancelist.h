@@ -52,6 +52,8 @@ struct BalanceList
 {
     BalanceKind kind = BalanceKind::Areas;
     QList<BalanceItem> items;    // in the order of the upper-cased codes
+    int valueDecimals = 0;       // of the table's FLAECHE (0 to 10)
+    int dwellingDecimals = 0;    // of its ANZAHL
 
     Decimal quotientOf(const Decimal &value) const { return value.quotient(textsOf(kind).divisor); }
     bool hasQuotient() const { return kind != BalanceKind::Quantities; }

@@ -1,6 +1,7 @@
 #include "balance/balanceschemas.h"
 
 #include "maker/catalogtables.h"
+#include "maker/collationtext.h"
 #include "maker/dbautoinc.h"
 
 #include <QSet>
@@ -225,15 +226,16 @@ bool BalanceSchemas::deleteSchema(const SchemaName &schema)
 }
 
 bool BalanceSchemas::appendNode(int schema, bool isArea, const QString &name, int level, const QString &code,
-                                const QString &parentName)
+                                const QString &parentCode, const QString &parentName)
 {
     const bool written = m_nodes->APPEND() && m_nodes->FIELDPUT(QStringLiteral("BIL_NR"), double(schema)) &&
                          m_nodes->FIELDPUT(QStringLiteral("ART"), isArea ? 1.0 : 0.0) &&
                          m_nodes->FIELDPUT(QStringLiteral("NAME"), name) &&
                          m_nodes->FIELDPUT(QStringLiteral("EBENE"), double(level)) &&
                          m_nodes->FIELDPUT(QStringLiteral("CODE_NR"), code) &&
-                         m_nodes->FIELDPUT(QStringLiteral("PARENTCODE"), QString()) &&
-                         m_nodes->FIELDPUT(QStringLiteral("PARENTNAME"), parentName) && m_nodes->COMMIT();
+                         m_nodes->FIELDPUT(QStringLiteral("PARENTCODE"), parentCode) &&
+                         m_nodes->FIELDPUT(QStringLiteral("PARENTNAME"), maker::collationUpper(parentName.trimmed())) &&
+                         m_nodes->COMMIT();
     const QString reason = m_nodes->STATUS();
     m_nodes->UNLOCK();
     if (!written)
@@ -250,7 +252,7 @@ bool BalanceSchemas::addSumNode(int schema, const QString &typed)
     const QString name = checkGroupName(typed, existing, &error);
     if (!error.isEmpty())
         return fail(error);
-    return appendNode(schema, false, name, 1, {}, Root);
+    return appendNode(schema, false, name, 1, {}, {}, Root);
 }
 
 bool BalanceSchemas::addGroup(int schema, const QString &parentName, const QString &typed)
@@ -262,17 +264,17 @@ bool BalanceSchemas::addGroup(int schema, const QString &parentName, const QStri
     const QString name = checkGroupName(typed, existing, &error);
     if (!error.isEmpty())
         return fail(error);
-    return appendNode(schema, false, name, 2, {}, key(parentName));
+    return appendNode(schema, false, name, 2, {}, {}, parentName);
 }
 
-bool BalanceSchemas::addArea(int schema, const QString &parentName, const AreaType &type)
+bool BalanceSchemas::addArea(int schema, const QString &parentName, const AreaType &type, const QString &parentCode)
 {
     const QList<SchemaNode> existing = nodes(schema);
     if (!isGroup(existing, parentName))
         return fail(QStringLiteral("Sie müssen eine Gruppe markieren, um Flächen anzufügen!"));
     if (areaTypesNotIn({type}, existing).isEmpty())
         return fail(QStringLiteral("Die Fläche ") + type.code + QStringLiteral(" gibt es in diesem Flächenbilanzschema schon!"));
-    return appendNode(schema, true, type.text, 2, type.code, key(parentName));
+    return appendNode(schema, true, type.text, 2, type.code, parentCode, parentName);
 }
 
 bool BalanceSchemas::deleteNode(int schema, const QString &schemaName, const QString &name)

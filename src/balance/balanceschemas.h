@@ -70,10 +70,11 @@ public:
     bool deleteSchema(const SchemaName &schema);
 
     // The sum node of a schema without nodes, a group under a sum or group node, an area
-    // type under one.
+    // type under one; the area's PARENTCODE is the value its parent node has in the editor.
+    // PARENTNAME is the parent's name upper-cased as the table's UPPER does.
     bool addSumNode(int schema, const QString &typed);
     bool addGroup(int schema, const QString &parentName, const QString &typed);
-    bool addArea(int schema, const QString &parentName, const AreaType &type);
+    bool addArea(int schema, const QString &parentName, const AreaType &type, const QString &parentCode);
     // Deletes the node and everything below it.
     bool deleteNode(int schema, const QString &schemaName, const QString &name);
 
@@ -82,7 +83,7 @@ public:
 
 private:
     bool appendNode(int schema, bool isArea, const QString &name, int level, const QString &code,
-                    const QString &parentName);
+                    const QString &parentCode, const QString &parentName);
     bool deleteRecord(maker::MYSERVER &table, quint32 record, const QString &schemaName);
     bool fail(const QString &text);
 

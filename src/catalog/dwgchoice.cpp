@@ -1,6 +1,6 @@
 #include "catalog/dwgchoice.h"
 
-#include "core/projectkey.h"
+#include "maker/collationtext.h"
 #include "maker/mydir.h"
 #include "platform/cp1252.h"
 #include "platform/pathresolver.h"
@@ -18,7 +18,7 @@ namespace {
 
 std::string collationKey(const QString &name)
 {
-    const QByteArray bytes = platform::toWindows1252(core::collationUpper(name));
+    const QByteArray bytes = platform::toWindows1252(maker::collationUpper(name));
     return xbase::collation::sortKey(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
@@ -71,7 +71,7 @@ int DwgChoice::numberOfChoice() const
 QString DwgChoice::DWG()
 {
     m_chosen = fileNamePart(m_chosen);
-    QString name = core::collationUpper(m_chosen);
+    QString name = maker::collationUpper(m_chosen);
     name.remove(QStringLiteral(".DWG"));
     return name;
 }

@@ -1,6 +1,7 @@
 #include "catalog/objectprofiles.h"
 
 #include "catalog/drawcommand.h"
+#include "maker/collationtext.h"
 #include "maker/dbautoinc.h"
 #include "platform/pathresolver.h"
 #include "platform/ziparchive.h"
@@ -86,7 +87,7 @@ QString profileFile(const QString &datei, const QString &extension)
 bool isProfileNameTaken(maker::dbObjProf &profiles, const QString &name)
 {
     profiles.SETORDER(PNAME);
-    return profiles.SEEK(name.trimmed().toUpper());
+    return profiles.SEEK(maker::collationUpper(name.trimmed()));
 }
 
 QString uniqueProfileName(maker::dbObjProf &profiles, const QString &name,

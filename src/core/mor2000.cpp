@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "core/mycomdbserver.h"
 #include "core/projectkey.h"
+#include "maker/collationtext.h"
 
 #include "maker/codetables.h"
 #include "maker/myserver.h"
@@ -47,7 +48,7 @@ const QString programCaption = QStringLiteral("Brelvane Morvellian 5");
 // An argument compared as the requests' keys are: blanks at both ends removed, upper case.
 QString keyOf(const QString &text)
 {
-    return collationUpper(text.trimmed());
+    return maker::collationUpper(text.trimmed());
 }
 
 // A number read as the structure text of CREATEDB gives it: its leading digits, 0 when none.
@@ -133,7 +134,8 @@ MOR2000::MOR2000(Setup setup)
       m_programPath(std::move(setup.programPath)),
       m_workDirectory(QDir::cleanPath(setup.workDirectory)),
       m_serviceDirectory(std::move(setup.serviceDirectory)),
-      m_bus(setup.bus)
+      m_bus(setup.bus),
+      m_startupHoldLimit(setup.startupHoldLimit)
 {
     declareProperties();
     declareRequests();
@@ -248,9 +250,10 @@ void MOR2000::startServer()
         qWarning("automation is not served: %s", qPrintable(error.message()));
         return;
     }
+    m_server->setHoldLimit(m_startupHoldLimit);
     m_server->setBusy(true);
     m_server->setErrorObserver([this](const QString &member, const AutomationError &error, const QString &client) {
-        // A client polling during start-up would write a line for every attempt.
+        // A client retrying during a long start-up would write a line for every attempt.
         if (error.kind() == AutomationError::Kind::Busy && !m_clientsToldBusy.insert(client).second)
             return;
         LOGGING(QStringLiteral("ActiveX-Fehler %1 (%2): %3")
@@ -419,7 +422,7 @@ QString MOR2000::codeTableField(std::unique_ptr<Table> &table, const QString &co
 {
     openCodeTable(table);
     // The whole code must match: a shorter code must not find a longer one that begins with it.
-    if (!table->SEEK(collationUpper(code.trimmed()), true))
+    if (!table->SEEK(maker::collationUpper(code.trimmed()), true))
         return {};
     if (table->FIELDPOS(field) == 0)
         return {};
@@ -567,7 +570,7 @@ Value MOR2000::CREATEDB(const QString &file, const QString &structure)
     for (const QString &description : structure.split(u';')) {
         const QStringList parts = description.split(u'-');
         const auto part = [&parts](qsizetype i) { return i < parts.size() ? parts.at(i).trimmed() : QString(); };
-        fields.append({collationUpper(part(0)), part(1).toUpper(), leadingNumber(part(2)), leadingNumber(part(3))});
+        fields.append({maker::collationUpper(part(0)), part(1).toUpper(), leadingNumber(part(2)), leadingNumber(part(3))});
     }
     return maker::MYSERVER::CREATE(file, fields, QStringLiteral("DBFCDX")) ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include "core/openprojects.h"
 
 #include "core/projectkey.h"
+#include "maker/collationtext.h"
 
 namespace core {
 
@@ -25,7 +26,7 @@ void OpenProjects::UNREGISTERPROJECT(const QObject *window)
 
 void OpenProjects::setActiveDocumentName(const QString &name)
 {
-    m_activeDocumentName = collationUpper(name);
+    m_activeDocumentName = maker::collationUpper(name);
 }
 
 std::shared_ptr<WindowFace> OpenProjects::ACTIVEDOCUMENT() const

@@ -1,7 +1,6 @@
 #include "core/projectkey.h"
 
-#include "platform/cp1252.h"
-#include "xbase/collation.h"
+#include "maker/collationtext.h"
 
 namespace core {
 
@@ -24,26 +23,11 @@ QString UMLAUTSTOASCII(const QString &text)
     return result;
 }
 
-QString collationUpper(const QString &text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        const QByteArray byte = platform::toWindows1252(QStringView(&c, 1));
-        const bool representable = byte.size() == 1 && (byte.at(0) != '?' || c == u'?');
-        if (representable)
-            result += platform::fromWindows1252(QByteArray(1, xbase::collation::toUpper(byte.at(0))));
-        else
-            result += c;
-    }
-    return result;
-}
-
 QString projectKey(const QString &name)
 {
     QString key = UMLAUTSTOASCII(name);
     key.replace(u' ', u'_');
-    return collationUpper(key);
+    return maker::collationUpper(key);
 }
 
 } // namespace core

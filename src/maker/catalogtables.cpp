@@ -1,5 +1,6 @@
 #include "maker/catalogtables.h"
 
+#include "maker/collationtext.h"
 #include "maker/globalstore.h"
 #include "maker/profilefile.h"
 #include "maker/registry.h"
@@ -145,7 +146,7 @@ dbObjProf::dbObjProf(QObject *parent)
 
 QString dbObjProf::tableOf(const QString &name)
 {
-    if (!USED() || !SEEK(name.trimmed().toUpper()))
+    if (!USED() || !SEEK(collationUpper(name.trimmed())))
         return {};
     return FIELDGETTRIM(QStringLiteral("DATEI")).trimmed();
 }

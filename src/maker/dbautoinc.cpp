@@ -1,5 +1,6 @@
 #include "maker/dbautoinc.h"
 
+#include "maker/collationtext.h"
 #include "xbase/workarea.h"
 
 #include <cmath>
@@ -14,7 +15,7 @@ dbAutoInc::dbAutoInc(const QString &file, bool shared, bool readOnly, const QStr
         ensureOrder(ORDERNAME, QStringLiteral("UPPER(SEARCHKEY)"));
 }
 
-bool dbAutoInc::seekKey(const QString &key) { return SEEK(key.trimmed().toUpper(), true); }
+bool dbAutoInc::seekKey(const QString &key) { return SEEK(collationUpper(key.trimmed()), true); }
 
 qint64 dbAutoInc::NEWID(const QString &key)
 {

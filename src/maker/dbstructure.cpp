@@ -1,5 +1,6 @@
 #include "maker/dbstructure.h"
 
+#include "maker/collationtext.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
 
@@ -90,7 +91,7 @@ bool DBSTRUCTURE::findTable(const QString &name, int &number)
 {
     if (!USED() || !SETORDER(QStringLiteral("NAME")))
         return false;
-    const bool found = SEEK(name.trimmed().toUpper(), true);
+    const bool found = SEEK(collationUpper(name.trimmed()), true);
     if (found)
         number = FIELDGET(QStringLiteral("NR")).toInt();
     return found;
@@ -134,7 +135,7 @@ QString DBSTRUCTURE::GETDEFAULTVALUE(const QString &name, const QString &field)
     if (!findTable(name, number) || !m_structure)
         return {};
     // The whole key, so that a field whose name begins another's finds its own record.
-    if (!m_structure->SEEK(QStringLiteral("%1").arg(number, 4) + field.trimmed().toUpper(), true))
+    if (!m_structure->SEEK(QStringLiteral("%1").arg(number, 4) + collationUpper(field.trimmed()), true))
         return {};
     return m_structure->FIELDGETTRIM(QStringLiteral("DEFAULT"));
 }

@@ -1,5 +1,8 @@
 #include "maker/fieldtext.h"
 
+#include "platform/cp1252.h"
+#include "xbase/numbertext.h"
+
 #include <QDate>
 #include <cmath>
 
@@ -88,6 +91,34 @@ std::optional<QVariant> fieldValue(const StructureRow &field, const QString &tex
         return std::nullopt;
     }
     return QVariant(text);
+}
+
+std::optional<QString> valueMisfit(const StructureRow &field, const QVariant &value)
+{
+    const QString type = upperType(field);
+    if (type == QLatin1String("C") || type == QLatin1String("M")) {
+        const QString text = value.toString();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!platform::isWindows1252(text.at(i))) {
+                const qsizetype length = text.at(i).isHighSurrogate() ? 2 : 1;
+                return QStringLiteral("Das Zeichen \"%1\" kann im Feld %2 nicht gespeichert werden.")
+                    .arg(text.mid(i, length), field.name);
+            }
+        }
+        if (type == QLatin1String("C") && text.size() > field.length &&
+            !QStringView(text).sliced(field.length).trimmed().isEmpty())
+            return QStringLiteral("Der Text \"%1\" ist länger als die %2 Zeichen des Feldes %3.")
+                .arg(text, QString::number(field.length), field.name);
+        return std::nullopt;
+    }
+    if (type == QLatin1String("N") || type == QLatin1String("F")) {
+        const double number = value.toDouble();
+        if (!std::isfinite(number) || !xbase::codec::fixedPointText(number, field.length, field.decimals))
+            return QStringLiteral("Die Zahl %1 passt nicht in das Feld %2 (%3 Stellen, davon %4 nach dem Komma).")
+                .arg(QString::number(number, 'g', 17), field.name, QString::number(field.length),
+                     QString::number(field.decimals));
+    }
+    return std::nullopt;
 }
 
 } // namespace maker

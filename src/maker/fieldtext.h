@@ -20,6 +20,12 @@ QString fieldText(const StructureRow &field, const QVariant &value);
 // character field is none as well, so that nothing is cut off unseen.
 std::optional<QVariant> fieldValue(const StructureRow &field, const QString &text);
 
+// Why `value` cannot be stored in the field as it is, in German, or nothing when it can: a
+// text with a character that Windows-1252 lacks, a text longer than a character field (the
+// table would cut it), a number that needs more places than a numeric field has. Checked
+// before a record is appended, so that a value the table refuses leaves nothing behind.
+std::optional<QString> valueMisfit(const StructureRow &field, const QVariant &value);
+
 // Whether the field holds a number (N F I B Y), shown right-aligned.
 bool isNumericField(const StructureRow &field);
 

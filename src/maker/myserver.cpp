@@ -95,6 +95,21 @@ void setWorkDirectory(const QString &folder) { g_workDirectory = folder; }
 
 QString workDirectory() { return g_workDirectory; }
 
+QString failureText(ServerError kind)
+{
+    switch (kind) {
+    case ServerError::None: return {};
+    case ServerError::NotOpen: return QStringLiteral("Die Tabelle ist nicht geöffnet.");
+    case ServerError::NotFound: return QStringLiteral("Eine Tabelle, ein Index oder ein Feld fehlt.");
+    case ServerError::Locked:
+        return QStringLiteral("Die Tabelle oder der Datensatz ist von einem anderen Programm gesperrt.");
+    case ServerError::ReadOnly: return QStringLiteral("Die Tabelle ist schreibgeschützt.");
+    case ServerError::Corrupt: return QStringLiteral("Die Tabelle, ihr Memo oder ihr Index ist beschädigt.");
+    case ServerError::Failed: break;
+    }
+    return QStringLiteral("Die Tabelle konnte nicht geschrieben werden.");
+}
+
 std::filesystem::path resolveTableFile(const QString &name)
 {
     QString path = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));

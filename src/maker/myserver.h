@@ -48,6 +48,9 @@ enum class ServerError {
     Failed,    // any other failure (a value that does not fit, disk full, ...)
 };
 
+// What a failure of that kind means, in German, for the user's messages and the log.
+QString failureText(ServerError kind);
+
 // One row of a table's structure: name, type letter, length, decimals.
 struct StructureRow
 {

@@ -55,4 +55,9 @@ QByteArray toWindows1252(QStringView text)
     return bytes;
 }
 
+bool isWindows1252(QChar c)
+{
+    return c == u'?' || encodeOne(c.unicode()) != '?';
+}
+
 } // namespace platform

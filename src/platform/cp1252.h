@@ -20,4 +20,7 @@ QString fromWindows1252(QByteArrayView bytes);
 // Characters that Windows-1252 cannot hold become '?', as with Windows's own conversion.
 QByteArray toWindows1252(QStringView text);
 
+// Whether Windows-1252 holds the character (half of a surrogate pair: never).
+bool isWindows1252(QChar c);
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "projects/dbzeichn.h"
 
+#include "maker/collationtext.h"
 #include "xbase/orders.h"
 
 namespace projects {
@@ -72,7 +73,7 @@ bool CHKZEICHNUNGSDB()
 QString drawingKey(double projectNumber, const QString &name)
 {
     return QString::number(qint64(projectNumber)).rightJustified(8, QLatin1Char(' '), true) +
-           name.toUpper().leftJustified(dbZeichn::nameWidth, QLatin1Char(' '), true);
+           maker::collationUpper(name).leftJustified(dbZeichn::nameWidth, QLatin1Char(' '), true);
 }
 
 QString datedKey(double projectNumber, const QString &name, const QDate &date)

@@ -37,7 +37,7 @@ public:
 bool CHKZEICHNUNGSDB();
 
 // The drawing key of a name: the project number right-aligned in 8 characters, then the
-// name in upper case padded to the width of Z_NAME.
+// name in upper case as the order's UPPER has it, padded to the width of Z_NAME.
 QString drawingKey(double projectNumber, const QString &name);
 QString datedKey(double projectNumber, const QString &name, const QDate &date);
 QString noteKey(double projectNumber, const QString &name);

@@ -1,6 +1,6 @@
 #include "projects/pm_db.h"
 
-#include "core/projectkey.h"
+#include "maker/collationtext.h"
 
 namespace projects {
 
@@ -69,7 +69,7 @@ PM_DB::PM_DB(const QString &file, QObject *parent)
 
 QString projectSeekKey(const QString &name)
 {
-    return core::collationUpper(name.trimmed());
+    return maker::collationUpper(name.trimmed());
 }
 
 bool seekProject(maker::MYSERVER &table, const QString &name)

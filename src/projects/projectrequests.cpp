@@ -2,6 +2,8 @@
 
 #include "projects/pm_db.h"
 
+#include "maker/collationtext.h"
+#include "maker/fieldtext.h"
 #include "maker/myserver.h"
 #include "platform/automation/error.h"
 #include "platform/messageservice.h"
@@ -165,17 +167,42 @@ std::optional<QString> ProjectRequests::FIELDGETDB(const QString &field)
     return m_balanceTable->FIELDGETTRIM(field.trimmed()).trimmed();
 }
 
+void ProjectRequests::refuse(const QString &request, const QString &reason) const
+{
+    log(request + QStringLiteral(" nicht ausgeführt: ") + reason);
+    throw AutomationError(AutomationError::Kind::MemberFailed, reason);
+}
+
 int ProjectRequests::NUMDB()
 {
     log(QStringLiteral("ActiveX-Anfrage: NumDB()"));
     if (!m_balanceTable || !m_balanceTable->USED())
         return 0;
+    balance::FLSERVER &table = *m_balanceTable;
+    // Every number must fit before the first is written: nothing is numbered half.
+    int records = 0;
+    for (table.GOTOP(); !table.ISEOF(); table.SKIP())
+        ++records;
+    const int numberField = table.FIELDPOS(name(bf::LFD_NUM));
+    if (numberField == 0)
+        refuse(QStringLiteral("NumDB"), QStringLiteral("Die Tabelle hat kein Feld LFD_NUM."));
+    const maker::StructureRow field = table.DBSTRUCT().at(numberField - 1);
+    if (const auto misfit = maker::valueMisfit(field, double(records)))
+        refuse(QStringLiteral("NumDB"), QStringLiteral("Die %1 Datensätze lassen sich nicht durchnummerieren. ").arg(records) +
+                                            *misfit);
+    // Under the file lock no other program holds a record that the numbering would need.
+    if (!table.FLOCK())
+        refuse(QStringLiteral("NumDB"), maker::failureText(table.STATUSKIND()));
+    table.TURBOEIN();
     int numbered = 0;
-    for (m_balanceTable->GOTOP(); !m_balanceTable->ISEOF(); m_balanceTable->SKIP()) {
-        ++numbered;
-        m_balanceTable->FIELDPUT(name(bf::LFD_NUM), numbered);
-        m_balanceTable->SAVERECORD();
-    }
+    bool written = true;
+    for (table.GOTOP(); written && !table.ISEOF(); table.SKIP())
+        written = table.FIELDPUT(numberField, ++numbered) && table.SAVERECORD();
+    const QString failure = written ? QString() : maker::failureText(table.STATUSKIND());
+    table.TURBOAUS();
+    table.UNLOCK();
+    if (!written)
+        refuse(QStringLiteral("NumDB"), failure);
     return numbered;
 }
 
@@ -207,32 +234,50 @@ double ProjectRequests::weight(const QString &code, const char *field) const
 bool ProjectRequests::write(const BalanceRecord &record)
 {
     balance::FLSERVER &table = *m_balanceTable;
-    // A longer handle would be cut to the field's width, and its record then never found again.
-    const int objIdPosition = table.FIELDPOS(name(bf::OBJ_ID));
-    if (objIdPosition == 0 || record.handle.size() > table.DBSTRUCT().at(objIdPosition - 1).length)
+    // One handle, one form: stored trimmed and sought trimmed in the order's upper case. An
+    // empty handle names no object, so each such write is an object of its own.
+    const QString handle = record.handle.trimmed();
+    const auto notWritten = [this](const QString &reason) {
+        log(QStringLiteral("WriteDB nicht gespeichert: ") + reason);
         return false;
-    if (!table.SETORDER(name(bf::OBJ_ID)))
-        return false;
-    const bool found = table.SEEK(projectSeekKey(record.handle), true);
-    if (!found && !table.APPEND())
-        return false;
-    const double weight1 = record.weight1 ? *record.weight1 : weight(record.code, bf::WERT1);
-    const double weight2 = record.weight2 ? *record.weight2 : weight(record.code, bf::WERT2);
-    const double weight3 = record.weight3 ? *record.weight3 : weight(record.code, bf::WERT3);
-    const bool written = table.FIELDPUT(name(bf::CODE_NR), record.code) &&
-                         table.FIELDPUT(name(bf::BEZEICHN), record.designation) &&
-                         table.FIELDPUT(name(bf::FLAECHE), record.value) &&
-                         table.FIELDPUT(name(bf::OBJ_ID), record.handle) && table.FIELDPUT(name(bf::WERT1), weight1) &&
-                         table.FIELDPUT(name(bf::WERT2), weight2) && table.FIELDPUT(name(bf::WERT3), weight3) &&
-                         table.FIELDPUT(name(bf::TYPUS), record.type) && table.FIELDPUT(name(bf::ANZAHL), record.count);
+    };
+    const QList<std::pair<const char *, QVariant>> values{
+        {bf::CODE_NR, record.code},
+        {bf::BEZEICHN, record.designation},
+        {bf::FLAECHE, record.value},
+        {bf::OBJ_ID, handle},
+        {bf::WERT1, record.weight1 ? *record.weight1 : weight(record.code, bf::WERT1)},
+        {bf::WERT2, record.weight2 ? *record.weight2 : weight(record.code, bf::WERT2)},
+        {bf::WERT3, record.weight3 ? *record.weight3 : weight(record.code, bf::WERT3)},
+        {bf::TYPUS, record.type},
+        {bf::ANZAHL, record.count}};
+    // A value the table cannot hold as it is (a longer handle would be cut, and its record
+    // never found again) is refused before anything changes.
+    const maker::Structure structure = table.DBSTRUCT();
+    for (const auto &[field, value] : values) {
+        const int position = table.FIELDPOS(name(field));
+        const std::optional<QString> misfit =
+            position == 0 ? QStringLiteral("Die Tabelle hat kein Feld %1.").arg(name(field))
+                          : maker::valueMisfit(structure.at(position - 1), value);
+        if (misfit)
+            return notWritten(*misfit);
+    }
+    bool found = false;
+    if (!handle.isEmpty()) {
+        if (!table.SETORDER(name(bf::OBJ_ID)))
+            return notWritten(maker::failureText(table.STATUSKIND()));
+        found = table.SEEK(maker::collationUpper(handle), true);
+    }
+    bool written = found || table.APPEND();
+    for (qsizetype i = 0; written && i < values.size(); ++i)
+        written = table.FIELDPUT(name(values.at(i).first), values.at(i).second);
     // A failed write leaves nothing behind: an append not yet committed is dropped, a failed
     // commit has taken its append back, and a found record keeps what it held.
     if (written && table.SAVERECORD())
         return true;
-    const QString reason = table.STATUS();
+    const QString reason = maker::failureText(table.STATUSKIND());
     table.REFRESH();
-    log(QStringLiteral("WriteDB nicht gespeichert: ") + reason);
-    return false;
+    return notWritten(reason);
 }
 
 QString ProjectRequests::WRITEDB(const BalanceRecord &record)

@@ -85,13 +85,15 @@ public:
     // decimals); nothing without a table or for a field it lacks.
     std::optional<QString> FIELDGETDB(const QString &field);
     // Numbers the records 1..n in code order and answers n (0 for an empty table or without
-    // one).
+    // one). When a number would not fit LFD_NUM, or a record cannot be written, the request
+    // fails (see refuse); no record is numbered when not all of them can be.
     int NUMDB();
     QString GETHANDLE();
     int GETLFDNUM();
-    // Writes the object into the record of its handle (whole handle, any case), appending one
-    // when no record has it. "1" when written; "0" when it failed, and without an open table
-    // (then with the warning "Write").
+    // Writes the object into the record of its handle (whole handle trimmed, any case),
+    // appending one when no record has it or the handle is empty. "1" when written; "0" when
+    // it failed (the reason goes to the log in German), and without an open table (then with
+    // the warning "Write").
     QString WRITEDB(const BalanceRecord &record);
     // An empty drawing name gives a message box; otherwise, when at least one of the
     // drawing's three balance tables exists, the window this project window showed before is
@@ -121,6 +123,9 @@ private:
     bool openBalanceTable(const QString &tableBase);
     double weight(const QString &code, const char *field) const;
     bool write(const BalanceRecord &record);
+    // Logs why the request was not carried out and lets the client hear it (AutomationError,
+    // MemberFailed, with the same German reason).
+    [[noreturn]] void refuse(const QString &request, const QString &reason) const;
     bool checkDrawing(const QString &drawing, const QString &caption, const QString &text) const;
     bool anyBalanceTable(const QString &folder, const QString &drawing) const;
     void closeBalanceWindow();

@@ -2,10 +2,14 @@
 
 #include "projects/pm_db.h"
 
+#include "core/logging.h"
 #include "maker/dbautoinc.h"
 #include "maker/mydir.h"
 #include "platform/cp1252.h"
+#include "platform/messageservice.h"
 #include "platform/pathresolver.h"
+#include "xbase/errors.h"
+#include "xbase/workarea.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,20 +35,51 @@ bool isConfined(const QString &mask)
     return !components.contains(QStringLiteral(".."));
 }
 
-// Whether this process holds the file open. Other programs' handles do not keep a file here,
-// as erasing a file another program holds open is harmless on this system.
+// Whether this process holds the file open.
 bool isOpenHere(const QString &file)
 {
     const QString target = QFileInfo(file).canonicalFilePath();
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
-    for (const QString &entry : descriptors.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+    // The descriptors are symbolic links: those to files count as files, the others (pipes,
+    // sockets) as system entries.
+    for (const QString &entry : descriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
         if (QFileInfo(descriptors.filePath(entry)).symLinkTarget() == target)
             return true;
     }
     return false;
 }
 
-void eraseMatches(const QString &installation, const QString &mask)
+// The table a file belongs to: the file itself when it is a table, else the table of the same
+// name beside it (the one whose index or memo file it is); empty when there is none.
+QString owningTable(const QString &file)
+{
+    const QFileInfo info(file);
+    if (info.suffix().compare(QLatin1String("DBF"), Qt::CaseInsensitive) == 0)
+        return file;
+    const QString table =
+        platform::resolvePath(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".DBF"));
+    return QFileInfo(table).isFile() ? table : QString();
+}
+
+// Whether another program has the table open. Its files stay: with its index erased, the
+// other program would go on with an index that this one builds anew, and the two would no
+// longer see each other's keys. The table layer refuses an exclusive open for writing while
+// any other handle has the table open; the probe opens the table alone, so that its index
+// is neither read nor repaired.
+bool isOpenElsewhere(const QString &table)
+{
+    try {
+        const xbase::WorkArea probe(table.toStdString(), {xbase::Sharing::Exclusive, xbase::Access::ReadWrite});
+        return false;
+    } catch (const xbase::OperationalError &e) {
+        return e.kind() == xbase::OperationalError::Kind::Locked;
+    } catch (const std::exception &) {
+        return false;   // a damaged table: no program works with it
+    }
+}
+
+// Erases the files of one mask; answers the files left because another program holds them.
+QStringList eraseMatches(const QString &installation, const QString &mask)
 {
     const qsizetype lastSeparator = mask.lastIndexOf(QLatin1Char('\\'));
     QString folder = installation;
@@ -52,12 +87,30 @@ void eraseMatches(const QString &installation, const QString &mask)
         folder = withSlash(platform::resolvePath(installation + QString(mask.left(lastSeparator)).replace(u'\\', u'/')));
     const QString fileMask = mask.mid(lastSeparator + 1);
     if (fileMask.isEmpty())
-        return;
+        return {};
+    QStringList left;
     for (const maker::MyDirEntry &entry : maker::MyDir(folder + fileMask)) {
         const QString file = folder + entry.name;
-        if (!isOpenHere(file))
+        const QString table = owningTable(file);
+        if (isOpenHere(file) || (!table.isEmpty() && isOpenHere(table)))
+            continue;
+        if (!table.isEmpty() && isOpenElsewhere(table))
+            left.append(file);
+        else
             QFile::remove(file);
     }
+    return left;
+}
+
+void reportLeftFiles(const QStringList &files)
+{
+    const QString text =
+        QStringLiteral("Diese Dateien sind in einem anderen Programm geöffnet und wurden nicht gelöscht:\r\n") +
+        files.join(QStringLiteral("\r\n")) +
+        QStringLiteral("\r\nDie Reorganisation wird beim nächsten Start wiederholt. Bitte beenden Sie vorher die "
+                       "anderen Programme, die mit diesen Dateien arbeiten.");
+    core::LOGGING(QStringLiteral("Reorganisation: ") + QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    platform::showMessageBox(QStringLiteral("Reorganisation"), text, platform::MessageIcon::Warning);
 }
 
 // The highest project number of the records not marked deleted; 0 for none. -1 when the table
@@ -133,9 +186,14 @@ void CHKREORG(const QString &workDirectory)
     file.close();
 
     const QString installation = installationFolder(work);
+    QStringList left;
     for (const QString &mask : reorgMasks(text))
-        eraseMatches(installation, mask);
-    QFile::remove(reorgFile);
+        left += eraseMatches(installation, mask);
+    // With files left the list stays, so that the next start finishes the work.
+    if (left.isEmpty())
+        QFile::remove(reorgFile);
+    else
+        reportLeftFiles(left);
     correctProjectCounter(work);
 }
 

@@ -25,6 +25,9 @@ QStringList reorgMasks(const QString &text);
 // holds open, or that cannot be erased, stays without a message), erases REORG.TXT, and sets
 // the counter "P_NR" of the id counter table to one more than the highest project number in
 // PROJEKTE.DBF (records marked deleted do not count; no project table: the counter stays).
+// A file whose table another program has open (another running copy of this program, say)
+// stays too: a warning box "Reorganisation" and the log name it, and REORG.TXT is kept so
+// that the next start repeats the reorganisation.
 void CHKREORG(const QString &workDirectory);
 
 } // namespace projects

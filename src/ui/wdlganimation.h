@@ -5,15 +5,18 @@
 #include <functional>
 
 class QLabel;
-class QProgressBar;
+
+namespace platform {
+class AnimationControl;
+}
 
 namespace ui {
 
 // The small modeless dialog every export and import shows while it copies: a caption, one
-// information line and a busy bar. It has no buttons; the caller ends it when the work is
-// done. The bar moves only while events are processed, so long work either runs through
-// RUN (on a worker thread, the window thread keeps the dialog alive) or calls STEP now and
-// then.
+// information line and the copy animation (a sheet flying from one folder to another). It
+// has no buttons; the caller ends it when the work is done. The animation moves only while
+// events are processed, so long work either runs through RUN (on a worker thread, the
+// window thread keeps the dialog alive) or calls STEP now and then.
 class WDLGANIMATION : public maker::MYDIALOGWINDOW
 {
     Q_OBJECT
@@ -28,7 +31,7 @@ public:
     QString INFO() const;
     // Shows the dialog and paints it before the caller's work starts.
     void SHOW();
-    // Lets the window system do its pending work (painting, the moving bar).
+    // Lets the window system do its pending work (painting, the animation).
     void STEP();
     // Runs work that touches no window or table server of the window thread on a worker
     // thread, keeping the dialog moving until it has finished; rethrows its exception.
@@ -38,7 +41,7 @@ public:
 
 private:
     QLabel *m_info;
-    QProgressBar *m_busy;
+    platform::AnimationControl *m_animation;
     bool m_ended = false;
 };
 

@@ -26,6 +26,7 @@
 #include "xbase/cdx_format.h"
 #include "xbase/collation.h"
 #include "xbase/errors.h"
+#include "xbase/format.h"
 #include "xbase/log.h"
 
 #include <algorithm>
@@ -84,6 +85,23 @@ std::string le32Bytes(std::uint32_t v)
     return b;
 }
 
+// After a failed write: pages added behind `size` go again, so a full disk leaves no partial
+// page at the end. A failure here changes nothing of what the caller reports.
+void cutBack(int fd, std::uint64_t size)
+{
+    struct stat st{};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && std::uint64_t(st.st_size) > size && ::ftruncate(fd, off_t(size)) != 0)
+        return;
+}
+
+std::string be32Bytes(std::uint32_t v)
+{
+    std::string b(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i)
+        b[i] = static_cast<char>((v >> (8 * (3 - i))) & 0xFF);
+    return b;
+}
+
 std::function<void(std::size_t, std::size_t)> g_pageWriteObserver;
 
 // Tree order of two entries: the collation, then the record number; reversed when descending.
@@ -111,14 +129,15 @@ void setPageWriteObserver(std::function<void(std::size_t written, std::size_t to
 
 detail::IndexChanges::~IndexChanges() { closeFd(); }
 
-int detail::IndexChanges::fd()
+int detail::IndexChanges::fd(bool create)
 {
-    if (m_fd >= 0)
-        return m_fd;
-    m_fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (m_fd < 0)
-        ioFailure(path, "open");
-    mapFile();
+    if (m_fd < 0) {
+        m_fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | (create ? O_CREAT : 0) | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            ioFailure(path, "open");
+    }
+    if (!m_map)
+        mapFile();
     return m_fd;
 }
 
@@ -126,8 +145,9 @@ int detail::IndexChanges::fd()
 // mark and the free list are then read and written, and pages read, without a system call.
 // Stores into a shared mapping are in the page cache at once, as a write's bytes are. Pages
 // are written with pwrite, which reports a full disk; pages added behind the mapped part are
-// read with pread. Index files are never cut in place (a new file replaces the old one), so
-// the mapped part stays inside the file.
+// read with pread. The file shrinks only when it is written whole, under the write lock;
+// every handle compares the directory's state under the lock before it reads a page, and
+// maps the file again when it changed.
 void detail::IndexChanges::mapFile()
 {
     struct stat st{};
@@ -153,8 +173,10 @@ void detail::IndexChanges::closeFd()
 {
     unmapFile();
     if (m_fd >= 0)
-        ::close(m_fd);
+        ::close(m_fd); // ends this handle's locks with it
     m_fd = -1;
+    m_lockHeld = false;
+    m_markLockHeld = false;
 }
 
 void detail::IndexChanges::readHeader(std::size_t at, char *out, std::size_t n)
@@ -168,17 +190,61 @@ void detail::IndexChanges::readHeader(std::size_t at, char *out, std::size_t n)
 
 void detail::IndexChanges::writeHeader(std::size_t at, const char *bytes, std::size_t n)
 {
-    const int file = fd();
+    fd();
     if (at + n <= m_mapSize)
         std::memcpy(m_map + at, bytes, n);
-    else if (::pwrite(file, bytes, n, off_t(at)) != ssize_t(n))
-        ioFailure(path, "write");
+    else
+        writeAt(at, bytes, n);
+}
+
+// Writes all `n` bytes; a short write is continued, so a failure reports its own cause (a full
+// disk, say) rather than whatever errno held before.
+void detail::IndexChanges::writeAt(std::uint64_t offset, const char *bytes, std::size_t n)
+{
+    const int file = fd();
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t w = ::pwrite(file, bytes + done, n - done, off_t(offset + done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            writeFailed("write", w == 0 ? ENOSPC : errno);
+        done += std::size_t(w);
+    }
+}
+
+// Makes sure the file can reach `size` bytes before any page is written over: a full disk
+// then fails the change while every page on disk is still as it was.
+void detail::IndexChanges::reserve(std::uint64_t size)
+{
+    if (size <= m_sizeReserved) // known without asking: most changes reuse pages
+        return;
+    const int file = fd();
+    struct stat st{};
+    if (::fstat(file, &st) != 0)
+        ioFailure(path, "read");
+    m_sizeReserved = std::uint64_t(st.st_size);
+    if (m_sizeReserved >= size)
+        return;
+    int error = 0;
+    do
+        error = ::posix_fallocate(file, st.st_size, off_t(size - std::uint64_t(st.st_size)));
+    while (error == EINTR);
+    if (error != 0)
+        writeFailed("write", error);
+    m_sizeReserved = size;
+}
+
+void detail::IndexChanges::writeFailed(const char *what, int error)
+{
+    throw OperationalError(OperationalError::Kind::Io, std::string("cannot ") + what + " index file " + path.string()
+                                                           + ": " + std::strerror(error));
 }
 
 void detail::IndexChanges::reset(std::uint32_t newCounter)
 {
     counter = newCounter;
-    closeFd();
+    unmapFile(); // mapped again as far as the file now reaches; the handle and its locks stay
+    m_sizeReserved = 0;
     m_pages.clear();
     m_dirty.clear();
     m_encoded.clear();
@@ -187,32 +253,83 @@ void detail::IndexChanges::reset(std::uint32_t newCounter)
     m_directoryDirty = false;
 }
 
-bool detail::IndexChanges::changedOnDisk()
+void detail::IndexChanges::lock(bool write)
 {
-    // A program that replaces the file raises the counter of the old one first
-    // (announceReplacement), so the counter tells both kinds of change.
-    char bytes[4];
-    readHeader(cdx::header::kChangeCounter, bytes, sizeof bytes);
-    const bool changed = le32(std::string_view(bytes, sizeof bytes), 0) != counter;
-    if (changed)
-        closeFd(); // read again by name
-    return changed;
+    if (!shared || m_lockHeld)
+        return;
+    const short type = write && !readOnly ? F_WRLCK : F_RDLCK;
+    if (!detail::setRangeLock(fd(), type, format::kLockIndex, 1, true))
+        ioFailure(path, "lock");
+    m_lockHeld = true;
 }
 
-void detail::IndexChanges::announceReplacement(std::uint32_t newCounter)
+void detail::IndexChanges::unlock()
 {
-    std::error_code ec;
-    if (readOnly || !std::filesystem::exists(path, ec))
+    if (!m_lockHeld)
         return;
-    const std::string bytes = le32Bytes(newCounter);
-    writeHeader(cdx::header::kChangeCounter, bytes.data(), bytes.size());
+    m_lockHeld = false;
+    if (!detail::setRangeLock(m_fd, F_UNLCK, format::kLockIndex, 1, false))
+        ioFailure(path, "unlock");
+}
+
+bool detail::IndexChanges::changedOnDisk()
+{
+    // Bytes 4..11 (free-page pointer and change counter) are what other engines compare; the
+    // mark tells a change that a program began and never ended.
+    char state[8];
+    readHeader(cdx::header::kFreeList, state, sizeof state);
+    char mark[sizeof cdx::header::kUnwrittenMark];
+    readHeader(cdx::header::kUnwritten, mark, sizeof mark);
+    const bool moved = directoryHeader.size() < cdx::kPageSize
+        || directoryHeader.compare(cdx::header::kFreeList, sizeof state, state, sizeof state) != 0
+        || directoryHeader.compare(cdx::header::kUnwritten, sizeof mark, mark, sizeof mark) != 0;
+    if (moved)
+        return true;
+    // A mark seen before as another program's change in flight: that program may have died
+    // since without touching anything else, and this handle has not repaired the index yet.
+    const bool foreignMark = !marked && std::memcmp(mark, cdx::header::kUnwrittenMark, sizeof mark) == 0;
+    return foreignMark && !repaired && !markHeldElsewhere();
+}
+
+bool detail::IndexChanges::markHeldElsewhere()
+{
+    if (!shared)
+        return false;
+    const int file = fd();
+    // Another handle holding the index write lock while this one holds the index lock cannot
+    // be: so only the "changing" lock can tell a live program's mark.
+    return detail::rangeLockedElsewhere(file, format::kLockIndexChanging, 1);
+}
+
+void detail::IndexChanges::holdMark()
+{
+    if (!shared || !marked || m_markLockHeld || readOnly)
+        return;
+    if (!detail::setRangeLock(fd(), F_WRLCK, format::kLockIndexChanging, 1, true))
+        ioFailure(path, "lock");
+    m_markLockHeld = true;
+}
+
+void detail::IndexChanges::releaseMarkLock()
+{
+    if (!m_markLockHeld)
+        return;
+    m_markLockHeld = false;
+    detail::setRangeLock(m_fd, F_UNLCK, format::kLockIndexChanging, 1, false);
 }
 
 void detail::IndexChanges::note()
 {
+    if (damaged)
+        throw OperationalError(OperationalError::Kind::Io,
+                               "index file " + path.string() + " could not be written; it is rebuilt before the next change");
     modified = true;
     if (readOnly || marked)
         return;
+    struct stat st{};
+    if (::fstat(fd(), &st) != 0)
+        ioFailure(path, "read");
+    m_sizeBeforeChange = std::uint64_t(st.st_size);
     writeHeader(cdx::header::kUnwritten, cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
     marked = true;
     directoryHeader.replace(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, cdx::header::kUnwrittenMark,
@@ -227,6 +344,7 @@ void detail::IndexChanges::clearMark()
     writeHeader(cdx::header::kUnwritten, zero, sizeof zero);
     std::fill_n(directoryHeader.begin() + cdx::header::kUnwritten, sizeof zero, '\0');
     marked = false;
+    releaseMarkLock();
 }
 
 void detail::IndexChanges::readDirectoryState()
@@ -468,9 +586,13 @@ void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint
         tree.root = rootOffset;
         return;
     }
+    if (steps.empty()) // a page below the root whose parent the path never met
+        throw CorruptFile(path.string(), at, "page " + std::to_string(at) + " is neither the root nor below it");
     const Step step = steps.back();
     steps.pop_back();
     cdx::Page &parent = page(step.page, tree.keyLength);
+    if (step.index >= parent.entries.size())
+        throw CorruptFile(path.string(), step.page, "page " + std::to_string(step.page) + " lost the entry of its child");
     parent.entries[step.index] = leftLast;
     parent.entries.insert(parent.entries.begin() + std::ptrdiff_t(step.index) + 1, rightLast);
     touch(step.page, tree.keyLength);
@@ -538,9 +660,13 @@ void detail::IndexChanges::removePage(Tree &tree, std::vector<Step> &steps, std:
     }
     release(at);
 
+    if (steps.empty())
+        throw CorruptFile(path.string(), at, "page " + std::to_string(at) + " is neither the root nor below it");
     const Step step = steps.back();
     steps.pop_back();
     cdx::Page &parent = page(step.page, tree.keyLength);
+    if (step.index >= parent.entries.size())
+        throw CorruptFile(path.string(), step.page, "page " + std::to_string(step.page) + " lost the entry of its child");
     parent.entries.erase(parent.entries.begin() + std::ptrdiff_t(step.index));
     touch(step.page, tree.keyLength);
     if (parent.entries.empty()) {
@@ -593,46 +719,116 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
 {
     if (readOnly)
         return;
-    const int file = fd();
-    const auto write = [&](std::uint32_t offset, const std::string &bytes) {
-        if (::pwrite(file, bytes.data(), bytes.size(), offset) != ssize_t(bytes.size()))
-            ioFailure(path, "write");
-    };
-    std::size_t written = 0;
-    for (const auto &[offset, keyLength] : m_dirty) {
-        auto encoded = m_encoded.find(offset);
-        if (encoded == m_encoded.end()) {
-            std::optional<std::string> bytes = cdx::encodePage(m_pages.at(offset), keyLength);
-            if (!bytes) // a split leaves no page too full
-                throw OperationalError(OperationalError::Kind::InvalidArgument,
-                                       "index " + path.string() + ": page " + std::to_string(offset) + " overflows");
-            encoded = m_encoded.emplace(offset, std::move(*bytes)).first;
-        }
-        write(offset, encoded->second);
-        if (g_pageWriteObserver)
-            g_pageWriteObserver(++written, m_dirty.size());
-    }
+    std::uint64_t reach = 0;
+    for (const auto &[offset, keyLength] : m_dirty)
+        reach = std::max<std::uint64_t>(reach, offset + cdx::kPageSize);
     for (const auto &[offset, bytes] : m_freed)
-        write(offset, bytes);
-    for (Tree *tree : trees) {
-        if (tree->root != tree->rootOnDisk)
-            write(tree->header + std::uint32_t(cdx::header::kRoot), le32Bytes(tree->root));
-        tree->rootOnDisk = tree->root;
+        reach = std::max<std::uint64_t>(reach, offset + cdx::kPageSize);
+    reserve(reach);
+    try {
+        std::size_t written = 0;
+        for (const auto &[offset, keyLength] : m_dirty) {
+            auto encoded = m_encoded.find(offset);
+            if (encoded == m_encoded.end()) {
+                std::optional<std::string> bytes = cdx::encodePage(m_pages.at(offset), keyLength);
+                if (!bytes) // a split leaves no page too full
+                    throw OperationalError(OperationalError::Kind::InvalidArgument,
+                                           "index " + path.string() + ": page " + std::to_string(offset) + " overflows");
+                encoded = m_encoded.emplace(offset, std::move(*bytes)).first;
+            }
+            writeAt(offset, encoded->second.data(), encoded->second.size());
+            if (g_pageWriteObserver)
+                g_pageWriteObserver(++written, m_dirty.size());
+        }
+        for (const auto &[offset, bytes] : m_freed)
+            writeAt(offset, bytes.data(), bytes.size());
+        for (Tree *tree : trees) {
+            if (tree->root != tree->rootOnDisk) {
+                const std::string root = le32Bytes(tree->root);
+                writeAt(tree->header + std::uint32_t(cdx::header::kRoot), root.data(), root.size());
+            }
+        }
+    } catch (...) {
+        // The pages on disk are half changed and the mark stays: the next program to take the
+        // index lock (this one too, at its next change) rebuilds the index from the table.
+        damaged = true;
+        releaseMarkLock();
+        unmapFile();
+        if (m_sizeBeforeChange >= cdx::kHeaderSize)
+            cutBack(m_fd, m_sizeBeforeChange);
+        m_sizeReserved = 0;
+        throw;
     }
+    for (Tree *tree : trees)
+        tree->rootOnDisk = tree->root;
     // Free list, change counter and the cleared mark in one write: the directory header's
     // bytes from the free list to the mark, as last read or written.
     ++counter;
     if (m_directoryDirty)
         directoryHeader.replace(cdx::header::kFreeList, 4, le32Bytes(m_freeList));
-    directoryHeader.replace(cdx::header::kChangeCounter, 4, le32Bytes(counter));
+    directoryHeader.replace(cdx::header::kChangeCounter, 4, be32Bytes(counter));
     std::fill_n(directoryHeader.begin() + cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, '\0');
     const std::size_t end = cdx::header::kUnwritten + sizeof cdx::header::kUnwrittenMark;
     writeHeader(cdx::header::kFreeList, directoryHeader.data() + cdx::header::kFreeList, end - cdx::header::kFreeList);
     marked = false;
+    releaseMarkLock();
     m_dirty.clear();
     m_freed.clear();
     m_directoryDirty = false;
     modified = false;
+}
+
+void detail::IndexChanges::writeWhole(const std::vector<std::string> &front, const std::vector<std::string> *back,
+                                      std::uint64_t backBase, bool durable)
+{
+    const int file = fd(true);
+    const auto sync = [&] {
+        if (durable && ::fsync(file) != 0)
+            writeFailed("write", errno);
+    };
+    // The tags and the directory's pages of an image, contiguous from `at`; answers the end.
+    const auto writeTrees = [&](const std::vector<std::string> &pieces, std::uint64_t at) {
+        for (std::size_t i = 1; i < pieces.size(); ++i) {
+            writeAt(at, pieces[i].data(), pieces[i].size());
+            at += pieces[i].size();
+        }
+        return at;
+    };
+    const auto treesSize = [](const std::vector<std::string> &pieces) {
+        std::uint64_t size = 0;
+        for (std::size_t i = 1; i < pieces.size(); ++i)
+            size += pieces[i].size();
+        return size;
+    };
+    const std::uint64_t frontBase = front.front().size(); // right behind the directory header
+    const std::uint64_t frontEnd = frontBase + treesSize(front);
+    unmapFile(); // the file shrinks below the mapping at the end
+    try {
+        if (back) {
+            // The old index keeps its mark until the header turns to the new one behind it.
+            reserve(backBase + treesSize(*back));
+            writeAt(cdx::header::kUnwritten, cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
+            writeTrees(*back, backBase);
+            sync();
+            writeAt(0, back->front().data(), cdx::kPageSize);
+            sync();
+        } else {
+            reserve(frontEnd);
+        }
+        writeTrees(front, frontBase);
+        writeAt(cdx::kPageSize, front.front().data() + cdx::kPageSize, front.front().size() - cdx::kPageSize);
+        sync();
+        writeAt(0, front.front().data(), cdx::kPageSize);
+        if (::ftruncate(file, off_t(frontEnd)) != 0)
+            writeFailed("write", errno);
+    } catch (...) {
+        damaged = true;
+        m_sizeReserved = 0;
+        releaseMarkLock();
+        throw;
+    }
+    marked = false;
+    releaseMarkLock();
 }
 
 CdxTag::CdxTag(TagDefinition definition, Expression key, std::optional<Expression> condition)
@@ -671,10 +867,24 @@ bool CdxTag::insertSortKey(std::string sortKey, std::uint32_t recno)
             return false;
     }
     m_changes->note();
-    if (!m_changes->rewrite)
-        m_changes->insertKey(m_tree, collation::fromSortKey(sortKey), recno);
+    changePages([&] { m_changes->insertKey(m_tree, collation::fromSortKey(sortKey), recno); });
     m_entries.insert(sortKey, recno, cursorPositions());
     return true;
+}
+
+void CdxTag::changePages(const std::function<void()> &change)
+{
+    if (m_changes->rewrite)
+        return;
+    try {
+        change();
+    } catch (const CorruptFile &e) {
+        // Pages that contradict the tree are not changed further: the file is written whole
+        // from the entries, which were checked when they were read.
+        logLine("Index " + m_changes->path.string() + ", Tag " + name() + ": beschädigt (" + e.what()
+                + "); wird neu geschrieben");
+        m_changes->rewrite = true;
+    }
 }
 
 void CdxTag::eraseSortKey(const std::string &sortKey, std::uint32_t recno)
@@ -683,8 +893,7 @@ void CdxTag::eraseSortKey(const std::string &sortKey, std::uint32_t recno)
     if (at == m_entries.end())
         return;
     m_changes->note();
-    if (!m_changes->rewrite)
-        m_changes->eraseKey(m_tree, collation::fromSortKey(sortKey), recno);
+    changePages([&] { m_changes->eraseKey(m_tree, collation::fromSortKey(sortKey), recno); });
     unpositionCursors(&at);
     m_entries.erase(at, cursorPositions());
 }
@@ -1017,56 +1226,18 @@ std::string readFile(const std::filesystem::path &path)
     return data;
 }
 
-// Writes `pieces`, one after the other, to a temporary file beside `path`, then renames it
-// over `path`; with `durable`, the data is on disk before the rename.
-void replaceFile(const std::filesystem::path &path, const std::vector<std::string> &pieces, bool durable)
+// Whether every record of 1..count without a key in `keys` is one another program is adding
+// right now (it holds the record's lock, and inserts its keys before it lets go).
+bool missingKeysInFlight(const cdx::KeyList &keys, std::uint32_t count, RecordSource &records)
 {
-    std::string tmp = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        throw OperationalError(OperationalError::Kind::Io,
-                               "cannot write index file " + path.string() + ": " + std::strerror(errno));
-    struct stat existing{};
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0;
-    for (const std::string &data : pieces) {
-        for (std::size_t done = 0; ok && done < data.size();) {
-            const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            done += ok ? static_cast<std::size_t>(n) : 0;
-        }
-    }
-    ok = ok && (!durable || ::fsync(fd) == 0);
-    const int savedErrno = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        const int err = savedErrno ? savedErrno : errno;
-        ::unlink(tmp.c_str());
-        throw OperationalError(OperationalError::Kind::Io,
-                               "cannot write index file " + path.string() + ": " + std::strerror(err));
-    }
-}
-
-// A program killed while it wrote an index whole leaves its temporary file ("<index>.XXXXXX")
-// behind; the next one to write the index after a repair removes such files.
-void removeLeftoverTemporaries(const std::filesystem::path &index)
-{
-    const std::string prefix = index.filename().string() + ".";
-    std::error_code ec;
-    for (const auto &entry : std::filesystem::directory_iterator(index.parent_path(), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0
-            && std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
-                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })
-            && entry.is_regular_file(ec)) {
-            std::error_code ignored;
-            std::filesystem::remove(entry.path(), ignored);
-        }
-    }
+    std::vector<bool> keyed(std::size_t(count) + 1, false);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys.recno(i) <= count)
+            keyed[keys.recno(i)] = true;
+    for (std::uint32_t recno = 1; recno <= count; ++recno)
+        if (!keyed[recno] && !records.beingAdded(recno))
+            return false;
+    return true;
 }
 
 void checkTagName(const std::string &name)
@@ -1092,7 +1263,7 @@ CdxFile::CdxFile(CdxFile &&) noexcept = default;
 CdxFile &CdxFile::operator=(CdxFile &&other) noexcept
 {
     if (this != &other) {
-        if (m_changes && modified()) {
+        if (m_changes && modified() && !m_changes->shared && !m_changes->damaged) {
             try {
                 flush();
             } catch (...) { // as in the destructor
@@ -1108,7 +1279,9 @@ CdxFile &CdxFile::operator=(CdxFile &&other) noexcept
 
 CdxFile::~CdxFile()
 {
-    if (m_changes && modified()) {
+    // A shared index is written only under its lock, on top of what others wrote: its owner
+    // flushes it that way before it lets go.
+    if (m_changes && modified() && !m_changes->shared && !m_changes->damaged) {
         try {
             flush();
         } catch (...) { // a destructor must not throw; callers that care call flush() first
@@ -1116,21 +1289,59 @@ CdxFile::~CdxFile()
     }
 }
 
-CdxFile CdxFile::create(std::filesystem::path path, std::vector<Field> fields)
+CdxFile CdxFile::create(std::filesystem::path path, std::vector<Field> fields, Sharing sharing)
 {
     CdxFile file(std::move(path), std::move(fields));
-    file.m_changes->modified = true;
-    file.m_changes->rewrite = true;
-    file.flush();
+    detail::IndexChanges &changes = *file.m_changes;
+    changes.shared = sharing == Sharing::Shared;
+    changes.modified = true;
+    changes.rewrite = true;
+    const bool replacing = std::filesystem::exists(file.m_path); // a new file nobody else has yet
+    if (replacing)
+        changes.lock(true);
+    try {
+        file.flush();
+    } catch (...) {
+        changes.unlock();
+        throw;
+    }
+    changes.unlock();
     return file;
 }
 
-CdxFile CdxFile::open(std::filesystem::path path, std::vector<Field> fields, RecordSource *repairFrom, Access access)
+CdxFile CdxFile::open(std::filesystem::path path, std::vector<Field> fields, RecordSource *repairFrom, Access access,
+                      Sharing sharing)
 {
     CdxFile file(std::move(path), std::move(fields));
-    file.m_changes->readOnly = access == Access::ReadOnly;
-    file.load(repairFrom);
+    detail::IndexChanges &changes = *file.m_changes;
+    changes.readOnly = access == Access::ReadOnly;
+    changes.shared = sharing == Sharing::Shared;
+    if (!changes.shared) {
+        file.load(repairFrom);
+        return file;
+    }
+    if (!std::filesystem::exists(file.m_path))
+        throw OperationalError(OperationalError::Kind::NotFound, "cannot open index file " + file.m_path.string());
+    changes.lock(repairFrom != nullptr);
+    try {
+        file.load(repairFrom);
+        if (changes.modified)
+            file.flush();
+    } catch (...) {
+        changes.unlock();
+        throw;
+    }
+    changes.unlock();
     return file;
+}
+
+void CdxFile::rebuildAfterFailedWrite(RecordSource &records)
+{
+    if (!m_changes->damaged)
+        return;
+    logLine("Index " + m_path.string() + ": nach einem fehlgeschlagenen Schreiben aus der Tabelle neu aufgebaut");
+    reindex(records);
+    m_changes->repaired = true;
 }
 
 std::unique_ptr<CdxTag> CdxFile::makeTag(TagDefinition definition) const
@@ -1201,6 +1412,7 @@ void CdxFile::updateRecord(std::string_view before, std::string_view after, std:
 
 void CdxFile::reindex(RecordSource &source)
 {
+    m_changes->damaged = false; // what a failed write left goes: the file is written whole
     for (auto &t : m_tags)
         t->rebuild(source);
 }
@@ -1217,6 +1429,9 @@ void CdxFile::flush()
 {
     if (m_changes->readOnly)
         return;
+    if (m_changes->damaged) // what this handle holds was made on pages it could not write
+        throw OperationalError(OperationalError::Kind::Io, "index file " + m_path.string()
+                                                               + " could not be written; it is rebuilt before the next change");
     if (m_changes->modified && m_changes->rewrite)
         writeWhole(); // a new file carries no mark
     else if (m_changes->modified)
@@ -1225,18 +1440,16 @@ void CdxFile::flush()
         m_changes->clearMark();
 }
 
-void CdxFile::writeWhole()
+CdxFile::Image CdxFile::image(std::uint64_t base, std::uint32_t counter) const
 {
-    const std::uint32_t counter = m_changes->counter + 1;
-
-    // Directory header, then each tag (header and pages), then the directory's pages, whose
-    // entries need the tag offsets. The pieces are written one after the other, never copied
-    // into one image.
-    std::vector<std::string> pieces(1);
-    std::uint64_t size = cdx::kHeaderSize;
+    // Directory header, then each tag (header and pages) from `base` on, then the directory's
+    // pages, whose entries need the tag offsets. The pieces are written one after the other,
+    // never copied into one image.
+    Image result;
+    result.pieces.resize(1);
+    std::uint64_t size = base;
     cdx::KeyList names(cdx::kTagNameLength);
     std::vector<std::pair<std::string, std::uint32_t>> directory;
-    std::vector<detail::IndexChanges::Tree> placed;
     for (const auto &t : m_tags) {
         const auto offset = static_cast<std::uint32_t>(size);
         cdx::TreeImage tree = cdx::encodeTree(t->entries(), offset + cdx::kHeaderSize);
@@ -1252,13 +1465,13 @@ void CdxFile::writeWhole()
         h.descending = t->definition().descending;
         h.keyExpression = t->definition().keyExpression;
         h.forCondition = t->definition().forCondition;
-        pieces.push_back(cdx::encodeHeader(h));
-        size += pieces.back().size() + tree.pages.size();
+        result.pieces.push_back(cdx::encodeHeader(h));
+        size += result.pieces.back().size() + tree.pages.size();
         if (size > 0xFFFF0000u)
             throw OperationalError(OperationalError::Kind::ValueDoesNotFit, "index file would exceed 4 GB");
-        pieces.push_back(std::move(tree.pages));
+        result.pieces.push_back(std::move(tree.pages));
         directory.emplace_back(t->name(), offset);
-        placed.push_back({offset, tree.root, tree.root, t->keyLength(), t->definition().descending});
+        result.placed.push_back({offset, tree.root, tree.root, t->keyLength(), t->definition().descending});
     }
     std::sort(directory.begin(), directory.end());
     for (auto &[name, offset] : directory) {
@@ -1266,37 +1479,60 @@ void CdxFile::writeWhole()
         names.add(name, offset);
     }
     cdx::TreeImage directoryTree = cdx::encodeTree(names, static_cast<std::uint32_t>(size));
-    pieces.push_back(std::move(directoryTree.pages));
+    result.pieces.push_back(std::move(directoryTree.pages));
+    result.end = size + result.pieces.back().size();
 
     cdx::TreeHeader dirHeader;
     dirHeader.root = directoryTree.root;
     dirHeader.changeCounter = counter;
     dirHeader.keyLength = cdx::kTagNameLength;
     dirHeader.options = cdx::header::kCompact | cdx::header::kCompound | cdx::header::kDirectory;
-    pieces.front() = cdx::encodeHeader(dirHeader);
+    result.pieces.front() = cdx::encodeHeader(dirHeader);
+    return result;
+}
 
-    m_changes->announceReplacement(counter);
+void CdxFile::writeWhole()
+{
+    const std::uint32_t counter = m_changes->counter + 1;
+    Image front = image(cdx::kHeaderSize, counter);
+    // Over an existing index the new one is first written behind everything the old one and
+    // the new one's final place use, and the header turned to it, so that a program killed at
+    // any write leaves one whole index or the old one with its mark.
+    std::error_code ec;
+    const std::uint64_t oldSize = std::filesystem::file_size(m_path, ec);
+    std::optional<Image> back;
+    std::uint64_t backBase = 0;
+    if (!ec && oldSize >= cdx::kHeaderSize + cdx::kPageSize) {
+        backBase = std::max((oldSize + cdx::kPageSize - 1) / cdx::kPageSize * cdx::kPageSize, front.end);
+        back = image(backBase, counter);
+    }
     // An index without tags holds nothing to lose: cut by a power loss, it is a damaged
     // directory, which opens as no index, and the next tag created replaces it.
-    replaceFile(m_path, pieces, !m_tags.empty());
-    if (m_changes->repaired)
-        removeLeftoverTemporaries(m_path);
+    m_changes->writeWhole(front.pieces, back ? &back->pieces : nullptr, backBase, !m_tags.empty());
     for (std::size_t i = 0; i < m_tags.size(); ++i)
-        m_tags[i]->m_tree = placed[i];
+        m_tags[i]->m_tree = front.placed[i];
     m_changes->reset(counter);
-    m_changes->directoryHeader = pieces.front().substr(0, cdx::kPageSize);
-    m_changes->modified = m_changes->rewrite = m_changes->repaired = m_changes->marked = false;
+    m_changes->directoryHeader = front.pieces.front().substr(0, cdx::kPageSize);
+    m_changes->modified = m_changes->rewrite = m_changes->repaired = m_changes->damaged = false;
 }
 
 bool CdxFile::refresh(RecordSource *records)
 {
-    if (!m_changes->changedOnDisk())
-        return false;
-    const bool hadChanges = m_changes->modified;
+    if (!m_changes->changedOnDisk()) {
+        if (!m_changes->damaged || !records)
+            return false;
+        rebuildAfterFailedWrite(*records);
+        return true;
+    }
+    const bool hadChanges = m_changes->modified || m_changes->damaged;
     if (hadChanges && !records)
         misuse("index " + m_path.string() + " was written by another program while this one held unwritten changes");
 
-    CdxFile fresh = open(m_path, m_fields, records, m_changes->readOnly ? Access::ReadOnly : Access::ReadWrite);
+    // Read again under the lock this handle holds, by a handle of its own that takes none.
+    CdxFile fresh(m_path, m_fields);
+    fresh.m_changes->readOnly = m_changes->readOnly;
+    fresh.m_changes->shared = m_changes->shared;
+    fresh.load(records);
     std::vector<std::unique_ptr<CdxTag>> tags;
     for (std::unique_ptr<CdxTag> &t : fresh.m_tags) {
         auto mine = std::find_if(m_tags.begin(), m_tags.end(), [&](const auto &m) {
@@ -1324,6 +1560,7 @@ bool CdxFile::refresh(RecordSource *records)
     m_changes->repaired = from.repaired;
     m_changes->marked = from.marked;
     from.modified = from.marked = false; // its tags moved here; it must not write on destruction
+    m_changes->damaged = false;
     if (hadChanges)
         reindex(*records);
     return true;
@@ -1333,9 +1570,13 @@ void CdxFile::load(RecordSource *repairFrom)
 {
     const std::string name = m_path.string();
     m_changes->reset(0);
-    const std::string data = readFile(m_path);
-    if (data.size() < cdx::kHeaderSize + cdx::kPageSize || data.size() % cdx::kPageSize != 0)
-        throw CorruptFile(name, 0, "file size " + std::to_string(data.size()) + " is not a whole number of pages");
+    std::string data = readFile(m_path);
+    if (data.size() < cdx::kHeaderSize + cdx::kPageSize)
+        throw CorruptFile(name, 0, "file size " + std::to_string(data.size()) + " is less than a directory");
+    // A partial page at the end (a full disk while the file grew) is no page of any tag: a tag
+    // that points into it is damaged, the directory is not.
+    const bool partialPage = data.size() % cdx::kPageSize != 0;
+    data.resize(data.size() / cdx::kPageSize * cdx::kPageSize);
 
     const cdx::TreeHeader dir = cdx::decodeHeader(data, 0, name);
     if (!(dir.options & cdx::header::kCompound) || dir.keyLength != cdx::kTagNameLength)
@@ -1343,10 +1584,15 @@ void CdxFile::load(RecordSource *repairFrom)
     m_changes->counter = dir.changeCounter;
     m_changes->directoryHeader = data.substr(0, cdx::kPageSize);
     // A program ended in the middle of a change: the tags may lack it.
+    // A mark whose program still holds the "changing" lock is that program's change in flight
+    // (held for a later flush); any other mark was left by a program that died.
     const bool marked = std::string_view(data).substr(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark)
-        == std::string_view(cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
+            == std::string_view(cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark)
+        && !m_changes->markHeldElsewhere();
     const bool stale = repairFrom && marked;
-    m_changes->marked = marked;
+    m_changes->marked = marked; // a dead program's mark is this one's to clear once it has repaired
+    if (partialPage && repairFrom)
+        m_changes->rewrite = true; // written whole, without the partial page
 
     // Tags in the order of their headers, which is the order they were created in.
     const cdx::KeyList names = cdx::decodeTree(data, dir.root, cdx::header::kRoot, dir.keyLength, name);
@@ -1403,10 +1649,11 @@ void CdxFile::load(RecordSource *repairFrom)
             if (repairFrom && !recordCount)
                 recordCount = repairFrom->recordCount();
             // Every record has a key in a tag without condition that keeps duplicates; only
-            // records another program is appending at this moment may still lack theirs.
+            // records another program is adding at this moment may still lack theirs.
             const bool keyPerRecord = !fresh->definition().unique && fresh->definition().forCondition.empty();
             if (recordCount && keyPerRecord
-                && (keys.size() > *recordCount || (keys.size() < *recordCount && !repairFrom->othersMayAppend())))
+                && (keys.size() > *recordCount
+                    || (keys.size() < *recordCount && !missingKeysInFlight(keys, *recordCount, *repairFrom))))
                 throw CorruptFile(name, tagOffset, "tag " + tagName + " holds " + std::to_string(keys.size())
                                                      + " keys for " + std::to_string(*recordCount) + " records");
             detail::TagEntries &entries = fresh->m_entries;

@@ -33,8 +33,9 @@ public:
     virtual std::uint32_t recordCount() = 0;
     // Record `recno` (1-based); the view stays valid until the next call.
     virtual std::string_view record(std::uint32_t recno) = 0;
-    // Whether other programs may be appending records whose keys are not in the index yet.
-    virtual bool othersMayAppend() const { return false; }
+    // Whether another program may be adding record `recno` right now, its keys not yet in
+    // the index (it holds the record's lock).
+    virtual bool beingAdded(std::uint32_t /*recno*/) { return false; }
 };
 
 struct TagDefinition
@@ -76,10 +77,12 @@ struct IndexChanges
 
     std::filesystem::path path;
     bool readOnly = false;  // never written: changes (repairs) live in memory only
+    bool shared = false;    // other programs may use the file: read and changed under its lock
     bool modified = false;  // changes not written yet
     bool rewrite = false;   // the next write writes the whole file
     bool repaired = false;  // a tag was rebuilt from the table: the next write tidies up
     bool marked = false;    // this program set the "changing" mark on disk
+    bool damaged = false;   // a write failed: the tags are rebuilt from the table before the next change
     std::uint32_t counter = 0;   // the directory's change counter as last read or written
     std::string directoryHeader; // its first page as last read or written
 
@@ -93,14 +96,32 @@ struct IndexChanges
     // Keys changed in a tree whose pages are in this program's order.
     void insertKey(Tree &tree, std::string key, std::uint32_t recno);
     void eraseKey(Tree &tree, const std::string &key, std::uint32_t recno);
-    // Whether another program wrote the file since this one read or wrote it.
+    // The index lock of a shared file (format.h), waited for: a read lock, or with `write`
+    // the write lock. Nothing on a file that is not shared.
+    void lock(bool write);
+    void unlock();
+    // Whether the file differs from what this handle last read or wrote: the free-page
+    // pointer, the change counter or the "changing" mark. Called under the index lock.
     bool changedOnDisk();
+    // Whether the "changing" mark on disk belongs to a program that is still changing the
+    // file (it holds the index write lock or the "changing" lock).
+    bool markHeldElsewhere();
+    // Keeps this program's mark claimed after the index lock ends, for changes held until a
+    // later flush.
+    void holdMark();
     // Writes the touched pages, the moved roots and the free list in place, raises the change
-    // counter and clears the mark.
+    // counter and clears the mark. A failure cuts the file back to its size before the change,
+    // leaves the mark and sets `damaged`.
     void writePages(const std::vector<Tree *> &trees);
+    // Writes a whole new file in place (the file keeps its identity, so other programs' handles
+    // and locks stay valid). Each image is the directory header, then pages from its base on.
+    // Over an existing index, `back` (the same index placed at `backBase`, behind the old one
+    // and the front image's place) goes first: the mark on the old header, the back image, the
+    // header turned to it; then the front image and the header turned to it, and the file cut
+    // behind it. A kill at any write leaves the old index with its mark, or a whole new one.
+    void writeWhole(const std::vector<std::string> &front, const std::vector<std::string> *back,
+                    std::uint64_t backBase, bool durable);
     void clearMark();
-    // Before the file is replaced by a new one: its change counter tells others to read anew.
-    void announceReplacement(std::uint32_t newCounter);
     // Forgets every page read (after the file was read or written anew).
     void reset(std::uint32_t newCounter);
 
@@ -111,9 +132,13 @@ private:
         std::size_t index;
     };
 
-    int fd();
+    int fd(bool create = false);
     void closeFd();
     void mapFile();
+    void writeAt(std::uint64_t offset, const char *bytes, std::size_t n);
+    void reserve(std::uint64_t size);
+    void releaseMarkLock();
+    [[noreturn]] void writeFailed(const char *what, int error);
     void unmapFile();
     void readHeader(std::size_t at, char *out, std::size_t n);
     void writeHeader(std::size_t at, const char *bytes, std::size_t n);
@@ -143,6 +168,10 @@ private:
     void readDirectoryState();
 
     int m_fd = -1;
+    bool m_lockHeld = false;    // the index lock, read or write
+    bool m_markLockHeld = false;
+    std::uint64_t m_sizeBeforeChange = 0; // the file's size when this handle set its mark
+    std::uint64_t m_sizeReserved = 0;     // the file reaches at least this far (0: unknown)
     char *m_map = nullptr;      // the file as far as it reached when mapped
     std::size_t m_mapSize = 0;
     std::uint64_t m_fileSize = 0;
@@ -191,6 +220,7 @@ private:
     CdxTag(TagDefinition definition, Expression key, std::optional<Expression> condition);
     std::string normalizedSortKey(std::string_view key) const;
     bool insertSortKey(std::string sortKey, std::uint32_t recno);
+    void changePages(const std::function<void()> &change);
     void eraseSortKey(const std::string &sortKey, std::uint32_t recno);
     void unpositionCursors(const Position *only);
     std::vector<Position *> cursorPositions() const; // of the cursors standing on an entry
@@ -270,17 +300,22 @@ private:
 class CdxFile
 {
 public:
-    // A new index file without tags, written at once (an existing file is replaced).
-    static CdxFile create(std::filesystem::path path, std::vector<Field> fields);
+    // A new index file without tags, written at once (an existing file is replaced in place,
+    // under its index write lock when shared).
+    static CdxFile create(std::filesystem::path path, std::vector<Field> fields, Sharing sharing = Sharing::Exclusive);
     // Reads every tag and checks every page. A damaged tag is rebuilt from `repairFrom` when
     // one is given, else it is a CorruptFile; a damaged directory is always a CorruptFile.
     // A file opened read-only is never written: flush() does nothing.
+    // A shared index (other programs may use it) is read under its index lock (format.h),
+    // the write lock when it may be repaired, and a repair is written at once.
     static CdxFile open(std::filesystem::path path, std::vector<Field> fields, RecordSource *repairFrom = nullptr,
-                        Access access = Access::ReadWrite);
+                        Access access = Access::ReadWrite, Sharing sharing = Sharing::Exclusive);
 
     CdxFile(CdxFile &&) noexcept;
     CdxFile &operator=(CdxFile &&) noexcept;
-    ~CdxFile(); // flushes unwritten changes; failures there are swallowed, so call flush()
+    // Flushes unwritten changes of an index that is not shared (failures are swallowed, so call
+    // flush()); a shared one is flushed by its owner under its lock.
+    ~CdxFile();
 
     const std::filesystem::path &path() const noexcept { return m_path; }
     std::size_t tagCount() const noexcept { return m_tags.size(); }
@@ -296,6 +331,16 @@ public:
     void reindex(RecordSource &source);
 
     bool modified() const noexcept { return m_changes->modified || m_changes->marked; }
+    // The index lock of a shared index (format.h), waited for: pages are read under a read
+    // lock and changed under the write lock. Nothing on an index that is not shared.
+    void lock(LockType type) { m_changes->lock(type == LockType::Write); }
+    void unlock() { m_changes->unlock(); }
+    // Changes held past the index lock (written by a later flush) keep the mark claimed, so
+    // that nobody takes it for the mark of a program that died.
+    void holdMark() { m_changes->holdMark(); }
+    // After a write of this handle failed, its pages on disk may be half written: the tags
+    // are rebuilt from the table, to be written whole. Nothing otherwise.
+    void rebuildAfterFailedWrite(RecordSource &records);
     // Marks the file on disk as changing now, ahead of a change to the table that the tags
     // will follow (see the class comment).
     void beginChange() { m_changes->note(); }
@@ -303,14 +348,24 @@ public:
     void flush();
 
     // Another program sharing the table may have written the index since this handle read
-    // or wrote it (the directory's change counter tells). When so, the tags are read again (cursors stay attached, unpositioned)
-    // and true is answered. Unwritten changes of this handle cannot be merged with the
-    // other program's: with `records` the tags are then rebuilt from the table, without
-    // it that is an OperationalError (InvalidArgument).
+    // or wrote it (the directory's free-page pointer, change counter or mark tell; called
+    // under the index lock). When so, the tags are read again (cursors stay attached,
+    // unpositioned) and true is answered; a mark left by a program that died, and a failed
+    // write of this handle, have the tags rebuilt from `records`. Unwritten changes of this
+    // handle cannot be merged with the other program's: with `records` the tags are then
+    // rebuilt from the table, without it that is an OperationalError (InvalidArgument).
     bool refresh(RecordSource *records = nullptr);
 
 private:
+    struct Image
+    {
+        std::vector<std::string> pieces; // the directory header, then pages from the base on
+        std::vector<detail::IndexChanges::Tree> placed;
+        std::uint64_t end = 0;
+    };
+
     CdxFile(std::filesystem::path path, std::vector<Field> fields);
+    Image image(std::uint64_t base, std::uint32_t counter) const;
     std::unique_ptr<CdxTag> makeTag(TagDefinition definition) const;
     void load(RecordSource *repairFrom);
     void writeWhole();

@@ -15,8 +15,9 @@
 // | 0      | 4    | offset of the root page (little endian, as every number unless noted)     |
 // | 4      | 4    | tag directory: offset of the first free page, -1 when none; a free page   |
 // |        |      | holds the offset of the next one in its first 4 bytes                     |
-// | 8      | 4    | change counter, raised each time the file is written (in the tag          |
-// |        |      | directory with every change, so other programs know to read again)        |
+// | 8      | 4    | change counter (big endian, as other engines of the family write it),     |
+// |        |      | raised each time the file is written (in the tag directory with every     |
+// |        |      | change, so other programs know to read again)                             |
 // | 12     | 2    | key length in bytes (1..240; 10 for the directory)                        |
 // | 14     | 1    | options: 0x01 unique, 0x08 has FOR condition, 0x20 compact, 0x40          |
 // |        |      | compound, 0x80 tag directory                                              |
@@ -24,7 +25,9 @@
 // | 16     | 464  | zero                                                                      |
 // | 480    | 4    | tag directory only: "OPEN" while a program is changing the index and its  |
 // |        |      | pages on disk may be incomplete, else zero (this layer's own mark; other  |
-// |        |      | tools leave it)                                                           |
+// |        |      | tools leave it). Set under the index's write lock; a mark whose program   |
+// |        |      | no longer holds the index lock (nor the "changing" lock, format.h) was    |
+// |        |      | left by a program that died: the index is rebuilt from the table          |
 // | 484    | 18   | zero                                                                      |
 // | 502    | 2    | 0 ascending, 1 descending                                                 |
 // | 504    | 2    | offset of the FOR condition in the expression pool                        |

@@ -224,7 +224,7 @@ std::string encodeHeader(const TreeHeader &h)
     std::string b(kHeaderSize, '\0');
     putLE(b, header::kRoot, h.root, 4);
     putLE(b, header::kFreeList, kNoPage, 4);
-    putLE(b, header::kChangeCounter, h.changeCounter, 4);
+    putBE32(b, header::kChangeCounter, h.changeCounter);
     putLE(b, header::kKeyLength, h.keyLength, 2);
     b[header::kOptions] = static_cast<char>(h.options);
     b[header::kSignature] = static_cast<char>(header::kSignatureValue);
@@ -245,7 +245,7 @@ TreeHeader decodeHeader(std::string_view file, std::uint32_t offset, const std::
     const std::string_view b = file.substr(offset, kHeaderSize);
     TreeHeader h;
     h.root = getLE(b, header::kRoot, 4);
-    h.changeCounter = getLE(b, header::kChangeCounter, 4);
+    h.changeCounter = getBE32(b, header::kChangeCounter);
     h.keyLength = static_cast<std::uint16_t>(getLE(b, header::kKeyLength, 2));
     h.options = static_cast<std::uint8_t>(b[header::kOptions]);
     h.descending = getLE(b, header::kDescending, 2) != 0;

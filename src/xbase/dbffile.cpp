@@ -93,6 +93,44 @@ void checkFixedLength(const std::string &file, std::uint64_t offset, const Field
                               std::to_string(field.length));
 }
 
+bool isVisualFoxPro(std::uint8_t version)
+{
+    return version == kVisualFoxPro || version == kVisualFoxProAutoinc || version == kVisualFoxProVarchar;
+}
+
+// Hands out the bits of a Visual FoxPro table's null flags (format.h) to its fields in field
+// order; `flags` holds each field's descriptor flags. A table without the null flags field
+// has no such bits, whatever its descriptors say.
+void assignNullFlagBits(const std::string &file, std::vector<Field> &fields, const std::vector<std::uint8_t> &flags)
+{
+    const auto nullFlags = std::find_if(fields.begin(), fields.end(), [](const Field &f) {
+        return f.type == kNullFlagsType && upper(f.name) == kNullFlagsName;
+    });
+    if (nullFlags == fields.end())
+        return;
+    const std::size_t room = std::size_t(nullFlags->length) * 8;
+    std::size_t next = 0;
+    const auto take = [&](const Field &field) {
+        if (next == room)
+            throw CorruptFile(file,
+                              kHeaderSize + std::size_t(nullFlags - fields.begin()) * kDescriptorSize + kOffFieldLength,
+                              "the null flags " + nullFlags->name + " (" + std::to_string(nullFlags->length) +
+                                  " bytes) have no room for the bit of field " + field.name);
+        const FlagBit bit{nullFlags->offset + std::uint32_t(next / 8), std::uint8_t(1u << (next % 8))};
+        ++next;
+        return bit;
+    };
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        Field &field = fields[i];
+        if (field.type == kNullFlagsType)
+            continue;
+        if (field.type == 'V' || field.type == 'Q')
+            field.varLengthBit = take(field);
+        if (flags[i] & kFieldNullable)
+            field.nullBit = take(field);
+    }
+}
+
 void validateForCreate(std::vector<Field> &fields, Driver driver)
 {
     const auto invalid = [](const std::string &what) {
@@ -161,7 +199,7 @@ Driver driverFromName(std::string_view name)
 bool isBinaryField(const Field &field)
 {
     switch (field.type) {
-    case 'I': case 'B': case 'Y': case 'T': return true;
+    case 'I': case 'B': case 'Y': case 'T': case kNullFlagsType: return true;
     default: return isMemoType(field.type) && field.length == kMemoPointerBinaryLength;
     }
 }
@@ -183,17 +221,27 @@ void DbfFile::claimOpen()
 {
     const bool exclusive = m_file.sharing() == Sharing::Exclusive;
     const LockType type = exclusive && m_file.access() == Access::ReadWrite ? LockType::Write : LockType::Read;
-    if (!m_file.tryLock(kLockOpen, 1, type))
+    if (!m_file.tryOpenLock(type))
         throw OperationalError(OperationalError::Kind::Locked,
                                path().string() + (exclusive ? " is open elsewhere; it cannot be opened exclusively"
                                                             : " is open exclusively elsewhere"));
+}
+
+void DbfFile::setStructuralIndex(bool present)
+{
+    const std::uint8_t flags = present ? std::uint8_t(m_header.tableFlags | kFlagStructuralIndex)
+                                       : std::uint8_t(m_header.tableFlags & ~kFlagStructuralIndex);
+    if (flags == m_header.tableFlags || m_file.access() == Access::ReadOnly)
+        return;
+    m_file.writeAt(kOffTableFlags, &flags, 1);
+    m_header.tableFlags = flags;
 }
 
 bool DbfFile::lockRecord(std::uint32_t recno)
 {
     if (m_file.sharing() == Sharing::Exclusive)
         return true;
-    if (!m_file.tryLock(kLockRecordBase + recno, 1, LockType::Write))
+    if (!m_file.tryLock(recordLockOffset(recno), 1, LockType::Write))
         return false;
     dropReadAhead();
     return true;
@@ -201,13 +249,13 @@ bool DbfFile::lockRecord(std::uint32_t recno)
 
 bool DbfFile::recordLockedElsewhere(std::uint32_t recno) const
 {
-    return m_file.sharing() == Sharing::Shared && m_file.lockedElsewhere(kLockRecordBase + recno, 1);
+    return m_file.sharing() == Sharing::Shared && m_file.lockedElsewhere(recordLockOffset(recno), 1);
 }
 
 void DbfFile::unlockRecord(std::uint32_t recno)
 {
     if (m_file.sharing() == Sharing::Shared)
-        m_file.unlock(kLockRecordBase + recno, 1);
+        m_file.unlock(recordLockOffset(recno), 1);
 }
 
 bool DbfFile::lockFile()
@@ -234,7 +282,7 @@ void DbfFile::lockHeader()
 {
     if (m_file.sharing() == Sharing::Exclusive)
         return;
-    m_file.waitLock(kLockHeader, 1);
+    m_file.waitLock(kLockAppend, 1);
     if (!m_fileLocked)
         dropReadAhead();
 }
@@ -242,7 +290,7 @@ void DbfFile::lockHeader()
 void DbfFile::unlockHeader()
 {
     if (m_file.sharing() == Sharing::Shared)
-        m_file.unlock(kLockHeader, 1);
+        m_file.unlock(kLockAppend, 1);
 }
 
 void DbfFile::readHeader(Driver driver)
@@ -291,6 +339,7 @@ void DbfFile::readHeader(Driver driver)
 
     std::size_t pos = kHeaderSize;
     std::uint32_t offset = 1;
+    std::vector<std::uint8_t> fieldFlags;
     while (pos < header.size() && bytes[pos] != kHeaderTerminator) {
         if (pos + kDescriptorSize > header.size())
             throw CorruptFile(name, pos, "field descriptor runs past the header");
@@ -312,6 +361,7 @@ void DbfFile::readHeader(Driver driver)
         field.offset = offset;
         offset += field.length;
         m_fields.push_back(std::move(field));
+        fieldFlags.push_back(bytes[pos + kOffFieldFlags]);
         pos += kDescriptorSize;
     }
     if (pos >= header.size())
@@ -322,6 +372,8 @@ void DbfFile::readHeader(Driver driver)
         throw CorruptFile(name, kOffRecordLength,
                           "record length " + std::to_string(m_header.recordLength) +
                               " is shorter than its fields (" + std::to_string(offset) + ")");
+    if (isVisualFoxPro(m_header.version))
+        assignNullFlagBits(name, m_fields, fieldFlags);
     const std::uint64_t needed =
         m_header.headerLength + std::uint64_t(m_header.recordCount) * m_header.recordLength;
     if (needed > size)
@@ -370,7 +422,7 @@ void DbfFile::create(const std::filesystem::path &path, std::vector<Field> field
     h[pos] = kHeaderTerminator;
     h[pos + 1] = kEndOfFile;
 
-    File file = File::createLocked(path, kLockOpen);
+    File file = File::createLocked(path);
     file.writeAt(0, bytes.data(), bytes.size());
     file.close();
     if (hasMemo)

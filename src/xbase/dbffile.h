@@ -87,6 +87,11 @@ public:
     void dropReadAhead() const;
     void close();
 
+    // Sets or clears the header's structural-index flag, which tells other xBase programs
+    // that the table has its production index (and so which locks to use); writes only when
+    // it changes, never on a table opened read-only.
+    void setStructuralIndex(bool present);
+
     // A record of blanks as a fresh append holds it: binary fields zero, the others blanks.
     const std::string &blankRecord() const;
 
@@ -140,7 +145,7 @@ private:
     mutable std::uint32_t m_lastRead = 0;
 };
 
-// True for field types whose bytes are binary numbers (I B Y T, 4-byte memo pointers).
+// True for field types whose bytes are binary (I B Y T, 4-byte memo pointers, null flags).
 bool isBinaryField(const Field &field);
 
 } // namespace xbase

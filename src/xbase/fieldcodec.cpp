@@ -39,22 +39,45 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
+// Digits with at most one point and a '-' in front, then an exponent ("E", a sign, digits)
+// if any: what other programs write into number fields ("1.5E+03" for a number that fixed
+// point cannot show).
+bool isNumberText(std::string_view text)
+{
+    std::size_t i = text.starts_with('-') ? 1 : 0;
+    bool digit = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            digit = true;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (!digit)
+        return false;
+    if (i == text.size())
+        return true;
+    if (text[i] != 'E' && text[i] != 'e')
+        return false;
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    if (i == text.size())
+        return false;
+    return std::all_of(text.begin() + std::ptrdiff_t(i), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 double decodeNumber(const Field &field, std::string_view bytes, const Place &place)
 {
     std::string_view text = trimmed(bytes);
-    if (text.empty())
+    // Blanks, or the mark of a number too large for the field: no number.
+    if (text.find_first_not_of(kNumberOverflowMark) == std::string_view::npos)
         return 0.0;
     if (text.front() == '+')
         text.remove_prefix(1);
-    bool digit = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if (!(c == '.' || (c == '-' && i == 0)))
-            notA(field, place, bytes, "a number");
-    }
-    if (!digit)
+    if (!isNumberText(text))
         notA(field, place, bytes, "a number");
     double value = 0.0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -333,6 +356,16 @@ void encode(const Field &field, const Value &value, char *out, const CodePage &c
         throw OperationalError(OperationalError::Kind::Unsupported,
                                "field " + field.name + " of type " + field.type + " is read only here");
     }
+}
+
+bool flagSet(FlagBit bit, std::string_view record) { return (std::uint8_t(record[bit.byte]) & bit.mask) != 0; }
+
+void setFlag(FlagBit bit, char *record, bool set)
+{
+    if (set)
+        record[bit.byte] = char(std::uint8_t(record[bit.byte]) | bit.mask);
+    else
+        record[bit.byte] = char(std::uint8_t(record[bit.byte]) & ~bit.mask);
 }
 
 std::uint32_t memoBlock(const Field &field, std::string_view bytes, const Place &place)

@@ -20,7 +20,8 @@ struct Place
 };
 
 // Reads a field that is not a memo. Throws CorruptFile when the bytes are not a value
-// of the field's type.
+// of the field's type. A number field holding only the overflow mark ('*') reads as 0,
+// like blanks.
 Value decode(const Field &field, std::string_view bytes, const CodePage &codePage, const Place &place);
 
 // Whether text longer than its character field may be cut: refused for fields that are
@@ -35,6 +36,11 @@ void encode(const Field &field, const Value &value, char *out, const CodePage &c
 
 // fixedPointText (numbertext.h); throws OperationalError(ValueDoesNotFit) when it needs more room.
 std::string formatNumber(double value, int length, int decimals);
+
+// A bit of a Visual FoxPro record's null flags (format.h) in `record`, the whole record;
+// a field's bit without a mask is never set, and setting it changes nothing.
+bool flagSet(FlagBit bit, std::string_view record);
+void setFlag(FlagBit bit, char *record, bool set);
 
 // The first memo block a memo field points to (0 = no memo).
 std::uint32_t memoBlock(const Field &field, std::string_view bytes, const Place &place);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <utility>
@@ -205,7 +206,7 @@ File File::create(const std::filesystem::path &path)
     return file;
 }
 
-File File::createLocked(const std::filesystem::path &path, std::uint64_t lockOffset)
+File File::createLocked(const std::filesystem::path &path)
 {
     File file;
     file.m_path = path;
@@ -214,7 +215,7 @@ File File::createLocked(const std::filesystem::path &path, std::uint64_t lockOff
     file.m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (file.m_fd < 0)
         file.fail("create");
-    if (!file.tryLock(lockOffset, 1, LockType::Write))
+    if (!file.tryOpenLock(LockType::Write))
         throw OperationalError(OperationalError::Kind::Locked, path.string() + " is in use");
     file.truncate(0);
     return file;
@@ -313,7 +314,7 @@ void File::close()
     }
 }
 
-bool File::setLock(short type, std::uint64_t offset, std::uint64_t length, bool wait)
+bool detail::setRangeLock(int fd, short type, std::uint64_t offset, std::uint64_t length, bool wait)
 {
     struct flock lock {};
     lock.l_type = type;
@@ -321,13 +322,34 @@ bool File::setLock(short type, std::uint64_t offset, std::uint64_t length, bool 
     lock.l_start = static_cast<off_t>(offset);
     lock.l_len = static_cast<off_t>(length);
     for (;;) {
-        if (::fcntl(m_fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0)
+        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0)
             return true;
         if (errno == EINTR)
             continue;
-        if (!wait && (errno == EAGAIN || errno == EACCES))
+        return false;
+    }
+}
+
+bool detail::rangeLockedElsewhere(int fd, std::uint64_t offset, std::uint64_t length)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(offset);
+    lock.l_len = static_cast<off_t>(length);
+    // A probe that fails answers "held": callers then take the lock and see for themselves.
+    return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+}
+
+bool File::tryOpenLock(LockType type)
+{
+    for (;;) {
+        if (::flock(m_fd, (type == LockType::Write ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+            return true;
+        if (errno == EWOULDBLOCK)
             return false;
-        fail("lock");
+        if (errno != EINTR)
+            fail("lock");
     }
 }
 
@@ -335,28 +357,30 @@ bool File::tryLock(std::uint64_t offset, std::uint64_t length, LockType type)
 {
     if (type == LockType::Write && m_access == Access::ReadOnly)
         throw OperationalError(OperationalError::Kind::ReadOnly, m_path.string() + " is open read-only");
-    return setLock(type == LockType::Write ? F_WRLCK : F_RDLCK, offset, length, false);
+    if (detail::setRangeLock(m_fd, type == LockType::Write ? F_WRLCK : F_RDLCK, offset, length, false))
+        return true;
+    if (errno == EAGAIN || errno == EACCES)
+        return false;
+    fail("lock");
 }
 
-void File::waitLock(std::uint64_t offset, std::uint64_t length)
+void File::waitLock(std::uint64_t offset, std::uint64_t length, LockType type)
 {
-    if (m_access == Access::ReadOnly)
+    if (type == LockType::Write && m_access == Access::ReadOnly)
         throw OperationalError(OperationalError::Kind::ReadOnly, m_path.string() + " is open read-only");
-    setLock(F_WRLCK, offset, length, true);
+    if (!detail::setRangeLock(m_fd, type == LockType::Write ? F_WRLCK : F_RDLCK, offset, length, true))
+        fail("lock");
 }
 
-void File::unlock(std::uint64_t offset, std::uint64_t length) { setLock(F_UNLCK, offset, length, false); }
+void File::unlock(std::uint64_t offset, std::uint64_t length)
+{
+    if (!detail::setRangeLock(m_fd, F_UNLCK, offset, length, false))
+        fail("unlock");
+}
 
 bool File::lockedElsewhere(std::uint64_t offset, std::uint64_t length) const
 {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = static_cast<off_t>(offset);
-    lock.l_len = static_cast<off_t>(length);
-    if (::fcntl(m_fd, F_OFD_GETLK, &lock) != 0)
-        fail("test a lock on");
-    return lock.l_type != F_UNLCK;
+    return detail::rangeLockedElsewhere(m_fd, offset, length);
 }
 
 void File::fail(const char *operation) const

@@ -30,10 +30,10 @@ public:
     static File open(const std::filesystem::path &path, Access access, Sharing sharing);
     // Creates the file, or empties an existing one.
     static File create(const std::filesystem::path &path);
-    // The same, but an existing file is emptied only once this handle holds the one-byte
-    // write lock at `lockOffset` (kept); when another handle holds a conflicting lock it is
-    // left untouched and the answer is an OperationalError (Locked).
-    static File createLocked(const std::filesystem::path &path, std::uint64_t lockOffset);
+    // The same, but an existing file is emptied only once this handle holds the exclusive
+    // open lock (flock, kept); while another handle has the file open it is left untouched
+    // and the answer is an OperationalError (Locked).
+    static File createLocked(const std::filesystem::path &path);
 
     bool isOpen() const { return m_fd >= 0; }
     const std::filesystem::path &path() const { return m_path; }
@@ -62,11 +62,14 @@ public:
     // killed. Where the room cannot be had (a full disk, say), writes go on as plain writes.
     void mapAppends();
 
+    // The open lock (flock on the whole file, as other xBase programs take it): shared or
+    // exclusive; false at once when another handle's open lock conflicts. Kept until close.
+    bool tryOpenLock(LockType type);
     // Answers false at once when another handle holds a conflicting lock. A write lock on
     // a handle opened read-only is an OperationalError (ReadOnly).
     bool tryLock(std::uint64_t offset, std::uint64_t length, LockType type);
-    // Waits until the write lock can be had.
-    void waitLock(std::uint64_t offset, std::uint64_t length);
+    // Waits until the lock can be had.
+    void waitLock(std::uint64_t offset, std::uint64_t length, LockType type = LockType::Write);
     void unlock(std::uint64_t offset, std::uint64_t length);
     // Whether another handle holds a lock in the range now, which a write lock would wait
     // for; takes nothing.
@@ -74,7 +77,6 @@ public:
 
 private:
     [[noreturn]] void fail(const char *operation) const;
-    bool setLock(short type, std::uint64_t offset, std::uint64_t length, bool wait);
     void unmapFirstPage();
     bool inRoom(std::uint64_t offset, std::size_t size) const;
     bool reserveRoom(std::uint64_t offset, std::size_t size);
@@ -94,6 +96,16 @@ private:
     Access m_access = Access::ReadOnly;
     Sharing m_sharing = Sharing::Shared;
 };
+
+namespace detail {
+// Byte-range locks on a descriptor (open-file-description locks). `type` is F_RDLCK,
+// F_WRLCK or F_UNLCK; without `wait` a lock another handle holds answers false. Other
+// failures set errno and answer false with `wait`; callers then report errno.
+bool setRangeLock(int fd, short type, std::uint64_t offset, std::uint64_t length, bool wait);
+// Whether another handle holds a lock in the range that a write lock would wait for (also
+// when the probe itself fails).
+bool rangeLockedElsewhere(int fd, std::uint64_t offset, std::uint64_t length);
+} // namespace detail
 
 // Stored data and users assume Windows's case-insensitive file names. Each component of
 // `path` that does not exist with its exact spelling is replaced by the one entry of its

@@ -25,7 +25,9 @@
 // |     12 |    4 | offset of the field in the record (FoxPro; dBASE III leaves 0)       |
 // |     16 |    1 | length in bytes                                                      |
 // |     17 |    1 | decimals (N, F)                                                      |
-// |     18 |   14 | flags and reserved (zero when written)                               |
+// |     18 |    1 | field flags (Visual FoxPro; zero when written): 0x01 system field    |
+// |        |      | (hidden), 0x02 nullable, 0x04 binary                                 |
+// |     19 |   13 | reserved (zero when written)                                         |
 // Visual FoxPro tables have 263 more header bytes after 0x0D (the database backlink);
 // the header length covers them. Records follow at the header length, each one byte
 // ' ' (0x20, live) or '*' (0x2A, deleted) and then the fields in descriptor order.
@@ -34,7 +36,9 @@
 // Field contents
 // | TYPE | LENGTH | CONTENT                                                                |
 // | C    | 1..254 | text in the table's code page, padded with blanks                      |
-// | N F  | 1..20  | number as text, right-aligned, '.' as decimal point, blanks = 0        |
+// | N F  | 1..20  | number as text, right-aligned, '.' as decimal point, blanks = 0; read  |
+// |      |        | also in exponent form ("1.5E+03"), and all '*' (the mark of a number   |
+// |      |        | too large for the field) as 0                                          |
 // | D    | 8      | YYYYMMDD; eight blanks or "00000000" = the empty date                  |
 // | L    | 1      | T t Y y = true; F f N n blank '?' = false                              |
 // | M    | 10     | number of the first memo block as text, right-aligned; blanks = none   |
@@ -43,6 +47,18 @@
 // | B    | 8      | IEEE double                                                            |
 // | Y    | 8      | signed 64-bit integer, units of 1/10000 (currency)                     |
 // | T    | 8      | 32-bit Julian day number, then 32-bit milliseconds since midnight      |
+// | V Q  | 1..254 | (Visual FoxPro) varchar / varbinary: the value, padded; when its       |
+// |      |        | varying-length bit is set, the last byte holds the value's length      |
+// | 0    | 1..    | (Visual FoxPro) the null flags, see below                              |
+//
+// Null flags (Visual FoxPro)
+// A table of version 0x30..0x32 whose fields are nullable or of varying length has a last,
+// hidden system field _NULLFLAGS of type '0' (descriptor flags 0x05). Its bits are handed
+// out in field order, bit 0 of its first byte first: a V or Q field takes one bit, set when
+// the value is shorter than the field; a nullable field (descriptor flag 0x02) takes one,
+// set when the field is NULL (its bytes are then blank); a nullable V or Q field takes both,
+// the varying-length bit first. A new record has every bit clear; writing a value into a
+// field clears its null bit.
 //
 // FPT memo file (FoxPro)
 // ======================
@@ -71,23 +87,40 @@
 //
 // Locks
 // =====
-// Programs sharing a table coordinate through byte-range locks on the table file (POSIX
-// open-file-description locks: they belong to one open handle, so two handles of one
-// process exclude each other just as two processes do, and closing another handle of the
-// same file drops none of them). The ranges lie far beyond the data, which they never
-// touch; the memo and index files are governed by the table's locks.
+// Programs sharing a table coordinate as the CDX family of xBase engines does on POSIX
+// systems, so this program and theirs exclude each other. Open modes are flock() on the
+// table file; everything else is a byte-range lock (POSIX open-file-description locks: they
+// belong to one open handle, so two handles of one process exclude each other just as two
+// processes do, and closing another handle of the same file drops none of them). The ranges
+// lie far beyond the data, which they never touch.
+//
+// Table file (.DBF):
 // | OFFSET               | SIZE        | MEANING                                              |
-// | 0x7FFFFFFD           | 1           | open: a read lock held by every shared open, a write |
-// |                      |             | lock by an exclusive open, for as long as it is open |
-// | 0x7FFFFFFE           | 1           | header: a write lock held while a record is appended |
-// |                      |             | or written together with its memos and index keys;  |
-// |                      |             | held briefly, so others wait for it                  |
-// | 0x80000000 + recno   | 1           | record lock (write lock) of record recno             |
-// | 0x80000001           | 0xFFFFFFFF  | file lock: every record's byte at once               |
-// Record and file locks are refused at once when another handle holds a conflicting one.
-// A handle opened read-only cannot hold write locks: its exclusive open takes a read lock,
-// which keeps out other exclusive opens but not shared ones, and it takes no record or
-// file locks.
+// | flock()              | whole file  | open: shared by every shared open, exclusive by an   |
+// |                      |             | exclusive one, for as long as it is open             |
+// | 0x7FFFFFFE           | 1           | append (write lock): held while a record is appended |
+// |                      |             | and its count written; this layer holds it for every |
+// |                      |             | change of a shared table, with its memos and keys,   |
+// |                      |             | briefly, so others wait for it                       |
+// | 0x7FFFFFFE - recno   | 1           | record lock (write lock) of record recno             |
+// | 0x77FFFFFF           | 0x07FFFFFF  | file lock: every record's byte at once (records 1 to |
+// |                      |             | 0x07FFFFFF)                                          |
+// Index file (.CDX):
+// | 0x7FFFFFFE           | 1           | read lock while pages are read, write lock while     |
+// |                      |             | they are changed; whoever takes either compares the  |
+// |                      |             | free-page pointer and change counter (bytes 4..11)   |
+// |                      |             | with what it saw last and reads pages again when     |
+// |                      |             | they moved                                           |
+// | 0x7FFFFFF0           | 1           | this layer's own: held (write lock) by a program     |
+// |                      |             | whose "changing" mark stays on the file after it     |
+// |                      |             | let go of the index lock (changes held until a flush |
+// |                      |             | under the file lock); other engines never lock it    |
+// Memo file (.FPT):
+// | 0                    | 1           | write lock while a memo block is allocated           |
+// Record and file locks are refused at once when another handle holds a conflicting one;
+// the append and index locks are waited for. A handle opened read-only cannot hold write
+// locks: its exclusive open is a shared flock(), which keeps out exclusive opens but not
+// shared ones, and it takes no record or file locks.
 
 #include <cstddef>
 #include <cstdint>
@@ -112,6 +145,15 @@ constexpr std::size_t kOffFieldType = 11;
 constexpr std::size_t kOffFieldOffset = 12;
 constexpr std::size_t kOffFieldLength = 16;
 constexpr std::size_t kOffFieldDecimals = 17;
+constexpr std::size_t kOffFieldFlags = 18;
+
+// Field flags (Visual FoxPro) and the null flags field
+constexpr std::uint8_t kFieldNullable = 0x02;
+constexpr char kNullFlagsType = '0';
+constexpr char kNullFlagsName[] = "_NULLFLAGS";
+
+// Fills a number field whose number is too large for it
+constexpr char kNumberOverflowMark = '*';
 
 constexpr std::uint8_t kHeaderTerminator = 0x0D;
 constexpr std::uint8_t kEndOfFile = 0x1A;
@@ -144,12 +186,17 @@ constexpr std::uint8_t kDbase4MemoMark[4] = {0xFF, 0xFF, 0x08, 0x00};
 constexpr std::size_t kMemoPointerTextLength = 10;
 constexpr std::size_t kMemoPointerBinaryLength = 4;
 
-// Lock ranges on the table file
-constexpr std::uint64_t kLockOpen = 0x7FFFFFFDull;
-constexpr std::uint64_t kLockHeader = 0x7FFFFFFEull;
-constexpr std::uint64_t kLockRecordBase = 0x80000000ull;
-constexpr std::uint64_t kLockFileStart = kLockRecordBase + 1;
-constexpr std::uint64_t kLockFileLength = 0xFFFFFFFFull;
+// Lock ranges (see the table above)
+constexpr std::uint64_t kLockAppend = 0x7FFFFFFEull;
+constexpr std::uint64_t kLockRecordEnd = 0x7FFFFFFEull; // record n at kLockRecordEnd - n
+constexpr std::uint64_t kLockFileStart = 0x77FFFFFFull;
+constexpr std::uint64_t kLockFileLength = 0x07FFFFFFull;
+constexpr std::uint64_t kLockIndex = 0x7FFFFFFEull;
+constexpr std::uint64_t kLockIndexChanging = 0x7FFFFFF0ull;
+constexpr std::uint64_t kLockMemo = 0;
+constexpr std::uint8_t kFlagStructuralIndex = 0x01;
+
+constexpr std::uint64_t recordLockOffset(std::uint32_t recno) { return kLockRecordEnd - recno; }
 
 // Byte-order helpers over raw bytes; callers have checked the bounds.
 inline std::uint16_t readLe16(const unsigned char *p) { return std::uint16_t(p[0] | (p[1] << 8)); }

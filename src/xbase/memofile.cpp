@@ -26,6 +26,32 @@ namespace {
 
 using namespace format;
 
+// Blocks of a shared memo file are handed out under its memo lock, as other xBase programs
+// hand them out; on a file opened exclusively nobody else allocates.
+class MemoLock
+{
+public:
+    explicit MemoLock(File &file) : m_file(file.sharing() == Sharing::Shared ? &file : nullptr)
+    {
+        if (m_file)
+            m_file->waitLock(kLockMemo, 1);
+    }
+    ~MemoLock()
+    {
+        if (m_file) {
+            try {
+                m_file->unlock(kLockMemo, 1);
+            } catch (...) { // the lock ends with the handle at the latest
+            }
+        }
+    }
+    MemoLock(const MemoLock &) = delete;
+    MemoLock &operator=(const MemoLock &) = delete;
+
+private:
+    File *m_file;
+};
+
 class FptMemo final : public MemoFile
 {
 public:
@@ -53,6 +79,29 @@ public:
     }
 
     std::uint32_t write(std::uint32_t oldBlock, std::string_view data) override
+    {
+        const MemoLock lock(m_file);
+        try {
+            const std::uint32_t block = writeLocked(oldBlock, data);
+            m_sizeAfterWrite = m_file.size();
+            return block;
+        } catch (...) {
+            try {
+                m_sizeAfterWrite = m_file.size(); // a failed write's end is this handle's too
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+
+    void clear() override
+    {
+        m_file.truncate(std::uint64_t(m_firstBlock) * m_blockSize);
+        writeNextFree(m_firstBlock, 0);
+    }
+
+private:
+    std::uint32_t writeLocked(std::uint32_t oldBlock, std::string_view data)
     {
         const std::uint64_t fileSize = m_file.size();
         const std::uint64_t fileEndBlock = (fileSize + m_blockSize - 1) / m_blockSize;
@@ -92,13 +141,6 @@ public:
         return std::uint32_t(target);
     }
 
-    void clear() override
-    {
-        m_file.truncate(std::uint64_t(m_firstBlock) * m_blockSize);
-        writeNextFree(m_firstBlock, 0);
-    }
-
-private:
     std::uint64_t blocksFor(std::uint64_t length) const
     {
         return (kFptBlockHeaderSize + length + m_blockSize - 1) / m_blockSize;
@@ -218,6 +260,11 @@ MemoFile::Extent MemoFile::extent() const
 
 void MemoFile::restore(const Extent &extent)
 {
+    // Blocks another program allocated after this one's stay: then this one's are merely
+    // left unused.
+    const MemoLock lock(m_file);
+    if (m_file.size() != m_sizeAfterWrite)
+        return;
     m_file.truncate(extent.size);
     m_file.writeAt(0, extent.header.data(), extent.header.size());
 }

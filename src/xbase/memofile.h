@@ -34,7 +34,8 @@ public:
     virtual void clear() = 0;
 
     // The file's size and header, taken before the memos of a new record are written and
-    // put back when the record cannot be added: its memos, written at the end, go again.
+    // put back when the record cannot be added: its memos, written at the end, go again
+    // (unless another program has allocated blocks behind them since).
     struct Extent
     {
         std::uint64_t size = 0;
@@ -48,6 +49,7 @@ public:
 protected:
     explicit MemoFile(File file) : m_file(std::move(file)) {}
     File m_file;
+    std::uint64_t m_sizeAfterWrite = 0; // the file's size as this handle's last write left it
 };
 
 } // namespace xbase

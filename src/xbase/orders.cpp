@@ -57,7 +57,10 @@ public:
         return m_table.recordBytes(recno);
     }
 
-    bool othersMayAppend() const override { return m_area.isShared(); }
+    bool beingAdded(std::uint32_t recno) override
+    {
+        return m_area.isShared() && !m_area.isLocked(recno) && m_table.recordLockedElsewhere(recno);
+    }
 
     // One record as committed: the area's own when it stands there, else read anew.
     std::string_view current(std::uint32_t recno)
@@ -138,16 +141,60 @@ bool keyMatches(std::string_view stored, std::string_view sought, SeekMatch matc
     return stored == padded;
 }
 
+// The index lock of one file (nothing on an index that is not shared) for a scope.
+class IndexLock
+{
+public:
+    IndexLock(CdxFile &file, LockType type) : m_file(file) { m_file.lock(type); }
+    ~IndexLock()
+    {
+        try {
+            m_file.unlock();
+        } catch (...) { // the lock ends with the file's handle at the latest
+        }
+    }
+    IndexLock(const IndexLock &) = delete;
+    IndexLock &operator=(const IndexLock &) = delete;
+
+private:
+    CdxFile &m_file;
+};
+
+// The index locks of every open file, and of files opened while it lives, for a scope.
+class IndexLocks
+{
+public:
+    IndexLocks(const std::vector<std::unique_ptr<CdxFile>> &files, LockType type) : m_files(files)
+    {
+        for (const auto &f : m_files)
+            f->lock(type);
+    }
+    ~IndexLocks()
+    {
+        for (const auto &f : m_files) {
+            try {
+                f->unlock();
+            } catch (...) { // as IndexLock
+            }
+        }
+    }
+    IndexLocks(const IndexLocks &) = delete;
+    IndexLocks &operator=(const IndexLocks &) = delete;
+
+private:
+    const std::vector<std::unique_ptr<CdxFile>> &m_files;
+};
+
 } // namespace
 
 WorkAreaOrders::WorkAreaOrders(WorkArea &area) : m_area(area), m_records(std::make_unique<TableRecords>(area))
 {
     if (area.driver() == Driver::Dbfcdx) {
         const std::filesystem::path production = companionPath(area.path(), ".CDX");
-        if (std::filesystem::exists(production)) {
+        const bool present = std::filesystem::exists(production);
+        if (present) {
             try {
-                underSharedLock([&] { m_files.push_back(std::make_unique<CdxFile>(
-                                          CdxFile::open(production, area.fields(), m_records.get(), indexAccess()))); });
+                m_files.push_back(std::make_unique<CdxFile>(open(production)));
             } catch (const CorruptFile &e) {
                 // Without its tag directory the index names no tags to rebuild: the table opens
                 // without it, and a tag created later replaces the file.
@@ -155,6 +202,7 @@ WorkAreaOrders::WorkAreaOrders(WorkArea &area) : m_area(area), m_records(std::ma
                         + "); die Tabelle wird ohne ihn geöffnet");
             }
         }
+        m_area.setStructuralIndex(present);
     }
     m_area.setIndexMaintainer(this);
 }
@@ -191,10 +239,15 @@ void WorkAreaOrders::openIndex(const std::filesystem::path &file)
         if (f->path() == path)
             return;
     m_area.commit();
-    m_files.push_back(std::make_unique<CdxFile>(CdxFile::open(path, m_area.fields(), m_records.get(), indexAccess())));
+    m_files.push_back(std::make_unique<CdxFile>(open(path)));
 }
 
-Access WorkAreaOrders::indexAccess() const { return m_area.isReadOnly() ? Access::ReadOnly : Access::ReadWrite; }
+CdxFile WorkAreaOrders::open(const std::filesystem::path &path) const
+{
+    return CdxFile::open(path, m_area.fields(), m_records.get(),
+                         m_area.isReadOnly() ? Access::ReadOnly : Access::ReadWrite,
+                         m_area.isShared() ? Sharing::Shared : Sharing::Exclusive);
+}
 
 void WorkAreaOrders::createTag(const TagDefinition &definition, const std::filesystem::path &file)
 {
@@ -208,6 +261,7 @@ void WorkAreaOrders::createTag(const TagDefinition &definition, const std::files
         return;
     }
     m_area.underHeaderLock([&] {
+        const IndexLocks locked(m_files, LockType::Write);
         for (const auto &f : m_files)
             f->refresh(m_records.get());
         createTagIn(path, definition);
@@ -225,15 +279,21 @@ void WorkAreaOrders::createTagIn(const std::filesystem::path &path, const TagDef
         std::unique_ptr<CdxFile> opened;
         if (std::filesystem::exists(path)) {
             try {
-                opened = std::make_unique<CdxFile>(CdxFile::open(path, m_area.fields(), m_records.get()));
+                opened = std::make_unique<CdxFile>(open(path));
             } catch (const CorruptFile &e) {
                 logLine("Index " + path.string() + " beschädigt (" + e.what() + "); neu angelegt");
             }
         }
         if (!opened)
-            opened = std::make_unique<CdxFile>(CdxFile::create(path, m_area.fields()));
+            opened = std::make_unique<CdxFile>(
+                CdxFile::create(path, m_area.fields(), m_area.isShared() ? Sharing::Shared : Sharing::Exclusive));
+        // Taken now, as the other files' locks were; the holder lets it go with theirs.
+        if (m_area.isShared())
+            opened->lock(LockType::Write);
         target = opened.get();
         m_files.push_back(std::move(opened));
+        if (path == companionPath(m_area.path(), ".CDX"))
+            m_area.setStructuralIndex(true);
     }
     TagDefinition converted = definition;
     converted.keyExpression = toTable(definition.keyExpression);
@@ -274,6 +334,7 @@ void WorkAreaOrders::reindex()
         return;
     }
     m_area.underHeaderLock([&] {
+        const IndexLocks locked(m_files, LockType::Write);
         rebuild();
         writeFiles();
     });
@@ -290,6 +351,7 @@ void WorkAreaOrders::flush()
     // Another program may have written an index since these changes were made (a repair
     // of an index left marked, say): they are written only on top of what it wrote.
     m_area.underHeaderLock([&] {
+        const IndexLocks locked(m_files, LockType::Write);
         for (const auto &f : m_files)
             if (f->modified())
                 f->refresh(m_records.get());
@@ -299,8 +361,10 @@ void WorkAreaOrders::flush()
 
 void WorkAreaOrders::writeFiles()
 {
-    for (const auto &f : m_files)
+    for (const auto &f : m_files) {
+        f->rebuildAfterFailedWrite(*m_records);
         f->flush();
+    }
 }
 
 CdxTag *WorkAreaOrders::findTag(std::string_view name)
@@ -367,25 +431,18 @@ std::optional<std::string> WorkAreaOrders::setBottomScope(std::optional<std::str
     return previous ? std::optional(codePageOf(m_area).toUtf8(*previous)) : std::nullopt;
 }
 
-void WorkAreaOrders::underSharedLock(const std::function<void()> &work)
-{
-    // Other programs change index pages in place under the header lock: read under it too,
-    // where this area may take it.
-    if (m_area.isShared() && !m_area.isReadOnly())
-        m_area.underHeaderLock(work);
-    else
-        work();
-}
-
 void WorkAreaOrders::refreshShared()
 {
-    if (!m_area.isShared())
+    // Under the file lock nobody else changes the table or its keys: one look after taking
+    // it is enough.
+    if (!m_area.isShared() || (m_area.fileLocked() && m_refreshedUnderFileLock))
         return;
     const std::string controllingName = order();
-    underSharedLock([&] {
-        for (const auto &f : m_files)
-            f->refresh(m_records.get());
-    });
+    for (const auto &f : m_files) {
+        const IndexLock locked(*f, LockType::Read);
+        f->refresh(m_records.get());
+    }
+    m_refreshedUnderFileLock = m_area.fileLocked();
     if (m_order && !m_order->alive()) // another program redefined the tag
         control(findTag(controllingName));
 }
@@ -402,20 +459,42 @@ void WorkAreaOrders::sharedChangeBegins(std::optional<std::string_view> before, 
                 return true;
         return false;
     };
-    for (const auto &f : m_files) {
-        if (!movesKeys(*f))
-            continue;
-        f->refresh(m_records.get());
-        f->beginChange();
+    try {
+        for (const auto &f : m_files) {
+            if (!movesKeys(*f))
+                continue;
+            f->lock(LockType::Write);
+            m_changing.push_back(f.get());
+            f->refresh(m_records.get());
+            f->beginChange();
+        }
+    } catch (...) {
+        releaseChanging();
+        throw;
     }
 }
 
 void WorkAreaOrders::sharedChangeEnds()
 {
-    // Each change of a shared table is written whole before the header lock ends, so the
-    // mark covers only a change in flight.
-    if (!(m_deferWrites && m_area.fileLocked()))
-        writeFiles();
+    // Each change of a shared table is written whole before the index lock ends, so the
+    // mark covers only a change in flight; changes held for a later flush keep it claimed.
+    try {
+        if (!(m_deferWrites && m_area.fileLocked()))
+            writeFiles();
+        else
+            for (CdxFile *f : m_changing)
+                f->holdMark();
+    } catch (...) {
+        releaseChanging();
+        throw;
+    }
+    releaseChanging();
+}
+
+void WorkAreaOrders::releaseChanging()
+{
+    for (CdxFile *f : std::exchange(m_changing, {}))
+        f->unlock();
 }
 
 void WorkAreaOrders::goTop()
@@ -513,14 +592,18 @@ void WorkAreaOrders::followRelations()
 
 void WorkAreaOrders::recordAppended(std::uint32_t recno, std::string_view record)
 {
-    for (const auto &f : m_files)
+    for (const auto &f : m_files) {
+        f->rebuildAfterFailedWrite(*m_records);
         f->insertRecord(record, recno);
+    }
 }
 
 void WorkAreaOrders::recordChanged(std::uint32_t recno, std::string_view before, std::string_view after)
 {
-    for (const auto &f : m_files)
+    for (const auto &f : m_files) {
+        f->rebuildAfterFailedWrite(*m_records);
         f->updateRecord(before, after, recno);
+    }
 }
 
 // Rare (a write failed), so the keys are built again from the table rather than taken out

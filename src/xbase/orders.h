@@ -99,14 +99,14 @@ private:
     struct Relation;
 
     std::filesystem::path indexPath(const std::filesystem::path &file) const;
-    Access indexAccess() const;
+    CdxFile open(const std::filesystem::path &path) const;
     bool reaches(const WorkAreaOrders &other) const;
     std::string toTable(std::string_view utf8) const;
     CdxTag *findTag(std::string_view name);
     void control(CdxTag *tag);
     TagOrder &controlling(const char *operation);
     void refreshShared();
-    void underSharedLock(const std::function<void()> &work);
+    void releaseChanging();
     bool seekBytes(std::string key, SeekMatch match, bool softSeek);
     void createTagIn(const std::filesystem::path &path, const TagDefinition &definition);
     void writeFiles();
@@ -118,6 +118,8 @@ private:
     std::vector<Relation> m_relations;
     bool m_found = false;
     bool m_deferWrites = false;
+    bool m_refreshedUnderFileLock = false; // since the area took its file lock
+    std::vector<CdxFile *> m_changing;     // index files write-locked for the change in flight
 };
 
 } // namespace xbase

@@ -25,6 +25,7 @@
 
 #include "xbase/errors.h"
 #include "xbase/fieldcodec.h"
+#include "xbase/format.h"
 
 #include <algorithm>
 #include <atomic>
@@ -118,8 +119,15 @@ public:
             throw;
         }
         m_active = true;
-        if (area.m_maintainer)
-            area.m_maintainer->sharedChangeBegins(before, after);
+        if (area.m_maintainer) {
+            try {
+                area.m_maintainer->sharedChangeBegins(before, after);
+            } catch (...) {
+                m_active = false;
+                release();
+                throw;
+            }
+        }
     }
     SharedChange(const SharedChange &) = delete;
     SharedChange &operator=(const SharedChange &) = delete;
@@ -268,6 +276,7 @@ void WorkArea::put(std::size_t pos, const Value &value)
         codec::encode(f, value, m_record.data() + f.offset, m_table->codePage(),
                       keyField ? codec::Cut::Refused : codec::Cut::Allowed);
     }
+    codec::setFlag(f.nullBit, m_record.data(), false); // a written field holds a value, not NULL
     m_dirty = true;
 }
 
@@ -513,7 +522,13 @@ std::uint32_t WorkArea::appendWhole(std::string &record, const std::map<std::siz
     std::optional<MemoFile::Extent> memoExtent;
     bool told = false;
     const auto takeBack = [&] {
-        takeBackAppend(recno, memoExtent, told);
+        try {
+            takeBackAppend(recno, memoExtent, told);
+        } catch (...) {
+            if (locking) // the record's lock goes whatever else failed, or nobody could append again
+                m_table->unlockRecord(recno);
+            throw;
+        }
         if (locking)
             m_table->unlockRecord(recno);
     };
@@ -557,6 +572,8 @@ std::vector<WorkArea::Transfer> WorkArea::transfersFrom(const DbfFile &source) c
     const bool sameCodePage = &source.codePage() == &m_table->codePage();
     for (std::size_t t = 0; t < fields().size(); ++t) {
         const Field &to = fields()[t];
+        if (to.type == format::kNullFlagsType) // set field by field as the values are carried over
+            continue;
         const auto &sourceFields = source.fields();
         const auto match = std::find_if(sourceFields.begin(), sourceFields.end(),
                                         [&](const Field &f) { return sameName(f.name, to.name); });
@@ -606,6 +623,8 @@ void WorkArea::appendTransferred(const DbfFile &source, std::string_view record,
             break;
         }
         }
+        codec::setFlag(to.nullBit, out.data(), codec::flagSet(from.nullBit, record));
+        codec::setFlag(to.varLengthBit, out.data(), codec::flagSet(from.varLengthBit, record));
     }
     appendWhole(out, memos, false);
 }

@@ -112,7 +112,8 @@ public:
     std::size_t fieldPos(std::string_view name) const;
 
     // Values of the current record, pending changes included. get() of a memo reads the
-    // memo file. put() changes the buffer only; it throws OperationalError
+    // memo file; a NULL field (Visual FoxPro) reads as its blank value. put() changes the
+    // buffer only and clears the field's NULL bit; it throws OperationalError
     // (ValueDoesNotFit, InvalidArgument, ReadOnly) and leaves the buffer as it was. Text too
     // long for a character field is cut, except in a field that is part of an index key
     // (IndexMaintainer::isKeyField), where it is refused (ValueDoesNotFit).
@@ -156,7 +157,8 @@ public:
     void appendBlank(bool keepLocks = false);
     // Appends every record of `source` (deleted ones only when asked), fields matched by
     // name; fields `source` lacks stay blank, fields this table lacks are dropped. Keeps
-    // the deletion flag of records it carries over. Stands on the last record appended.
+    // the deletion flag of records it carries over, and a NULL where both fields have a null
+    // bit (Visual FoxPro, format.h). Stands on the last record appended.
     void appendFrom(WorkArea &source, bool includeDeleted);
     // Creates a table of the same structure and driver at `target` and copies into it the
     // records that are not hidden (all, or the current one only).
@@ -181,6 +183,8 @@ public:
     std::vector<std::uint32_t> lockedRecords() const;
 
     // Hooks for the index layer.
+    // Whether the table has its production index, as the header tells other programs.
+    void setStructuralIndex(bool present) { m_table->setStructuralIndex(present); }
     void setIndexMaintainer(IndexMaintainer *maintainer) { m_maintainer = maintainer; }
     // nullptr returns to the order of record numbers.
     void setOrder(RecordOrder *order);

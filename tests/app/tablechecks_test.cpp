@@ -61,6 +61,25 @@ t.close()
         return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
     }
 
+    // The same, apart from the header's flag that says whether the production index exists.
+    QByteArray digestBesideIndexFlag(const QString &file) const
+    {
+        QFile f(m_dbk + file);
+        f.open(QIODevice::ReadOnly);
+        QByteArray bytes = f.readAll();
+        if (bytes.size() > 28)
+            bytes[28] = char(bytes[28] & ~0x01);
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    }
+
+    bool indexFlag(const QString &file) const
+    {
+        QFile f(m_dbk + file);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray bytes = f.read(29);
+        return bytes.size() == 29 && (bytes[28] & 0x01);
+    }
+
     // Every record in the order given: "P_NR|P_NAME|INFO|ERZEUGER".
     QStringList records(const QString &order = {})
     {
@@ -195,13 +214,15 @@ TEST_F(CatalogueTableCheck, ExistingTablesAreLeftIntactAndAMissingIndexIsBuilt)
         ASSERT_TRUE(catalogue.CLOSE());
     }
     ASSERT_TRUE(QFile::remove(m_dbk + "FLBIL.CDX"));
-    const QByteArray schemaTable = digest("FLBIL.DBF");
-    const QByteArray catalogueTable = digest("BRNT.DBF");
+    const QByteArray schemaTable = digestBesideIndexFlag("FLBIL.DBF");
+    const QByteArray catalogueTable = digestBesideIndexFlag("BRNT.DBF");
 
     EXPECT_EQ(app::CHKDBFESTSETZ(), QStringList());
     EXPECT_EQ(app::CHKFLBILINDEX(), QStringList());
-    EXPECT_EQ(digest("FLBIL.DBF"), schemaTable);
-    EXPECT_EQ(digest("BRNT.DBF"), catalogueTable);
+    EXPECT_EQ(digestBesideIndexFlag("FLBIL.DBF"), schemaTable);
+    EXPECT_EQ(digestBesideIndexFlag("BRNT.DBF"), catalogueTable);
+    EXPECT_TRUE(indexFlag("FLBIL.DBF")); // the built indexes are announced to other programs
+    EXPECT_TRUE(indexFlag("BRNT.DBF"));
     maker::MYSERVER schemas(m_dbk + "FLBIL.DBF");
     ASSERT_TRUE(schemas.SEEK("NORD"));
     EXPECT_EQ(schemas.FIELDGET("BIL_NR").toInt(), 3);

@@ -36,12 +36,12 @@ int nestedSchema(BalanceSchemas &schemas, const QString &name)
     EXPECT_TRUE(schemas.addSumNode(number, " Gesamt "));
     EXPECT_TRUE(schemas.addGroup(number, "Gesamt", "Wohnen"));
     EXPECT_TRUE(schemas.addGroup(number, "Gesamt", "Verkehr"));
-    EXPECT_TRUE(schemas.addArea(number, "Wohnen", {"1100 Wohngebiet", "1100"}));
+    EXPECT_TRUE(schemas.addArea(number, "Wohnen", {"1100 Wohngebiet", "1100"}, {}));
     EXPECT_TRUE(schemas.addGroup(number, "wohnen", "Sub"));
-    EXPECT_TRUE(schemas.addArea(number, "Sub", {"1200 Mischgebiet", "1200"}));
+    EXPECT_TRUE(schemas.addArea(number, "Sub", {"1200 Mischgebiet", "1200"}, {}));
     EXPECT_TRUE(schemas.addGroup(number, "Sub", "Tief"));
-    EXPECT_TRUE(schemas.addArea(number, "Tief", {"1300 Dorfgebiet", "1300"}));
-    EXPECT_TRUE(schemas.addArea(number, "Verkehr", {"2100 Straße", "2100"}));
+    EXPECT_TRUE(schemas.addArea(number, "Tief", {"1300 Dorfgebiet", "1300"}, {}));
+    EXPECT_TRUE(schemas.addArea(number, "Verkehr", {"2100 Straße", "2100"}, {}));
     return number;
 }
 
@@ -144,7 +144,7 @@ TEST_F(BalanceSchemasTest, TreesAreWrittenAndNestedGroupsDeletedWithEverythingBe
     EXPECT_FALSE(schemas.addSumNode(first, "Noch eine"));
     EXPECT_FALSE(schemas.addGroup(first, "1100 Wohngebiet", "Unter Fläche"));
     EXPECT_EQ(schemas.error(), "Eine Fläche kann keine Untergruppe besitzen!");
-    EXPECT_FALSE(schemas.addArea(first, "Verkehr", {"1100 Wohngebiet", "1100"}));
+    EXPECT_FALSE(schemas.addArea(first, "Verkehr", {"1100 Wohngebiet", "1100"}, {}));
     EXPECT_FALSE(schemas.addGroup(first, "Tief", "gesamt"));
     EXPECT_EQ(tree(schemas, first).size(), 9);
 

@@ -68,8 +68,8 @@ void writeSchemas()
     ASSERT_TRUE(schemas.addSumNode(1, "Gesamt"));
     ASSERT_TRUE(schemas.addGroup(1, "Gesamt", "Wohnen"));
     ASSERT_TRUE(schemas.addGroup(1, "Gesamt", "Gewerbe"));
-    ASSERT_TRUE(schemas.addArea(1, "Wohnen", {"0101 Wohngebiet", "0101"}));
-    ASSERT_TRUE(schemas.addArea(1, "Gewerbe", {"0201 Gewerbegebiet", "0201"}));
+    ASSERT_TRUE(schemas.addArea(1, "Wohnen", {"0101 Wohngebiet", "0101"}, {}));
+    ASSERT_TRUE(schemas.addArea(1, "Gewerbe", {"0201 Gewerbegebiet", "0201"}, {}));
     ASSERT_GT(schemas.createSchema("Leer"), 0);
 }
 
@@ -440,4 +440,35 @@ TEST_F(BalanceZoomTest, TheSchemaPageZoomsToASelectedAreaOnTopWithAutoZoom)
         page->tree()->setCurrentItem(sum->child(1)->child(1)); // Wohngebiet 1200, handle 1A
     }
     EXPECT_EQ(zoomLines(), QStringList{"(C:OBJZEIG \"1A\") "});
+}
+
+TEST_F(BalanceWindowTest, PrintedAreasAndLengthsHaveTheirTablesDecimals)
+{
+    shipTemplates();
+    struct Case
+    {
+        const char *kind;
+        BalanceKind balanceKind;
+        int decimals;
+        QStringList present, absent;
+    };
+    const QList<Case> cases{
+        {"FL", BalanceKind::Areas, 0, {"1200 ", "2000 ", "0.12", "0.20"}, {"1200.0"}},
+        {"FL", BalanceKind::Areas, 3, {"1200.000", "2000.000", "0.12"}, {"1200.00 "}},
+        {"LI", BalanceKind::Lengths, 1, {"1500.0 ", "4000.0 ", "1.50"}, {"1500.00"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.kind).arg(c.decimals).toStdString());
+        const QList<Row> &rows = c.balanceKind == BalanceKind::Areas ? testsupport::areaRows() : testsupport::lengthRows();
+        testsupport::writeBalanceTable(folder(), c.kind, "Plan", c.decimals, rows);
+        platform::reports::Report report = balanceReport(m_install.dbk(), read(c.kind, c.balanceKind));
+        ASSERT_TRUE(report.isValid()) << report.errorText().toStdString();
+        const QString pdf = folder() + "report.pdf";
+        ASSERT_TRUE(report.writePdf(pdf, balancePrintTexts(c.balanceKind).title));
+        const QString text = pdfText(pdf);
+        for (const QString &wanted : c.present)
+            EXPECT_TRUE(text.contains(wanted)) << wanted.toStdString() << "\n" << text.toStdString();
+        for (const QString &unwanted : c.absent)
+            EXPECT_FALSE(text.contains(unwanted)) << unwanted.toStdString() << "\n" << text.toStdString();
+    }
 }

@@ -184,3 +184,43 @@ TEST_F(SchemaEditorTest, DeletesASchemaOnlyWhenConfirmed)
     EXPECT_TRUE(m_prompts.isEmpty());
     editor->close();
 }
+
+// An area's PARENTCODE is the value of the node it is added under: "0" for a sum node and
+// "GRUP" for a group made in the editor, the (empty) CODE_NR of a node read from the table.
+// PARENTNAME is the parent's name as the table's UPPER has it.
+TEST_F(SchemaEditorTest, AnAreaKeepsItsParentNodesValue)
+{
+    const auto parentOf = [](const QString &name) {
+        maker::dbFlBilDef nodes;
+        for (nodes.GOTOP(); !nodes.ISEOF(); nodes.SKIP()) {
+            if (nodes.FIELDGETTRIM("NAME") == name)
+                return nodes.FIELDGETTRIM("PARENTCODE") + "|" + nodes.FIELDGETTRIM("PARENTNAME");
+        }
+        return QStringLiteral("<none>");
+    };
+    QPointer<WDTAFLBILDEF> editor = openEditor();
+    editor->schemaBox()->setEditText("Nutzung");
+    m_answers = {"Gesamt", "Straße"};
+    editor->PBNEU();
+    editor->tree()->setCurrentItem(editor->findNode("Gesamt"));
+    editor->NEUEGRUPPE();
+
+    editor->areaList()->setCurrentRow(0);   // 1100
+    editor->tree()->setCurrentItem(editor->findNode("Gesamt"));
+    editor->PBAPPEND();
+    editor->areaList()->setCurrentRow(0);   // 1200
+    editor->tree()->setCurrentItem(editor->findNode("Straße"));
+    editor->PBAPPEND();
+    EXPECT_EQ(parentOf("1100 Wohngebiet"), "0|GESAMT");
+    EXPECT_EQ(parentOf("1200 Mischgebiet"), "GRUP|STRAßE");
+    editor->close();
+
+    QPointer<WDTAFLBILDEF> again = openEditor();
+    again->areaList()->setCurrentRow(0);   // 2100
+    again->tree()->setCurrentItem(again->findNode("Straße"));
+    again->PBAPPEND();
+    EXPECT_EQ(parentOf("2100 Straße"), "|STRAßE");
+    EXPECT_EQ(treeLines(*again), QStringList({"Gesamt", "  Straße", "    1200 Mischgebiet", "    2100 Straße",
+                                              "  1100 Wohngebiet"}));
+    again->close();
+}

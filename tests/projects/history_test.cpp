@@ -122,3 +122,21 @@ TEST_F(HistoryTest, ANameTooLongForTheHistoryIsPassedOver)
     limitHistory(history, 1, longName);
     EXPECT_TRUE(readHistory(history, 1, longName).changes.isEmpty());
 }
+
+// The keys are upper-cased as the table's UPPER does (ß and é stay), so a name with such
+// letters is found again: a refresh adds nothing twice and the history shows.
+TEST_F(HistoryTest, NamesWithLettersUpperLeavesAloneAreFoundAgain)
+{
+    dbZeichn history;
+    for (const QString &name : {QStringLiteral("Hauptstraße.dwg"), QStringLiteral("Café à la carte.dwg")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(recordDrawingFiles(history, 3, {file(name, march12)}), 2);
+        for (int refresh = 0; refresh < 3; ++refresh)
+            EXPECT_EQ(recordDrawingFiles(history, 3, {file(name, march12)}), 0);
+        limitHistory(history, 3, name);
+        const DrawingHistory found = readHistory(history, 3, name);
+        EXPECT_EQ(found.changes.size(), 1);
+        EXPECT_NE(found.noteRecord, 0u);
+    }
+    EXPECT_EQ(history.LASTREC(), 4u);
+}

@@ -284,3 +284,67 @@ TEST_F(ProjectRequestsTest, FolderFieldsAreTheRecordsWithoutTrailingBlanks)
     EXPECT_EQ(m_requests->folder("Z_PFAD"), projectFolder(1000, "Z"));
     EXPECT_EQ(m_requests->folder("M_PFAD"), projectFolder(1000, "M"));
 }
+
+TEST_F(ProjectRequestsTest, HandlesAreStoredAndSoughtTrimmedAndAnEmptyHandleNamesNoObject)
+{
+    ASSERT_EQ(m_requests->CREATEDB("Plan", "2", "FL"), "1");
+    EXPECT_EQ(m_requests->WRITEDB(record("WA1", "", 1)), "1");
+    EXPECT_EQ(m_requests->WRITEDB(record("WA1", "", 2)), "1");
+    EXPECT_EQ(m_requests->WRITEDB(record("WA1", " 1f", 3)), "1");
+    EXPECT_EQ(m_requests->WRITEDB(record("WA1", " 1f", 4)), "1");
+    EXPECT_EQ(m_requests->WRITEDB(record("WA1", "1F ", 5)), "1");
+    EXPECT_EQ(rows(), (QStringList{"WA1  10/20/30 1", "WA1  10/20/30 2", "WA1 1F 10/20/30 5"}));
+}
+
+TEST_F(ProjectRequestsTest, ARefusedWriteLogsItsReasonInGerman)
+{
+    ASSERT_EQ(m_requests->CREATEDB("Plan", "2", "FL"), "1");
+    struct Case
+    {
+        BalanceRecord record;
+        QString reason;
+    };
+    BalanceRecord polish = record("WA1", "2", 1);
+    polish.designation = "Łąka";
+    const QList<Case> cases{
+        {record("WA1", "12345678901", 1),
+         "Der Text \"12345678901\" ist länger als die 10 Zeichen des Feldes OBJ_ID."},
+        {record("WA1", "1", 1e12), "Die Zahl 1000000000000 passt nicht in das Feld FLAECHE (12 Stellen, davon 2 nach dem Komma)."},
+        {polish, "Das Zeichen \"Ł\" kann im Feld BEZEICHN nicht gespeichert werden."}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        m_log.clear();
+        EXPECT_EQ(m_requests->WRITEDB(c.record), "0");
+        ASSERT_EQ(m_log.size(), 2);
+        EXPECT_EQ(m_log.at(1), "WriteDB nicht gespeichert: " + c.reason);
+    }
+    EXPECT_EQ(m_requests->balanceTable()->LASTREC(), 0u);
+}
+
+TEST_F(ProjectRequestsTest, ANumberingThatDoesNotFitIsRefusedAndNumbersNothing)
+{
+    ASSERT_EQ(m_requests->CREATEDB("Plan", "0", "ME"), "1");
+    balance::FLSERVER &table = *m_requests->balanceTable();
+    ASSERT_TRUE(table.FLOCK());
+    table.TURBOEIN();
+    for (int n = 1; n <= 10000; ++n) {
+        ASSERT_TRUE(table.APPEND(false));
+        ASSERT_TRUE(table.FIELDPUT("CODE_NR", QString::number(n % 7)));
+        ASSERT_TRUE(table.FIELDPUT("OBJ_ID", QString::number(n, 16)));
+    }
+    table.TURBOAUS();
+    ASSERT_TRUE(table.UNLOCK());
+
+    m_log.clear();
+    try {
+        m_requests->NUMDB();
+        ADD_FAILURE() << "NUMDB answered although LFD_NUM holds four digits";
+    } catch (const AutomationError &e) {
+        EXPECT_EQ(e.kind(), AutomationError::Kind::MemberFailed);
+        EXPECT_TRUE(e.message().startsWith("Die 10000 Datensätze lassen sich nicht durchnummerieren.")) << e.message().toStdString();
+        ASSERT_EQ(m_log.size(), 2);
+        EXPECT_EQ(m_log.at(1), "NumDB nicht ausgeführt: " + e.message());
+    }
+    for (table.GOTOP(); !table.ISEOF(); table.SKIP())
+        ASSERT_EQ(table.FIELDGET("LFD_NUM").toInt(), 0) << table.RECNO();
+}

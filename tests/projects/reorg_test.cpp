@@ -3,7 +3,10 @@
 #include "maker/dbautoinc.h"
 #include "projects/reorg.h"
 
+#include "platform/recordingmessageservice.h"
+
 #include <QFile>
+#include <QProcess>
 
 using namespace projects;
 
@@ -55,7 +58,9 @@ TEST_F(ReorgTest, ErasesTheMatchingFilesButNotOpenOnesThenTheListAndCorrectsTheC
     writeReorg("DBK\\*.NTX\r\n  dbk\\*.cdx\r\n ; SYS\\*.CDX\r\nSYS\\A?.TXT|..\\*.CDX\r\n");
 
     maker::dbAutoInc open; // the id counter server is open during the reorganisation
+    platform::RecordingMessageService boxes;
     CHKREORG(m_install.dbk());
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << "what this program holds open stays without a word";
 
     EXPECT_FALSE(exists("DBK/OLD.NTX"));
     EXPECT_FALSE(exists("DBK/PROJEKTE.CDX"));
@@ -103,4 +108,43 @@ TEST_F(ReorgTest, WithoutAProjectTableTheCounterStays)
     CHKREORG(m_install.dbk());
     EXPECT_FALSE(exists("DBK/REORG.TXT"));
     EXPECT_EQ(nextNumber(), 1000);
+}
+
+// Another running copy of the program holds a table open: its index stays (else the two copies
+// would work on different indexes), the user is told, and the next start finishes the work.
+TEST_F(ReorgTest, AnIndexWhoseTableAnotherProgramHoldsOpenStaysAndIsNamed)
+{
+    ASSERT_TRUE(maker::MYSERVER::CREATE(dbk() + "GETEILT.DBF", {{"KEY", "C", 10, 0}}));
+    {
+        maker::MYSERVER table(dbk() + "GETEILT.DBF", false);
+        ASSERT_TRUE(table.CREATEORDER("KEY", {}, "UPPER(KEY)"));
+    }
+    m_install.writeFile("DBK/LOSE.CDX", "x");   // no table of that name: nothing holds it
+    writeReorg("DBK\\*.CDX\r\n");
+
+    QProcess other;
+    other.start(QStringLiteral(BMV_PEER), {m_install.dbk(), "hold", "GETEILT", "shared"});
+    ASSERT_TRUE(other.waitForReadyRead(30000));
+    ASSERT_EQ(other.readLine().trimmed(), "open");
+
+    platform::RecordingMessageService boxes;
+    CHKREORG(m_install.dbk());
+    EXPECT_TRUE(exists("DBK/GETEILT.CDX"));
+    EXPECT_FALSE(exists("DBK/PROJEKTE.CDX"));
+    EXPECT_FALSE(exists("DBK/LOSE.CDX"));
+    EXPECT_TRUE(exists("DBK/REORG.TXT")) << "kept for the next start";
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes().first().caption, "Reorganisation");
+    EXPECT_EQ(boxes.boxes().first().text,
+              "Diese Dateien sind in einem anderen Programm geöffnet und wurden nicht gelöscht:\r\n" + dbk() +
+                  "GETEILT.CDX\r\nDie Reorganisation wird beim nächsten Start wiederholt. Bitte beenden Sie vorher "
+                  "die anderen Programme, die mit diesen Dateien arbeiten.");
+
+    other.write("done\n");
+    ASSERT_TRUE(other.waitForFinished(30000));
+    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    CHKREORG(m_install.dbk());
+    EXPECT_FALSE(exists("DBK/GETEILT.CDX"));
+    EXPECT_FALSE(exists("DBK/REORG.TXT"));
+    EXPECT_EQ(boxes.boxes().size(), 1);
 }

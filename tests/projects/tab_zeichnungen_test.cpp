@@ -365,3 +365,15 @@ TEST_F(DrawingsPageTest, TheBalanceButtonOpensTheSelectedDrawingsBalance)
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+TEST_F(DrawingsPageTest, TheBalanceOfADrawingNamedWithSharpSIsFound)
+{
+    m_install.writeFile("Projekt1/ZEICHN/Hauptstraße.dwg", "plan");
+    const QString attributes = m_install.root() + "/Projekt1/SACHDATEN/";
+    QDir().mkpath(attributes);
+    ASSERT_TRUE(balance::CREATEOBJEKTDB("Hauptstraße", "2", "FL", attributes));
+    TAB_ZEICHN tab(nullptr, [&] { return ProjectRecord{1, m_folder, attributes}; });
+    tab.show();
+    ASSERT_TRUE(tab.fileList()->select("Hauptstraße.dwg"));
+    EXPECT_TRUE(control<QPushButton>(tab, "PBFLAECHE")->isEnabled());
+}

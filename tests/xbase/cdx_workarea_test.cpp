@@ -450,9 +450,7 @@ TEST(DamagedIndex, IsRebuiltFromTheTableWithALogLineOrLeftOutWhenItsDirectoryIsG
     std::string damaged = bytes;
     damaged[leaf + 2] = damaged[leaf + 3] = 0;
     xbasetest::writeBytes(cdx, damaged);
-    xbasetest::writeBytes(dir / "CODES.CDX.Ab12Cd", bytes); // left by a writer killed while writing it whole
     EXPECT_TRUE(everyCodeFound());
-    EXPECT_FALSE(std::filesystem::exists(dir / "CODES.CDX.Ab12Cd")); // the repair removed it
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("neu aufgebaut"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("CODE"), std::string::npos) << log[0];

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
-"""The foreign side of the interoperability tests, through python3-dbf.
+"""The foreign side of the interoperability tests, through python3-dbf and python3-dbfread.
 
 interop.py read TABLE   prints one JSON line per record: [deleted, value, value, ...]
+interop.py raw TABLE    the same through dbfread, for the records not deleted, every field
+                        as dbfread parses it (binary fields such as Visual FoxPro's null flags
+                        as hex digits, without deleted flag)
 interop.py write FOLDER writes fp.dbf (FoxPro 2 with memo), vfp.dbf (Visual FoxPro types)
                         and db3.dbf (dBASE III with DBT memo, code page 437)
 """
@@ -10,6 +13,7 @@ import json
 import sys
 
 import dbf
+import dbfread
 
 
 def shown(value):
@@ -21,8 +25,10 @@ def shown(value):
         return value.strftime("%Y-%m-%d %H:%M:%S")
     if isinstance(value, datetime.date):
         return value.isoformat()
-    if value is None:
+    if value is None or value is dbf.Null:
         return None
+    if isinstance(value, bytes):
+        return value.hex()
     return str(value).rstrip(" ")
 
 
@@ -33,6 +39,11 @@ def read(path):
         row = [dbf.is_deleted(record)] + [shown(record[name]) for name in table.field_names]
         print(json.dumps(row, ensure_ascii=False))
     table.close()
+
+
+def raw(path):
+    for record in dbfread.DBF(path, encoding="cp1252", char_decode_errors="strict"):
+        print(json.dumps([shown(value) for value in record.values()], ensure_ascii=False))
 
 
 def write(folder):
@@ -58,4 +69,4 @@ def write(folder):
 
 
 if __name__ == "__main__":
-    {"read": read, "write": write}[sys.argv[1]](sys.argv[2])
+    {"read": read, "raw": raw, "write": write}[sys.argv[1]](sys.argv[2])

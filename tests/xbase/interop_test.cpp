@@ -1,35 +1,16 @@
 // Tables go both ways between this layer and python3-dbf, a foreign xBase implementation.
+#include "interop.h"
 #include "tempdir.h"
 
 #include "xbase/workarea.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 namespace {
 
 using namespace xbase;
+using xbasetest::interop;
 using xbasetest::TempDir;
-
-std::string run(const std::string &command)
-{
-    std::string out;
-    std::FILE *pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << out;
-    return out;
-}
-
-std::string script(const std::string &arguments)
-{
-    return run(std::string("/usr/bin/python3 ") + BMV_INTEROP_SCRIPT + " " + arguments + " 2>&1");
-}
 
 TEST(Interop, TablesWeWriteReadBackInPythonDbf)
 {
@@ -56,7 +37,7 @@ TEST(Interop, TablesWeWriteReadBackInPythonDbf)
         area.put("INFO", std::string("kurz")); // rewritten in its old blocks
         area.close();
     }
-    EXPECT_EQ(script("read " + path.string()),
+    EXPECT_EQ(interop("read " + path.string()),
               "[false, \"Grünfläche Süd\", \"-1234567.8900\", \"0.1250\", \"42.0000\", \"2002-01-01\", true, "
               "\"kurz\"]\n"
               "[true, \"gelöscht\", null, null, null, null, null, \"\"]\n" // blank fields
@@ -67,7 +48,7 @@ TEST(Interop, TablesWeWriteReadBackInPythonDbf)
 TEST(Interop, TablesPythonDbfWritesOpenHere)
 {
     TempDir dir;
-    const std::string out = script("write " + dir.path().string());
+    const std::string out = interop("write " + dir.path().string());
     ASSERT_EQ(out, "");
 
     const bool hidden = deletedHidden();
@@ -88,7 +69,7 @@ TEST(Interop, TablesPythonDbfWritesOpenHere)
     EXPECT_EQ(std::get<std::string>(fp.get("INFO")), std::string(3000, 'x'));
     fp.put("INFO", std::string("von hier geändert"));
     fp.close();
-    EXPECT_NE(script("read " + (dir / "fp.dbf").string()).find("von hier geändert"), std::string::npos);
+    EXPECT_NE(interop("read " + (dir / "fp.dbf").string()).find("von hier geändert"), std::string::npos);
 
     WorkArea vfp(dir / "vfp.DBF");
     EXPECT_EQ(std::get<std::string>(vfp.get("NAME")), "Maß       ");
@@ -99,7 +80,7 @@ TEST(Interop, TablesPythonDbfWritesOpenHere)
     EXPECT_EQ(std::get<std::string>(vfp.get("INFO")), "VFP-Memo");
     vfp.put("INFO", std::string(500, 'v')); // a binary memo pointer, written here
     vfp.close();
-    EXPECT_NE(script("read " + (dir / "vfp.dbf").string()).find("\"" + std::string(500, 'v') + "\""),
+    EXPECT_NE(interop("read " + (dir / "vfp.dbf").string()).find("\"" + std::string(500, 'v') + "\""),
               std::string::npos);
 
     WorkArea db3(dir / "DB3.DBF", {Sharing::Shared, Access::ReadWrite, Driver::Dbfntx});
@@ -107,7 +88,7 @@ TEST(Interop, TablesPythonDbfWritesOpenHere)
     EXPECT_EQ(std::get<std::string>(db3.get("INFO")), "dBASE-Memo mit ä");
     db3.put("NAME", std::string("Öl und Ähre")); // written in the table's code page, 437
     db3.close();
-    EXPECT_EQ(script("read " + (dir / "db3.dbf").string()), "[false, \"Öl und Ähr\", \"dBASE-Memo mit ä\"]\n");
+    EXPECT_EQ(interop("read " + (dir / "db3.dbf").string()), "[false, \"Öl und Ähr\", \"dBASE-Memo mit ä\"]\n");
 }
 
 } // namespace

@@ -84,7 +84,7 @@ bool addSampleSchemas()
                 return std::any_of(g.prefixes.begin(), g.prefixes.end(),
                                    [&](const QString &prefix) { return type.code.startsWith(prefix); });
             });
-            if (group != schema.groups.end() && !schemas.addArea(number, QString::fromUtf8(group->name), type))
+            if (group != schema.groups.end() && !schemas.addArea(number, QString::fromUtf8(group->name), type, {}))
                 return failed(schemas.error());
         }
     }

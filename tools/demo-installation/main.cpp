@@ -3,7 +3,7 @@
 // DBK/BRELVANE.INI, SYS/VERSION.DAT, hatch-pattern and line-type files in SYS, block
 // drawings with previews in GFK (both are support folders once the program has set up the
 // CAD program), the report templates, the licence terms and the pictures the windows show
-// (logo, assistant, folder buttons), the id counter and project tables, a few sample
+// (logo, assistant, folder buttons), the welcome window's film and animation, the id counter and project tables, a few sample
 // projects with drawings (with previews), raster images, texts, tables and attribute data in
 // their six folders, the drawing BPLAN12 of the first project with its balance tables, an
 // object catalogue with the profile "Standard", the data dictionary, sample law texts and the
@@ -13,6 +13,7 @@
 #include "app/tablechecks.h"
 #include "demoblocks.h"
 #include "democatalogue.h"
+#include "demofilm.h"
 #include "demoplan.h"
 #include "demoreference.h"
 #include "demosupportfiles.h"
@@ -333,7 +334,7 @@ int main(int argc, char *argv[])
                           "[System]\r\nLogging=1\r\nLoadMap=1\r\nACADVERSION=\r\n\r\n[ACAD]\r\nProfil=\r\n") ||
         !writeWhenMissing(root + QStringLiteral("SYS/VERSION.DAT"), "5 141226\r\n") ||
         !writeWhenMissing(dbk + QStringLiteral("LIZENZ.TXT"), platform::toWindows1252(QString::fromUtf8(licenceTerms)))
-        || !writePictures(dbk) || !addLawTextsAndHelp(root + QStringLiteral("SYS"))
+        || !writePictures(dbk) || !addDemoFilm(dbk) || !addLawTextsAndHelp(root + QStringLiteral("SYS"))
         || !addDemoSupportFiles(root + QStringLiteral("SYS")) || !addDemoBlocks(root + QStringLiteral("GFK")))
         return 1;
     // The template of the printed structure of the object database, as the program ships it.

@@ -5,7 +5,6 @@
 #include "platform/pathresolver.h"
 #include "xbase/errors.h"
 #include "xbase/file.h"
-#include "xbase/format.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +29,7 @@ bool lockTableOf(const QString &indexPath, std::optional<xbase::File> &lock)
         return true;
     try {
         lock.emplace(xbase::File::open(table.toStdString(), xbase::Access::ReadWrite, xbase::Sharing::Exclusive));
-        return lock->tryLock(xbase::format::kLockOpen, 1, xbase::LockType::Write);
+        return lock->tryOpenLock(xbase::LockType::Write);
     } catch (const xbase::OperationalError &) {
         return false;
     }

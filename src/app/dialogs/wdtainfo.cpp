@@ -6,6 +6,8 @@
 #include "maker/mydir.h"
 #include "platform/cp1252.h"
 #include "platform/messageservice.h"
+#include "platform/numberedtexts.h"
+#include "platform/ui/filmcontrol.h"
 #include "resources/images.h"
 #include "ui/dialogunits.h"
 
@@ -56,9 +58,22 @@ WDTAINFO::WDTAINFO(QWidget *owner, const QString &workDirectory, const QString &
                                 QStringLiteral("support@talvoro.de")})
         contactLayout->addWidget(new QLabel(line, contactBox));
 
-    auto *logo = new WSDTALOGO(workDirectory, this);
-    logo->setObjectName(QStringLiteral("OCXFILM"));
-    logo->setMinimumSize(ui::dialogUnitsToPixels(font(), {214, 148}));
+    // The film's place keeps its size when there is no film.
+    auto *stage = new QWidget(this);
+    stage->setFixedSize(ui::dialogUnitsToPixels(font(), {214, 148}));
+    m_credit = namedLabel(QStringLiteral("FT_CREDIT"), QString(), this);
+    m_credit->setWordWrap(true);
+    m_credit->setMinimumSize(ui::dialogUnitsToPixels(font(), {213, 22}));
+    m_credit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_film = startFilm(stage, workDirectory);
+    if (m_film) {
+        m_film->setObjectName(QStringLiteral("OCXFILM"));
+        m_film->setGeometry(stage->rect());
+        m_credit->setText(platform::LoadProgramString(5026, QStringLiteral("Film: Talvoro Planungssoftware, Musterstadt")));
+        connect(m_film, &platform::FilmControl::failed, this, &WDTAINFO::hideFilm);
+    } else {
+        m_credit->hide();
+    }
 
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("PBOK"));
@@ -66,7 +81,8 @@ WDTAINFO::WDTAINFO(QWidget *owner, const QString &workDirectory, const QString &
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *layout = new QGridLayout(this);
-    layout->addWidget(logo, 0, 0, 3, 1);
+    layout->addWidget(stage, 0, 0, 2, 1, Qt::AlignTop);
+    layout->addWidget(m_credit, 2, 0);
     layout->addWidget(versionBox, 0, 1);
     layout->addWidget(contactBox, 1, 1);
     layout->addWidget(ok, 2, 1, Qt::AlignRight | Qt::AlignBottom);
@@ -75,6 +91,17 @@ WDTAINFO::WDTAINFO(QWidget *owner, const QString &workDirectory, const QString &
 
 QString WDTAINFO::versionLine() const { return findChild<QLabel *>(QStringLiteral("FT_VERSION"))->text(); }
 QString WDTAINFO::detailLine() const { return findChild<QLabel *>(QStringLiteral("FTDETAIL"))->text(); }
+QString WDTAINFO::creditLine() const { return m_credit->isHidden() ? QString() : m_credit->text(); }
+
+void WDTAINFO::hideFilm()
+{
+    // A failing player may report more than one error.
+    m_film->disconnect(this);
+    m_film->hide();
+    m_film->deleteLater();
+    m_film = nullptr;
+    m_credit->hide();
+}
 
 QString WDTAINFO::detailText(const QString &programFolder)
 {

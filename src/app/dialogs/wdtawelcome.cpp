@@ -2,21 +2,44 @@
 
 #include "maker/registry.h"
 #include "platform/pathresolver.h"
+#include "platform/ui/animationcontrol.h"
+#include "platform/ui/filmcontrol.h"
 #include "ui/dialogunits.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 
 namespace app::dialogs {
 
+namespace {
+
+QString inFolder(const QString &folder, const char *name)
+{
+    return platform::resolvePath((folder.endsWith(u'/') ? folder : folder + u'/') + QLatin1String(name));
+}
+
+} // namespace
+
+platform::FilmControl *startFilm(QWidget *parent, const QString &workDirectory)
+{
+    // The file first: looking for a media player costs more than looking for a file.
+    const QString file = inFolder(workDirectory, "morve.mpg");
+    if (!QFileInfo(file).isFile())
+        return nullptr;
+    platform::FilmControl *film = platform::FilmControl::create(parent);
+    if (film)
+        film->play(file);
+    return film;
+}
+
 WSDTALOGO::WSDTALOGO(const QString &workDirectory, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("WSDTALOGO"));
-    const QString folder = workDirectory.endsWith(u'/') ? workDirectory : workDirectory + u'/';
-    m_picture.load(platform::resolvePath(folder + QLatin1String("mor.bmp")));
+    m_picture.load(inFolder(workDirectory, "mor.bmp"));
 }
 
 void WSDTALOGO::paintEvent(QPaintEvent *)
@@ -32,7 +55,7 @@ void WSDTALOGO::paintEvent(QPaintEvent *)
 }
 
 WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QString &version)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), m_versionText(version)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), m_workDirectory(workDirectory), m_versionText(version)
 {
     setObjectName(QStringLiteral("WDTAWELCOME"));
     setWindowTitle(QStringLiteral("Programmstart..."));
@@ -42,9 +65,12 @@ WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QSt
     white.setColor(QPalette::WindowText, Qt::black);
     setPalette(white);
 
-    auto *film = new WSDTALOGO(workDirectory, this);
-    film->setObjectName(QStringLiteral("WSDTAWELCOMEBITMAP"));
-    film->setMinimumSize(ui::dialogUnitsToPixels(font(), {212, 125}));
+    // The film's place; the animation's place lies at its top left corner.
+    auto *stage = new QWidget(this);
+    stage->setFixedSize(ui::dialogUnitsToPixels(font(), {213, 148}));
+    m_animationPlace = new QWidget(stage);
+    m_animationPlace->setObjectName(QStringLiteral("WSDTAWELCOMEBITMAP"));
+    ui::placeInDialogUnits(*m_animationPlace, {0, 0, 212, 125});
     auto *logo = new WSDTALOGO(workDirectory, this);
     logo->setMinimumSize(ui::dialogUnitsToPixels(font(), {213, 51}));
 
@@ -67,7 +93,7 @@ WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QSt
 
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
-    layout->addWidget(film, 0, 1);
+    layout->addWidget(stage, 0, 1);
     layout->addWidget(m_action, 1, 0);
     layout->addWidget(logo, 1, 1, 2, 1);
     layout->addWidget(m_notice, 2, 0);
@@ -77,6 +103,37 @@ WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QSt
     layout->setColumnStretch(0, 1);
     m_version->setText(m_versionText);
     ui::resizeToDialogUnits(*this, {452, 230});
+
+    m_film = startFilm(stage, workDirectory);
+    if (m_film) {
+        m_film->setObjectName(QStringLiteral("OCXFILM"));
+        ui::placeInDialogUnits(*m_film, {0, 0, 213, 148});
+        m_animationPlace->hide();
+        connect(m_film, &platform::FilmControl::failed, this, &WDTAWELCOME::showAnimation);
+    } else {
+        showAnimation();
+    }
+    // The film or the animation starts before the start-up's first step.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WDTAWELCOME::showAnimation()
+{
+    if (m_film) {
+        // A failing player may report more than one error.
+        m_film->disconnect(this);
+        m_film->hide();
+        m_film->deleteLater();
+        m_film = nullptr;
+    }
+    m_animation = new platform::AnimationControl(m_animationPlace->parentWidget());
+    m_animation->setObjectName(QStringLiteral("ANIMATION"));
+    m_animation->setGeometry(m_animationPlace->geometry());
+    m_animationPlace->hide();
+    // Without the file the control stays empty and the start-up goes on.
+    if (m_animation->open(inFolder(m_workDirectory, "DUNX.AVI")))
+        m_animation->play();
+    m_animation->show();
 }
 
 QString WDTAWELCOME::TXTACTION() const { return m_action->text(); }

@@ -6,7 +6,16 @@
 
 class QLabel;
 
+namespace platform {
+class AnimationControl;
+class FilmControl;
+}
+
 namespace app::dialogs {
+
+// The film "morve.mpg" of the work directory, started at once in a player on `parent`; nullptr
+// (and nothing created) when the file or the media player is missing.
+platform::FilmControl *startFilm(QWidget *parent, const QString &workDirectory);
 
 // The logo "mor.bmp" of the work directory, stretched over the widget; empty without it.
 class WSDTALOGO : public QWidget
@@ -24,10 +33,11 @@ private:
     QPixmap m_picture;
 };
 
-// The frameless welcome window of the start-up: the logo in the place of the film (a still
-// picture; the program plays no film), the action line telling what the start-up does, the
-// rights notice with the maker's two detail lines, and the version (the last two shown from the
-// construction on). The start-up sets TXTACTION before each step; setting it
+// The frameless welcome window of the start-up: the film "morve.mpg" of the work directory
+// (when it or the media player is missing, or the film cannot be played, the animation
+// "DUNX.AVI" in the animation's place; without that too, nothing), the logo, the action line
+// telling what the start-up does, the rights notice with the maker's two detail lines, and
+// the version (the last two shown from the construction on). The start-up sets TXTACTION before each step; setting it
 // (and SHOW) lets pending window events through, so the line is painted before the step
 // runs (user input waits).
 class WDTAWELCOME : public QWidget
@@ -51,10 +61,21 @@ public:
     // address and its telephone and web address when they are missing.
     static QStringList makerLines();
 
+    // The film player while the film is on show, else nullptr.
+    platform::FilmControl *film() const { return m_film; }
+    // The animation control when the animation is used, else nullptr.
+    platform::AnimationControl *animation() const { return m_animation; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void showAnimation();
+
+    QString m_workDirectory;
+    QWidget *m_animationPlace;
+    platform::FilmControl *m_film = nullptr;
+    platform::AnimationControl *m_animation = nullptr;
     QLabel *m_action;
     QLabel *m_notice;
     QLabel *m_version;

@@ -19,7 +19,10 @@ platform::reports::Report balanceReport(const QString &workDirectory, const Bala
                      item.weight2.toDouble(), item.weight3.toDouble(), item.handle, item.number.toDouble(),
                      item.buildingType, item.dwellings.toDouble()});
     }
-    auto source = std::make_shared<platform::reports::MemoryRowSource>(names, rows);
+    // The measured values print with the table's own decimals, whatever the template says
+    // of other columns.
+    const QList<int> decimals{-1, -1, balance.valueDecimals, 0, 0, 0, -1, 0, -1, balance.dwellingDecimals};
+    auto source = std::make_shared<platform::reports::MemoryRowSource>(names, rows, decimals);
     return platform::reports::Report(workDirectory, textsOf(balance.kind).reportTemplate,
                                      {{QStringLiteral("fl_bi"), source}});
 }

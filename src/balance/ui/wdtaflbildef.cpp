@@ -23,6 +23,7 @@ namespace {
 const QString kCaption = QStringLiteral("Flächenbilanz");
 constexpr int NameRole = Qt::UserRole;
 constexpr int AreaRole = Qt::UserRole + 1;
+constexpr int ValueRole = Qt::UserRole + 2;   // the node's value: what an area below it takes as PARENTCODE
 constexpr int CodeRole = Qt::UserRole;
 
 QString askWithInputDialog(QWidget *owner, const QString &prompt)
@@ -156,15 +157,21 @@ void WDTAFLBILDEF::buildTree(bool askSum)
 {
     m_tree->clear();
     const SchemaName schema = currentSchema();
+    if (schema.number != m_madeHereSchema) {
+        m_madeHere.clear();
+        m_madeHereSchema = schema.number;
+    }
     QList<SchemaNode> nodes = schema.number > 0 ? m_schemas.nodes(schema.number) : QList<SchemaNode>{};
     if (schema.number > 0 && nodes.isEmpty() && askSum) {
         const QString answer =
             m_ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein"));
         if (!answer.trimmed().isEmpty()) {
-            if (m_schemas.addSumNode(schema.number, answer))
+            if (m_schemas.addSumNode(schema.number, answer)) {
                 nodes = m_schemas.nodes(schema.number);
-            else
+                m_madeHere.insert(answer.trimmed().toUpper(), QStringLiteral("0"));
+            } else {
                 warn(m_schemas.error());
+            }
         }
     }
     const QIcon groupIcon = resources::schemaTreeImage(1);
@@ -181,6 +188,7 @@ void WDTAFLBILDEF::buildTree(bool askSum)
         auto *item = new QTreeWidgetItem({node.name});
         item->setData(0, NameRole, node.name);
         item->setData(0, AreaRole, node.isArea);
+        item->setData(0, ValueRole, m_madeHere.value(key, node.code));
         item->setIcon(0, node.isArea ? areaIcon : groupIcon);
         if (top) {
             QFont font = item->font(0);
@@ -297,7 +305,9 @@ void WDTAFLBILDEF::PBAPPEND()
         return;
     }
     const QString parent = selectedNodeName();
-    if (!m_schemas.addArea(currentSchema().number, parent, {entry->text(), entry->data(CodeRole).toString()}))
+    const QString parentCode = m_tree->currentItem()->data(0, ValueRole).toString();
+    if (!m_schemas.addArea(currentSchema().number, parent, {entry->text(), entry->data(CodeRole).toString()},
+                           parentCode))
         warn(m_schemas.error());
     buildTree(false);
     selectNode(parent);
@@ -315,7 +325,9 @@ void WDTAFLBILDEF::NEUEGRUPPE()
     if (answer.trimmed().isEmpty())
         return;
     const QString parent = selectedNodeName();
-    if (!m_schemas.addGroup(currentSchema().number, parent, answer))
+    if (m_schemas.addGroup(currentSchema().number, parent, answer))
+        m_madeHere.insert(answer.trimmed().toUpper(), QStringLiteral("GRUP"));
+    else
         warn(m_schemas.error());
     buildTree(false);
     selectNode(parent);

@@ -3,6 +3,7 @@
 #include "balance/balanceschemas.h"
 #include "ui/mydatawindow.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -86,6 +87,11 @@ private:
     QPushButton *m_newButton = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_newGroup = nullptr;
+    // The values of the sum and group nodes made in this window since their schema was
+    // chosen ("0" and "GRUP"), by upper-cased name. The tree is read from the table again
+    // after every change, and a node read from the table has its trimmed CODE_NR as value.
+    QHash<QString, QString> m_madeHere;
+    int m_madeHereSchema = 0;
 };
 
 } // namespace balance::ui

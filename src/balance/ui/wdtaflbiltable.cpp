@@ -5,6 +5,7 @@
 #include "balance/ui/balancelistmodel.h"
 #include "balance/ui/balancereport.h"
 #include "balance/ui/wdtaflbil.h"
+#include "maker/collationtext.h"
 #include "maker/myserver.h"
 #include "maker/ui/widesttexts.h"
 #include "platform/messageservice.h"
@@ -104,7 +105,7 @@ void WDTAFLBILTABLE::LISTVIEWMOUSEBUTTONDOWN(int row)
         // The table may have changed since the list was read: only a code still there counts.
         const quint32 recno = m_table->RECNO();
         const bool ordered = m_table->ORDER().compare(QString::fromLatin1(fields::CODE_NR), Qt::CaseInsensitive) == 0;
-        if (!ordered || m_table->SEEK(record.code.toUpper())) {
+        if (!ordered || m_table->SEEK(maker::collationUpper(record.code))) {
             m_selectedHandle = record.handle;
             if (m_owner->ONTOP() && m_owner->QUICKZOOM())
                 PBZEIGEN();

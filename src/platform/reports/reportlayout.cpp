@@ -328,13 +328,16 @@ ReportDataError::ReportDataError(const QString &message)
 BoundReport bindReport(ReportTemplate layout, const QList<NamedSource> &sources)
 {
     BoundReport report;
-    for (const Section &section : std::as_const(layout.sections)) {
+    for (Section &section : layout.sections) {
         BoundSection bound;
         QString alias;
         bound.rows = findSource(section, sources, alias);
         bound.fieldNames = bound.rows->fieldNames();
-        for (const Column &column : section.columns)
+        for (Column &column : section.columns) {
             bound.columnFields << requireField(bound.fieldNames, column.field, alias, section.line);
+            if (column.decimals < 0)
+                column.decimals = bound.rows->decimals(bound.columnFields.last());
+        }
         for (const Group &group : section.groups) {
             bound.groupFields << requireField(bound.fieldNames, group.field, alias, section.line);
             for (const QString &text : {group.heading, group.footerText}) {

@@ -37,7 +37,8 @@ struct BoundReport
 };
 
 // Throws TemplateError (at the section's line) for a source or field the template names
-// that is not there, or a section without a source while the report has several.
+// that is not there, or a section without a source while the report has several. A column
+// without decimals of its own takes those of its field when the source gives them.
 BoundReport bindReport(ReportTemplate layout, const QList<NamedSource> &sources);
 
 // A value that a report cannot print, e.g. text in a sum column.

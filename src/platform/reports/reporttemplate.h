@@ -30,8 +30,9 @@ namespace platform::reports {
 //     column FIELD width 30 heading "Bezeichnung" [align left|right] [decimals 2]
 //            [divide 10000] [sum]
 //         one column of the section, left to right; width in millimetres; numbers are
-//         written with "." as decimal separator, with the given decimals (else as short
-//         as exact), after dividing by the divisor; "sum" adds the column up for the
+//         written with "." as decimal separator, with the given decimals (else with the
+//         field's own, when the source has them, else as short as exact), after dividing
+//         by the divisor; "sum" adds the column up for the
 //         group footers and the total. A text's leading tabs indent it.
 //     group FIELD [heading "Schlüssel {CODE_NR}"] [footer "Summe {CODE_NR}" | footer values]
 //         rows with the same trimmed text in FIELD form a group (the rows come in the
@@ -57,7 +58,7 @@ struct Column
     double widthMm = 0;
     QString heading;
     Align align = Align::Left;
-    int decimals = -1;       // -1: as many as the value needs
+    int decimals = -1;       // -1: the field's own (bound), else as many as the value needs
     double divisor = 1;
     bool sum = false;
 };

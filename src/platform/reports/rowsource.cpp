@@ -2,8 +2,8 @@
 
 namespace platform::reports {
 
-MemoryRowSource::MemoryRowSource(QStringList fieldNames, QList<QVariantList> rows)
-    : m_fieldNames(std::move(fieldNames)), m_rows(std::move(rows))
+MemoryRowSource::MemoryRowSource(QStringList fieldNames, QList<QVariantList> rows, QList<int> decimals)
+    : m_fieldNames(std::move(fieldNames)), m_decimals(std::move(decimals)), m_rows(std::move(rows))
 {
 }
 

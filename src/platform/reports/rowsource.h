@@ -24,22 +24,28 @@ public:
     virtual bool next() = 0;
     // A field of the current row, by its position in fieldNames().
     virtual QVariant value(int field) const = 0;
+    // The decimals a number field holds (a table's numeric field has its own), by position;
+    // -1 when the source does not say.
+    virtual int decimals(int /*field*/) const { return -1; }
 };
 
 // Rows held in memory: each row a list of values in the order of the field names
-// (missing trailing values read as null).
+// (missing trailing values read as null), and the decimals of the fields that have them, in
+// the same order (missing ones: -1).
 class MemoryRowSource : public RowSource
 {
 public:
-    MemoryRowSource(QStringList fieldNames, QList<QVariantList> rows);
+    MemoryRowSource(QStringList fieldNames, QList<QVariantList> rows, QList<int> decimals = {});
 
     QStringList fieldNames() const override { return m_fieldNames; }
     void rewind() override { m_current = -1; }
     bool next() override;
     QVariant value(int field) const override;
+    int decimals(int field) const override { return m_decimals.value(field, -1); }
 
 private:
     QStringList m_fieldNames;
+    QList<int> m_decimals;
     QList<QVariantList> m_rows;
     qsizetype m_current = -1;
 };

@@ -1,6 +1,7 @@
 #include "projects/explorer/projectassistant.h"
 
 #include "maker/dbautoinc.h"
+#include "maker/fieldtext.h"
 #include "maker/myserver.h"
 #include "maker/registry.h"
 #include "maker/system.h"
@@ -248,16 +249,47 @@ void WDTAPROJEKTNEU::refuseName(const QString &name)
     platform::messageService().showMessage(box);
 }
 
+std::optional<QString> WDTAPROJEKTNEU::misfit(const char *field, const QVariant &value) const
+{
+    const int position = m_table->USED() ? m_table->FIELDPOS(QString::fromLatin1(field)) : 0;
+    if (position == 0)
+        return std::nullopt;   // the write itself reports it
+    return maker::valueMisfit(m_table->DBSTRUCT().at(position - 1), value);
+}
+
+void WDTAPROJEKTNEU::showFailure(const QString &firstLine, const QString &reason, platform::MessageIcon icon)
+{
+    platform::messageService().showMessage({QStringLiteral("Neues Projekt"), firstLine + QStringLiteral("\r\n") + reason,
+                                            icon, platform::MessageButtons::Ok, 1, this});
+}
+
+// A name or folder the table could not store as typed is refused on its own step, not
+// only when the project is created.
+bool WDTAPROJEKTNEU::refuseUnstorableStep(const QString &input)
+{
+    using namespace fields;
+    const char *const stepFields[] = {P_NAME, Z_PFAD, R_PFAD, S_PFAD, T_PFAD, K_PFAD, M_PFAD};
+    const QString value = m_step == 1 ? input.trimmed() : platform::FULLFOLDERPATH(input);
+    const std::optional<QString> reason = misfit(stepFields[m_step - 1], value);
+    if (reason)
+        showFailure(m_step == 1 ? QStringLiteral("Der Projektname kann so nicht gespeichert werden!")
+                                : QStringLiteral("Das Verzeichnis kann so nicht gespeichert werden!"),
+                    *reason, platform::MessageIcon::Warning);
+    return reason.has_value();
+}
+
 void WDTAPROJEKTNEU::PB_WEITER()
 {
     if (m_step >= STEPS || m_input->text().isEmpty())
         return;
     const QString input = m_input->text();
+    if (m_step == 1 && m_table->USED() && seekProject(*m_table, input)) {
+        refuseName(input.trimmed());
+        return;
+    }
+    if (refuseUnstorableStep(input))
+        return;
     if (m_step == 1) {
-        if (m_table->USED() && seekProject(*m_table, input)) {
-            refuseName(input.trimmed());
-            return;
-        }
         m_name = input;
         m_projectName->setText(m_name);
     } else {
@@ -297,40 +329,56 @@ void WDTAPROJEKTNEU::PB_FERTIG()
 {
     using namespace fields;
     m_info = m_infoEdit->toPlainText();
-    // Another workplace may have created the name since step 1.
-    if (!m_table->USED() || seekProject(*m_table, m_name)) {
-        if (m_table->USED())
-            refuseName(m_name.trimmed());
-        else
-            platform::messageService().showMessage({QStringLiteral("Neues Projekt"), m_table->STATUS(),
-                                                    platform::MessageIcon::Error, platform::MessageButtons::Ok, 1, this});
+    const QString failed = QStringLiteral("Das Projekt konnte nicht angelegt werden!");
+    if (!m_table->USED()) {
+        showFailure(failed, maker::failureText(m_table->STATUSKIND()), platform::MessageIcon::Error);
         return;
     }
-    maker::dbAutoInc counter;
-    const qint64 number = counter.USED() ? counter.NEWID(PROJECT_COUNTER) : -1;
+    // Another workplace may have created the name since step 1.
+    if (seekProject(*m_table, m_name)) {
+        refuseName(m_name.trimmed());
+        return;
+    }
     const QStringList folders = {platform::FULLFOLDERPATH(storedFolder(2)), platform::FULLFOLDERPATH(storedFolder(5)),
                                  platform::FULLFOLDERPATH(storedFolder(4)), platform::FULLFOLDERPATH(storedFolder(3)),
                                  platform::FULLFOLDERPATH(storedFolder(6)), platform::FULLFOLDERPATH(storedFolder(7))};
-    const QStringList folderFields = {Z_PFAD, T_PFAD, S_PFAD, R_PFAD, K_PFAD, M_PFAD};
+    const char *const folderFields[] = {Z_PFAD, T_PFAD, S_PFAD, R_PFAD, K_PFAD, M_PFAD};
     // Stored trimmed: a name with leading blanks would never be found by its trimmed form,
     // which is how every part of the program seeks a project.
-    bool written = number >= 0 && m_table->APPEND() && m_table->FIELDPUT(P_NAME, m_name.trimmed())
-                   && m_table->FIELDPUT(P_NR, double(number));
-    for (int i = 0; written && i < folders.size(); ++i)
-        written = m_table->FIELDPUT(folderFields.at(i), folders.at(i));
+    QList<std::pair<const char *, QVariant>> typed{{P_NAME, m_name.trimmed()}, {INFO, m_info}};
+    for (int i = 0; i < folders.size(); ++i)
+        typed.append({folderFields[i], folders.at(i)});
+    // Everything the user typed must fit before a record is appended: the table holds no
+    // half-written project.
+    for (const auto &[field, value] : typed) {
+        if (const std::optional<QString> reason = misfit(field, value)) {
+            showFailure(failed, *reason, platform::MessageIcon::Error);
+            return;
+        }
+    }
+    maker::dbAutoInc counter;
+    const qint64 number = counter.USED() ? counter.NEWID(PROJECT_COUNTER) : -1;
+    if (number < 0) {
+        showFailure(failed, maker::failureText(counter.STATUSKIND()), platform::MessageIcon::Error);
+        return;
+    }
     const QString now = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-    written = written && m_table->FIELDPUT(ERZEUGER, maker::ComputerName()) && m_table->FIELDPUT(INFO, m_info)
-              && m_table->FIELDPUT(FIRSTTIME, now) && m_table->FIELDPUT(FIRSTWRITE, QDate::currentDate())
-              && m_table->FIELDPUT(LASTTIME, now) && m_table->FIELDPUT(LASTWRITE, QDate::currentDate())
-              && m_table->COMMIT();
+    const QList<std::pair<const char *, QVariant>> stamped{{P_NR, double(number)},
+                                                           {ERZEUGER, maker::ComputerName()},
+                                                           {FIRSTTIME, now},
+                                                           {FIRSTWRITE, QDate::currentDate()},
+                                                           {LASTTIME, now},
+                                                           {LASTWRITE, QDate::currentDate()}};
+    bool written = m_table->APPEND();
+    for (const auto &[field, value] : typed + stamped)
+        written = written && m_table->FIELDPUT(QString::fromLatin1(field), value);
+    written = written && m_table->COMMIT();
     if (!written) {
-        const QString reason = number < 0 ? counter.STATUS() : m_table->STATUS();
-        if (number >= 0 && !m_table->ISEOF())
-            m_table->DELETERECORD();
+        const QString reason = maker::failureText(m_table->STATUSKIND());
+        // An append not yet written is dropped; a failed commit has taken its append back.
+        m_table->REFRESH();
         m_table->UNLOCK();
-        platform::messageService().showMessage({QStringLiteral("Neues Projekt"),
-                                                QStringLiteral("Das Projekt konnte nicht angelegt werden!\r\n") + reason,
-                                                platform::MessageIcon::Error, platform::MessageButtons::Ok, 1, this});
+        showFailure(failed, reason, platform::MessageIcon::Error);
         return;
     }
     m_table->UNLOCK();

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "maker/ui/mydialogwindow.h"
+#include "platform/messageservice.h"
 
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -56,6 +59,11 @@ private:
     void EDITCHANGE();
     QString proposalAfter(int step) const;
     void refuseName(const QString &name);
+    // Why the project table cannot store the value in the field as it is, or nothing.
+    std::optional<QString> misfit(const char *field, const QVariant &value) const;
+    // Shows a failure of the assistant in a box "Neues Projekt" (first line, then the reason).
+    void showFailure(const QString &firstLine, const QString &reason, platform::MessageIcon icon);
+    bool refuseUnstorableStep(const QString &input);
     void closeServer();
 
     ProjectShell &m_shell;

@@ -1,6 +1,6 @@
 #include "projects/explorer/projectdialogs.h"
 
-#include "core/projectkey.h"
+#include "maker/collationtext.h"
 #include "maker/myserver.h"
 #include "platform/messageservice.h"
 #include "projects/explorer/projectshell.h"
@@ -161,7 +161,7 @@ void WDLGPROJEKTLOESCHEN::PB_OK()
         finish();
         return;
     }
-    if (m_shell.ISOPENPROJEKT(core::collationUpper(name))) {
+    if (m_shell.ISOPENPROJEKT(maker::collationUpper(name))) {
         platform::messageService().showMessage({caption, QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
                                                 platform::MessageIcon::Warning, platform::MessageButtons::Ok, 1, this});
     } else if (ui::MYWARNING(this, caption, QStringLiteral("Wollen Sie das Projekt ") + name + QStringLiteral(" ")

@@ -1,6 +1,7 @@
 #include "projects/explorer/projectexchange.h"
 
 #include "maker/dbautoinc.h"
+#include "maker/fieldtext.h"
 #include "maker/myserver.h"
 #include "platform/pathresolver.h"
 #include "platform/ziparchive.h"
@@ -124,15 +125,17 @@ ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const 
 
     maker::MYSERVER source(dataFile, true, true, driver);
     if (!source.USED() || source.FIELDPOS(nameField) == 0) {
-        outcome.error = source.USED() ? QStringLiteral("Die Datei enthält kein Feld ") + nameField : source.STATUS();
+        outcome.error = source.USED() ? QStringLiteral("Die Datei enthält kein Feld ") + nameField
+                                      : maker::failureText(source.STATUSKIND());
         return outcome;
     }
     maker::dbAutoInc counter;
     if (!counter.USED()) {
-        outcome.error = counter.STATUS();
+        outcome.error = maker::failureText(counter.STATUSKIND());
         return outcome;
     }
     table.SETORDER(orders::PROJEKTE);
+    const maker::StructureRow storedNameField = table.DBSTRUCT().value(table.FIELDPOS(fields::P_NAME) - 1);
 
     for (source.GOTOP(); !source.ISEOF(); source.SKIP()) {
         if (source.DELETED())
@@ -147,9 +150,15 @@ ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const 
                 continue;
             storedName = uniqueImportName(table, name, QDate::currentDate());
         }
+        // A name the table cannot hold is refused before a record is appended.
+        if (const std::optional<QString> misfit = maker::valueMisfit(storedNameField, storedName)) {
+            outcome.error = QStringLiteral("Das Projekt ") + name + QStringLiteral(" kann nicht übernommen werden.\r\n") +
+                            *misfit;
+            return outcome;
+        }
         const qint64 number = counter.NEWID(PROJECT_COUNTER);
         if (number < 0 || !table.APPEND()) {
-            outcome.error = number < 0 ? counter.STATUS() : table.STATUS();
+            outcome.error = maker::failureText(number < 0 ? counter.STATUSKIND() : table.STATUSKIND());
             return outcome;
         }
         for (int position = 1; position <= source.FCOUNT(); ++position) {
@@ -162,8 +171,9 @@ ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const 
         const bool written = table.FIELDPUT(fields::P_NAME, storedName)
                              && table.FIELDPUT(fields::P_NR, double(number)) && table.SAVERECORD();
         if (!written) {
-            outcome.error = table.STATUS();
-            table.DELETERECORD();
+            outcome.error = maker::failureText(table.STATUSKIND());
+            // An append not yet written is dropped; a failed commit has taken its append back.
+            table.REFRESH();
             table.UNLOCK();
             return outcome;
         }

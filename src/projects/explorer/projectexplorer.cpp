@@ -1,7 +1,7 @@
 #include "projects/explorer/projectexplorer.h"
 
 #include "core/logging.h"
-#include "core/projectkey.h"
+#include "maker/collationtext.h"
 #include "maker/mydir.h"
 #include "maker/myserver.h"
 #include "maker/registry.h"
@@ -313,7 +313,7 @@ bool PROJEKTEXPLORER::keepMissingProject()
                          + QStringLiteral("Projekt trotzdem in der Liste sehen wollen, wählen Sie bitte die Schaltflächen 'Nein'");
     if (ui::MYWARNING(this, QStringLiteral("Projektinformation"), text).SHOW() != platform::MessageResult::Yes)
         return true;
-    if (m_shell.ISOPENPROJEKT(core::collationUpper(name))) {
+    if (m_shell.ISOPENPROJEKT(maker::collationUpper(name))) {
         showBox(QStringLiteral("Projekt löschen"), QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
                 int(platform::MessageIcon::Warning));
         return true;
@@ -585,7 +585,7 @@ void PROJEKTEXPLORER::PROJEKTLOESCHEN()
     const QString name = m_currentProject.trimmed();
     if (name.isEmpty() || !m_table || !m_table->USED())
         return;
-    if (m_shell.ISOPENPROJEKT(core::collationUpper(name))) {
+    if (m_shell.ISOPENPROJEKT(maker::collationUpper(name))) {
         showBox(QStringLiteral("Projekt löschen"), QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
                 int(platform::MessageIcon::Warning));
         return;

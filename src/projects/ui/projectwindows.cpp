@@ -5,6 +5,7 @@
 
 #include "core/openprojects.h"
 #include "core/projectkey.h"
+#include "maker/collationtext.h"
 #include "platform/messageservice.h"
 
 #include <QMdiArea>
@@ -27,7 +28,7 @@ ProjectWindows::~ProjectWindows() = default;
 void ProjectWindows::DATEIPROJEKTBEARBEITEN(const QString &name, const QString &startPage, const QString &file)
 {
     rememberRecentProject(name);
-    const QString key = core::collationUpper(name.trimmed());
+    const QString key = maker::collationUpper(name.trimmed());
     if (QObject *open = m_list.windowOf(key)) {
         auto *window = qobject_cast<QWidget *>(open);
         if (auto *sub = m_shell.mdiArea ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr)
@@ -59,7 +60,7 @@ void ProjectWindows::DATEIPROJEKTBEARBEITEN(const QString &name, const QString &
 
 void ProjectWindows::CLOSEPROJEKT()
 {
-    const QString key = core::collationUpper(m_activeProject);
+    const QString key = maker::collationUpper(m_activeProject);
     for (const QString &name : m_list.names()) {
         if (core::projectKey(name) == key) {
             if (auto *window = qobject_cast<QWidget *>(m_list.windowOf(name))) {

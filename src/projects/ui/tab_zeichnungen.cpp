@@ -11,6 +11,7 @@
 #include "acad/ui/wdlgacadstart.h"
 #include "acad/workfolder.h"
 #include "core/errorhandler.h"
+#include "maker/collationtext.h"
 #include "maker/registry.h"
 #include "platform/messageservice.h"
 #include "platform/numberedtexts.h"
@@ -394,7 +395,7 @@ QString TAB_ZEICHN::balanceTableFile() const
     QString folder = m_record.attributeFolder;
     if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(u'\\'))
         folder += u'/';
-    return folder + QStringLiteral("FL_") + m_selectedName.toUpper().replace(QStringLiteral(".DWG"), QStringLiteral(".DBF"));
+    return folder + QStringLiteral("FL_") + maker::collationUpper(m_selectedName).replace(QStringLiteral(".DWG"), QStringLiteral(".DBF"));
 }
 
 void TAB_ZEICHN::PBFLAECHE()

@@ -3,7 +3,6 @@
 #include "platform/recordingmessageservice.h"
 #include "support/tempinstallation.h"
 #include "xbase/file.h"
-#include "xbase/format.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +46,7 @@ TEST_F(Reorganisation, ErasesFreeIndexFilesWritesTheMaskFileAndEndsTheProgram)
     m_inst.writeFile("DBK/KEEP.DBF", "t");
     // Another program has PROJEKTE.DBF open, shared.
     xbase::File other = xbase::File::open(busyTable.toStdString(), xbase::Access::ReadWrite, xbase::Sharing::Shared);
-    ASSERT_TRUE(other.tryLock(xbase::format::kLockOpen, 1, xbase::LockType::Read));
+    ASSERT_TRUE(other.tryOpenLock(xbase::LockType::Read));
 
     m_messages.script({MessageResult::Yes});
     EXTRASREORGANISATION(m_inst.dbk() + "/", m_host);

@@ -232,3 +232,27 @@ TEST(ReportLayout, BindingRefusesSourcesAndFieldsTheDataLacks)
     const BoundReport bound = bindReport(parseTemplate("source A\ncolumn name width 10\n"), {{"a", &second}});
     EXPECT_EQ(bound.sections[0].columnFields, QList<int>{0});
 }
+
+TEST(ReportLayout, AColumnWithoutDecimalsTakesTheFieldsOwn)
+{
+    struct Case
+    {
+        int fieldDecimals;
+        QStringList lines;
+    };
+    const QList<Case> cases{
+        {0, {"D:  | 1200 | 1200 | 0.12", "D:  | 0 | 0 | 0.00", "T: Gesamt |  | 1200 | 0.12"}},
+        {3, {"D:  | 1200 | 1200.000 | 0.12", "D:  | 0 | 0.000 | 0.00", "T: Gesamt |  | 1200.000 | 0.12"}},
+        {-1, {"D:  | 1200 | 1200 | 0.12", "D:  | 0 | 0 | 0.00", "T: Gesamt |  | 1200 | 0.12"}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fieldDecimals);
+        MemoryRowSource rows({"FLAECHE"}, {{1200.0}, {0.0}}, {c.fieldDecimals});
+        QStringList lines = describe(layout(QStringLiteral("column FLAECHE width 20 heading m² decimals 0\n"
+                                                           "column FLAECHE width 20 heading m² sum\n"
+                                                           "column FLAECHE width 20 heading ha decimals 2 divide 10000 sum\n"
+                                                           "total Gesamt\n"),
+                                            rows));
+        lines.removeIf([](const QString &line) { return !line.startsWith("D:") && !line.startsWith("T:"); });
+        EXPECT_EQ(lines, c.lines);
+    }
+}

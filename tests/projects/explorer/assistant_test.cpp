@@ -159,3 +159,49 @@ TEST_F(AssistantTest, ProposalsFollowTheStoredFolderAndBackKeepsIt)
 }
 
 } // namespace
+
+TEST_F(AssistantTest, ANameTheTableCannotStoreIsRefusedOnTheFirstStep)
+{
+    platform::RecordingMessageService boxes;
+    auto assistant = makeAssistant();
+    const QStringList names{QStringLiteral("Łódź Nord"), QString(201, QLatin1Char('x'))};
+    for (const QString &name : names) {
+        input(*assistant)->setText(name);
+        assistant->PB_WEITER();
+        EXPECT_EQ(assistant->step(), 1);
+    }
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes().at(0).caption, QStringLiteral("Neues Projekt"));
+    EXPECT_EQ(boxes.boxes().at(0).text,
+              QStringLiteral("Der Projektname kann so nicht gespeichert werden!\r\n"
+                             "Das Zeichen \"Ł\" kann im Feld P_NAME nicht gespeichert werden."));
+    EXPECT_TRUE(boxes.boxes().at(1).text.endsWith(QStringLiteral("ist länger als die 200 Zeichen des Feldes P_NAME.")));
+
+    input(*assistant)->setText(QStringLiteral("Lodz Nord"));
+    assistant->PB_WEITER();
+    EXPECT_EQ(assistant->step(), 2);
+}
+
+TEST_F(AssistantTest, AFailedFinishLeavesNoRecordAndSaysWhyInGerman)
+{
+    platform::RecordingMessageService boxes;
+    auto assistant = makeAssistant();
+    input(*assistant)->setText(QStringLiteral("Marktplatz"));
+    while (assistant->step() < 8)
+        assistant->PB_WEITER();
+    assistant->findChild<QPlainTextEdit *>("MLE_INFO")->setPlainText(QStringLiteral("Fläche Ω 2"));
+    assistant->PB_FERTIG();
+
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes().first().text, QStringLiteral("Das Projekt konnte nicht angelegt werden!\r\n"
+                                                         "Das Zeichen \"Ω\" kann im Feld INFO nicht gespeichert werden."));
+    EXPECT_EQ(projects::openProjectTable()->LASTREC(), 0u) << "no record, not even a deleted one";
+    EXPECT_TRUE(m_shell.opened.isEmpty());
+
+    // Corrected, the same assistant creates the project.
+    assistant->findChild<QPlainTextEdit *>("MLE_INFO")->setPlainText(QStringLiteral("Fläche 2"));
+    assistant->PB_FERTIG();
+    auto table = projects::openProjectTable();
+    EXPECT_EQ(table->LASTREC(), 1u);
+    EXPECT_TRUE(projects::seekProject(*table, QStringLiteral("Marktplatz")));
+}

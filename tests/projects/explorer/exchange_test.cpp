@@ -2,6 +2,7 @@
 #include "support/cuttexts.h"
 
 #include "platform/recordingmessageservice.h"
+#include "platform/ui/animationcontrol.h"
 #include "platform/ziparchive.h"
 #include "support/rawzip.h"
 #include "projects/explorer/projectexchange.h"
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -286,12 +288,18 @@ TEST(CopyProgressDialog, ShowsTheCallersLineAndKeepsEventsFlowingWhileWorking)
     EXPECT_EQ(progress.INFO(), QStringLiteral("Projektinformationen "));
     EXPECT_EQ(testsupport::cutTexts(progress), "");
 
+    auto *animation = progress.findChild<platform::AnimationControl *>(QStringLiteral("ANIMATION"));
+    ASSERT_TRUE(animation);
+    EXPECT_TRUE(animation->isVisible());
+    EXPECT_GT(animation->frameCount(), 1);
+    QSignalSpy frames(animation, &platform::AnimationControl::frameChanged);
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start(10);
     progress.RUN([] { QThread::msleep(200); });
     EXPECT_GE(ticks, 5) << "the window thread kept running while the work ran";
+    EXPECT_GE(frames.size(), 2) << "the copy animation moved while the work ran";
     EXPECT_THROW(progress.RUN([] { throw platform::ArchiveError(platform::ArchiveError::Kind::FileError, "x"); }),
                  platform::ArchiveError);
     progress.ENDDIALOG();
@@ -301,3 +309,27 @@ TEST(CopyProgressDialog, ShowsTheCallersLineAndKeepsEventsFlowingWhileWorking)
 }
 
 } // namespace
+
+TEST_F(ExchangeTest, AProjectTheTableCannotHoldIsRefusedWithoutALeftoverRecord)
+{
+    const QString other = folder(QStringLiteral("anderswo"));
+    QString error;
+    ASSERT_TRUE(maker::MYSERVER::CREATE(other + "PROJEKTE.DBF",
+                                        {{"P_NAME", "C", 250, 0}, {"Z_PFAD", "C", 200, 0}, {"INFO", "M", 10, 0}},
+                                        "DBFCDX", &error))
+        << error.toStdString();
+    const QString longName = QString(230, QLatin1Char('n'));
+    {
+        maker::MYSERVER source(other + "PROJEKTE.DBF", false);
+        ASSERT_TRUE(source.APPEND());
+        ASSERT_TRUE(source.FIELDPUT("P_NAME", longName));
+        ASSERT_TRUE(source.COMMIT());
+    }
+    auto table = projects::openProjectTable();
+    const projects::ImportOutcome outcome = projects::importProjects(
+        *table, other + "PROJEKTE.DBF", [](const QString &, const QString &, const QString &) { return true; }, {});
+    EXPECT_NE(outcome.status, projects::ImportOutcome::Status::Done);
+    EXPECT_EQ(outcome.error, "Das Projekt " + longName + " kann nicht übernommen werden.\r\nDer Text \"" + longName +
+                                 "\" ist länger als die 200 Zeichen des Feldes P_NAME.");
+    EXPECT_EQ(table->LASTREC(), 0u) << "no record, not even a deleted one";
+}

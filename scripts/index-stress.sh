@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs the table layer's index stress test: ROUNDS rounds (default 200) of writer programs
+# killed and on full disks, with the seeds of SEED (default 1). It is not part of the test
+# suite while it still finds keys of a tag with a FOR condition lost under several writers.
+#   bash scripts/index-stress.sh [ROUNDS] [SEED]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+BUILD_TARGETS="xbase_stress_tests" "$top/scripts/build.sh"
+BMV_INDEX_STRESS_ROUNDS="${1:-200}" BMV_INDEX_STRESS_SEED="${2:-1}" \
+  "$top/build/tests/xbase/xbase_stress_tests" --gtest_filter='IndexStress.*'

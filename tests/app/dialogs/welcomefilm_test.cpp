@@ -1,0 +1,170 @@
+#include "app/dialogs/wdtainfo.h"
+#include "app/dialogs/wdtawelcome.h"
+
+#include "demofilm.h"
+#include "platform/numberedtexts.h"
+#include "platform/ui/animationcontrol.h"
+#include "platform/ui/filmcontrol.h"
+#include "support/tempinstallation.h"
+#include "support/widgetapp.h"
+#include "ui/dialogunits.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace app::dialogs;
+
+namespace {
+
+// The player starts its back end on first use, which takes a while on a busy machine.
+constexpr int kPlayerWait = 30000;
+
+// The welcome window's and the about box's film and animation, as the demo installation
+// makes them, in a fresh work directory.
+class FilmWindows : public ::testing::Test
+{
+protected:
+    void SetUp() override { testsupport::ensureWidgetApplication(); }
+    void TearDown() override { platform::setProgramTexts({}); }
+    QString dbk() const { return m_inst.dbk() + "/"; }
+
+    void writeFilm() { m_inst.writeFile("DBK/morve.mpg", encodeDemoFilm()); }
+    void writeAnimation() { m_inst.writeFile("DBK/DUNX.AVI", encodeDemoAnimation()); }
+
+    // Waits until the film's pictures arrive in the player's video output.
+    static void expectFramesShown(platform::FilmControl *film)
+    {
+        ASSERT_TRUE(film);
+        QList<QSize> shown;
+        QObject::connect(film->videoSink(), &QVideoSink::videoFrameChanged, film, [&shown](const QVideoFrame &frame) {
+            if (frame.isValid())
+                shown.append(frame.size());
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 3; }, kPlayerWait)) << shown.size() << " frames";
+        EXPECT_EQ(shown.first(), QSize(320, 224));
+    }
+
+    testsupport::TempInstallation m_inst;
+};
+
+} // namespace
+
+TEST_F(FilmWindows, TheWelcomeWindowPlaysTheFilmWithoutControlsInItsPlace)
+{
+    writeFilm();
+    writeAnimation();
+    WDTAWELCOME welcome(nullptr, dbk(), "5 141226");
+    welcome.SHOW();
+    platform::FilmControl *film = welcome.film();
+    ASSERT_TRUE(film);
+    EXPECT_EQ(film, welcome.findChild<platform::FilmControl *>("OCXFILM"));
+    EXPECT_TRUE(film->isVisible());
+    EXPECT_EQ(film->size(), ui::dialogUnitsToPixels(film->font(), {213, 148}));
+    EXPECT_FALSE(welcome.animation());
+    EXPECT_TRUE(welcome.findChild<QWidget *>("WSDTAWELCOMEBITMAP")->isHidden());
+    expectFramesShown(film);
+    // The start-up goes on while the film plays.
+    welcome.setTXTACTION("Ich prüfe die Umgebung...");
+    EXPECT_EQ(welcome.TXTACTION(), "Ich prüfe die Umgebung...");
+    EXPECT_EQ(welcome.film(), film);
+}
+
+TEST_F(FilmWindows, WhenTheFilmCannotBeShownTheAnimationPlaysInItsPlace)
+{
+    writeAnimation();
+    struct Case
+    {
+        const char *name;
+        QByteArray film; // empty: no film file
+        bool mediaPlayer;
+    };
+    const Case cases[] = {
+        {"no film file", {}, true},
+        {"no media player", encodeDemoFilm(), false},
+        {"a film no decoder takes", QByteArray(64 * 1024, '\x5a'), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dbk() + "morve.mpg");
+        if (!c.film.isEmpty())
+            m_inst.writeFile("DBK/morve.mpg", c.film);
+        std::optional<platform::WithoutMediaPlayer> noPlayer;
+        if (!c.mediaPlayer)
+            noPlayer.emplace();
+
+        WDTAWELCOME welcome(nullptr, dbk(), "5 141226");
+        welcome.SHOW();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return welcome.animation() != nullptr; }, kPlayerWait));
+        EXPECT_FALSE(welcome.film());
+        platform::AnimationControl *animation = welcome.animation();
+        const QWidget *place = welcome.findChild<QWidget *>("WSDTAWELCOMEBITMAP");
+        EXPECT_TRUE(place->isHidden());
+        EXPECT_EQ(animation->geometry(), place->geometry());
+        EXPECT_EQ(animation->size(), ui::dialogUnitsToPixels(animation->font(), {212, 125}));
+        EXPECT_TRUE(animation->isVisible());
+        EXPECT_EQ(animation->frameCount(), 24);
+        EXPECT_TRUE(animation->isPlaying());
+        QSignalSpy frames(animation, &platform::AnimationControl::frameChanged);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frames.size() >= 2; }, 5000));
+    }
+}
+
+TEST_F(FilmWindows, WithoutFilmAndAnimationTheWelcomeWindowShowsNeitherAndTheStartUpGoesOn)
+{
+    WDTAWELCOME welcome(nullptr, dbk(), "5 141226");
+    welcome.setTXTACTION("Ich prüfe Datenkonsistenz...");
+    welcome.SHOW();
+    EXPECT_FALSE(welcome.film());
+    ASSERT_TRUE(welcome.animation());
+    EXPECT_EQ(welcome.animation()->frameCount(), 0);
+    EXPECT_FALSE(welcome.animation()->isPlaying());
+    EXPECT_EQ(welcome.TXTACTION(), "Ich prüfe Datenkonsistenz...");
+    EXPECT_EQ(welcome.findChild<QLabel *>("FTVERSION")->text(), "5 141226");
+}
+
+TEST_F(FilmWindows, TheAboutBoxPlaysTheFilmWithItsCreditLine)
+{
+    writeFilm();
+    {
+        WDTAINFO box(nullptr, dbk(), m_inst.folder("PRG"), "5 141226");
+        box.show();
+        EXPECT_EQ(box.creditLine(), "Film: Talvoro Planungssoftware, Musterstadt");
+        EXPECT_TRUE(box.findChild<QLabel *>("FT_CREDIT")->isVisible());
+        EXPECT_EQ(box.film(), box.findChild<platform::FilmControl *>("OCXFILM"));
+        expectFramesShown(box.film());
+    }
+    platform::setProgramTexts(platform::TextCatalogue::fromBytes("5026=Film: Planungsbüro Nord\n"));
+    WDTAINFO box(nullptr, dbk(), m_inst.folder("PRG"), "5 141226");
+    EXPECT_EQ(box.creditLine(), "Film: Planungsbüro Nord");
+}
+
+TEST_F(FilmWindows, TheAboutBoxShowsNoFilmAndNoCreditLineWithoutThePlayerOrTheFilm)
+{
+    {
+        WDTAINFO box(nullptr, dbk(), m_inst.folder("PRG"), "5 141226");
+        EXPECT_FALSE(box.film());
+        EXPECT_EQ(box.creditLine(), "");
+    }
+    {
+        m_inst.writeFile("DBK/morve.mpg", QByteArray(64 * 1024, '\x5a')); // no decoder takes it
+        WDTAINFO box(nullptr, dbk(), m_inst.folder("PRG"), "5 141226");
+        box.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box.film() == nullptr; }, kPlayerWait));
+        EXPECT_EQ(box.creditLine(), "");
+    }
+    writeFilm();
+    platform::WithoutMediaPlayer noPlayer;
+    WDTAINFO box(nullptr, dbk(), m_inst.folder("PRG"), "5 141226");
+    box.show();
+    EXPECT_FALSE(box.film());
+    EXPECT_EQ(box.creditLine(), "");
+    EXPECT_FALSE(box.findChild<QLabel *>("FT_CREDIT")->isVisible());
+    EXPECT_EQ(box.versionLine(), "Version: 5 141226");
+}

@@ -1,0 +1,256 @@
+// Index changes interrupted by a killed program, a full disk or a damaged page: whatever the
+// next program does first, every committed record stays found by every tag.
+#include "tempdir.h"
+#include "xbase/cdx.h"
+#include "xbase/errors.h"
+#include "xbase/log.h"
+#include "xbase/orders.h"
+#include "xbase/workarea.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace xbase;
+
+namespace {
+
+constexpr OpenOptions kShared{Sharing::Shared, Access::ReadWrite};
+constexpr OpenOptions kExclusive{Sharing::Exclusive, Access::ReadWrite};
+
+std::string code(int n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "K%07d", n);
+    return text;
+}
+
+// Keys of 200 bytes that differ early take room: a leaf holds two of them.
+std::string longText(int n) { return code(n) + std::string(190, 'x'); }
+
+// A shared table with a short and a long key, `count` records.
+std::filesystem::path table(const xbasetest::TempDir &dir, int count)
+{
+    const auto path = dir / "OBJ.DBF";
+    WorkArea::create(path, {{"CODE", 'C', 10, 0}, {"LANG", 'C', 200, 0}});
+    WorkArea area(path, kExclusive);
+    WorkAreaOrders orders(area);
+    orders.createTag({"CODE", "CODE", "", false, false});
+    orders.createTag({"LANG", "LANG", "", false, false});
+    for (int n = 1; n <= count; ++n) {
+        area.appendBlank();
+        area.put("CODE", code(n));
+        area.put("LANG", longText(n));
+    }
+    return path;
+}
+
+void append(WorkArea &area, int n)
+{
+    area.appendBlank();
+    area.put("CODE", code(n));
+    area.put("LANG", longText(n));
+    area.commit();
+}
+
+// Every record found by its key in every tag, and each tag as long as the table.
+void expectEveryRecordFound(WorkArea &area, WorkAreaOrders &orders, const std::string &context)
+{
+    for (const char *tag : {"CODE", "LANG"}) {
+        ASSERT_TRUE(orders.setOrder(tag)) << context;
+        std::uint32_t visited = 0;
+        for (orders.goTop(); !area.eof(); orders.skip())
+            ++visited;
+        EXPECT_EQ(visited, area.recordCount()) << context << ", tag " << tag;
+        for (std::uint32_t recno = 1; recno <= area.recordCount(); ++recno) {
+            area.goTo(recno);
+            const std::string key = std::get<std::string>(area.get(tag));
+            EXPECT_TRUE(orders.seek(key, SeekMatch::Exact)) << context << ", tag " << tag << ", record " << recno;
+            EXPECT_EQ(area.recNo(), recno) << context << ", tag " << tag;
+        }
+    }
+    orders.setOrder("");
+}
+
+struct LogLines
+{
+    std::vector<std::string> lines;
+    LogLines()
+    {
+        setLogSink([this](const std::string &line) { lines.push_back(line); });
+    }
+    ~LogLines() { setLogSink(nullptr); }
+};
+
+// A program that appends to the shared table and dies after its `pageWrites`-th index page
+// write of the change that splits a page (or of the first change, when `atSplit` is false).
+void appendAndDie(const std::filesystem::path &path, int from, std::size_t pageWrites, bool atSplit)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        WorkArea area(path, kShared);
+        WorkAreaOrders orders(area);
+        setPageWriteObserver([&](std::size_t written, std::size_t total) {
+            if (written == pageWrites && (!atSplit || total >= 3))
+                std::raise(SIGKILL);
+        });
+        for (int n = from; n < from + 2000; ++n)
+            append(area, n);
+        ::_exit(3); // never killed: the test is wrong
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer was not killed";
+}
+
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN); // writes past the limit then fail with EFBIG
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(IndexRecovery, AWriterKilledAtAnyPageWriteIsRepairedByTheNextOneBeforeItChangesAnything)
+{
+    for (const bool atSplit : {false, true}) {
+        for (std::size_t pageWrites = 1; pageWrites <= 3; ++pageWrites) {
+            const std::string context = std::string(atSplit ? "split" : "plain") + " change, killed after page write "
+                + std::to_string(pageWrites);
+            xbasetest::TempDir dir;
+            const auto path = table(dir, 500);
+            {
+                // A survivor that read the index before the kill, and keeps writing after it.
+                WorkArea survivor(path, kShared);
+                WorkAreaOrders survivorOrders(survivor);
+                append(survivor, 501);
+                appendAndDie(path, 1000, pageWrites, atSplit);
+                for (int n = 3000; n < 3050; ++n)
+                    append(survivor, n);
+                expectEveryRecordFound(survivor, survivorOrders, context + ", survivor");
+            }
+
+            LogLines log;
+            WorkArea exclusive(path, kExclusive);
+            WorkAreaOrders exclusiveOrders(exclusive);
+            EXPECT_TRUE(log.lines.empty()) << context << ": the exclusive open repaired what the shared ones missed: "
+                                           << log.lines.front();
+            expectEveryRecordFound(exclusive, exclusiveOrders, context + ", exclusive");
+        }
+    }
+}
+
+TEST(IndexRecovery, ADeadWritersMarkIsRepairedByASharedOpen)
+{
+    xbasetest::TempDir dir;
+    const auto path = table(dir, 300);
+    appendAndDie(path, 1000, 1, false);
+    WorkArea area(path, kShared);
+    WorkAreaOrders orders(area);
+    expectEveryRecordFound(area, orders, "after the kill");
+    LogLines log;
+    WorkArea other(path, kShared);
+    WorkAreaOrders otherOrders(other);
+    EXPECT_TRUE(log.lines.empty()) << "repaired twice: " << log.lines.front();
+}
+
+TEST(IndexRecovery, AFullDiskLeavesNoPartialPageAndTheRetryAddsTheRecordOnce)
+{
+    xbasetest::TempDir dir;
+    const auto path = table(dir, 3); // the table stays below the limit, the index reaches it
+    const auto index = dir / "OBJ.CDX";
+    WorkArea area(path, kShared);
+    WorkAreaOrders orders(area);
+    int n = 4;
+    std::string message;
+    {
+        FileSizeLimit full(std::filesystem::file_size(index) + 100); // the next new page does not fit
+        try {
+            for (; n < 20; ++n)
+                append(area, n);
+        } catch (const OperationalError &e) {
+            message = e.what();
+        }
+    }
+    ASSERT_FALSE(message.empty()) << "the disk never ran full";
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    EXPECT_EQ(std::filesystem::file_size(index) % 512, 0u) << "a partial page was left";
+    area.commit(); // the retry
+    append(area, n + 1);
+    expectEveryRecordFound(area, orders, "after the full disk");
+}
+
+TEST(IndexRecovery, APartialPageAtTheEndDamagesNoTag)
+{
+    xbasetest::TempDir dir;
+    const auto path = table(dir, 100);
+    const auto index = dir / "OBJ.CDX";
+    std::string bytes = xbasetest::readBytes(index);
+    bytes += std::string(100, 'Z');
+    xbasetest::writeBytes(index, bytes);
+    WorkArea area(path, kShared);
+    WorkAreaOrders orders(area);
+    EXPECT_EQ(orders.tagNames(), (std::vector<std::string>{"CODE", "LANG"}));
+    for (int n = 101; n <= 150; ++n)
+        append(area, n);
+    expectEveryRecordFound(area, orders, "after a partial page");
+    EXPECT_EQ(std::filesystem::file_size(index) % 512, 0u);
+}
+
+TEST(IndexRecovery, ASharedOpenRepairsATagWithFewerKeysThanRecords)
+{
+    xbasetest::TempDir dir;
+    const auto path = table(dir, 50);
+    {
+        WorkArea withoutIndex(path, kShared); // another tool, killed between record and keys
+        withoutIndex.appendBlank();
+        withoutIndex.put("CODE", code(51));
+        withoutIndex.put("LANG", longText(51));
+        withoutIndex.commit();
+    }
+    WorkArea area(path, kShared);
+    WorkAreaOrders orders(area);
+    expectEveryRecordFound(area, orders, "after a record without keys");
+}
+
+TEST(IndexRecovery, APageBelowTheRootWithoutAParentIsRepairedNotWrittenPast)
+{
+    // A root page that lost its root flag (a writer killed during a root split): a split that
+    // climbs to it finds no parent.
+    xbasetest::TempDir dir;
+    const auto path = table(dir, 3);
+    const auto index = dir / "OBJ.CDX";
+    std::string bytes = xbasetest::readBytes(index);
+    const auto directoryRoot = std::size_t(static_cast<unsigned char>(bytes[0]))
+        | std::size_t(static_cast<unsigned char>(bytes[1])) << 8 | std::size_t(static_cast<unsigned char>(bytes[2])) << 16;
+    for (std::size_t page = 1024; page + 512 <= bytes.size(); page += 512)
+        if (bytes[page] == 0x03 && page != directoryRoot) // a tag's root that is a leaf
+            bytes[page] = 0x02;
+    xbasetest::writeBytes(index, bytes);
+    WorkArea area(path, kShared);
+    WorkAreaOrders orders(area);
+    for (int n = 4; n <= 400; ++n)
+        append(area, n);
+    expectEveryRecordFound(area, orders, "after the split");
+}

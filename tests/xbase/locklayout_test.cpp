@@ -1,0 +1,248 @@
+// The locks a table takes, seen from another process as other xBase programs of the CDX
+// family see them: classic POSIX byte-range locks (F_GETLK) and flock() on the table,
+// index and memo files. The offsets here are the family's measured layout, written out
+// rather than taken from the library, so that a change of the library's layout fails.
+#include "tempdir.h"
+#include "xbase/cdx.h"
+#include "xbase/errors.h"
+#include "xbase/orders.h"
+#include "xbase/workarea.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace xbase;
+
+namespace {
+
+constexpr OpenOptions kShared{Sharing::Shared, Access::ReadWrite};
+
+enum class Probe { Free, ReadLocked, WriteLocked };
+
+// What a classic byte-range lock from another process finds at one byte of `file`.
+Probe probeFromAnotherProcess(const std::filesystem::path &file, std::uint64_t offset)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        throw std::runtime_error("pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        char answer = 'E';
+        if (fd >= 0) {
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = off_t(offset);
+            lock.l_len = 1;
+            if (::fcntl(fd, F_GETLK, &lock) == 0)
+                answer = lock.l_type == F_UNLCK ? 'F' : (lock.l_type == F_RDLCK ? 'R' : 'W');
+        }
+        [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &answer, 1);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    char answer = 'E';
+    const ssize_t got = ::read(pipeFds[0], &answer, 1);
+    ::close(pipeFds[0]);
+    ::waitpid(child, nullptr, 0);
+    if (got != 1 || answer == 'E')
+        throw std::runtime_error("the probe failed");
+    return answer == 'F' ? Probe::Free : (answer == 'R' ? Probe::ReadLocked : Probe::WriteLocked);
+}
+
+// Whether another process gets flock() of `kind` (LOCK_SH or LOCK_EX) on the file now.
+bool flockFromAnotherProcess(const std::filesystem::path &file, int kind)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        ::_exit(fd >= 0 && ::flock(fd, kind | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+constexpr std::uint64_t kAppendLock = 0x7FFFFFFE;
+constexpr std::uint64_t kFileLockFirst = 0x77FFFFFF;
+constexpr std::uint64_t kFileLockLast = 0x7FFFFFFD;
+std::uint64_t recordLock(std::uint32_t recno) { return 0x7FFFFFFEull - recno; }
+
+struct LockedTable
+{
+    xbasetest::TempDir dir;
+    std::filesystem::path table = dir / "FLAECHE.DBF";
+    std::filesystem::path index = dir / "FLAECHE.CDX";
+    std::filesystem::path memo = dir / "FLAECHE.FPT";
+
+    LockedTable()
+    {
+        WorkArea::create(table, {{"CODE", 'C', 8, 0}, {"TEXT", 'M', 10, 0}});
+        WorkArea area(table, kShared);
+        WorkAreaOrders orders(area);
+        orders.createTag({"CODE", "CODE", "", false, false});
+        for (const char *code : {"A", "B", "C"}) {
+            area.appendBlank();
+            area.put("CODE", std::string(code));
+            area.put("TEXT", std::string("Notiz"));
+        }
+        area.commit();
+    }
+};
+
+} // namespace
+
+TEST(LockLayout, OpensAreFlocksAndLeaveEveryByteRangeFree)
+{
+    LockedTable t;
+    {
+        WorkArea area(t.table, kShared);
+        WorkAreaOrders orders(area);
+        EXPECT_TRUE(flockFromAnotherProcess(t.table, LOCK_SH));
+        EXPECT_FALSE(flockFromAnotherProcess(t.table, LOCK_EX));
+        for (const std::uint64_t offset : {recordLock(1), recordLock(2), kFileLockFirst, kAppendLock})
+            EXPECT_EQ(probeFromAnotherProcess(t.table, offset), Probe::Free) << std::hex << offset;
+        EXPECT_EQ(probeFromAnotherProcess(t.index, kAppendLock), Probe::Free);
+    }
+    {
+        WorkArea exclusive(t.table, {Sharing::Exclusive, Access::ReadWrite});
+        EXPECT_FALSE(flockFromAnotherProcess(t.table, LOCK_SH));
+    }
+    EXPECT_TRUE(flockFromAnotherProcess(t.table, LOCK_EX)); // closed: nothing left behind
+}
+
+TEST(LockLayout, RecordAndFileLocksLieWhereTheFamilyLooksForThem)
+{
+    LockedTable t;
+    WorkArea area(t.table, kShared);
+    ASSERT_TRUE(area.lockRecord(2));
+    EXPECT_EQ(probeFromAnotherProcess(t.table, recordLock(2)), Probe::WriteLocked);
+    EXPECT_EQ(probeFromAnotherProcess(t.table, recordLock(1)), Probe::Free);
+    EXPECT_EQ(probeFromAnotherProcess(t.table, recordLock(3)), Probe::Free);
+    EXPECT_EQ(probeFromAnotherProcess(t.table, 0x80000002), Probe::Free);
+    area.unlockAll();
+
+    ASSERT_TRUE(area.lockFile());
+    for (const std::uint64_t offset : {kFileLockFirst, recordLock(1), kFileLockLast, recordLock(0x07FFFFFF)})
+        EXPECT_EQ(probeFromAnotherProcess(t.table, offset), Probe::WriteLocked) << std::hex << offset;
+    EXPECT_EQ(probeFromAnotherProcess(t.table, kFileLockFirst - 1), Probe::Free);
+    EXPECT_EQ(probeFromAnotherProcess(t.table, kAppendLock), Probe::Free);
+    area.unlockAll();
+    EXPECT_EQ(probeFromAnotherProcess(t.table, kFileLockLast), Probe::Free);
+}
+
+TEST(LockLayout, AChangeHoldsTheAppendLockAndTheIndexWriteLock)
+{
+    LockedTable t;
+    WorkArea area(t.table, kShared);
+    WorkAreaOrders orders(area);
+    area.underHeaderLock([&] {
+        EXPECT_EQ(probeFromAnotherProcess(t.table, kAppendLock), Probe::WriteLocked);
+        EXPECT_EQ(probeFromAnotherProcess(t.table, recordLock(1)), Probe::Free);
+    });
+    EXPECT_EQ(probeFromAnotherProcess(t.table, kAppendLock), Probe::Free);
+
+    // The index locks, read and write, at the family's offset of the index file.
+    CdxFile index = CdxFile::open(t.index, area.fields(), nullptr, Access::ReadWrite, Sharing::Shared);
+    index.lock(LockType::Read);
+    EXPECT_EQ(probeFromAnotherProcess(t.index, kAppendLock), Probe::ReadLocked);
+    index.unlock();
+    index.lock(LockType::Write);
+    EXPECT_EQ(probeFromAnotherProcess(t.index, kAppendLock), Probe::WriteLocked);
+    index.unlock();
+    EXPECT_EQ(probeFromAnotherProcess(t.index, kAppendLock), Probe::Free);
+}
+
+TEST(LockLayout, AChangeWaitsForAnotherProgramsIndexAndMemoLocks)
+{
+    LockedTable t;
+    // Another program holds the lock of `file` at `offset` until told to let go.
+    const auto holdElsewhere = [](const std::filesystem::path &file, std::uint64_t offset, int &release) {
+        int go[2], ready[2];
+        if (::pipe(go) != 0 || ::pipe(ready) != 0)
+            throw std::runtime_error("pipe");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(go[1]);
+            ::close(ready[0]);
+            const int fd = ::open(file.c_str(), O_RDWR);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = off_t(offset);
+            lock.l_len = 1;
+            char c = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'L' : 'E';
+            [[maybe_unused]] ssize_t n = ::write(ready[1], &c, 1);
+            n = ::read(go[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(go[0]);
+        ::close(ready[1]);
+        char c = 'E';
+        [[maybe_unused]] const ssize_t n = ::read(ready[0], &c, 1);
+        ::close(ready[0]);
+        if (c != 'L')
+            throw std::runtime_error("the other program could not lock");
+        release = go[1];
+        return child;
+    };
+    const struct
+    {
+        std::filesystem::path file;
+        std::uint64_t offset;
+        std::string code;
+    } heldLocks[] = {{t.index, kAppendLock, "D"}, {t.memo, 0, "E"}};
+    for (const auto &[file, offset, code] : heldLocks) {
+        WorkArea area(t.table, kShared);
+        WorkAreaOrders orders(area);
+        int release = -1;
+        const pid_t other = holdElsewhere(file, offset, release);
+        auto append = std::async(std::launch::async, [&] {
+            area.appendBlank();
+            area.put("CODE", code);
+            area.put("TEXT", std::string("Neue Notiz"));
+            area.commit();
+        });
+        EXPECT_EQ(append.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout) << file;
+        ::close(release);
+        ::waitpid(other, nullptr, 0);
+        append.get();
+        orders.setOrder("CODE");
+        EXPECT_TRUE(orders.seek(code)) << file;
+        EXPECT_EQ(std::get<std::string>(area.get("TEXT")), "Neue Notiz");
+    }
+}
+
+TEST(LockLayout, TheHeaderFlagFollowsTheProductionIndex)
+{
+    LockedTable t;
+    const auto flag = [&] { return static_cast<unsigned char>(xbasetest::readBytes(t.table)[28]) & 0x01; };
+    EXPECT_EQ(flag(), 0x01);
+
+    std::filesystem::remove(t.index);
+    { WorkArea area(t.table, kShared); WorkAreaOrders orders(area); }
+    EXPECT_EQ(flag(), 0x00);
+
+    // An older table: no flag, and the index it gets is found and kept as ever.
+    {
+        WorkArea area(t.table, kShared);
+        WorkAreaOrders orders(area);
+        orders.createTag({"CODE", "CODE", "", false, false});
+    }
+    EXPECT_EQ(flag(), 0x01);
+    std::string bytes = xbasetest::readBytes(t.table);
+    bytes[28] = 0;
+    xbasetest::writeBytes(t.table, bytes);
+    WorkArea area(t.table, kShared);
+    WorkAreaOrders orders(area);
+    ASSERT_TRUE(orders.setOrder("CODE"));
+    EXPECT_TRUE(orders.seek("B"));
+    EXPECT_EQ(flag(), 0x01);
+}
