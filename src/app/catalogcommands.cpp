@@ -10,6 +10,7 @@
 #include "core/programglobals.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QStatusBar>
 
@@ -39,11 +40,20 @@ public:
     void minimise() override { m_shell.showMinimized(); }
     void showHelp(const QString &helpFile, const QString &topic) override
     {
+        // The catalogue asks for its topic twice (without and with ".htm"); the viewer opens
+        // the whole file and takes no topic, so one opening (or one message) serves both.
+        if (helpFile.compare(m_lastHelpFile, Qt::CaseInsensitive) == 0 && m_lastHelp.isValid()
+            && m_lastHelp.elapsed() < 2000)
+            return;
+        m_lastHelpFile = helpFile;
         commands::ZI25REDA(helpFile, core::program().gcSYSPath).DISPLAYTOPIC(topic);
+        m_lastHelp.start();
     }
 
 private:
     MYSHELLWINDOW &m_shell;
+    QString m_lastHelpFile;
+    QElapsedTimer m_lastHelp;
 };
 
 } // namespace

@@ -86,6 +86,48 @@ private:
     core::OpenProjects m_openProjects;
 };
 
+// Places the explorer as large as it was made, but never larger than the room of the shell's
+// MDI area, in the middle of it, its tree taking a third of its width. The shell may get its
+// final size only after the explorer opened (a window manager maximises it a moment later):
+// until the user moves or sizes the explorer, it is placed again whenever that room changes.
+class ExplorerPlacement : public QObject
+{
+public:
+    ExplorerPlacement(QMdiArea &area, QMdiSubWindow &window, QSize wanted)
+        : QObject(&window), m_area(area), m_window(window), m_wanted(wanted)
+    {
+        place();
+        area.viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            if (m_window.geometry() == m_placed)
+                place();
+            else
+                m_area.viewport()->removeEventFilter(this); // the user's choice stands
+        }
+        return false;
+    }
+
+private:
+    void place()
+    {
+        const QSize room = m_area.viewport()->size();
+        m_window.resize(m_wanted.boundedTo(room));
+        m_window.move((room.width() - m_window.width()) / 2, (room.height() - m_window.height()) / 2);
+        if (auto *explorer = qobject_cast<projects::PROJEKTEXPLORER *>(m_window.widget()))
+            explorer->SETPANEWIDTH(1, qRound(explorer->width() / 3.0));
+        m_placed = m_window.geometry();
+    }
+
+    QMdiArea &m_area;
+    QMdiSubWindow &m_window;
+    QSize m_wanted;
+    QRect m_placed;
+};
+
 } // namespace
 
 MYSHELLWINDOW::MYSHELLWINDOW(QWidget *parent)
@@ -145,16 +187,10 @@ void MYSHELLWINDOW::DATEIPROJEKTEXPLORER()
     auto *explorer = new projects::PROJEKTEXPLORER(this, *this);
     explorer->setAttribute(Qt::WA_DeleteOnClose);
     setNPROJEKTLADEN(explorer);
-    // As large as the explorer was made, but never larger than the room the shell has, in
-    // the middle of it; the tree then takes its third of that width.
     const QSize wanted = explorer->size();
     QMdiSubWindow *window = m_mdiArea->addSubWindow(explorer);
     explorer->show();
-    const QSize frame = window->size() - explorer->size();
-    window->resize((wanted + frame).boundedTo(m_mdiArea->viewport()->size()));
-    window->move((m_mdiArea->viewport()->width() - window->width()) / 2,
-                 (m_mdiArea->viewport()->height() - window->height()) / 2);
-    explorer->SETPANEWIDTH(1, qRound(explorer->width() / 3.0));
+    new ExplorerPlacement(*m_mdiArea, *window, wanted + (window->size() - explorer->size()));
 }
 
 void MYSHELLWINDOW::DATEIPROJEKTNEU()

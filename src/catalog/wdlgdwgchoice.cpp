@@ -161,6 +161,12 @@ void WDLGDWGCHOICE::BUILDLISTVIEWITEMS()
     for (const DwgFile &file : m_choice.DWGFILES())
         items.append(new QTreeWidgetItem({file.name, file.folder, QString::number(++number)}));
     m_list->addTopLevelItems(items);
+    // A name or folder wider than its column grows it (the list scrolls sideways), never cut.
+    for (const QString &column : {QStringLiteral("Name"), QStringLiteral("Pfad")}) {
+        const int formWidth = m_list->COLUMNWIDTH(column);
+        m_list->resizeColumnToContents(m_list->columnIndex(column));
+        m_list->SETCOLUMNWIDTH(column, std::max(formWidth, m_list->COLUMNWIDTH(column)));
+    }
 }
 
 void WDLGDWGCHOICE::PBOK()

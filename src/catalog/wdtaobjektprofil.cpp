@@ -168,7 +168,7 @@ WDTAOBJEKTPROFIL::WDTAOBJEKTPROFIL(QWidget *owner, CatalogShell *shell, ProfileD
     };
     for (const Button &b : buttons) {
         QPushButton *push = pushButton(this, b.name, QString::fromUtf8(b.caption), QString::fromUtf8(b.tip), 266, b.y,
-                                       53, b.h);
+                                       60, b.h);
         const QByteArray method(b.name);
         connect(push, &QPushButton::clicked, this, [this, method] { QMetaObject::invokeMethod(this, method.constData()); });
     }

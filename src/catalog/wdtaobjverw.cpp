@@ -33,6 +33,8 @@
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QHeaderView>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -168,6 +170,9 @@ WDTAOBJVERW_KF::WDTAOBJVERW_KF(QWidget *owner)
 
     m_tree->setObjectName(QStringLiteral("TVFESTSETZ"));
     m_tree->setHeaderHidden(true);
+    // Names keep their whole length: the tree scrolls sideways rather than cut them.
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_tree->setRootIsDecorated(true);
     m_tree->setToolTip(QStringLiteral("Liste aller Festsetzungsmöglichkeiten"));
     m_tree->setWhatsThis(QStringLiteral("treeview_objektverwaltung"));
@@ -353,6 +358,14 @@ void WDTAOBJVERW::buildPages()
         m_tabs->setTabToolTip(i, QString::fromUtf8(pageSpecs[i].tooltip));
         if (done + 1 < steps)
             setProgress(++done * 100 / steps);
+    }
+    // The eleven captions are wider in this platform's font than the form's tab control: the
+    // control and the window grow by what is missing, so that every tab shows in one row.
+    const int missing = m_tabs->tabBar()->sizeHint().width() + 4 - m_tabs->width();
+    if (missing > 0) {
+        m_tabs->resize(m_tabs->width() + missing, m_tabs->height());
+        formView()->setMinimumWidth(formView()->minimumWidth() + missing);
+        resize(width() + missing, height());
     }
     if (m_shell)
         m_shell->showProgress(false);

@@ -422,6 +422,11 @@ QStringList MYSERVER::ORDERNAMES() const
     return names;
 }
 
+QString MYSERVER::ORDKEY(const QString &tag) const
+{
+    return m_orders ? QString::fromStdString(m_orders->tagKeyExpression(tag.toStdString())) : QString();
+}
+
 bool MYSERVER::SEEK(const QString &key, bool exact, bool softSeek)
 {
     m_found = false;

@@ -137,6 +137,7 @@ public:
     bool SETORDER(int number); // 1 = the first order of the open index files, 0 = none
     QString ORDER() const;
     QStringList ORDERNAMES() const;
+    QString ORDKEY(const QString &tag) const; // the tag's key expression; empty when absent
     bool SEEK(const QString &key, bool exact = false, bool softSeek = false);
     bool FOUND() const { return m_found; }
     // Creates (or replaces) an order in an index file (empty: the production index) and

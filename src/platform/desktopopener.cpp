@@ -2,10 +2,13 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -30,20 +33,49 @@ QString execLine(const QString &desktopFile)
     return {};
 }
 
+// The desktop entry registered as the default program for `mimeType`; empty when none.
+QString defaultProgram(const QString &mimeType)
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+}
+
 } // namespace
 
-bool FreedesktopOpener::open(const QUrl &url) { return QDesktopServices::openUrl(url); }
+QStringList programTypesFor(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return url.scheme().isEmpty() ? QStringList{}
+                                      : QStringList{QStringLiteral("x-scheme-handler/") + url.scheme().toLower()};
+    const QFileInfo file(url.toLocalFile());
+    if (file.isDir())
+        return {QStringLiteral("inode/directory")};
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
+    if (!type.isValid() || type.isDefault())
+        return {};
+    QStringList types{type.name()};
+    types += type.allAncestors();
+    types.removeAll(QStringLiteral("application/octet-stream"));
+    return types;
+}
+
+bool hasProgramFor(const QUrl &url)
+{
+    const QStringList types = programTypesFor(url);
+    return std::any_of(types.begin(), types.end(), [](const QString &type) { return !defaultProgram(type).isEmpty(); });
+}
+
+bool FreedesktopOpener::open(const QUrl &url) { return hasProgramFor(url) && QDesktopServices::openUrl(url); }
 
 bool FreedesktopOpener::startProgramFor(const QString &sampleName)
 {
     const QMimeType type = QMimeDatabase().mimeTypeForFile(sampleName, QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault())
         return false;
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type.name()});
-    if (!query.waitForFinished(5000))
-        return false;
-    const QString desktopId = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+    const QString desktopId = defaultProgram(type.name());
     if (desktopId.isEmpty())
         return false;
     const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);

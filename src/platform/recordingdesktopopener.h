@@ -26,7 +26,7 @@ public:
     bool startProgramFor(const QString &sampleName) override
     {
         started.append(sampleName);
-        return true;
+        return starts;
     }
 
     // The files and folders among the addresses opened, as paths.
@@ -43,6 +43,7 @@ public:
     QList<QUrl> opened;
     QStringList started;
     bool opens = true;   // what open answers
+    bool starts = true;  // what startProgramFor answers
 
 private:
     DesktopOpener *m_previous;

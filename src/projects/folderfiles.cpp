@@ -5,6 +5,7 @@
 #include "platform/pathresolver.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 #include <filesystem>
@@ -148,6 +149,13 @@ bool renameInFolder(const QString &folder, const QString &oldName, const QString
 void reportOpenFailure(const QString &file, QObject *owner)
 {
     reportError(QStringLiteral("Ich konnte die Datei %1 nicht öffnen!").arg(file), owner);
+}
+
+void reportNoProgramFor(const QString &sampleName, QObject *owner)
+{
+    reportError(QStringLiteral("Für Dateien vom Typ %1 ist auf diesem Rechner kein Programm eingerichtet!")
+                    .arg(QFileInfo(sampleName).suffix().toUpper()),
+                owner);
 }
 
 QString newFileSample(const QStringList &listedNames, const QString &typePattern)

@@ -45,6 +45,8 @@ bool renameInFolder(const QString &folder, const QString &oldName, const QString
 
 // "Ich konnte die Datei <file> nicht öffnen!" in an error box captioned "Fehler".
 void reportOpenFailure(const QString &file, QObject *owner);
+// "Für Dateien vom Typ <extension> ist auf diesem Rechner kein Programm eingerichtet!"
+void reportNoProgramFor(const QString &sampleName, QObject *owner);
 
 // The sample name whose type decides the program that "new file" starts: the first listed
 // file, else "DUMMY." + the extension of the type pattern; empty when the pattern has no

@@ -314,6 +314,14 @@ std::vector<std::string> WorkAreaOrders::tagNames() const
     return names;
 }
 
+std::string WorkAreaOrders::tagKeyExpression(std::string_view tagName) const
+{
+    for (const auto &f : m_files)
+        if (const CdxTag *tag = f->tag(tagName))
+            return tag->definition().keyExpression;
+    return {};
+}
+
 void WorkAreaOrders::reindex()
 {
     m_area.commit();

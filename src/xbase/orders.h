@@ -41,6 +41,8 @@ public:
     // index files are never written.
     void createTag(const TagDefinition &definition, const std::filesystem::path &file = {});
     std::vector<std::string> tagNames() const; // every open tag, file by file, in creation order
+    // The key expression of an open tag (any case), as stored; empty when there is none.
+    std::string tagKeyExpression(std::string_view tagName) const;
     void reindex();
     // Writes every index file with changes. Changes are kept in memory until then (or until
     // this object ends); the table server calls it when it commits.

@@ -551,6 +551,19 @@ TEST_F(StartUpTest, TheShellKeepsItsNormalSizeAndFitsItsStatusBarAt640By480)
     QApplication::processEvents();
     EXPECT_EQ(shell().statusItem("MAPVERSION")->width(), 380);
     EXPECT_EQ(shell().statusItem("BRVERSION")->width(), 125);
+    // The shell grew after the explorer opened (as when a window manager maximises it): the
+    // explorer, not yet moved by the user, is placed again in the middle of the new room.
+    QWidget *window = explorer->parentWidget();
+    const QSize grown = shell().findChild<QMdiArea *>()->viewport()->size();
+    ASSERT_GT(grown.width(), room.width());
+    EXPECT_NEAR(window->geometry().center().x(), QRect(QPoint(), grown).center().x(), 1);
+    EXPECT_GT(window->x(), 0);
+    EXPECT_NEAR(explorer->PANEWIDTH(1), explorer->width() / 3, 8);
+    // Moved by the user, it stays where the user put it.
+    window->move(5, 5);
+    shell().resize(1200, 780);
+    QApplication::processEvents();
+    EXPECT_EQ(window->pos(), QPoint(5, 5));
 
     shell().showMaximized();
     EXPECT_TRUE(shell().close());

@@ -12,6 +12,7 @@
 #include "platform/recordingdesktopopener.h"
 #include "platform/recordingmessageservice.h"
 #include "support/cadstandin.h"
+#include "support/cuttexts.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 #include "ui/mytabcontrol.h"
@@ -190,6 +191,8 @@ TEST_F(BalanceWindowTest, PagesListEveryRecordAndCopyTheirBalance)
     EXPECT_EQ(list->index(1, 3).data(Qt::TextAlignmentRole), int(Qt::AlignRight | Qt::AlignVCenter));
     EXPECT_EQ(list->index(2, 0).data(), "0201");
     EXPECT_EQ(window.pages().at(2)->list()->model()->columnCount(), 11);
+    // Each column holds its caption and its widest value (the codes, "Fläche (m²)", "Wert 1").
+    EXPECT_EQ(testsupport::cutTexts(window), "");
 
     for (WDTAFLBILTABLE *page : window.pages()) {
         ASSERT_TRUE(page->PBKOPIEREN());
@@ -250,6 +253,7 @@ TEST_F(BalanceWindowTest, ReportsPrintTheShippedTemplatesAndAMissingTemplateIsRe
         const QString pdf = folder() + "report.pdf";
         ASSERT_TRUE(report.writePdf(pdf, balancePrintTexts(page->mode()).title));
         const QString text = pdfText(pdf);
+        EXPECT_FALSE(text.contains(QChar(0x2026))) << "a heading or value cut short:\n" << text.toStdString();
         qsizetype at = 0;
         for (const QString &line : c.lines) {
             const qsizetype found = text.indexOf(line, at);

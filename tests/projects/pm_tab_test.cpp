@@ -126,6 +126,12 @@ TEST_F(FolderPageTest, NewFileStartsTheProgramOfTheTypeWithoutCreatingAFile)
     tab->show();
     tab->PB_NEU();
     EXPECT_EQ(m_shell.started.value(1), QStringLiteral("Anlage.txt"));
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+
+    m_shell.starts = false;
+    tab->PB_NEU();
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].text, "Für Dateien vom Typ TXT ist auf diesem Rechner kein Programm eingerichtet!");
 }
 
 TEST_F(FolderPageTest, RenamingDeletingAndDroppingChangeTheFolderAndTheList)

@@ -1,10 +1,12 @@
 #include "support/cuttexts.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -12,6 +14,9 @@
 #include <QTabBar>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTreeView>
+
+#include <functional>
 
 namespace testsupport {
 
@@ -25,6 +30,49 @@ QString nameOf(const QWidget &widget)
 QString shown(QString text)
 {
     return text.remove(QLatin1Char('&'));
+}
+
+// The item texts of a list or tree: each shown item (children of expanded items included,
+// the first rows of a long list) must have the room its delegate asks for in its cell.
+template <typename Report>
+void lookAtItems(const QAbstractItemView &view, const Report &report)
+{
+    const QAbstractItemModel *model = view.model();
+    if (!model)
+        return;
+    const auto *tree = qobject_cast<const QTreeView *>(&view);
+    const auto *list = qobject_cast<const QListView *>(&view);
+    int looked = 0;
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int row = 0; row < model->rowCount(parent) && looked < 500; ++row, ++looked) {
+            for (int column = 0; column < model->columnCount(parent); ++column) {
+                const QModelIndex index = model->index(row, column, parent);
+                const QString text = index.data().toString();
+                const QRect cell = view.visualRect(index);
+                if (text.isEmpty() || cell.width() <= 0 || (tree && tree->isColumnHidden(column)))
+                    continue;
+                QStyleOptionViewItem option;
+                option.initFrom(&view);
+                option.font = view.font();
+                option.decorationSize = view.iconSize().isValid() ? view.iconSize() : QSize(16, 16);
+                option.rect = cell;
+                option.features = QStyleOptionViewItem::HasDisplay;
+                if (list && list->wordWrap())
+                    option.features |= QStyleOptionViewItem::WrapText;
+                if (list && list->viewMode() == QListView::IconMode) {
+                    option.decorationPosition = QStyleOptionViewItem::Top;
+                    option.displayAlignment = Qt::AlignHCenter | Qt::AlignBottom;
+                }
+                if (index.data(Qt::DecorationRole).isValid())
+                    option.features |= QStyleOptionViewItem::HasDecoration;
+                if (view.itemDelegateForIndex(index)->sizeHint(option, index).width() > cell.width())
+                    report(view, text);
+            }
+            if (tree && tree->isExpanded(model->index(row, 0, parent)))
+                walk(model->index(row, 0, parent));
+        }
+    };
+    walk(QModelIndex());
 }
 
 void lookAt(QWidget &window, QStringList &cut)
@@ -73,6 +121,8 @@ void lookAt(QWidget &window, QStringList &cut)
                 if (text + icon > place.width() || place.right() >= tabs->width())
                     report(*tabs, tabs->tabText(i));
             }
+        } else if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && !qobject_cast<QHeaderView *>(widget)) {
+            lookAtItems(*view, report);
         } else if (auto *header = qobject_cast<QHeaderView *>(widget)) {
             const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             for (int i = 0; i < header->count(); ++i) {

@@ -1,16 +1,27 @@
+#include "app/commands/lawtexts.h"
+#include "app/commands/structurereport.h"
 #include "balance/balanceschemas.h"
+#include "maker/dbstructure.h"
 #include "maker/mydir.h"
 #include "maker/myserver.h"
 #include "maker/registry.h"
 #include "platform/dwgpreview.h"
+#include "platform/cp1252.h"
 #include "projects/folderfiles.h"
+#include "support/mojibake.h"
 #include "support/tempinstallation.h"
+#include "support/toolrun.h"
+#include "support/widgetapp.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +39,15 @@ protected:
     }
 
     QString dbk(const QString &file) const { return m_root + QStringLiteral("/DBK/") + file; }
+
+    // A folder field of the first sample project.
+    QString firstProjectFolder(const char *field)
+    {
+        maker::MYSERVER projects(dbk(QStringLiteral("PROJEKTE.DBF")), true, true);
+        projects.SETORDER(QString());
+        projects.GOTOP();
+        return projects.FIELDGETTRIM(QString::fromLatin1(field));
+    }
 
     testsupport::TempInstallation m_settings;
     QString m_root;
@@ -123,4 +143,118 @@ TEST_F(DemoInstallationTest, SupportFolderGfkHoldsBlockDrawingsWithPreviews)
     EXPECT_GT(names.size(), 9); // more than one page of the block chooser
     for (const char *name : {"BAUM1.DWG", "PARKPLATZ.DWG", "NORDPFEIL.DWG", "LEGENDE.DWG"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+}
+
+TEST_F(DemoInstallationTest, TheSampleBalanceHasItsDrawingWithAPreviewWhereTheDrawingsPageLooks)
+{
+    const QString drawings = firstProjectFolder("Z_PFAD");
+    const QString attributes = firstProjectFolder("S_PFAD");
+    ASSERT_FALSE(drawings.isEmpty());
+    const QString drawing = projects::fileInFolder(drawings, QStringLiteral("BPLAN12.DWG"));
+    ASSERT_FALSE(drawing.isEmpty()) << drawings.toStdString();
+    EXPECT_EQ(platform::readDwgPreview(drawing).status, platform::DwgPreviewStatus::Image);
+    // The drawings page enables "&Bilanz" for a drawing whose area table is in the
+    // attribute-data folder.
+    EXPECT_FALSE(projects::fileInFolder(attributes, QStringLiteral("FL_BPLAN12.DBF")).isEmpty());
+}
+
+// Every file the installation holds, by how it is read: text files by the program (tables'
+// companions aside, each in Windows-1252: INI, licence, report templates, pattern and
+// line-type files, version) or by the desktop's programs the program hands them to (texts,
+// tables and RTF of the sample projects, in Windows-1252 as the planner's office exchanges
+// them); binary files are left alone. A file of a kind not listed fails, so every new text
+// file is checked.
+TEST_F(DemoInstallationTest, EveryTextFileIsWrittenInTheEncodingItsReaderUses)
+{
+    const QStringList windows1252{"txt", "ini", "dat", "rpt", "pat", "lin", "csv", "rtf"};
+    const QStringList binary{"dbf", "cdx", "fpt", "dwg", "bmp", "png", "jpg", "chm"};
+    int texts = 0;
+    QDirIterator files(m_root, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        SCOPED_TRACE(path.toStdString());
+        if (binary.contains(suffix))
+            continue;
+        ASSERT_TRUE(windows1252.contains(suffix)) << "a file of a kind the test does not know";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = platform::fromWindows1252(file.readAll());
+        EXPECT_EQ(testsupport::mojibakeIn(text), QString()) << "UTF-8 bytes read as Windows-1252";
+        ++texts;
+    }
+    EXPECT_GE(texts, 15);
+    // Umlauts the reader must show as such.
+    QFile licence(dbk(QStringLiteral("LIZENZ.TXT")));
+    ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(platform::fromWindows1252(licence.readAll()).contains(QStringLiteral("Für Daten, die Sie")));
+    QFile minutes(projects::fileInFolder(firstProjectFolder("T_PFAD"), QStringLiteral("Protokoll.rtf")));
+    ASSERT_TRUE(minutes.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(platform::fromWindows1252(minutes.readAll()).contains(QStringLiteral("Bürgerbeteiligung")));
+}
+
+// The law texts and the catalogue's help are compiled HTML help files that a foreign reader
+// (chmlib's extract tool) unpacks, each page a German sample text in the charset it declares.
+TEST_F(DemoInstallationTest, LawTextsAndTheCatalogueHelpAreHelpFilesAReaderUnpacks)
+{
+    const QString extract = QStandardPaths::findExecutable(QStringLiteral("extract_chmLib"));
+    ASSERT_FALSE(extract.isEmpty()) << "extract_chmLib (Debian package libchm-bin) is missing";
+    const QString sys = m_root + QStringLiteral("/SYS/");
+    const std::pair<QString, QStringList> files[]{
+        {QString::fromUtf16(app::commands::kBauGB.baseName) + ".CHM", {"index.htm"}},
+        {QString::fromUtf16(app::commands::kBauNVO.baseName) + ".CHM", {"index.htm"}},
+        {QString::fromUtf16(app::commands::kBNatSchG.baseName) + ".CHM", {"index.htm"}},
+        {QString::fromUtf16(app::commands::kBauGBMassnahmenG.baseName) + ".CHM", {"index.htm"}},
+        {"morve5_mv.chm", {"index.htm", "3D_Auto.htm"}}};
+    for (const auto &[name, pages] : files) {
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir out;
+        const testsupport::ToolRun run = testsupport::runTool(extract, {sys + name, out.path()});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        for (const QString &page : pages) {
+            QFile html(out.filePath(page));
+            ASSERT_TRUE(html.open(QIODevice::ReadOnly)) << page.toStdString();
+            const QByteArray bytes = html.readAll();
+            ASSERT_TRUE(bytes.contains("charset=windows-1252"));
+            const QString text = platform::fromWindows1252(bytes);
+            EXPECT_TRUE(text.contains(QStringLiteral("Beispieltext der Demo-Installation")));
+            EXPECT_TRUE(text.contains(QStringLiteral("Planungsbüro")));
+            EXPECT_EQ(testsupport::mojibakeIn(text), QString());
+        }
+    }
+}
+
+// The data dictionary describes the installation's tables as they are, and the printed
+// structure of the object database lists their fields.
+TEST_F(DemoInstallationTest, TheDataDictionaryDescribesTheTablesAndTheStructureReportPrintsIt)
+{
+    testsupport::ensureWidgetApplication();
+    maker::setWorkDirectory(m_root + QStringLiteral("/DBK"));
+    {
+        maker::DBSTRUCTURE dictionary;
+        ASSERT_TRUE(dictionary.USED());
+        for (const char *name : {"PROJEKTE", "BRNT", "AUTOINC"}) {
+            SCOPED_TRACE(name);
+            maker::MYSERVER table(dbk(QString::fromLatin1(name) + ".DBF"), true, true);
+            ASSERT_TRUE(table.USED());
+            maker::Structure expected = table.DBSTRUCT();
+            std::sort(expected.begin(), expected.end(),
+                      [](const auto &a, const auto &b) { return a.name.toUpper() < b.name.toUpper(); });
+            EXPECT_EQ(dictionary.GETSTRUCTURE(QString::fromLatin1(name)), expected);
+            const QList<maker::IndexRow> orders = dictionary.GETINDEX(QString::fromLatin1(name));
+            ASSERT_EQ(orders.size(), table.ORDERNAMES().size());
+            for (const maker::IndexRow &order : orders)
+                EXPECT_EQ(order.indexKey, table.ORDKEY(order.indexName)) << order.indexName.toStdString();
+        }
+        EXPECT_FALSE(dictionary.GETINDEX(QStringLiteral("PROJEKTE")).isEmpty());
+        dictionary.CLOSE();
+    }
+    platform::reports::Report report = app::commands::structureReport(m_root + QStringLiteral("/DBK/"));
+    ASSERT_TRUE(report.isValid()) << report.errorText().toStdString();
+    const QString pdf = m_settings.root() + QStringLiteral("/structure.pdf");
+    ASSERT_TRUE(report.writePdf(pdf, QStringLiteral("Objektprofil")));
+    const testsupport::ToolRun text = testsupport::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.out.contains(QStringLiteral("P_NAME"))) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains(QStringLiteral("CODE_NR")));
+    maker::setWorkDirectory({});
 }

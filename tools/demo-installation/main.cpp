@@ -5,14 +5,17 @@
 // CAD program), the report templates, the licence terms and the pictures the windows show
 // (logo, assistant, folder buttons), the welcome window's film and animation, the id counter and project tables, a few sample
 // projects with drawings (with previews), raster images, texts, tables and attribute data in
-// their six folders, the balance tables of one drawing of the first project, and an object
-// catalogue with the profile "Standard". It never changes what is there already.
+// their six folders, the drawing BPLAN12 of the first project with its balance tables, an
+// object catalogue with the profile "Standard", the data dictionary, sample law texts and the
+// catalogue's help. It never changes what is there already.
 
 #include "core/settingskeys.h"
 #include "app/tablechecks.h"
 #include "demoblocks.h"
 #include "democatalogue.h"
 #include "demofilm.h"
+#include "demoplan.h"
+#include "demoreference.h"
 #include "demosupportfiles.h"
 
 #include "balance/balancetables.h"
@@ -161,7 +164,8 @@ bool fillSampleFolders(const QString &base, const QString &name)
                             platform::toWindows1252(QStringLiteral("Begründung zum Projekt %1\r\n\r\n"
                                                                    "1. Anlass und Ziel der Planung\r\n").arg(name)))
         && writeWhenMissing(in("Texte", QStringLiteral("Protokoll.rtf")),
-                            "{\\rtf1\\ansi\\ansicpg1252 Protokoll der Bürgerbeteiligung\\par}")
+                            platform::toWindows1252(
+                                QStringLiteral("{\\rtf1\\ansi\\ansicpg1252 Protokoll der Bürgerbeteiligung\\par}")))
         && writeWhenMissing(in("Tabellen", QStringLiteral("Flächenbilanz.csv")),
                             platform::toWindows1252(QStringLiteral("Nutzung;Fläche m²\r\nWohnbaufläche;1199,50\r\n"
                                                                    "Grünfläche;1240,75\r\n")))
@@ -295,6 +299,8 @@ bool addSampleBalances(const QString &root)
     const QString folder = root + QStringLiteral("Projekte/") + QString::fromUtf8(samples[0].name) +
                            QStringLiteral("/Sachdaten/");
     const QString drawing = QStringLiteral("BPLAN12");
+    if (!addSamplePlanDrawing(sampleBase(root, QString::fromUtf8(samples[0].name)) + QStringLiteral("Zeichnungen/")))
+        return false;
     const auto objects = [](const auto &array) { return QList<SampleObject>(std::begin(array), std::end(array)); };
     return writeSampleBalance(folder, QStringLiteral("FL"), drawing, 2, objects(sampleAreas), 300, 0x2A0) &&
            writeSampleBalance(folder, QStringLiteral("LI"), drawing, 2, objects(sampleLines), 150, 0x5000) &&
@@ -327,7 +333,8 @@ int main(int argc, char *argv[])
     if (!writeWhenMissing(dbk + QStringLiteral("BRELVANE.INI"),
                           "[System]\r\nLogging=1\r\nLoadMap=1\r\nACADVERSION=\r\n\r\n[ACAD]\r\nProfil=\r\n") ||
         !writeWhenMissing(root + QStringLiteral("SYS/VERSION.DAT"), "5 141226\r\n") ||
-        !writeWhenMissing(dbk + QStringLiteral("LIZENZ.TXT"), licenceTerms) || !writePictures(dbk) || !addDemoFilm(dbk)
+        !writeWhenMissing(dbk + QStringLiteral("LIZENZ.TXT"), platform::toWindows1252(QString::fromUtf8(licenceTerms)))
+        || !writePictures(dbk) || !addDemoFilm(dbk) || !addLawTextsAndHelp(root + QStringLiteral("SYS"))
         || !addDemoSupportFiles(root + QStringLiteral("SYS")) || !addDemoBlocks(root + QStringLiteral("GFK")))
         return 1;
     // The template of the printed structure of the object database, as the program ships it.
@@ -368,6 +375,8 @@ int main(int argc, char *argv[])
             maker::RegistryWrite(maker::HKEY_CURRENT_USER, types, QString::fromLatin1(page), QStringLiteral("*.*"));
     }
     counters.CLOSE();
+    if (!addDataDictionary(dbk))
+        return 1;
     say(QStringLiteral("Installation bereit: %1").arg(root));
     return 0;
 }

@@ -38,12 +38,40 @@ QString withSlash(const QString &folder) { return folder.endsWith(u'/') ? folder
 
 } // namespace
 
+QString notOpenedText(const QUrl &url)
+{
+    if (url.scheme() == QLatin1String("mailto"))
+        return QStringLiteral("Ich konnte keine E-Mail an %1 anlegen: Auf diesem Rechner ist kein E-Mail-Programm "
+                              "eingerichtet.")
+            .arg(url.path());
+    if (!url.isLocalFile())
+        return QStringLiteral("Ich konnte die Adresse\r\n%1\r\nnicht öffnen: Auf diesem Rechner ist kein Web-Browser "
+                              "eingerichtet.")
+            .arg(url.toString());
+    const QFileInfo file(url.toLocalFile());
+    if (file.isDir())
+        return QStringLiteral("Ich konnte den Ordner\r\n%1\r\nnicht öffnen: Auf diesem Rechner ist kein Dateimanager "
+                              "eingerichtet.")
+            .arg(url.toLocalFile());
+    return QStringLiteral("Ich konnte die Datei\r\n%1\r\nnicht öffnen: Auf diesem Rechner ist kein Programm für "
+                          "diesen Dateityp eingerichtet.")
+        .arg(url.toLocalFile());
+}
+
+bool openOnDesktop(const QUrl &url, const QString &caption, QObject *owner)
+{
+    if (platform::desktopOpener().open(url))
+        return true;
+    information(caption, notOpenedText(url), owner);
+    return false;
+}
+
 QString homepageAddress() { return readOr(u"Homepage", kDefaultHomepage); }
 QString supportAddress() { return readOr(u"SupportEmail", kDefaultSupportAddress); }
 
 void GOWWW()
 {
-    platform::desktopOpener().open(QUrl(homepageAddress()));
+    openOnDesktop(QUrl(homepageAddress()), QStringLiteral("Brelvane Homepage"));
 }
 
 QString supportHintText(const QString &workDirectory)
@@ -69,7 +97,7 @@ QUrl supportMailLink(const QString &address, const QString &version)
 void MAILTOSUPPORT(const QString &workDirectory, const QString &version, QObject *owner)
 {
     information(QStringLiteral("Support-Email"), supportHintText(workDirectory), owner);
-    platform::desktopOpener().open(supportMailLink(supportAddress(), version));
+    openOnDesktop(supportMailLink(supportAddress(), version), QStringLiteral("Support-Email"), owner);
 }
 
 void ANWENDUNGEN_SICAD(const maker::IniFileSpec &ini)
@@ -89,7 +117,7 @@ void ANWENDUNGEN_EDBS()
 
 void EXPLORER(const QString &workDirectory)
 {
-    platform::desktopOpener().open(QUrl::fromLocalFile(withSlash(workDirectory)));
+    openOnDesktop(QUrl::fromLocalFile(withSlash(workDirectory)), QStringLiteral("Windows-Explorer"));
 }
 
 void BRNTDDEHLP(const QString &workDirectory)
@@ -100,7 +128,7 @@ void BRNTDDEHLP(const QString &workDirectory)
         information(QStringLiteral("DDE-Hilfe"), helpFolder + QStringLiteral("DDE.HLP nicht gefunden!"));
         return;
     }
-    platform::desktopOpener().open(QUrl::fromLocalFile(file));
+    openOnDesktop(QUrl::fromLocalFile(file), QStringLiteral("DDE-Hilfe"));
 }
 
 void PUNKTIMPORT(QObject *owner)

@@ -1,6 +1,7 @@
 #include "app/commands/lawtexts.h"
 
 #include "app/commands/folders.h"
+#include "app/commands/framecommands.h"
 #include "core/programglobals.h"
 #include "platform/desktopopener.h"
 #include "platform/messageservice.h"
@@ -36,7 +37,7 @@ void openLawText(const QString &workDirectory, const LawText &law)
     for (const QLatin1String extension : {QLatin1String(".CHM"), QLatin1String(".HLP")}) {
         const QString path = fileInFolder(sysFolder, baseName + extension);
         if (!path.isEmpty()) {
-            platform::desktopOpener().open(QUrl::fromLocalFile(path));
+            openOnDesktop(QUrl::fromLocalFile(path), QString::fromUtf16(law.caption));
             return;
         }
     }
@@ -54,9 +55,14 @@ ZI25REDA::ZI25REDA(QString helpFile, QString helpFolder)
 
 void ZI25REDA::DISPLAYTOPIC(const QString &)
 {
-    const QString path = helpFilePath(m_helpFolder.endsWith(u'/') ? m_helpFolder : m_helpFolder + u'/', m_helpFile);
-    if (!path.isEmpty())
-        platform::desktopOpener().open(QUrl::fromLocalFile(path));
+    const QString folder = m_helpFolder.endsWith(u'/') ? m_helpFolder : m_helpFolder + u'/';
+    const QString path = helpFilePath(folder, m_helpFile);
+    if (!path.isEmpty()) {
+        openOnDesktop(QUrl::fromLocalFile(path), QStringLiteral("Hilfe"));
+        return;
+    }
+    platform::showMessageBox(QStringLiteral("Hilfe"), folder + m_helpFile + QStringLiteral(" nicht gefunden!"),
+                             platform::MessageIcon::Information);
 }
 
 ZI25REDA::Request ZI25REDA::requestKind(const QString &request)

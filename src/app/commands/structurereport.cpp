@@ -1,7 +1,11 @@
 #include "app/commands/structurereport.h"
 
 #include "maker/myserver.h"
+#include "platform/messageservice.h"
 #include "platform/pathresolver.h"
+
+#include <QFileInfo>
+#include <QWidget>
 
 namespace app::commands {
 
@@ -28,10 +32,26 @@ bool TableRowSource::next()
 
 QVariant TableRowSource::value(int field) const { return m_server->FIELDGET(field + 1); }
 
+namespace {
+
+QString withSlash(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
+
+QString structureTableFile(const QString &workDirectory)
+{
+    return platform::resolvePath(withSlash(workDirectory) + QLatin1String("structure.dbf"));
+}
+
+void warn(const QString &text, QWidget *owner)
+{
+    platform::showMessageBox(QStringLiteral("Objektdatenbankstruktur drucken"), text, platform::MessageIcon::Warning, owner);
+}
+
+} // namespace
+
 platform::reports::Report structureReport(const QString &workDirectory)
 {
-    const QString folder = workDirectory.endsWith(u'/') ? workDirectory : workDirectory + u'/';
-    auto table = std::make_shared<maker::MYSERVER>(platform::resolvePath(folder + QLatin1String("structure.dbf")), true, true);
+    const QString folder = withSlash(workDirectory);
+    auto table = std::make_shared<maker::MYSERVER>(structureTableFile(workDirectory), true, true);
     QList<platform::reports::ReportSource> sources;
     if (table->USED()) {
         const QStringList orders = table->ORDERNAMES();
@@ -50,9 +70,19 @@ platform::reports::PrintTexts structurePrintTexts()
 
 void PRINTBRNTSTRUCTURE(const QString &workDirectory, QWidget *owner)
 {
+    if (!QFileInfo::exists(structureTableFile(workDirectory))) {
+        warn(QStringLiteral("Ich habe die Tabelle ") + withSlash(workDirectory)
+                 + QStringLiteral("STRUCTURE.DBF nicht gefunden!\r\nOhne sie kann ich den Aufbau der "
+                                  "Objektprofil-Datenbank nicht drucken."),
+             owner);
+        return;
+    }
     platform::reports::Report report = structureReport(workDirectory);
-    if (report.isValid())
-        report.print(structurePrintTexts(), owner);
+    if (!report.isValid()) {
+        warn(report.errorText(), owner);
+        return;
+    }
+    report.print(structurePrintTexts(), owner);
 }
 
 } // namespace app::commands

@@ -39,8 +39,9 @@ platform::reports::Report structureReport(const QString &workDirectory);
 // The texts it is printed under.
 platform::reports::PrintTexts structurePrintTexts();
 
-// PRINTBRNTSTRUCTURE: prints the report through the print dialog; a report that cannot be
-// made (template or table missing) prints nothing and says nothing.
+// PRINTBRNTSTRUCTURE: prints the report through the print dialog. A report that cannot be
+// made prints nothing and says why in a warning box: the missing STRUCTURE.DBF by its path,
+// else the report's own reason (a missing or malformed template).
 void PRINTBRNTSTRUCTURE(const QString &workDirectory, QWidget *owner = nullptr);
 
 } // namespace app::commands

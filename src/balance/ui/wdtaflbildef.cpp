@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 namespace balance::ui {
@@ -95,6 +96,9 @@ void WDTAFLBILDEF::buildForm()
     m_tree = new QTreeWidget(form);
     m_tree->setObjectName(QStringLiteral("TRVSCHEMA"));
     m_tree->setHeaderHidden(true);
+    // Names keep their whole length: the tree scrolls sideways rather than cut them.
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     ::ui::placeInDialogUnits(*m_tree, 10, 44, 156, 184);

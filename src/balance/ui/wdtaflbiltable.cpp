@@ -7,6 +7,7 @@
 #include "balance/ui/wdtaflbil.h"
 #include "maker/collationtext.h"
 #include "maker/myserver.h"
+#include "maker/ui/widesttexts.h"
 #include "platform/messageservice.h"
 #include "ui/dialogunits.h"
 
@@ -15,6 +16,9 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeView>
+
+#include <algorithm>
+#include <vector>
 
 namespace balance::ui {
 namespace {
@@ -70,9 +74,28 @@ void WDTAFLBILTABLE::buildForm()
     ::ui::placeInDialogUnits(*m_list, 5, 8, 323, 187);
     connect(m_list, &QTreeView::pressed, this, [this](const QModelIndex &index) { LISTVIEWMOUSEBUTTONDOWN(index.row()); });
 
+    sizeColumns();
+}
+
+void WDTAFLBILTABLE::sizeColumns()
+{
+    // Each column as wide as its caption and its widest value, and no narrower than the
+    // width the form gives it.
+    const QList<ListColumn> columns = listColumns(mode());
+    std::vector<maker::WidestTexts> values(std::size_t(columns.size()), maker::WidestTexts(m_list->font()));
+    for (const BalanceItem &item : std::as_const(m_balance.items)) {
+        const QStringList cells = listCells(m_balance, item);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i].add(cells.value(qsizetype(i)));
+    }
+    const int margins = maker::delegateTextMargins(*m_list);
     const int charWidth = m_list->fontMetrics().averageCharWidth();
-    for (int i = 0; i < model->columns().size(); ++i)
-        m_list->header()->resizeSection(i, model->columns().at(i).widthChars * charWidth + 8);
+    QHeaderView *header = m_list->header();
+    for (int i = 0; i < int(columns.size()); ++i) {
+        const int widest = values[std::size_t(i)].width();
+        const int contents = widest == 0 ? 0 : widest + margins;
+        header->resizeSection(i, std::max({columns.at(i).widthChars * charWidth + 8, header->sectionSizeHint(i), contents}));
+    }
 }
 
 void WDTAFLBILTABLE::LISTVIEWMOUSEBUTTONDOWN(int row)

@@ -48,6 +48,7 @@ public:
 
 private:
     void buildForm();
+    void sizeColumns();
 
     WDTAFLBIL *m_owner;
     maker::MYSERVER *m_table;

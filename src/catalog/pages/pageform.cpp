@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -20,6 +21,14 @@ int textWidth(const QAbstractButton &button)
     return button.fontMetrics().horizontalAdvance(text);
 }
 
+int neededButtonWidth(const QPushButton &button)
+{
+    const int margin = button.style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button);
+    // Qt puts 4 pixels between an icon and a text.
+    const int icon = button.icon().isNull() ? 0 : button.iconSize().width() + (button.text().isEmpty() ? 0 : 4);
+    return textWidth(button) + icon + 2 * margin;
+}
+
 void placeControl(QWidget *control, int x, int y, int width, int height)
 {
     const QFont font = control->font();
@@ -29,7 +38,7 @@ void placeControl(QWidget *control, int x, int y, int width, int height)
     if (label && !label->wordWrap())
         size = size.expandedTo(control->sizeHint());
     if (const auto *button = qobject_cast<QPushButton *>(control))
-        size.setWidth(std::max(size.width(), textWidth(*button) + 2 * buttonPadding));
+        size.setWidth(std::max(size.width(), neededButtonWidth(*button)));
     else if (qobject_cast<QAbstractButton *>(control))
         size = size.expandedTo(control->sizeHint());
     control->setGeometry(origin.width(), origin.height(), size.width(), size.height());

@@ -5,14 +5,14 @@
 
 class QAbstractButton;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace catalog::pages {
 
-// A push button is wide enough when its text (without the mnemonic "&") and this padding on
-// each side fit.
-inline constexpr int buttonPadding = 4;
-int textWidth(const QAbstractButton &button);
+int textWidth(const QAbstractButton &button); // without the mnemonic "&"
+// The width a push button needs: its text, its icon and the style's margin on each side.
+int neededButtonWidth(const QPushButton &button);
 
 // Places a control of a form at its position and size in dialog units of its font. A
 // control showing a text (label, button, check or radio box) is widened to its text where

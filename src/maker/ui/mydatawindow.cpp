@@ -55,6 +55,7 @@ void MYDATAWINDOW::USE(MYSERVER *server)
         if (!m_formOnly) {
             m_model = new ServerTableModel(server, this);
             m_browse->setModel(m_model);
+            m_browse->resizeColumnsToContents();
             connect(m_browse->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                     [this](const QModelIndex &current) { rowChosen(current.row()); });
         }

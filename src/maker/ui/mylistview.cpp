@@ -1,13 +1,11 @@
 #include "maker/ui/mylistview.h"
 
+#include "maker/ui/widesttexts.h"
+
 #include <QHeaderView>
-#include <QHash>
-#include <QSet>
 #include <QStyle>
 
 #include <algorithm>
-#include <array>
-#include <vector>
 
 namespace maker {
 
@@ -99,33 +97,7 @@ void MYLISTVIEW::AUTOSIZE()
 
 std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
 {
-    // Laying out a text costs far more than adding up its letters' widths, and the two differ
-    // only by kerning: the widest text is among the few with the largest sums, and only those
-    // are laid out.
-    constexpr qsizetype laidOut = 16;
-    const QFontMetricsF letters(font());
-    std::array<qreal, 256> latinWidths;
-    latinWidths.fill(-1);
-    QHash<char16_t, qreal> otherWidths;
-    const auto sumOfLetters = [&](const QString &text) {
-        qreal sum = 0;
-        for (const QChar ch : text) {
-            const char16_t code = ch.unicode();
-            if (code < latinWidths.size()) {
-                if (latinWidths[code] < 0)
-                    latinWidths[code] = letters.horizontalAdvance(ch);
-                sum += latinWidths[code];
-                continue;
-            }
-            auto it = otherWidths.constFind(code);
-            if (it == otherWidths.constEnd())
-                it = otherWidths.insert(code, letters.horizontalAdvance(ch));
-            sum += *it;
-        }
-        return sum;
-    };
-
-    std::vector<std::pair<qreal, QTreeWidgetItem *>> candidates;
+    WidestTexts texts(font());
     int withIcon = 0;
     const QTreeWidgetItem *entries = invisibleRootItem();
     const int count = entries->childCount();
@@ -148,33 +120,16 @@ std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
         if (item->childCount() > 0 || text.contains(u'\n'))
             return std::nullopt;
         if (!text.isEmpty() || withIcon)
-            candidates.emplace_back(sumOfLetters(text), item);
+            texts.add(text, row);
     }
     if (withIcon != 0 && withIcon != count)
         return std::nullopt;
-    if (candidates.empty())
-        return 0;
-    std::sort(candidates.begin(), candidates.end(),
-              [](const auto &a, const auto &b) { return a.first > b.first; });
-    const QFontMetrics metrics(font());
-    QSet<QString> measured;
-    int widest = 0;
-    for (const auto &[sum, item] : candidates) {
-        if (measured.size() == laidOut)
-            break;
-        const QString text = item->text(column);
-        if (measured.contains(text))
-            continue;
-        measured.insert(text);
-        if (withIcon) // the delegate's own measure of this entry, icon and margins included
-            widest = std::max(widest, sizeHintForIndex(indexFromItem(item, column)).width());
-        else
-            widest = std::max(widest, metrics.horizontalAdvance(text));
-    }
-    if (withIcon)
-        return widest;
-    // The item delegate's margin on either side of a text.
-    return widest + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    if (!withIcon)
+        return texts.width() == 0 ? 0 : texts.width() + delegateTextMargins(*this);
+    int widest = 0; // the delegate's own measure of the few widest entries, icon and margins included
+    for (const int row : texts.candidates())
+        widest = std::max(widest, sizeHintForIndex(indexFromItem(entries->child(row), column)).width());
+    return widest;
 }
 
 void MYLISTVIEW::SORTITEMS(const QString &column, Qt::SortOrder order)

@@ -2,7 +2,9 @@
 
 #include "platform/reports/reportpainter.h"
 
+#include <QGuiApplication>
 #include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -30,7 +32,14 @@ ReportPreview::ReportPreview(Report &report, PrintTexts texts, QWidget *owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tools);
     layout->addWidget(m_view);
-    resize(900, 1000);
+    // A page's height where the screen has room for it, never taller than the screen's free
+    // area (whose height the window frame takes its share of), in the middle of it.
+    QRect room(0, 0, 900, 1000);
+    if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        room = screen->availableGeometry();
+    const QSize size = QSize(900, 1000).boundedTo(QSize(room.width(), room.height() * 9 / 10));
+    resize(size);
+    move(room.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 int ReportPreview::pageCount() const

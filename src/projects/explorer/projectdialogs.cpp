@@ -31,6 +31,7 @@ WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(QWidget *owner, ProjectShell &shell)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSortingEnabled(true);
     m_list->setResizeMode(QListView::Adjust);
+    m_list->setWordWrap(true); // a long name goes on below its icon
     m_list->setToolTip(QStringLiteral("Liste aller vorhandenen Projekte"));
     m_list->viewport()->installEventFilter(this);
     m_info->setObjectName(QStringLiteral("MLE_INFO"));
@@ -70,7 +71,7 @@ WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(QWidget *owner, ProjectShell &shell)
     for (; !m_table->ISEOF(); m_table->SKIP()) {
         if (!m_table->DELETED())
             new QListWidgetItem(resources::icon(resources::Image::ICOPROJEKTCLOSED),
-                                m_table->FIELDGET(fields::P_NAME).toString(), m_list);
+                                m_table->FIELDGETTRIM(fields::P_NAME), m_list);
     }
     m_shell.setNPROJEKTLADEN(this);
 }

@@ -7,6 +7,7 @@
 #include "maker/registry.h"
 #include "maker/system.h"
 #include "maker/ui/mylistview.h"
+#include "maker/ui/widesttexts.h"
 #include "maker/ui/windowsupport.h"
 #include "projects/pm_db.h"
 #include "platform/messageservice.h"
@@ -23,10 +24,13 @@
 #include <QDir>
 #include <QHash>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenu>
 #include <QStorageInfo>
 #include <QTimerEvent>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include <array>
 #include <utility>
@@ -212,6 +216,9 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(QWidget *owner, ProjectShell &shell)
 {
     setObjectName(QStringLiteral("PROJEKTEXPLORER"));
     treeView()->setObjectName(QStringLiteral("PROJTREEVIEW"));
+    // Names keep their whole length: the tree scrolls sideways rather than cut them (its
+    // column is sized when the tree is built, see fitTreeColumn).
+    treeView()->header()->setStretchLastSection(false);
     listView()->setObjectName(QStringLiteral("PROJLISTVIEW"));
     m_timer.start(1000, this);
     resize(900, 600);
@@ -276,16 +283,7 @@ QAction *PROJEKTEXPLORER::menuItem(const QString &handler) const
     return m_menu ? m_menu->findChild<QAction *>(handler) : nullptr;
 }
 
-QTreeWidgetItem *PROJEKTEXPLORER::treeItem(const QString &name) const
-{
-    // Projects are the root's children; their folders need not be looked at.
-    const QTreeWidgetItem *root = treeView()->topLevelItem(0);
-    for (int i = 0; root && i < root->childCount(); ++i) {
-        if (root->child(i)->data(0, NameRole).toString() == name)
-            return root->child(i);
-    }
-    return nullptr;
-}
+QTreeWidgetItem *PROJEKTEXPLORER::treeItem(const QString &name) const { return m_projectItems.value(name); }
 
 void PROJEKTEXPLORER::enableProjectItems(bool enabled)
 {
@@ -327,6 +325,7 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
 {
     BusyScope busy(m_busy);
     QTreeWidget *tree = treeView();
+    m_projectItems.clear();
     tree->clear();
     buildMenu();
     // Built apart from the tree and put in at once: items added to a shown tree one by one
@@ -356,15 +355,41 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
             for (const FolderItem &folder : FOLDER_ITEMS)
                 project->addChild(new ProjectTreeItem(folder.text, name, folder.name, record, folder.treeImage));
             root->addChild(project);
+            m_projectItems.insert(project->data(0, NameRole).toString(), project);
             ++listed;
         }
     }
     tree->addTopLevelItem(root);
     root->setExpanded(true);
+    fitTreeColumn();
     if (listed == 0) {
         for (const char *handler : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT", "EXPORTALLPROJECTS"})
             menuItem(QString::fromLatin1(handler))->setEnabled(false);
     }
+}
+
+void PROJEKTEXPLORER::fitTreeColumn()
+{
+    // As wide as the widest project or folder name at its depth, never narrower than the
+    // pane; measured once per build (sizing to contents at every expansion would measure
+    // thousands of items at every click).
+    QTreeWidget *tree = treeView();
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    if (!root)
+        return;
+    maker::WidestTexts projectNames(tree->font());
+    for (int i = 0; i < root->childCount(); ++i)
+        projectNames.add(root->child(i)->text(0), i);
+    const int level = tree->indentation();
+    int widest = tree->sizeHintForIndex(tree->indexFromItem(root)).width() + level;
+    for (const int i : projectNames.candidates())
+        widest = std::max(widest, tree->sizeHintForIndex(tree->indexFromItem(root->child(i))).width() + 2 * level);
+    if (root->childCount() > 0) {
+        QTreeWidgetItem *project = root->child(0);
+        for (int i = 0; i < project->childCount(); ++i)
+            widest = std::max(widest, tree->sizeHintForIndex(tree->indexFromItem(project->child(i))).width() + 3 * level);
+    }
+    tree->header()->resizeSection(0, std::max(widest, tree->viewport()->width()));
 }
 
 void PROJEKTEXPLORER::BUILDLISTVIEWCOLUMNS()
@@ -409,7 +434,7 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
         for (m_table->GOTOP(); !m_table->ISEOF(); m_table->SKIP()) {
             if (m_table->DELETED() || !drawingFolderExists(m_table->FIELDGETTRIM(field.drawings)))
                 continue;
-            addEntry({m_table->FIELDGET(field.name).toString(), QString(),
+            addEntry({m_table->FIELDGETTRIM(field.name), QString(),
                       germanDate(m_table->FIELDGET(field.lastWrite).toDate()), m_table->FIELDGETTRIM(field.lastTime)},
                      PROJECT_LIST_IMAGE);
         }

@@ -82,6 +82,7 @@ private:
     void chooseItem(QTreeWidgetItem *item, bool autosize);
     void enableProjectItems(bool enabled);
     void buildMenu();
+    void fitTreeColumn();
     bool keepMissingProject();
     void exportProjects(bool currentOnly);
     void showBox(const QString &caption, const QString &text, int icon);
@@ -97,6 +98,9 @@ private:
     // While the window is made, the tree and then the list of all projects look at the same
     // drawing folders a moment apart: the answers of the first look are kept for the second.
     std::optional<QHash<QString, bool>> m_foldersLookedAt;
+    // The projects' tree items by name ("P_<number>"), so that a click in the list finds its
+    // project at once; filled with the tree and emptied when the tree is.
+    QHash<QString, QTreeWidgetItem *> m_projectItems;
     QMenu *m_menu = nullptr;
     ui::FileDialog m_fileDialog = ui::showFileDialog;
 };

@@ -182,8 +182,8 @@ void PM_TAB::PB_NEU()
     if (m_pfad.trimmed().isEmpty())
         return;
     const QString sample = newFileSample(m_lvDateien->names(), CB_TYP());
-    if (!sample.isEmpty())
-        platform::desktopOpener().startProgramFor(sample);
+    if (!sample.isEmpty() && !platform::desktopOpener().startProgramFor(sample))
+        reportNoProgramFor(sample, this);
 }
 
 void PM_TAB::PB_LOESCHEN()

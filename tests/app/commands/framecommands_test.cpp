@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QUrlQuery>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace app::commands;
@@ -136,6 +138,52 @@ TEST_F(FrameCommands, DdeHelpIsLookedForInTheHelpFolder)
     m_inst.writeFile("HLP/dde.hlp", "hlp");
     BRNTDDEHLP(dbk());
     EXPECT_EQ(m_opener.opened, QList<QUrl>{QUrl::fromLocalFile(m_inst.folder("HLP") + "/dde.hlp")});
+}
+
+// A desktop without a program for the address: every command that hands something to it
+// says what it could not open and why, instead of doing nothing.
+TEST_F(FrameCommands, EveryOpeningSaysWhenNoProgramTookIt)
+{
+    m_opener.opens = false;
+    m_inst.writeFile("SYS/BAUGB.CHM", "chm");
+    m_inst.writeFile("SYS/morve5_mv.chm", "chm");
+    m_inst.writeFile("HLP/DDE.HLP", "hlp");
+    struct Case
+    {
+        std::function<void()> command;
+        const char *caption;
+        QString text;
+    };
+    const QList<Case> cases{
+        {[] { GOWWW(); }, "Brelvane Homepage",
+         "Ich konnte die Adresse\r\n" + QString::fromUtf16(kDefaultHomepage)
+             + "\r\nnicht öffnen: Auf diesem Rechner ist kein Web-Browser eingerichtet."},
+        {[this] { EXPLORER(dbk()); }, "Windows-Explorer",
+         "Ich konnte den Ordner\r\n" + dbk() + "\r\nnicht öffnen: Auf diesem Rechner ist kein Dateimanager eingerichtet."},
+        {[this] { GESETZEBAUGB(dbk()); }, "BauGB",
+         "Ich konnte die Datei\r\n" + sys() + "BAUGB.CHM"
+             + "\r\nnicht öffnen: Auf diesem Rechner ist kein Programm für diesen Dateityp eingerichtet."},
+        {[this] { BRNTDDEHLP(dbk()); }, "DDE-Hilfe",
+         "Ich konnte die Datei\r\n" + m_inst.folder("HLP") + "/DDE.HLP"
+             + "\r\nnicht öffnen: Auf diesem Rechner ist kein Programm für diesen Dateityp eingerichtet."},
+        {[this] { ZI25REDA("morve5_mv.chm", sys()).DISPLAYTOPIC("3D_Auto"); }, "Hilfe",
+         "Ich konnte die Datei\r\n" + sys() + "morve5_mv.chm"
+             + "\r\nnicht öffnen: Auf diesem Rechner ist kein Programm für diesen Dateityp eingerichtet."},
+        {[this] { ZI25REDA("fehlt.chm", sys()).DISPLAYTOPIC("3D_Auto"); }, "Hilfe", sys() + "fehlt.chm nicht gefunden!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption);
+        const qsizetype before = m_messages.boxes().size();
+        c.command();
+        ASSERT_EQ(m_messages.boxes().size(), before + 1);
+        EXPECT_EQ(m_messages.boxes().last().caption, c.caption);
+        EXPECT_EQ(m_messages.boxes().last().text, c.text);
+    }
+    const qsizetype before = m_messages.boxes().size();
+    MAILTOSUPPORT(dbk(), "5 050702");
+    ASSERT_EQ(m_messages.boxes().size(), before + 2); // the hint, then why no e-mail was prepared
+    EXPECT_EQ(m_messages.boxes().last().text, "Ich konnte keine E-Mail an support@talvoro.de anlegen: Auf diesem Rechner "
+                                          "ist kein E-Mail-Programm eingerichtet.");
 }
 
 TEST_F(FrameCommands, TheSicadValueIsStartedAsAProgramWithArgumentsNeverThroughAShell)

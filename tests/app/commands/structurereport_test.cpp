@@ -1,6 +1,7 @@
 #include "app/commands/structurereport.h"
 
 #include "maker/myserver.h"
+#include "platform/recordingmessageservice.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
@@ -92,6 +93,24 @@ TEST_F(StructureReport, WithoutTemplateOrTableTheReportIsNotValid)
     QFile::remove(m_inst.dbk() + "/STRUCTURE.DBF");
     shipTemplate();
     EXPECT_FALSE(structureReport(m_inst.dbk()).isValid());
+}
+
+TEST_F(StructureReport, PrintingWithoutTableOrTemplateSaysWhatIsMissing)
+{
+    platform::RecordingMessageService messages;
+    shipTemplate();
+    PRINTBRNTSTRUCTURE(m_inst.dbk());
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(messages.boxes()[0].caption, "Objektdatenbankstruktur drucken");
+    EXPECT_EQ(messages.boxes()[0].text, "Ich habe die Tabelle " + m_inst.dbk()
+                                            + "/STRUCTURE.DBF nicht gefunden!\r\nOhne sie kann ich den Aufbau der "
+                                              "Objektprofil-Datenbank nicht drucken.");
+
+    writeStructureTable();
+    QFile::remove(m_inst.dbk() + "/brnt.rpt");
+    PRINTBRNTSTRUCTURE(m_inst.dbk());
+    ASSERT_EQ(messages.boxes().size(), 2);
+    EXPECT_TRUE(messages.boxes()[1].text.contains("brnt.rpt")) << messages.boxes()[1].text.toStdString();
 }
 
 } // namespace

@@ -81,8 +81,8 @@ protected:
                 problems.append(control->objectName() + " liegt außerhalb der Seite");
             const auto *label = qobject_cast<QLabel *>(control);
             const auto *button = qobject_cast<QAbstractButton *>(control);
-            const int needed = qobject_cast<QPushButton *>(control) ? pages::textWidth(*button) + 2 * pages::buttonPadding
-                                                                    : control->sizeHint().width();
+            const auto *push = qobject_cast<QPushButton *>(control);
+            const int needed = push ? pages::neededButtonWidth(*push) : control->sizeHint().width();
             const bool text = (label && !label->wordWrap() && !label->text().isEmpty()) || (button && !button->text().isEmpty());
             if (text && control->width() < needed)
                 problems.append(control->objectName() + " ist schmaler als sein Text");

@@ -104,7 +104,7 @@ TEST_F(DeleteTest, LoadDialogOpensThePressedProject)
     platform::RecordingMessageService boxes;
     projects::WDLGPROJEKTLADEN dialog(nullptr, m_shell);
     ASSERT_EQ(dialog.projectList()->count(), 2);
-    EXPECT_EQ(dialog.projectList()->item(0)->text().trimmed(), QStringLiteral("Alpha"));
+    EXPECT_EQ(dialog.projectList()->item(0)->text(), QStringLiteral("Alpha")); // beside its icon, not far off
     dialog.LISTVIEWMOUSEBUTTONDOWN(entry(dialog, QStringLiteral("Beta")));
     dialog.PB_OK();
     ASSERT_EQ(m_shell.opened.size(), 1);

@@ -110,7 +110,8 @@ TEST_F(ProjectExplorerTest, TreeItemsCarryTheirNamesValuesAndPicturesAndTheListT
 
     const QTreeWidgetItem *entry = explorer.listView()->topLevelItem(0);
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->text(0).trimmed(), QStringLiteral("Alpha"));
+    // Without the field's trailing blanks, which would widen the column past the list.
+    EXPECT_EQ(entry->text(0), QStringLiteral("Alpha"));
     EXPECT_EQ((QStringList{entry->text(1), entry->text(2), entry->text(3)}), (QStringList{"", "01.12.2026", "10:11:12"}));
     EXPECT_FALSE(entry->icon(0).isNull());
 }
