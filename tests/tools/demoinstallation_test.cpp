@@ -167,7 +167,7 @@ TEST_F(DemoInstallationTest, TheSampleBalanceHasItsDrawingWithAPreviewWhereTheDr
 TEST_F(DemoInstallationTest, EveryTextFileIsWrittenInTheEncodingItsReaderUses)
 {
     const QStringList windows1252{"txt", "ini", "dat", "rpt", "pat", "lin", "csv", "rtf"};
-    const QStringList binary{"dbf", "cdx", "fpt", "dwg", "bmp", "png", "jpg", "chm"};
+    const QStringList binary{"dbf", "cdx", "fpt", "dwg", "bmp", "png", "jpg", "chm", "avi", "mpg"};
     int texts = 0;
     QDirIterator files(m_root, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
