@@ -1,7 +1,5 @@
 #include "ui/mydatawindow.h"
 
-#include "ui/windowutilities.h"
-
 #include "maker/myserver.h"
 #include "platform/messageservice.h"
 
@@ -93,7 +91,7 @@ bool MYDATAWINDOW::DS_COPY()
 void MYDATAWINDOW::ENABLECONTROLS()
 {
     for (QWidget *control : childControls()) {
-        if (!ISENABLED(*control))
+        if (!control->isEnabled())
             control->setEnabled(true);
     }
 }
@@ -101,7 +99,7 @@ void MYDATAWINDOW::ENABLECONTROLS()
 void MYDATAWINDOW::DISABLECONTROLS()
 {
     for (QWidget *control : childControls()) {
-        if (ISENABLED(*control))
+        if (control->isEnabled())
             control->setEnabled(false);
     }
 }
@@ -109,7 +107,7 @@ void MYDATAWINDOW::DISABLECONTROLS()
 bool MYDATAWINDOW::ALLCONTROLSDISABLED() const
 {
     for (const QWidget *control : childControls()) {
-        if (ISENABLED(*control))
+        if (control->isEnabled())
             return false;
     }
     return true;
