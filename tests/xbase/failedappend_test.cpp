@@ -5,6 +5,7 @@
 #include "xbase/orders.h"
 #include "xbase/workarea.h"
 
+#include "filesizelimit.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -16,30 +17,6 @@ using namespace xbase;
 using namespace xbasetest;
 
 namespace {
-
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 std::vector<std::string> keys(const std::filesystem::path &table)
 {

@@ -1,5 +1,6 @@
 // Index changes interrupted by a killed program, a full disk or a damaged page: whatever the
 // next program does first, every committed record stays found by every tag.
+#include "filesizelimit.h"
 #include "tempdir.h"
 #include "xbase/cdx.h"
 #include "xbase/errors.h"
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 using namespace xbase;
+using xbasetest::FileSizeLimit;
 
 namespace {
 
@@ -105,30 +107,6 @@ void appendAndDie(const std::filesystem::path &path, int from, std::size_t pageW
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer was not killed";
 }
-
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN); // writes past the limit then fail with EFBIG
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 } // namespace
 
