@@ -1,0 +1,519 @@
+// The change protocol of a shared index file: locks, the "changing" mark, pages read and
+// reserved, written in place or whole, and cut back after a failed write.
+
+#include "xbase/cdx_changes.h"
+
+#include "xbase/cdx.h"
+#include "xbase/cdx_format.h"
+#include "xbase/errors.h"
+#include "xbase/format.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xbase {
+
+namespace {
+
+std::uint32_t le32(std::string_view b, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        v |= std::uint32_t(static_cast<unsigned char>(b[at + i])) << (8 * i);
+    return v;
+}
+
+std::string le32Bytes(std::uint32_t v)
+{
+    std::string b(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i)
+        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+// After a failed write: pages added behind `size` go again, so a full disk leaves no partial
+// page at the end. A failure here changes nothing of what the caller reports.
+void cutBack(int fd, std::uint64_t size)
+{
+    struct stat st{};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && std::uint64_t(st.st_size) > size && ::ftruncate(fd, off_t(size)) != 0)
+        return;
+}
+
+std::string be32Bytes(std::uint32_t v)
+{
+    std::string b(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i)
+        b[i] = static_cast<char>((v >> (8 * (3 - i))) & 0xFF);
+    return b;
+}
+
+std::function<void(std::size_t, std::size_t)> g_pageWriteObserver;
+
+
+[[noreturn]] void ioFailure(const std::filesystem::path &path, const char *what)
+{
+    throw OperationalError(OperationalError::Kind::Io,
+                           std::string("cannot ") + what + " index file " + path.string() + ": " + std::strerror(errno));
+}
+
+} // namespace
+
+void setPageWriteObserver(std::function<void(std::size_t written, std::size_t total)> observer)
+{
+    g_pageWriteObserver = std::move(observer);
+}
+
+detail::IndexChanges::~IndexChanges() { closeFd(); }
+
+int detail::IndexChanges::fd(bool create)
+{
+    if (m_fd < 0) {
+        m_fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | (create ? O_CREAT : 0) | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            ioFailure(path, "open");
+    }
+    if (!m_map)
+        mapFile();
+    return m_fd;
+}
+
+// The file is mapped as far as it reaches now, where the system allows: the counter, the
+// mark and the free list are then read and written, and pages read, without a system call.
+// Stores into a shared mapping are in the page cache at once, as a write's bytes are. Pages
+// are written with pwrite, which reports a full disk; pages added behind the mapped part are
+// read with pread. The file shrinks only when it is written whole, under the write lock;
+// every handle compares the directory's state under the lock before it reads a page, and
+// maps the file again when it changed.
+void detail::IndexChanges::mapFile()
+{
+    struct stat st{};
+    if (::fstat(m_fd, &st) != 0 || std::uint64_t(st.st_size) < cdx::kPageSize)
+        return;
+    const auto size = std::size_t(std::uint64_t(st.st_size) / cdx::kPageSize * cdx::kPageSize);
+    void *map = ::mmap(nullptr, size, PROT_READ | (readOnly ? 0 : PROT_WRITE), MAP_SHARED, m_fd, 0);
+    if (map == MAP_FAILED)
+        return;
+    m_map = static_cast<char *>(map);
+    m_mapSize = size;
+}
+
+void detail::IndexChanges::unmapFile()
+{
+    if (m_map)
+        ::munmap(m_map, m_mapSize);
+    m_map = nullptr;
+    m_mapSize = 0;
+}
+
+void detail::IndexChanges::closeFd()
+{
+    unmapFile();
+    if (m_fd >= 0)
+        ::close(m_fd); // ends this handle's locks with it
+    m_fd = -1;
+    m_lockHeld = false;
+    m_markLockHeld = false;
+}
+
+void detail::IndexChanges::readHeader(std::size_t at, char *out, std::size_t n)
+{
+    const int file = fd();
+    if (at + n <= m_mapSize)
+        std::memcpy(out, m_map + at, n);
+    else if (::pread(file, out, n, off_t(at)) != ssize_t(n))
+        ioFailure(path, "read");
+}
+
+void detail::IndexChanges::writeHeader(std::size_t at, const char *bytes, std::size_t n)
+{
+    fd();
+    if (at + n <= m_mapSize)
+        std::memcpy(m_map + at, bytes, n);
+    else
+        writeAt(at, bytes, n);
+}
+
+// Writes all `n` bytes; a short write is continued, so a failure reports its own cause (a full
+// disk, say) rather than whatever errno held before.
+void detail::IndexChanges::writeAt(std::uint64_t offset, const char *bytes, std::size_t n)
+{
+    const int file = fd();
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t w = ::pwrite(file, bytes + done, n - done, off_t(offset + done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            writeFailed("write", w == 0 ? ENOSPC : errno);
+        done += std::size_t(w);
+    }
+}
+
+// Makes sure the file can reach `size` bytes before any page is written over: a full disk
+// then fails the change while every page on disk is still as it was.
+void detail::IndexChanges::reserve(std::uint64_t size)
+{
+    if (size <= m_sizeReserved) // known without asking: most changes reuse pages
+        return;
+    const int file = fd();
+    struct stat st{};
+    if (::fstat(file, &st) != 0)
+        ioFailure(path, "read");
+    m_sizeReserved = std::uint64_t(st.st_size);
+    if (m_sizeReserved >= size)
+        return;
+    int error = 0;
+    do
+        error = ::posix_fallocate(file, st.st_size, off_t(size - std::uint64_t(st.st_size)));
+    while (error == EINTR);
+    if (error != 0)
+        writeFailed("write", error);
+    m_sizeReserved = size;
+}
+
+void detail::IndexChanges::writeFailed(const char *what, int error)
+{
+    throw OperationalError(OperationalError::Kind::Io, std::string("cannot ") + what + " index file " + path.string()
+                                                           + ": " + std::strerror(error));
+}
+
+void detail::IndexChanges::reset(std::uint32_t newCounter)
+{
+    counter = newCounter;
+    unmapFile(); // mapped again as far as the file now reaches; the handle and its locks stay
+    m_sizeReserved = 0;
+    m_pages.clear();
+    m_dirty.clear();
+    m_encoded.clear();
+    m_freed.clear();
+    m_stateRead = false;
+    m_directoryDirty = false;
+}
+
+void detail::IndexChanges::lock(bool write)
+{
+    if (!shared || m_lockHeld)
+        return;
+    const short type = write && !readOnly ? F_WRLCK : F_RDLCK;
+    if (!detail::setRangeLock(fd(), type, format::kLockIndex, 1, true))
+        ioFailure(path, "lock");
+    m_lockHeld = true;
+}
+
+void detail::IndexChanges::unlock()
+{
+    if (!m_lockHeld)
+        return;
+    m_lockHeld = false;
+    if (!detail::setRangeLock(m_fd, F_UNLCK, format::kLockIndex, 1, false))
+        ioFailure(path, "unlock");
+}
+
+bool detail::IndexChanges::changedOnDisk()
+{
+    // Bytes 4..11 (free-page pointer and change counter) are what other engines compare; the
+    // mark tells a change that a program began and never ended.
+    char state[8];
+    readHeader(cdx::header::kFreeList, state, sizeof state);
+    char mark[sizeof cdx::header::kUnwrittenMark];
+    readHeader(cdx::header::kUnwritten, mark, sizeof mark);
+    const bool moved = directoryHeader.size() < cdx::kPageSize
+        || directoryHeader.compare(cdx::header::kFreeList, sizeof state, state, sizeof state) != 0
+        || directoryHeader.compare(cdx::header::kUnwritten, sizeof mark, mark, sizeof mark) != 0;
+    if (moved)
+        return true;
+    // A mark seen before as another program's change in flight: that program may have died
+    // since without touching anything else, and this handle has not repaired the index yet.
+    const bool foreignMark = !marked && std::memcmp(mark, cdx::header::kUnwrittenMark, sizeof mark) == 0;
+    return foreignMark && !repaired && !markHeldElsewhere();
+}
+
+bool detail::IndexChanges::markHeldElsewhere()
+{
+    if (!shared)
+        return false;
+    const int file = fd();
+    // Another handle holding the index write lock while this one holds the index lock cannot
+    // be: so only the "changing" lock can tell a live program's mark.
+    return detail::rangeLockedElsewhere(file, format::kLockIndexChanging, 1);
+}
+
+void detail::IndexChanges::holdMark()
+{
+    if (!shared || !marked || m_markLockHeld || readOnly)
+        return;
+    if (!detail::setRangeLock(fd(), F_WRLCK, format::kLockIndexChanging, 1, true))
+        ioFailure(path, "lock");
+    m_markLockHeld = true;
+}
+
+void detail::IndexChanges::releaseMarkLock()
+{
+    if (!m_markLockHeld)
+        return;
+    m_markLockHeld = false;
+    detail::setRangeLock(m_fd, F_UNLCK, format::kLockIndexChanging, 1, false);
+}
+
+void detail::IndexChanges::note()
+{
+    if (damaged)
+        throw OperationalError(OperationalError::Kind::Io,
+                               "index file " + path.string() + " could not be written; it is rebuilt before the next change");
+    modified = true;
+    if (readOnly || marked)
+        return;
+    struct stat st{};
+    if (::fstat(fd(), &st) != 0)
+        ioFailure(path, "read");
+    m_sizeBeforeChange = std::uint64_t(st.st_size);
+    writeHeader(cdx::header::kUnwritten, cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
+    marked = true;
+    directoryHeader.replace(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, cdx::header::kUnwrittenMark,
+                            sizeof cdx::header::kUnwrittenMark);
+}
+
+void detail::IndexChanges::clearMark()
+{
+    if (!marked || readOnly)
+        return;
+    const char zero[sizeof cdx::header::kUnwrittenMark] = {};
+    writeHeader(cdx::header::kUnwritten, zero, sizeof zero);
+    std::fill_n(directoryHeader.begin() + cdx::header::kUnwritten, sizeof zero, '\0');
+    marked = false;
+    releaseMarkLock();
+}
+
+void detail::IndexChanges::readDirectoryState()
+{
+    if (m_stateRead)
+        return;
+    struct stat st{};
+    if (::fstat(fd(), &st) != 0)
+        ioFailure(path, "read");
+    m_fileSize = std::uint64_t(st.st_size) / cdx::kPageSize * cdx::kPageSize;
+    char bytes[4];
+    readHeader(cdx::header::kFreeList, bytes, sizeof bytes);
+    m_freeList = le32(std::string_view(bytes, sizeof bytes), 0);
+    m_stateRead = true;
+}
+
+std::string_view detail::IndexChanges::readPage(std::uint32_t offset, std::string &buffer)
+{
+    readDirectoryState();
+    if (offset % cdx::kPageSize != 0 || offset < cdx::kHeaderSize || std::uint64_t(offset) + cdx::kPageSize > m_fileSize)
+        throw CorruptFile(path.string(), offset, "page pointer " + std::to_string(offset) + " outside the file");
+    if (offset + cdx::kPageSize <= m_mapSize)
+        return std::string_view(m_map + offset, cdx::kPageSize);
+    buffer.resize(cdx::kPageSize);
+    if (::pread(fd(), buffer.data(), buffer.size(), offset) != ssize_t(buffer.size()))
+        ioFailure(path, "read");
+    return buffer;
+}
+
+cdx::Page &detail::IndexChanges::page(std::uint32_t offset, std::size_t keyLength)
+{
+    auto it = m_pages.find(offset);
+    if (it == m_pages.end()) {
+        std::string buffer;
+        const auto relinked = m_encoded.find(offset); // a page whose link alone changed
+        const std::string_view bytes =
+            relinked != m_encoded.end() ? std::string_view(relinked->second) : readPage(offset, buffer);
+        it = m_pages.emplace(offset, cdx::decodePage(bytes, offset, keyLength, path.string())).first;
+        // A leaf's bytes are kept, so that keys added to it are put into them in place, unless
+        // another program wrote a free space that its keys do not leave.
+        if (it->second.leaf()) {
+            const bool inPlace = cdx::freeSpaceIsRight(bytes, keyLength);
+            if (relinked == m_encoded.end() && inPlace)
+                m_encoded.emplace(offset, bytes);
+            else if (relinked != m_encoded.end() && !inPlace)
+                m_encoded.erase(relinked); // encoded from the page when written
+        }
+    }
+    return it->second;
+}
+
+// A split's new page becomes the left neighbour of the page right of it. That page is not
+// decoded and encoded again for it: unless it changes otherwise, only its link is rewritten.
+void detail::IndexChanges::setLeftLink(std::uint32_t offset, std::uint32_t left, std::size_t keyLength)
+{
+    if (const auto it = m_pages.find(offset); it != m_pages.end()) {
+        it->second.left = left;
+        touch(offset, keyLength);
+        return;
+    }
+    auto relinked = m_encoded.find(offset);
+    if (relinked == m_encoded.end()) {
+        std::string buffer;
+        relinked = m_encoded.emplace(offset, std::string(readPage(offset, buffer))).first;
+    }
+    relinked->second.replace(cdx::page::kLeft, 4, le32Bytes(left));
+    m_dirty[offset] = keyLength;
+}
+
+void detail::IndexChanges::touch(std::uint32_t offset, std::size_t keyLength)
+{
+    m_dirty[offset] = keyLength;
+    m_encoded.erase(offset);
+}
+
+std::uint32_t detail::IndexChanges::allocate()
+{
+    readDirectoryState();
+    m_directoryDirty = true;
+    if (m_freeList != cdx::kNoPage && m_freeList % cdx::kPageSize == 0 && m_freeList >= cdx::kHeaderSize
+        && m_freeList < m_fileSize) {
+        const std::uint32_t offset = m_freeList;
+        const auto freed = m_freed.find(offset);
+        std::string buffer;
+        const std::string bytes(freed != m_freed.end() ? std::string_view(freed->second) : readPage(offset, buffer));
+        // A free page is zero after its link; anything else (a page in use) ends the list.
+        if (!m_pages.count(offset) && bytes.find_first_not_of('\0', 4) == std::string::npos) {
+            m_freeList = cdx::nextFreePage(bytes);
+            if (freed != m_freed.end())
+                m_freed.erase(freed);
+            return offset;
+        }
+    }
+    // A free list pointing outside the file or at a page in use is dropped: its pages stay
+    // unused.
+    m_freeList = cdx::kNoPage;
+    if (m_fileSize + cdx::kPageSize > 0xFFFF0000u)
+        throw OperationalError(OperationalError::Kind::ValueDoesNotFit, "index file would exceed 4 GB");
+    const auto offset = static_cast<std::uint32_t>(m_fileSize);
+    m_fileSize += cdx::kPageSize;
+    return offset;
+}
+
+void detail::IndexChanges::release(std::uint32_t offset)
+{
+    readDirectoryState();
+    m_pages.erase(offset);
+    m_dirty.erase(offset);
+    m_encoded.erase(offset);
+    m_freed[offset] = cdx::freePage(m_freeList);
+    m_freeList = offset;
+    m_directoryDirty = true;
+}
+
+void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
+{
+    if (readOnly)
+        return;
+    std::uint64_t reach = 0;
+    for (const auto &[offset, keyLength] : m_dirty)
+        reach = std::max<std::uint64_t>(reach, offset + cdx::kPageSize);
+    for (const auto &[offset, bytes] : m_freed)
+        reach = std::max<std::uint64_t>(reach, offset + cdx::kPageSize);
+    reserve(reach);
+    try {
+        std::size_t written = 0;
+        for (const auto &[offset, keyLength] : m_dirty) {
+            auto encoded = m_encoded.find(offset);
+            if (encoded == m_encoded.end()) {
+                std::optional<std::string> bytes = cdx::encodePage(m_pages.at(offset), keyLength);
+                if (!bytes) // a split leaves no page too full
+                    throw OperationalError(OperationalError::Kind::InvalidArgument,
+                                           "index " + path.string() + ": page " + std::to_string(offset) + " overflows");
+                encoded = m_encoded.emplace(offset, std::move(*bytes)).first;
+            }
+            writeAt(offset, encoded->second.data(), encoded->second.size());
+            if (g_pageWriteObserver)
+                g_pageWriteObserver(++written, m_dirty.size());
+        }
+        for (const auto &[offset, bytes] : m_freed)
+            writeAt(offset, bytes.data(), bytes.size());
+        for (Tree *tree : trees) {
+            if (tree->root != tree->rootOnDisk) {
+                const std::string root = le32Bytes(tree->root);
+                writeAt(tree->header + std::uint32_t(cdx::header::kRoot), root.data(), root.size());
+            }
+        }
+    } catch (...) {
+        // The pages on disk are half changed and the mark stays: the next program to take the
+        // index lock (this one too, at its next change) rebuilds the index from the table.
+        damaged = true;
+        releaseMarkLock();
+        unmapFile();
+        if (m_sizeBeforeChange >= cdx::kHeaderSize)
+            cutBack(m_fd, m_sizeBeforeChange);
+        m_sizeReserved = 0;
+        throw;
+    }
+    for (Tree *tree : trees)
+        tree->rootOnDisk = tree->root;
+    // Free list, change counter and the cleared mark in one write: the directory header's
+    // bytes from the free list to the mark, as last read or written.
+    ++counter;
+    if (m_directoryDirty)
+        directoryHeader.replace(cdx::header::kFreeList, 4, le32Bytes(m_freeList));
+    directoryHeader.replace(cdx::header::kChangeCounter, 4, be32Bytes(counter));
+    std::fill_n(directoryHeader.begin() + cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, '\0');
+    const std::size_t end = cdx::header::kUnwritten + sizeof cdx::header::kUnwrittenMark;
+    writeHeader(cdx::header::kFreeList, directoryHeader.data() + cdx::header::kFreeList, end - cdx::header::kFreeList);
+    marked = false;
+    releaseMarkLock();
+    m_dirty.clear();
+    m_freed.clear();
+    m_directoryDirty = false;
+    modified = false;
+}
+
+void detail::IndexChanges::writeWhole(const std::vector<std::string> &front, const std::vector<std::string> *back,
+                                      std::uint64_t backBase, bool durable)
+{
+    const int file = fd(true);
+    const auto sync = [&] {
+        if (durable && ::fsync(file) != 0)
+            writeFailed("write", errno);
+    };
+    // The tags and the directory's pages of an image, contiguous from `at`; answers the end.
+    const auto writeTrees = [&](const std::vector<std::string> &pieces, std::uint64_t at) {
+        for (std::size_t i = 1; i < pieces.size(); ++i) {
+            writeAt(at, pieces[i].data(), pieces[i].size());
+            at += pieces[i].size();
+        }
+        return at;
+    };
+    const auto treesSize = [](const std::vector<std::string> &pieces) {
+        std::uint64_t size = 0;
+        for (std::size_t i = 1; i < pieces.size(); ++i)
+            size += pieces[i].size();
+        return size;
+    };
+    const std::uint64_t frontBase = front.front().size(); // right behind the directory header
+    const std::uint64_t frontEnd = frontBase + treesSize(front);
+    unmapFile(); // the file shrinks below the mapping at the end
+    try {
+        if (back) {
+            // The old index keeps its mark until the header turns to the new one behind it.
+            reserve(backBase + treesSize(*back));
+            writeAt(cdx::header::kUnwritten, cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
+            writeTrees(*back, backBase);
+            sync();
+            writeAt(0, back->front().data(), cdx::kPageSize);
+            sync();
+        } else {
+            reserve(frontEnd);
+        }
+        writeTrees(front, frontBase);
+        writeAt(cdx::kPageSize, front.front().data() + cdx::kPageSize, front.front().size() - cdx::kPageSize);
+        sync();
+        writeAt(0, front.front().data(), cdx::kPageSize);
+        if (::ftruncate(file, off_t(frontEnd)) != 0)
+            writeFailed("write", errno);
+    } catch (...) {
+        damaged = true;
+        m_sizeReserved = 0;
+        releaseMarkLock();
+        throw;
+    }
+    marked = false;
+    releaseMarkLock();
+}
+
+} // namespace xbase

@@ -1,0 +1,148 @@
+#pragma once
+
+// One index file as its tags change it: the file on disk page by page, its locks and
+// "changing" mark, the changes not yet written, and the edits of a tag's tree of pages.
+// The change protocol lives in cdx_changes.cpp, the tree edits in cdx_tree.cpp.
+
+#include "xbase/cdx_page.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace xbase::detail {
+
+// What the tags of one index file share with it: the file on disk, page by page, and the
+// changes not yet written. Changes of keys are made in memory (the tags' entries) and, while
+// the pages on disk are in this program's order, on the touched pages as well, which are
+// then written in place; a file that must be written whole (new or rebuilt tags, keys in
+// another order) is written to a temporary file that replaces it.
+struct IndexChanges
+{
+    struct Tree
+    {
+        std::uint32_t header = 0; // 0: the tag is not on disk yet
+        std::uint32_t root = 0;
+        std::uint32_t rootOnDisk = 0; // as the tag header says
+        std::size_t keyLength = 0;
+        bool descending = false;
+    };
+
+    std::filesystem::path path;
+    bool readOnly = false;  // never written: changes (repairs) live in memory only
+    bool shared = false;    // other programs may use the file: read and changed under its lock
+    bool modified = false;  // changes not written yet
+    bool rewrite = false;   // the next write writes the whole file
+    bool repaired = false;  // a tag was rebuilt from the table: the next write tidies up
+    bool marked = false;    // this program set the "changing" mark on disk
+    bool damaged = false;   // a write failed: the tags are rebuilt from the table before the next change
+    std::uint32_t counter = 0;   // the directory's change counter as last read or written
+    std::string directoryHeader; // its first page as last read or written
+
+    ~IndexChanges();
+    IndexChanges() = default;
+    IndexChanges(const IndexChanges &) = delete;
+    IndexChanges &operator=(const IndexChanges &) = delete;
+
+    // Before a change: marks the file on disk as changing (once) and notes the change.
+    void note();
+    // Keys changed in a tree whose pages are in this program's order.
+    void insertKey(Tree &tree, std::string key, std::uint32_t recno);
+    void eraseKey(Tree &tree, const std::string &key, std::uint32_t recno);
+    // The index lock of a shared file (format.h), waited for: a read lock, or with `write`
+    // the write lock. Nothing on a file that is not shared.
+    void lock(bool write);
+    void unlock();
+    // Whether the file differs from what this handle last read or wrote: the free-page
+    // pointer, the change counter or the "changing" mark. Called under the index lock.
+    bool changedOnDisk();
+    // Whether the "changing" mark on disk belongs to a program that is still changing the
+    // file (it holds the index write lock or the "changing" lock).
+    bool markHeldElsewhere();
+    // Keeps this program's mark claimed after the index lock ends, for changes held until a
+    // later flush.
+    void holdMark();
+    // Writes the touched pages, the moved roots and the free list in place, raises the change
+    // counter and clears the mark. A failure cuts the file back to its size before the change,
+    // leaves the mark and sets `damaged`.
+    void writePages(const std::vector<Tree *> &trees);
+    // Writes a whole new file in place (the file keeps its identity, so other programs' handles
+    // and locks stay valid). Each image is the directory header, then pages from its base on.
+    // Over an existing index, `back` (the same index placed at `backBase`, behind the old one
+    // and the front image's place) goes first: the mark on the old header, the back image, the
+    // header turned to it; then the front image and the header turned to it, and the file cut
+    // behind it. A kill at any write leaves the old index with its mark, or a whole new one.
+    void writeWhole(const std::vector<std::string> &front, const std::vector<std::string> *back,
+                    std::uint64_t backBase, bool durable);
+    void clearMark();
+    // Forgets every page read (after the file was read or written anew).
+    void reset(std::uint32_t newCounter);
+
+private:
+    struct Step
+    {
+        std::uint32_t page;
+        std::size_t index;
+    };
+
+    int fd(bool create = false);
+    void closeFd();
+    void mapFile();
+    void writeAt(std::uint64_t offset, const char *bytes, std::size_t n);
+    void reserve(std::uint64_t size);
+    void releaseMarkLock();
+    [[noreturn]] void writeFailed(const char *what, int error);
+    void unmapFile();
+    void readHeader(std::size_t at, char *out, std::size_t n);
+    void writeHeader(std::size_t at, const char *bytes, std::size_t n);
+    // The page's bytes, from the mapping or read into `buffer`.
+    std::string_view readPage(std::uint32_t offset, std::string &buffer);
+    cdx::Page &page(std::uint32_t offset, std::size_t keyLength);
+    void touch(std::uint32_t offset, std::size_t keyLength); // changed: to be written
+    void setLeftLink(std::uint32_t offset, std::uint32_t left, std::size_t keyLength);
+    std::uint32_t allocate();
+    void release(std::uint32_t offset);
+    // The leaf where (key, recno) belongs, with the steps from the root. Past the last entry
+    // of an interior page: with `extending`, the last child (its entry takes the new key);
+    // without, no leaf.
+    std::optional<std::uint32_t> descend(Tree &tree, std::string_view key, std::uint32_t recno, bool extending,
+                                         std::vector<Step> &steps);
+    // `changed` is the index of the entry that was added to the page at `at` (or of the
+    // child that grew): a split leaves that side the smaller one, so pages that keep
+    // growing at one end of an order fill up behind it.
+    void splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at, std::size_t changed);
+    // Splits a page known to be too full. `bytesBefore`: a leaf's bytes before the new entry,
+    // when they are as encodePage writes them.
+    void split(Tree &tree, std::vector<Step> &steps, std::uint32_t at, std::size_t changed,
+               std::optional<std::string> bytesBefore = std::nullopt);
+    void removePage(Tree &tree, std::vector<Step> &steps, std::uint32_t at);
+    void followLastKey(Tree &tree, std::vector<Step> steps, std::uint32_t child);
+    void collapseRoot(Tree &tree);
+    void readDirectoryState();
+
+    int m_fd = -1;
+    bool m_lockHeld = false;    // the index lock, read or write
+    bool m_markLockHeld = false;
+    std::uint64_t m_sizeBeforeChange = 0; // the file's size when this handle set its mark
+    std::uint64_t m_sizeReserved = 0;     // the file reaches at least this far (0: unknown)
+    char *m_map = nullptr;      // the file as far as it reached when mapped
+    std::size_t m_mapSize = 0;
+    std::uint64_t m_fileSize = 0;
+    std::uint32_t m_freeList = cdx::kNoPage;
+    bool m_stateRead = false; // free list and file size known
+    std::unordered_map<std::uint32_t, cdx::Page> m_pages;
+    std::map<std::uint32_t, std::size_t> m_dirty; // page -> key length of its tree
+    // The bytes of pages as they are now, where known: leaves as read or last encoded, pages
+    // whose link alone changed; a change that does not encode the page drops them.
+    std::unordered_map<std::uint32_t, std::string> m_encoded;
+    std::map<std::uint32_t, std::string> m_freed;  // freed pages to write
+    bool m_directoryDirty = false;
+};
+
+} // namespace xbase::detail

@@ -1,0 +1,242 @@
+// Reading an index file whole: every tag checked, a tag that fails rebuilt from the table
+// when the caller gives its records, a dead program's "changing" mark repaired; and reading
+// it again when another program changed it.
+
+#include "xbase/cdx.h"
+
+#include "xbase/cdx_format.h"
+#include "xbase/collation.h"
+#include "xbase/errors.h"
+#include "xbase/log.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace xbase {
+
+namespace {
+
+std::string readFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw OperationalError(OperationalError::Kind::NotFound, "cannot open index file " + path.string());
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw OperationalError(OperationalError::Kind::Io, "cannot read index file " + path.string());
+    return data;
+}
+
+// Whether every record of 1..count without a key in `keys` is one another program is adding
+// right now (it holds the record's lock, and inserts its keys before it lets go).
+bool missingKeysInFlight(const cdx::KeyList &keys, std::uint32_t count, RecordSource &records)
+{
+    std::vector<bool> keyed(std::size_t(count) + 1, false);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys.recno(i) <= count)
+            keyed[keys.recno(i)] = true;
+    for (std::uint32_t recno = 1; recno <= count; ++recno)
+        if (!keyed[recno] && !records.beingAdded(recno))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void CdxFile::rebuildAfterFailedWrite(RecordSource &records)
+{
+    if (!m_changes->damaged)
+        return;
+    logLine("Index " + m_path.string() + ": nach einem fehlgeschlagenen Schreiben aus der Tabelle neu aufgebaut");
+    reindex(records);
+    m_changes->repaired = true;
+}
+
+bool CdxFile::refresh(RecordSource *records)
+{
+    if (!m_changes->changedOnDisk()) {
+        if (!m_changes->damaged || !records)
+            return false;
+        rebuildAfterFailedWrite(*records);
+        return true;
+    }
+    const bool hadChanges = m_changes->modified || m_changes->damaged;
+    if (hadChanges && !records)
+        throw OperationalError(OperationalError::Kind::InvalidArgument, "index " + m_path.string()
+                               + " was written by another program while this one held unwritten changes");
+
+    // Read again under the lock this handle holds, by a handle of its own that takes none.
+    CdxFile fresh(m_path, m_fields);
+    fresh.m_changes->readOnly = m_changes->readOnly;
+    fresh.m_changes->shared = m_changes->shared;
+    fresh.load(records);
+    std::vector<std::unique_ptr<CdxTag>> tags;
+    for (std::unique_ptr<CdxTag> &t : fresh.m_tags) {
+        auto mine = std::find_if(m_tags.begin(), m_tags.end(), [&](const auto &m) {
+            return m && m->name() == t->name() && m->definition().keyExpression == t->definition().keyExpression
+                && m->definition().forCondition == t->definition().forCondition
+                && m->definition().unique == t->definition().unique
+                && m->definition().descending == t->definition().descending;
+        });
+        if (mine != m_tags.end()) { // keep the object its cursors point to
+            (*mine)->unpositionCursors(nullptr);
+            std::swap((*mine)->m_entries, t->m_entries);
+            (*mine)->m_tree = t->m_tree;
+            tags.push_back(std::move(*mine));
+        } else {
+            t->m_changes = m_changes.get();
+            tags.push_back(std::move(t));
+        }
+    }
+    m_tags = std::move(tags); // tags gone from the file leave, detaching their cursors
+    detail::IndexChanges &from = *fresh.m_changes;
+    m_changes->reset(from.counter);
+    m_changes->directoryHeader = from.directoryHeader;
+    m_changes->modified = from.modified;
+    m_changes->rewrite = from.rewrite;
+    m_changes->repaired = from.repaired;
+    m_changes->marked = from.marked;
+    from.modified = from.marked = false; // its tags moved here; it must not write on destruction
+    m_changes->damaged = false;
+    if (hadChanges)
+        reindex(*records);
+    return true;
+}
+
+void CdxFile::load(RecordSource *repairFrom)
+{
+    const std::string name = m_path.string();
+    m_changes->reset(0);
+    std::string data = readFile(m_path);
+    if (data.size() < cdx::kHeaderSize + cdx::kPageSize)
+        throw CorruptFile(name, 0, "file size " + std::to_string(data.size()) + " is less than a directory");
+    // A partial page at the end (a full disk while the file grew) is no page of any tag: a tag
+    // that points into it is damaged, the directory is not.
+    const bool partialPage = data.size() % cdx::kPageSize != 0;
+    data.resize(data.size() / cdx::kPageSize * cdx::kPageSize);
+
+    const cdx::TreeHeader dir = cdx::decodeHeader(data, 0, name);
+    if (!(dir.options & cdx::header::kCompound) || dir.keyLength != cdx::kTagNameLength)
+        throw CorruptFile(name, cdx::header::kOptions, "no tag directory");
+    m_changes->counter = dir.changeCounter;
+    m_changes->directoryHeader = data.substr(0, cdx::kPageSize);
+    // A program ended in the middle of a change: the tags may lack it.
+    // A mark whose program still holds the "changing" lock is that program's change in flight
+    // (held for a later flush); any other mark was left by a program that died.
+    const bool marked = std::string_view(data).substr(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark)
+            == std::string_view(cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark)
+        && !m_changes->markHeldElsewhere();
+    const bool stale = repairFrom && marked;
+    m_changes->marked = marked; // a dead program's mark is this one's to clear once it has repaired
+    if (partialPage && repairFrom)
+        m_changes->rewrite = true; // written whole, without the partial page
+
+    // Tags in the order of their headers, which is the order they were created in.
+    const cdx::KeyList names = cdx::decodeTree(data, dir.root, cdx::header::kRoot, dir.keyLength, name);
+    std::vector<std::pair<std::uint32_t, std::string>> directory;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string tagName(names.key(i));
+        tagName.erase(tagName.find_last_not_of(std::string(" \0", 2)) + 1);
+        directory.emplace_back(names.recno(i), std::move(tagName));
+    }
+    std::sort(directory.begin(), directory.end());
+    for (std::size_t i = 0; i + 1 < directory.size(); ++i)
+        if (directory[i].first == directory[i + 1].first)
+            throw CorruptFile(name, directory[i].first, "two tags share one header");
+
+    const auto repair = [&](CdxTag &tag, const std::string &why) {
+        logLine("Index " + name + ", Tag " + tag.name() + ": " + why + "; aus der Tabelle neu aufgebaut");
+        tag.rebuild(*repairFrom);
+        m_changes->repaired = true;
+    };
+    std::optional<std::uint32_t> recordCount;
+    for (const auto &[tagOffset, tagName] : directory) {
+        if (tagOffset < cdx::kHeaderSize)
+            throw CorruptFile(name, tagOffset, "tag " + tagName + " points into the directory header");
+        const cdx::TreeHeader h = cdx::decodeHeader(data, tagOffset, name);
+
+        TagDefinition def;
+        def.name = tagName;
+        def.keyExpression = h.keyExpression;
+        def.forCondition = h.forCondition;
+        def.unique = h.options & cdx::header::kUnique;
+        def.descending = h.descending;
+        if (tag(tagName))
+            throw CorruptFile(name, tagOffset, "tag " + tagName + " appears twice");
+        std::unique_ptr<CdxTag> fresh;
+        try {
+            fresh = makeTag(std::move(def));
+        } catch (const OperationalError &e) {
+            throw OperationalError(e.kind(), "index " + name + ", tag " + tagName + ": " + e.what());
+        }
+        fresh->m_tree.header = tagOffset;
+        fresh->m_tree.root = fresh->m_tree.rootOnDisk = h.root;
+
+        if (stale) {
+            repair(*fresh, "von einem beendeten Programm mitten in einer Änderung verlassen");
+            m_tags.push_back(std::move(fresh));
+            continue;
+        }
+        try {
+            if (h.keyLength != fresh->keyLength())
+                throw CorruptFile(name, tagOffset + cdx::header::kKeyLength,
+                                  "tag " + tagName + " has keys of " + std::to_string(h.keyLength)
+                                      + " bytes, its expression gives " + std::to_string(fresh->keyLength()));
+            const cdx::KeyList keys = cdx::decodeTree(data, h.root, tagOffset + cdx::header::kRoot, h.keyLength, name);
+            if (repairFrom && !recordCount)
+                recordCount = repairFrom->recordCount();
+            // Every record has a key in a tag without condition that keeps duplicates; only
+            // records another program is adding at this moment may still lack theirs.
+            const bool keyPerRecord = !fresh->definition().unique && fresh->definition().forCondition.empty();
+            if (recordCount && keyPerRecord
+                && (keys.size() > *recordCount
+                    || (keys.size() < *recordCount && !missingKeysInFlight(keys, *recordCount, *repairFrom))))
+                throw CorruptFile(name, tagOffset, "tag " + tagName + " holds " + std::to_string(keys.size())
+                                                     + " keys for " + std::to_string(*recordCount) + " records");
+            detail::TagEntries &entries = fresh->m_entries;
+            const std::size_t size = entries.recordSize(), count = keys.size();
+            std::string records(count * size, '\0'), weights(fresh->keyLength(), '\0');
+            for (std::size_t i = 0; i < count; ++i) {
+                if (recordCount && keys.recno(i) > *recordCount)
+                    throw CorruptFile(name, tagOffset, "tag " + tagName + " names record " + std::to_string(keys.recno(i))
+                                                         + " of " + std::to_string(*recordCount));
+                collation::sortKey(keys.key(i), weights.data());
+                const std::size_t at = fresh->definition().descending ? count - 1 - i : i;
+                entries.makeRecord(weights, keys.recno(i), records.data() + at * size);
+            }
+            const auto record = [&](std::size_t i) { return std::string_view(records).substr(i * size, size); };
+            const auto inOrder = [&] {
+                for (std::size_t i = 1; i < count; ++i)
+                    if (record(i - 1) > record(i))
+                        return false;
+                return true;
+            };
+            if (!inOrder()) {
+                // Written in another key order (another program's, or an older one of this
+                // program's): used in this order, and written whole at the next change.
+                entries.sortRecords(records);
+                logLine("Index " + name + ", Tag " + tagName
+                        + ": Schlüssel in anderer Sortierfolge; in dieser Sortierfolge verwendet, die Datei wird bei "
+                          "der nächsten Änderung neu geschrieben");
+                m_changes->rewrite = true;
+            }
+            for (std::size_t i = 1; i < count; ++i) {
+                if (record(i - 1) == record(i))
+                    throw CorruptFile(name, tagOffset, "tag " + tagName + " holds an entry twice");
+                if (fresh->definition().unique
+                    && record(i - 1).substr(0, fresh->keyLength()) == record(i).substr(0, fresh->keyLength()))
+                    throw CorruptFile(name, tagOffset, "unique tag " + tagName + " holds a key twice");
+            }
+            entries.assign(records);
+        } catch (const CorruptFile &e) {
+            if (!repairFrom)
+                throw;
+            repair(*fresh, std::string("beschädigt (") + e.what() + ")");
+        }
+        m_tags.push_back(std::move(fresh));
+    }
+    m_changes->modified = m_changes->modified || m_changes->rewrite;
+}
+
+} // namespace xbase

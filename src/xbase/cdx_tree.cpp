@@ -1,0 +1,284 @@
+// Edits of a tag's tree of pages: a key inserted or erased in its leaf, pages split when
+// full, removed when empty, and the root collapsed. A path that contradicts the tree is a
+// CorruptFile, never an index outside the pages.
+
+#include "xbase/cdx_changes.h"
+
+#include "xbase/collation.h"
+#include "xbase/errors.h"
+
+#include <algorithm>
+
+namespace xbase {
+
+namespace {
+
+// Tree order of two entries: the collation, then the record number; reversed when descending.
+int treeOrder(const detail::IndexChanges::Tree &tree, std::string_view aKey, std::uint32_t aRecno,
+              std::string_view bKey, std::uint32_t bRecno)
+{
+    int c = collation::compare(aKey, bKey);
+    if (c == 0)
+        c = aRecno < bRecno ? -1 : (aRecno > bRecno ? 1 : 0);
+    return tree.descending ? -c : c;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> detail::IndexChanges::descend(Tree &tree, std::string_view key, std::uint32_t recno,
+                                                           bool extending, std::vector<Step> &steps)
+{
+    std::uint32_t at = tree.root;
+    for (int depth = 0;; ++depth) {
+        if (depth > 32)
+            throw CorruptFile(path.string(), at, "tree deeper than 32 levels");
+        cdx::Page &p = page(at, tree.keyLength);
+        if (p.leaf())
+            return at;
+        // The first child whose last entry does not come before the sought one.
+        auto it = std::partition_point(p.entries.begin(), p.entries.end(), [&](const cdx::PageEntry &e) {
+            return treeOrder(tree, e.key, e.recno, key, recno) < 0;
+        });
+        if (it == p.entries.end()) {
+            if (!extending)
+                return std::nullopt;
+            it = std::prev(it); // the new entry becomes the last child's last one
+            it->key = key;
+            it->recno = recno;
+            touch(at, tree.keyLength);
+        }
+        steps.push_back({at, std::size_t(it - p.entries.begin())});
+        at = it->child;
+    }
+}
+
+void detail::IndexChanges::insertKey(Tree &tree, std::string key, std::uint32_t recno)
+{
+    std::vector<Step> steps;
+    const std::uint32_t at = *descend(tree, key, recno, true, steps);
+    cdx::Page &leaf = page(at, tree.keyLength);
+    auto it = std::partition_point(leaf.entries.begin(), leaf.entries.end(), [&](const cdx::PageEntry &e) {
+        return treeOrder(tree, e.key, e.recno, key, recno) < 0;
+    });
+    const auto changed = std::size_t(it - leaf.entries.begin());
+    leaf.entries.insert(it, cdx::PageEntry{std::move(key), recno, 0});
+    const auto encoded = m_encoded.find(at);
+    const cdx::LeafInsert inPlace = encoded == m_encoded.end()
+        ? cdx::LeafInsert::OtherLayout
+        : cdx::insertIntoLeaf(encoded->second, leaf, changed, tree.keyLength);
+    if (inPlace == cdx::LeafInsert::Inserted) {
+        m_dirty[at] = tree.keyLength;
+        return;
+    }
+    if (inPlace == cdx::LeafInsert::Full) {
+        std::string full = std::move(encoded->second);
+        touch(at, tree.keyLength);
+        split(tree, steps, at, changed, std::move(full));
+        return;
+    }
+    touch(at, tree.keyLength);
+    splitIfFull(tree, steps, at, changed);
+}
+
+void detail::IndexChanges::splitIfFull(Tree &tree, std::vector<Step> &steps, std::uint32_t at,
+                                       std::size_t changed)
+{
+    if (std::optional<std::string> bytes = cdx::encodePage(page(at, tree.keyLength), tree.keyLength)) {
+        m_encoded[at] = std::move(*bytes); // written as it is unless changed again
+        return;
+    }
+    split(tree, steps, at, changed);
+}
+
+void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint32_t at, std::size_t changed,
+                                 std::optional<std::string> bytesBefore)
+{
+    const bool wasRoot = page(at, tree.keyLength).attributes & cdx::page::kRoot;
+    const std::uint32_t offset = allocate();
+    cdx::Page &left = page(at, tree.keyLength);
+    cdx::Page right;
+    right.attributes = left.attributes & cdx::page::kLeaf;
+    left.attributes = right.attributes;
+    // The side that took the new entry keeps the smaller half. Keys added at one end of an
+    // order (ascending numbers, names typed in order) then leave full pages behind; halving
+    // the other way would leave a page with a single child at every split, which on pages
+    // with room for only two long keys adds a level to the tree for every new leaf.
+    const std::size_t count = left.entries.size();
+    const std::size_t half = changed >= count / 2 ? (count + 1) / 2 : count / 2;
+    const bool changedOnTheLeft = changed < half;
+    right.entries.assign(std::make_move_iterator(left.entries.begin() + std::ptrdiff_t(half)),
+                         std::make_move_iterator(left.entries.end()));
+    left.entries.resize(half);
+    right.left = at;
+    right.right = left.right;
+    if (left.right != cdx::kNoPage)
+        setLeftLink(left.right, offset, tree.keyLength);
+    left.right = offset;
+    const cdx::PageEntry leftLast{left.entries.back().key, left.entries.back().recno, at};
+    const cdx::PageEntry rightLast{right.entries.back().key, right.entries.back().recno, offset};
+    m_pages[offset] = std::move(right);
+    touch(offset, tree.keyLength);
+    touch(at, tree.keyLength);
+    // The halves of a leaf are cut from the bytes it had before the new entry, not encoded
+    // anew; the new entry then goes into its half in place.
+    if (bytesBefore) {
+        std::string rightBytes = *bytesBefore;
+        const std::size_t leftKeep = changedOnTheLeft ? half - 1 : half;
+        const std::size_t leftFirstKept = changedOnTheLeft && changed == 0 ? 1 : 0; // in left
+        if (leftKeep > 0
+            && cdx::cutLeaf(*bytesBefore, left, 0, leftKeep, left.entries[leftFirstKept].key, tree.keyLength)
+            && (!changedOnTheLeft
+                || cdx::insertIntoLeaf(*bytesBefore, left, changed, tree.keyLength) == cdx::LeafInsert::Inserted))
+            m_encoded[at] = std::move(*bytesBefore);
+        const cdx::Page &rightPage = m_pages.at(offset);
+        const std::size_t rightKeep = changedOnTheLeft ? count - half : count - half - 1;
+        const std::size_t rightFirstKept = changedOnTheLeft || changed > half ? 0 : 1; // in rightPage
+        if (rightKeep > 0
+            && cdx::cutLeaf(rightBytes, rightPage, changedOnTheLeft ? half - 1 : half, rightKeep,
+                            rightPage.entries[rightFirstKept].key, tree.keyLength)
+            && (changedOnTheLeft
+                || cdx::insertIntoLeaf(rightBytes, rightPage, changed - half, tree.keyLength)
+                    == cdx::LeafInsert::Inserted))
+            m_encoded[offset] = std::move(rightBytes);
+    }
+
+    if (wasRoot) {
+        cdx::Page root;
+        root.attributes = cdx::page::kRoot;
+        root.entries = {leftLast, rightLast};
+        const std::uint32_t rootOffset = allocate();
+        m_pages[rootOffset] = std::move(root);
+        touch(rootOffset, tree.keyLength);
+        tree.root = rootOffset;
+        return;
+    }
+    if (steps.empty()) // a page below the root whose parent the path never met
+        throw CorruptFile(path.string(), at, "page " + std::to_string(at) + " is neither the root nor below it");
+    const Step step = steps.back();
+    steps.pop_back();
+    cdx::Page &parent = page(step.page, tree.keyLength);
+    if (step.index >= parent.entries.size())
+        throw CorruptFile(path.string(), step.page, "page " + std::to_string(step.page) + " lost the entry of its child");
+    parent.entries[step.index] = leftLast;
+    parent.entries.insert(parent.entries.begin() + std::ptrdiff_t(step.index) + 1, rightLast);
+    touch(step.page, tree.keyLength);
+    splitIfFull(tree, steps, step.page, changedOnTheLeft ? step.index : step.index + 1);
+}
+
+void detail::IndexChanges::eraseKey(Tree &tree, const std::string &key, std::uint32_t recno)
+{
+    std::vector<Step> steps;
+    const std::optional<std::uint32_t> found = descend(tree, key, recno, false, steps);
+    if (!found)
+        return;
+    const std::uint32_t at = *found;
+    cdx::Page &leaf = page(at, tree.keyLength);
+    auto it = std::find_if(leaf.entries.begin(), leaf.entries.end(),
+                           [&](const cdx::PageEntry &e) { return e.recno == recno && e.key == key; });
+    if (it == leaf.entries.end())
+        return;
+    const bool wasLast = std::next(it) == leaf.entries.end();
+    leaf.entries.erase(it);
+    touch(at, tree.keyLength);
+    if (leaf.entries.empty()) {
+        if (!steps.empty())
+            removePage(tree, steps, at);
+        return;
+    }
+    // A leaf that fits into its left neighbour under the same parent goes into it.
+    if (!steps.empty() && steps.back().index > 0) {
+        const std::uint32_t leftOffset = page(steps.back().page, tree.keyLength).entries[steps.back().index - 1].child;
+        cdx::Page merged = page(leftOffset, tree.keyLength);
+        const cdx::Page &self = page(at, tree.keyLength);
+        merged.entries.insert(merged.entries.end(), self.entries.begin(), self.entries.end());
+        if (cdx::fits(merged, tree.keyLength)) {
+            merged.right = self.right;
+            page(leftOffset, tree.keyLength) = std::move(merged);
+            touch(leftOffset, tree.keyLength);
+            std::vector<Step> leftPath = steps;
+            leftPath.back().index -= 1;
+            page(at, tree.keyLength).left = cdx::kNoPage; // removePage must not relink the merged page
+            if (const std::uint32_t right = page(at, tree.keyLength).right; right != cdx::kNoPage) {
+                page(right, tree.keyLength).left = leftOffset;
+                touch(right, tree.keyLength);
+                page(at, tree.keyLength).right = cdx::kNoPage;
+            }
+            followLastKey(tree, leftPath, leftOffset); // before the parent can change
+            removePage(tree, steps, at);
+            return;
+        }
+    }
+    if (wasLast)
+        followLastKey(tree, steps, at);
+}
+
+void detail::IndexChanges::removePage(Tree &tree, std::vector<Step> &steps, std::uint32_t at)
+{
+    const cdx::Page &gone = page(at, tree.keyLength);
+    const std::uint32_t left = gone.left, right = gone.right;
+    if (left != cdx::kNoPage) {
+        page(left, tree.keyLength).right = right;
+        touch(left, tree.keyLength);
+    }
+    if (right != cdx::kNoPage) {
+        page(right, tree.keyLength).left = left;
+        touch(right, tree.keyLength);
+    }
+    release(at);
+
+    if (steps.empty())
+        throw CorruptFile(path.string(), at, "page " + std::to_string(at) + " is neither the root nor below it");
+    const Step step = steps.back();
+    steps.pop_back();
+    cdx::Page &parent = page(step.page, tree.keyLength);
+    if (step.index >= parent.entries.size())
+        throw CorruptFile(path.string(), step.page, "page " + std::to_string(step.page) + " lost the entry of its child");
+    parent.entries.erase(parent.entries.begin() + std::ptrdiff_t(step.index));
+    touch(step.page, tree.keyLength);
+    if (parent.entries.empty()) {
+        if (steps.empty()) { // the root lost its last child: an empty tree
+            parent.attributes = cdx::page::kRoot | cdx::page::kLeaf;
+            return;
+        }
+        removePage(tree, steps, step.page);
+        return;
+    }
+    if (step.index == parent.entries.size())
+        followLastKey(tree, steps, step.page);
+    collapseRoot(tree);
+}
+
+void detail::IndexChanges::followLastKey(Tree &tree, std::vector<Step> steps, std::uint32_t child)
+{
+    while (!steps.empty()) {
+        const Step step = steps.back();
+        steps.pop_back();
+        const cdx::Page &below = page(child, tree.keyLength);
+        if (below.entries.empty())
+            throw CorruptFile(path.string(), child, "page below the root holds no keys");
+        const cdx::PageEntry &last = below.entries.back();
+        cdx::PageEntry &entry = page(step.page, tree.keyLength).entries[step.index];
+        entry.key = last.key;
+        entry.recno = last.recno;
+        touch(step.page, tree.keyLength);
+        if (step.index + 1 != page(step.page, tree.keyLength).entries.size())
+            return;
+        child = step.page;
+    }
+}
+
+void detail::IndexChanges::collapseRoot(Tree &tree)
+{
+    for (;;) {
+        cdx::Page &root = page(tree.root, tree.keyLength);
+        if (root.leaf() || root.entries.size() != 1)
+            return;
+        const std::uint32_t child = root.entries.front().child;
+        release(tree.root);
+        page(child, tree.keyLength).attributes |= cdx::page::kRoot;
+        touch(child, tree.keyLength);
+        tree.root = child;
+    }
+}
+
+} // namespace xbase
