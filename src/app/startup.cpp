@@ -9,7 +9,6 @@
 #include "app/tablechecks.h"
 #include "app/dialogs/wdlgmyftp.h"
 #include "app/dialogs/wdtawelcome.h"
-#include "app/update/updatecheck.h"
 #include "projects/reorg.h"
 
 #include "acad/acadaccess.h"
@@ -147,6 +146,18 @@ StartUp::~StartUp() = default;
 
 bool StartUp::run()
 {
+    // The start-up is a recovery point of its own: an error that escapes a step is reported
+    // by the program-wide handler, and the program ends as when the project table is missing.
+    bool started = false;
+    if (core::runGuarded([&] { started = runSteps(); }))
+        return started;
+    if (m_setup.quit)
+        m_setup.quit();
+    return false;
+}
+
+bool StartUp::runSteps()
+{
     tellTheFirstSettingsProblem();
     core::ProgramGlobals &g = core::program();
     g.gcLanguage = extrasValue(QStringLiteral("Language")).toUpper();
@@ -218,12 +229,8 @@ bool StartUp::run()
     else
         m_shell->showMaximized();
     m_shell->MENUCOMMAND(QStringLiteral("DATEIPROJEKTEXPLORER"));
-    if (extrasValue(QStringLiteral("OnlineUpdate")) == u"1") {
-        dialogs::WDLGMYFTP download(m_shell.get());
-        update::UpdateCheckOptions options;
-        options.progress = &download;
-        update::CHKFORUPDATE(g.gcDBKPath, core::GETVER(), options);
-    }
+    if (extrasValue(QStringLiteral("OnlineUpdate")) == u"1")
+        dialogs::checkForUpdate(m_shell.get(), g.gcDBKPath, core::GETVER());
     return true;
 }
 

@@ -3,7 +3,9 @@
 #include "ui/dialogcenter.h"
 #include "ui/dialogunits.h"
 #include "ui/mytabcontrol.h"
+#include "ui/windowutilities.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -61,6 +63,47 @@ TEST_F(Windows, CenterPlacesTheDialogInTheMiddleOfTheDesktopKeepingItsSize)
     EXPECT_TRUE(CENTER(dialog));
     EXPECT_EQ(dialog.size(), QSize(301, 200));
     EXPECT_EQ(dialog.pos(), QPoint((desktop.width() - 301) >> 1, (desktop.height() - 200) >> 1));
+}
+
+// Counts its paintings.
+class PaintCounter : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+TEST_F(Windows, ForcePaintPaintsAtOnceWithoutTheEventLoop)
+{
+    PaintCounter window;
+    window.resize(200, 100);
+    window.show();
+    QCoreApplication::processEvents();
+    const int before = window.paints;
+    window.update();   // pending until the event loop runs
+    EXPECT_EQ(window.paints, before);
+    EXPECT_EQ(&ui::FORCEPAINT(window), &window);
+    EXPECT_EQ(window.paints, before + 1);
+}
+
+TEST_F(Windows, TheDrawingChooserAsksForDrawingsAndAnswersTheChosenFile)
+{
+    QWidget owner;
+    QList<ui::FileDialogRequest> asked;
+    QString chosen = "/plan/DBK/Hauptstraße.dwg";
+    const ui::FileDialog dialog = [&](QWidget *dialogOwner, const ui::FileDialogRequest &request) {
+        EXPECT_EQ(dialogOwner, &owner);
+        asked.append(request);
+        return ui::FileDialogAnswer{chosen, 1};
+    };
+    EXPECT_EQ(ui::GETDWGFILENAME(&owner, dialog), "/plan/DBK/Hauptstraße.dwg");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(asked[0].save);
+    EXPECT_EQ(asked[0].filters, QStringList{"AutoCAD-Zeichnungen (*.DWG *.dwg)"});
+    chosen.clear();
+    EXPECT_EQ(ui::GETDWGFILENAME(&owner, dialog), "");
 }
 
 TEST_F(Windows, DialogUnitsScaleWithTheFontsAverageLetterAndHeight)
