@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform::automation::peer {
@@ -59,11 +61,30 @@ std::optional<qint64> processStart(qint64 pid)
 }
 
 // A server's socket is made after its process started: one older than the process that has
-// its process id now was left by an earlier process of that id.
+// its process id now was left by an earlier process of that id, or the wall clock was set
+// forward since it was made (a resumed virtual machine), so the age alone decides nothing.
 bool predatesProcess(const struct stat &socket, qint64 pid)
 {
     const std::optional<qint64> started = processStart(pid);
     return started && qint64(socket.st_mtim.tv_sec) < *started;
+}
+
+// Whether a connection to the socket is refused: no server listens on it any more. A server
+// that listens but is slow to accept still counts as listening.
+bool nobodyListens(const QByteArray &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    const bool refused =
+        ::connect(probe, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+    ::close(probe);
+    return refused;
 }
 
 } // namespace
@@ -87,7 +108,8 @@ int removeStaleSockets(const QString &folder)
         if (::lstat(path.constData(), &status) != 0 || !S_ISSOCK(status.st_mode) || status.st_uid != ::getuid())
             continue;
         const qint64 pid = match.captured(1).toLongLong();
-        if ((processIsGone(pid) || predatesProcess(status, pid)) && ::unlink(path.constData()) == 0)
+        const bool stale = processIsGone(pid) || (predatesProcess(status, pid) && nobodyListens(path));
+        if (stale && ::unlink(path.constData()) == 0)
             ++removed;
     }
     return removed;

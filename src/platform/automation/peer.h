@@ -52,8 +52,8 @@ QString socketName(qint64 pid, quint64 random);
 
 // Removes from the folder the sockets that servers of this user left behind when they ended
 // without closing them (killed by a signal): those whose process is gone, and those older
-// than the process that has their process id now (it was given to another process). Answers
-// how many.
+// than the process that has their process id now (it was given to another process) on which
+// nobody listens. Answers how many.
 int removeStaleSockets(const QString &folder);
 
 // Whether the process at the other end of a connected local socket runs as this process's

@@ -435,6 +435,14 @@ TEST_F(AutomationBus, ClientErrorsForMissingAndVanishedServers)
     EXPECT_EQ(testsupport::errorKindOf([&] { m_app->get("Name"); }), Kind::ServerGone);
 }
 
+// Makes a file look a day old.
+void backdate(const QString &path)
+{
+    const timespec dayAgo{::time(nullptr) - 86400, 0};
+    const timespec times[2] = {dayAgo, dayAgo};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
 // A socket file made a day ago, as a server killed by a signal leaves it.
 void leaveSocketBehind(const QString &path)
 {
@@ -445,9 +453,7 @@ void leaveSocketBehind(const QString &path)
     std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     ::close(fd);
-    const timespec dayAgo{::time(nullptr) - 86400, 0};
-    const timespec times[2] = {dayAgo, dayAgo};
-    ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    backdate(path);
 }
 
 TEST(AutomationSockets, SocketsLeftByServersKilledBySignalsAreRemovedAtTheNextStart)
@@ -485,8 +491,11 @@ TEST(AutomationSockets, SocketsLeftByServersKilledBySignalsAreRemovedAtTheNextSt
     })) << sockets().join(' ').toStdString();
     EXPECT_TRUE(sockets().contains("brelvane-automation-notizen"));
 
-    // The socket of a server that runs is left alone.
+    // The socket of a server that runs is left alone, also when the clock was set forward
+    // since it was made (a resumed virtual machine): it then looks older than its process.
     const QStringList before = sockets();
+    for (const QString &name : before)
+        backdate(runtime.filePath(name));
     QProcess another;
     another.setProcessEnvironment(environment);
     another.start(QStringLiteral(TEST_SERVER), {"--progid", "StaleSocketC" + pid + ".Application"});
