@@ -20,6 +20,7 @@
 #include "maker/globalstore.h"
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
+#include "platform/eventsounds.h"
 #include "maker/registry.h"
 #include "platform/messageservice.h"
 #include "platform/numberedtexts.h"
@@ -47,7 +48,7 @@ QString extrasValue(const QString &name)
 
 void reportMissingProjectTable(const QString &folder, const QString &failure)
 {
-    QApplication::beep();
+    platform::WARNINGBEEP();
     platform::MessageBoxRequest box;
     box.caption = QStringLiteral("Brelvane Morvellian 5");
     box.text = QStringLiteral("Ich kann die Projekttabelle PROJEKTE.DBF im Verzeichnis\r\n") + folder +

@@ -3,10 +3,10 @@
 #include "maker/logfile.h"
 #include "maker/system.h"
 #include "platform/automation/error.h"
+#include "platform/eventsounds.h"
 #include "platform/messageservice.h"
 #include "platform/ui/dwgpreviewcontrol.h"
 
-#include <QApplication>
 
 namespace core {
 
@@ -70,7 +70,7 @@ void OLEERROR(std::exception_ptr error)
                 QStringLiteral("Ich konnte die Datei ") + e.file() + QStringLiteral(" nicht öffnen!"),
                 platform::MessageIcon::Error);
     } catch (...) {
-        QApplication::beep();
+        platform::ERRORBEEP();
         defaultErrorHandler(error);
     }
 }

@@ -6,6 +6,7 @@
 #include "maker/system.h"
 #include "platform/automation/error.h"
 #include "platform/recordingmessageservice.h"
+#include "support/recordedsounds.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
@@ -43,6 +44,7 @@ struct ErrorCase
     QString caption;   // empty: no box
     QString text;
     platform::MessageIcon icon;
+    QStringList sounds{};   // the event sounds asked for
 };
 
 TEST(ErrorHandler, EachKindOfErrorAtAMenuCommand)
@@ -60,11 +62,12 @@ TEST(ErrorHandler, EachKindOfErrorAtAMenuCommand)
         {"file open", [] { throw core::FileOpenError("/inst/DBK/FEHLT.DBF"); }, "Fehler",
          "Ich konnte die Datei /inst/DBK/FEHLT.DBF nicht öffnen!", platform::MessageIcon::Error},
         {"anything else", [] { throw std::runtime_error("kaputt"); }, "Brelvane Morvellian 5", "kaputt",
-         platform::MessageIcon::Error},
+         platform::MessageIcon::Error, {"dialog-error"}},
     };
     for (const ErrorCase &c : cases) {
         SCOPED_TRACE(c.name);
         platform::RecordingMessageService messages;
+        testsupport::RecordedSounds sounds;
         FailingShell shell;
         shell.failure = c.failure;
         ASSERT_TRUE(shell.hasCommand("FAILINGCOMMAND"));
@@ -78,6 +81,7 @@ TEST(ErrorHandler, EachKindOfErrorAtAMenuCommand)
             EXPECT_EQ(messages.boxes()[0].text, c.text);
             EXPECT_EQ(messages.boxes()[0].icon, c.icon);
         }
+        EXPECT_EQ(sounds.sounds(), c.sounds);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/recordingmessageservice.h"
 #include "support/cadstandin.h"
 #include "support/cuttexts.h"
+#include "support/recordedsounds.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
@@ -304,7 +305,9 @@ TEST_F(StartUpTest, AProjectTableThatCannotBeMadeEndsTheProgram)
 {
     // A folder in the way of the memo file: the table cannot be created.
     QDir().mkpath(m_installation.dbk() + "/PROJEKTE.FPT");
+    testsupport::RecordedSounds sounds;
     EXPECT_FALSE(start());
+    EXPECT_EQ(sounds.sounds(), QStringList{"dialog-warning"});
     EXPECT_FALSE(shell().isVisible());
     EXPECT_EQ(m_quits, 1);
     ASSERT_FALSE(m_messages.boxes().isEmpty());
