@@ -514,9 +514,11 @@ void MYSHELLWINDOW::FILEOPEN()
     ui::FileDialogRequest request;
     request.save = false;
     request.filters = {QStringLiteral("dBASE-Tabellen (*.dbf *.DBF)")};
-    const QString file = m_fileDialog(this, request).file;
-    if (!file.isEmpty())
-        ui::DOOPENFILE(file, this, [this](const QString &name) { NEWDATAWINDOW(name); });
+    request.offerReadOnly = true;
+    const ui::FileDialogAnswer answer = m_fileDialog(this, request);
+    if (!answer.file.isEmpty())
+        ui::DOOPENFILE(answer.file, this,
+                       [this, &answer](const QString &name) { NEWDATAWINDOW(name, answer.readOnly); });
 }
 
 void MYSHELLWINDOW::CLOSEALL()

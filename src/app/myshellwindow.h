@@ -125,7 +125,8 @@ public:
     void NEWDATAWINDOW(const QString &fileName, bool readOnly = false);
     // The open standard table windows, in the order of opening.
     QList<ui::STDDATAWINDOW *> aChildWindows() const;
-    // Asks for a table in a file dialog and opens it in a standard table window.
+    // Asks for a table in a file dialog and opens it in a standard table window, read only
+    // when the dialog's "Schreibgeschützt öffnen" was ticked.
     Q_INVOKABLE void FILEOPEN();
     // Closes every standard table window.
     Q_INVOKABLE void CLOSEALL();

@@ -80,7 +80,6 @@ TEST(ProgramGlobals, EditFontOnlyForItsTwoSettings)
     core::DESTROYGLOBALS();
 }
 
-// The quit asks a running companion server to quit; none running is no error.
 TEST(ProgramGlobals, FileTypesAreTheDesktopsRegisteredExtensionsEachOnce)
 {
     const QStringList types = core::GETFILETYPES();
@@ -108,6 +107,7 @@ TEST(ProgramGlobals, WaitSecondsWaitsThatLongWhileTimersRun)
     EXPECT_LT(clock.elapsed(), 1000);
 }
 
+// The quit asks a running companion server to quit; none running is no error.
 TEST(ProgramQuit, AsksTheCompanionServerToQuit)
 {
     testsupport::ensureCoreApplication();

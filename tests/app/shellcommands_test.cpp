@@ -86,18 +86,27 @@ TEST_F(ShellCommands, TableWindowCommandsNoMenuNamesAreReachedByName)
     app::MYSHELLWINDOW shell;
     QList<ui::FileDialogRequest> asked;
     QString chosen = table;
+    bool readOnly = true;
     shell.setFileDialog([&](QWidget *owner, const ui::FileDialogRequest &request) {
         EXPECT_EQ(owner, &shell);
         asked.append(request);
-        return ui::FileDialogAnswer{chosen, 1};
+        return ui::FileDialogAnswer{chosen, 1, readOnly};
     });
 
     shell.MENUCOMMAND("FILEOPEN");
     ASSERT_EQ(asked.size(), 1);
     EXPECT_FALSE(asked[0].save);
+    EXPECT_TRUE(asked[0].offerReadOnly);
     EXPECT_EQ(asked[0].filters, QStringList{"dBASE-Tabellen (*.dbf *.DBF)"});
     ASSERT_EQ(shell.aChildWindows().size(), 1);
     EXPECT_EQ(shell.aChildWindows()[0]->windowTitle(), "Datenbank anzeigen: " + table);
+    // Opened as the dialog's read-only choice says.
+    EXPECT_FALSE(shell.aChildWindows()[0]->SERVER()->APPEND());
+    shell.MENUCOMMAND("CLOSEALL");
+    readOnly = false;
+    shell.MENUCOMMAND("FILEOPEN");
+    ASSERT_EQ(shell.aChildWindows().size(), 1);
+    EXPECT_TRUE(shell.aChildWindows()[0]->SERVER()->APPEND());
     chosen = m_inst.writeFile("DBK/NOTIZ.TXT", "x");
     shell.MENUCOMMAND("FILEOPEN");
     ASSERT_EQ(m_messages.boxes().size(), 1);

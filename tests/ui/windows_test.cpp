@@ -5,8 +5,12 @@
 #include "ui/mytabcontrol.h"
 #include "ui/windowutilities.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -14,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -104,6 +110,35 @@ TEST_F(Windows, TheDrawingChooserAsksForDrawingsAndAnswersTheChosenFile)
     EXPECT_EQ(asked[0].filters, QStringList{"AutoCAD-Zeichnungen (*.DWG *.dwg)"});
     chosen.clear();
     EXPECT_EQ(ui::GETDWGFILENAME(&owner, dialog), "");
+}
+
+TEST_F(Windows, AnOpenDialogOffersToOpenReadOnlyWhenAsked)
+{
+    QTemporaryDir folder;
+    const QString table = folder.filePath("ORTE.DBF");
+    QFile(table).open(QIODevice::WriteOnly);
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "offered" : "not offered");
+        bool boxFound = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            if (auto *box = dialog->findChild<QCheckBox *>()) {
+                boxFound = box->text() == "Schreibgeschützt öffnen" && box->isVisibleTo(dialog);
+                box->setChecked(true);
+            }
+            dialog->selectFile(table);
+            static_cast<QDialog *>(dialog)->accept();   // the dialog's own check of the name
+        });
+        FileDialogRequest request;
+        request.save = false;
+        request.filters = {"dBASE-Tabellen (*.dbf *.DBF)"};
+        request.offerReadOnly = offered;
+        const FileDialogAnswer answer = showFileDialog(nullptr, request);
+        EXPECT_EQ(answer.file, table);
+        EXPECT_EQ(boxFound, offered);
+        EXPECT_EQ(answer.readOnly, offered);
+    }
 }
 
 TEST_F(Windows, DialogUnitsScaleWithTheFontsAverageLetterAndHeight)
