@@ -102,6 +102,15 @@ void detail::IndexChanges::mapFile()
     m_mapSize = size;
 }
 
+std::string_view detail::IndexChanges::mapped()
+{
+    struct stat st{};
+    if (::fstat(fd(), &st) != 0 || std::uint64_t(st.st_size) % cdx::kPageSize != 0 || !m_map
+        || m_mapSize != std::uint64_t(st.st_size))
+        return {};
+    return {m_map, m_mapSize};
+}
+
 void detail::IndexChanges::unmapFile()
 {
     if (m_map)
@@ -184,7 +193,11 @@ void detail::IndexChanges::writeFailed(const char *what, int error)
 void detail::IndexChanges::reset(std::uint32_t newCounter)
 {
     counter = newCounter;
-    unmapFile(); // mapped again as far as the file now reaches; the handle and its locks stay
+    // Mapped again as far as the file now reaches (the handle and its locks stay); a mapping
+    // that still covers the file as it is stays, as it is what each move reads.
+    struct stat st{};
+    if (!m_map || m_fd < 0 || ::fstat(m_fd, &st) != 0 || std::uint64_t(st.st_size) != m_mapSize)
+        unmapFile();
     m_sizeReserved = 0;
     m_pages.clear();
     m_dirty.clear();
@@ -446,9 +459,11 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
     }
     for (Tree *tree : trees)
         tree->rootOnDisk = tree->root;
+    ++counter;
+    for (Tree *tree : trees)
+        tree->rootCounter = counter;
     // Free list, change counter and the cleared mark in one write: the directory header's
     // bytes from the free list to the mark, as last read or written.
-    ++counter;
     if (m_directoryDirty)
         directoryHeader.replace(cdx::header::kFreeList, 4, le32Bytes(m_freeList));
     directoryHeader.replace(cdx::header::kChangeCounter, 4, be32Bytes(counter));
@@ -514,6 +529,42 @@ void detail::IndexChanges::writeWhole(const std::vector<std::string> &front, con
     }
     marked = false;
     releaseMarkLock();
+}
+
+detail::IndexChanges::PageReading::PageReading(IndexChanges &changes) : m_changes(changes)
+{
+    if (!changes.shared)
+        return;
+    if (!changes.m_lockHeld) {
+        changes.lock(false);
+        m_locked = true;
+    }
+    try {
+        if (changes.changedOnDisk()) {
+            if (changes.modified)
+                throw OperationalError(OperationalError::Kind::InvalidArgument,
+                                       "index " + changes.path.string()
+                                           + " was written by another program while this one held unwritten changes");
+            char state[8];
+            changes.readHeader(cdx::header::kFreeList, state, sizeof state);
+            std::uint32_t newCounter = 0;
+            for (int i = 0; i < 4; ++i)
+                newCounter = newCounter << 8 | static_cast<unsigned char>(state[4 + i]);
+            changes.reset(newCounter);
+            changes.directoryHeader.replace(cdx::header::kFreeList, sizeof state, state, sizeof state);
+            changes.pagesOnly = true;
+        }
+    } catch (...) {
+        if (m_locked)
+            changes.unlock();
+        throw;
+    }
+}
+
+detail::IndexChanges::PageReading::~PageReading()
+{
+    if (m_locked)
+        m_changes.unlock();
 }
 
 } // namespace xbase

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,7 +33,17 @@ struct IndexChanges
         std::uint32_t rootOnDisk = 0; // as the tag header says
         std::size_t keyLength = 0;
         bool descending = false;
+        std::uint32_t rootCounter = 0; // the change counter `root` was read at
     };
+
+    // An entry of a tree as its page holds it (the key in file bytes).
+    struct Found
+    {
+        std::string key;
+        std::uint32_t recno = 0;
+    };
+    // Holds for a leading run of a tree's order.
+    using Before = std::function<bool(std::string_view key, std::uint32_t recno)>;
 
     std::filesystem::path path;
     bool readOnly = false;  // never written: changes (repairs) live in memory only
@@ -42,6 +53,9 @@ struct IndexChanges
     bool repaired = false;  // a tag was rebuilt from the table: the next write tidies up
     bool marked = false;    // this program set the "changing" mark on disk
     bool damaged = false;   // a write failed: the tags are rebuilt from the table before the next change
+    // Another program changed the file since its tags' entries were read: the tags are
+    // walked and changed on their pages until something needs the entries again.
+    bool pagesOnly = false;
     std::uint32_t counter = 0;   // the directory's change counter as last read or written
     std::string directoryHeader; // its first page as last read or written
 
@@ -83,6 +97,30 @@ struct IndexChanges
     void clearMark();
     // Forgets every page read (after the file was read or written anew).
     void reset(std::uint32_t newCounter);
+    // The whole file as mapped now; empty when it cannot be mapped or ends in a partial page.
+    std::string_view mapped();
+
+    // Walking a tree on its pages, in tree order: the first entry `before` does not hold
+    // for, and the last one it holds for. Pages are read under the index lock (see
+    // PageReading); a page that contradicts the tree is a CorruptFile.
+    std::optional<Found> firstNotBefore(Tree &tree, const Before &before);
+    std::optional<Found> lastBefore(Tree &tree, const Before &before);
+
+    // Pages read outside a change: the index read lock unless a lock is held already, and,
+    // when another program changed the file since it was last looked at, every page read
+    // before forgotten and the tags' entries taken as out of date.
+    class PageReading
+    {
+    public:
+        explicit PageReading(IndexChanges &changes);
+        ~PageReading();
+        PageReading(const PageReading &) = delete;
+        PageReading &operator=(const PageReading &) = delete;
+
+    private:
+        IndexChanges &m_changes;
+        bool m_locked = false;
+    };
 
 private:
     struct Step
@@ -125,6 +163,14 @@ private:
     void followLastKey(Tree &tree, std::vector<Step> steps, std::uint32_t child);
     void collapseRoot(Tree &tree);
     void readDirectoryState();
+    // The tree's root, read again from its header when the file changed since.
+    std::uint32_t root(Tree &tree);
+    struct Place
+    {
+        std::uint32_t page;
+        std::size_t index; // may be the page's entry count: past its last entry
+    };
+    Place locate(Tree &tree, const Before &before);
 
     int m_fd = -1;
     bool m_lockHeld = false;    // the index lock, read or write

@@ -17,6 +17,22 @@ namespace xbase {
 
 namespace {
 
+std::uint32_t le32(std::string_view b, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        v |= std::uint32_t(static_cast<unsigned char>(b[at + i])) << (8 * i);
+    return v;
+}
+
+std::uint32_t be32(std::string_view b, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
 std::string readFile(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -61,6 +77,89 @@ bool CdxFile::refresh(RecordSource *records)
         rebuildAfterFailedWrite(*records);
         return true;
     }
+    if (!(m_changes->modified || m_changes->damaged) && followPages())
+        return true;
+    readAgain(records);
+    return true;
+}
+
+// The directory header and its root page, and each tag's header, without what changes as
+// keys change (free list, change counter, mark, roots); empty when a header lies outside.
+std::string CdxFile::layoutOf(std::string_view file) const
+{
+    std::string layout;
+    const auto add = [&](std::uint64_t from, std::uint64_t to) {
+        if (to > file.size())
+            return false;
+        layout.append(file.substr(from, to - from));
+        return true;
+    };
+    const std::uint32_t directoryRoot = le32(file, cdx::header::kRoot);
+    bool inside = add(0, 4) && add(cdx::header::kKeyLength, cdx::header::kUnwritten)
+        && add(cdx::header::kUnwritten + sizeof cdx::header::kUnwrittenMark, cdx::kHeaderSize)
+        && add(directoryRoot, std::uint64_t(directoryRoot) + cdx::kPageSize);
+    for (const auto &t : m_tags)
+        inside = inside && add(t->m_tree.header + std::uint64_t(cdx::header::kKeyLength), t->m_tree.header + std::uint64_t(cdx::kHeaderSize));
+    return inside ? layout : std::string();
+}
+
+bool CdxFile::followPages()
+{
+    // What the next moves and changes read are the pages as they are now; a file whose tags
+    // moved, or that a dead program left marked or cut, is read whole and checked instead.
+    detail::IndexChanges &changes = *m_changes;
+    changes.reset(changes.counter);
+    const std::string_view file = changes.mapped();
+    if (file.size() < cdx::kHeaderSize + cdx::kPageSize || file.size() % cdx::kPageSize != 0)
+        return false;
+    const std::string name = m_path.string();
+    const bool marked = file.substr(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark)
+        == std::string_view(cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
+    if (marked && !changes.markHeldElsewhere())
+        return false;
+    const auto useRoots = [&](std::uint32_t newCounter) {
+        for (const auto &t : m_tags) {
+            t->m_tree.root = t->m_tree.rootOnDisk = le32(file, t->m_tree.header + cdx::header::kRoot);
+            t->m_tree.rootCounter = newCounter;
+        }
+        changes.counter = newCounter;
+        changes.directoryHeader = std::string(file.substr(0, cdx::kPageSize));
+        changes.marked = false;
+        changes.pagesOnly = true;
+        return true;
+    };
+    // Mostly only keys moved: the directory and the tag headers, roots aside, are as before.
+    std::string layout = layoutOf(file);
+    if (!layout.empty() && layout == m_layout)
+        return useRoots(be32(file, cdx::header::kChangeCounter));
+    try {
+        const cdx::TreeHeader dir = cdx::decodeHeader(file, 0, name);
+        const cdx::KeyList names = cdx::decodeTree(file, dir.root, cdx::header::kRoot, dir.keyLength, name);
+        if (names.size() != m_tags.size())
+            return false;
+        std::vector<std::uint32_t> roots;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::string tagName(names.key(i));
+            tagName.erase(tagName.find_last_not_of(std::string(" \0", 2)) + 1);
+            const CdxTag *mine = tag(tagName);
+            if (!mine || mine->m_tree.header != names.recno(i))
+                return false;
+            const cdx::TreeHeader h = cdx::decodeHeader(file, names.recno(i), name);
+            const TagDefinition &d = mine->definition();
+            if (h.keyExpression != d.keyExpression || h.forCondition != d.forCondition
+                || bool(h.options & cdx::header::kUnique) != d.unique || h.descending != d.descending
+                || h.keyLength != mine->keyLength())
+                return false;
+        }
+        m_layout = std::move(layout);
+        return useRoots(dir.changeCounter);
+    } catch (const CorruptFile &) {
+        return false;
+    }
+}
+
+void CdxFile::readAgain(RecordSource *records)
+{
     const bool hadChanges = m_changes->modified || m_changes->damaged;
     if (hadChanges && !records)
         throw OperationalError(OperationalError::Kind::InvalidArgument, "index " + m_path.string()
@@ -99,9 +198,10 @@ bool CdxFile::refresh(RecordSource *records)
     m_changes->marked = from.marked;
     from.modified = from.marked = false; // its tags moved here; it must not write on destruction
     m_changes->damaged = false;
+    m_changes->pagesOnly = false;
+    m_layout.clear();
     if (hadChanges)
         reindex(*records);
-    return true;
 }
 
 void CdxFile::load(RecordSource *repairFrom)
@@ -172,6 +272,7 @@ void CdxFile::load(RecordSource *repairFrom)
         }
         fresh->m_tree.header = tagOffset;
         fresh->m_tree.root = fresh->m_tree.rootOnDisk = h.root;
+        fresh->m_tree.rootCounter = dir.changeCounter;
 
         if (stale) {
             repair(*fresh, "von einem beendeten Programm mitten in einer Änderung verlassen");

@@ -28,7 +28,7 @@ int treeOrder(const detail::IndexChanges::Tree &tree, std::string_view aKey, std
 std::optional<std::uint32_t> detail::IndexChanges::descend(Tree &tree, std::string_view key, std::uint32_t recno,
                                                            bool extending, std::vector<Step> &steps)
 {
-    std::uint32_t at = tree.root;
+    std::uint32_t at = root(tree);
     for (int depth = 0;; ++depth) {
         if (depth > 32)
             throw CorruptFile(path.string(), at, "tree deeper than 32 levels");
@@ -278,6 +278,76 @@ void detail::IndexChanges::collapseRoot(Tree &tree)
         page(child, tree.keyLength).attributes |= cdx::page::kRoot;
         touch(child, tree.keyLength);
         tree.root = child;
+    }
+}
+
+std::uint32_t detail::IndexChanges::root(Tree &tree)
+{
+    if (tree.rootCounter == counter || tree.header == 0)
+        return tree.root;
+    char bytes[2 + 4];
+    readHeader(tree.header + cdx::header::kRoot, bytes + 2, 4);
+    readHeader(tree.header + cdx::header::kKeyLength, bytes, 2);
+    const std::size_t keyLength = std::size_t(static_cast<unsigned char>(bytes[0]))
+        | std::size_t(static_cast<unsigned char>(bytes[1])) << 8;
+    if (keyLength != tree.keyLength)
+        throw CorruptFile(path.string(), tree.header, "the tag header at this place no longer belongs to the tag");
+    std::uint32_t rootOffset = 0;
+    for (int i = 0; i < 4; ++i)
+        rootOffset |= std::uint32_t(static_cast<unsigned char>(bytes[2 + i])) << (8 * i);
+    tree.root = tree.rootOnDisk = rootOffset;
+    tree.rootCounter = counter;
+    return tree.root;
+}
+
+detail::IndexChanges::Place detail::IndexChanges::locate(Tree &tree, const Before &before)
+{
+    std::uint32_t at = root(tree);
+    for (int depth = 0;; ++depth) {
+        if (depth > 32)
+            throw CorruptFile(path.string(), at, "tree deeper than 32 levels");
+        const cdx::Page &p = page(at, tree.keyLength);
+        auto it = std::partition_point(p.entries.begin(), p.entries.end(),
+                                       [&](const cdx::PageEntry &e) { return before(e.key, e.recno); });
+        if (p.leaf())
+            return {at, std::size_t(it - p.entries.begin())};
+        if (p.entries.empty())
+            throw CorruptFile(path.string(), at, "interior page without entries");
+        if (it == p.entries.end()) // nothing after: the end of the last child
+            it = std::prev(it);
+        at = it->child;
+    }
+}
+
+std::optional<detail::IndexChanges::Found> detail::IndexChanges::firstNotBefore(Tree &tree, const Before &before)
+{
+    Place place = locate(tree, before);
+    for (std::uint64_t walked = 0;; ++walked) {
+        const cdx::Page &p = page(place.page, tree.keyLength);
+        if (place.index < p.entries.size())
+            return Found{p.entries[place.index].key, p.entries[place.index].recno};
+        if (p.right == cdx::kNoPage)
+            return std::nullopt;
+        if (walked * cdx::kPageSize > m_fileSize)
+            throw CorruptFile(path.string(), place.page, "leaf links run in a circle");
+        place = {p.right, 0};
+    }
+}
+
+std::optional<detail::IndexChanges::Found> detail::IndexChanges::lastBefore(Tree &tree, const Before &before)
+{
+    Place place = locate(tree, before);
+    for (std::uint64_t walked = 0;; ++walked) {
+        const cdx::Page &p = page(place.page, tree.keyLength);
+        if (place.index > 0) {
+            const cdx::PageEntry &e = p.entries[std::min(place.index, p.entries.size()) - 1];
+            return Found{e.key, e.recno};
+        }
+        if (p.left == cdx::kNoPage)
+            return std::nullopt;
+        if (walked * cdx::kPageSize > m_fileSize)
+            throw CorruptFile(path.string(), place.page, "leaf links run in a circle");
+        place = {p.left, page(p.left, tree.keyLength).entries.size()};
     }
 }
 
