@@ -277,14 +277,15 @@ private:
     std::unique_ptr<CdxTag> makeTag(TagDefinition definition) const;
     void load(RecordSource *repairFrom);
     bool followPages();
-    std::string layoutOf(std::string_view file) const;
+    std::optional<std::string> layout();
+    bool sameTags();
     void readAgain(RecordSource *records);
     void writeWhole();
     std::vector<detail::IndexChanges::Tree *> trees();
 
     std::filesystem::path m_path;
     std::vector<Field> m_fields;
-    std::string m_layout; // layoutOf() the file when its tags were last found to be these
+    std::string m_layout; // layout() of the file when its tags were last found to be these
     std::vector<std::unique_ptr<CdxTag>> m_tags;
     std::unique_ptr<detail::IndexChanges> m_changes; // stable address shared with the tags
 };

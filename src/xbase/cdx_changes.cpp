@@ -105,10 +105,25 @@ void detail::IndexChanges::mapFile()
 std::string_view detail::IndexChanges::mapped()
 {
     struct stat st{};
-    if (::fstat(fd(), &st) != 0 || std::uint64_t(st.st_size) % cdx::kPageSize != 0 || !m_map
-        || m_mapSize != std::uint64_t(st.st_size))
+    if (::fstat(fd(), &st) != 0 || std::uint64_t(st.st_size) % cdx::kPageSize != 0)
         return {};
-    return {m_map, m_mapSize};
+    if (m_mapSize != std::uint64_t(st.st_size)) {
+        unmapFile();
+        mapFile();
+    }
+    return m_mapSize == std::uint64_t(st.st_size) ? std::string_view(m_map, m_mapSize) : std::string_view();
+}
+
+std::optional<std::string> detail::IndexChanges::bytes(std::uint64_t at, std::size_t n)
+{
+    struct stat st{};
+    if (::fstat(fd(), &st) != 0)
+        ioFailure(path, "read");
+    if (std::uint64_t(st.st_size) % cdx::kPageSize != 0 || at + n > std::uint64_t(st.st_size))
+        return std::nullopt;
+    std::string out(n, '\0');
+    readHeader(at, out.data(), n);
+    return out;
 }
 
 void detail::IndexChanges::unmapFile()
@@ -193,10 +208,12 @@ void detail::IndexChanges::writeFailed(const char *what, int error)
 void detail::IndexChanges::reset(std::uint32_t newCounter)
 {
     counter = newCounter;
-    // Mapped again as far as the file now reaches (the handle and its locks stay); a mapping
-    // that still covers the file as it is stays, as it is what each move reads.
+    // Mapped again as far as the file now reaches (the handle and its locks stay). A file that
+    // only grew a little keeps its mapping, which is what each move reads; pages behind it
+    // are read with pread.
     struct stat st{};
-    if (!m_map || m_fd < 0 || ::fstat(m_fd, &st) != 0 || std::uint64_t(st.st_size) != m_mapSize)
+    if (!m_map || m_fd < 0 || ::fstat(m_fd, &st) != 0 || std::uint64_t(st.st_size) < m_mapSize
+        || std::uint64_t(st.st_size) > m_mapSize + m_mapSize / 4)
         unmapFile();
     m_sizeReserved = 0;
     m_pages.clear();

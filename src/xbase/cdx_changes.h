@@ -99,6 +99,8 @@ struct IndexChanges
     void reset(std::uint32_t newCounter);
     // The whole file as mapped now; empty when it cannot be mapped or ends in a partial page.
     std::string_view mapped();
+    // `n` bytes of the file from `at`; nothing when the file ends before or in a partial page.
+    std::optional<std::string> bytes(std::uint64_t at, std::size_t n);
 
     // Walking a tree on its pages, in tree order: the first entry `before` does not hold
     // for, and the last one it holds for. Pages are read under the index lock (see

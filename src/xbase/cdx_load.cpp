@@ -84,23 +84,27 @@ bool CdxFile::refresh(RecordSource *records)
 }
 
 // The directory header and its root page, and each tag's header, without what changes as
-// keys change (free list, change counter, mark, roots); empty when a header lies outside.
-std::string CdxFile::layoutOf(std::string_view file) const
+// keys change (free list, change counter, mark, roots); nothing when a part lies outside the
+// file's whole pages.
+std::optional<std::string> CdxFile::layout()
 {
-    std::string layout;
-    const auto add = [&](std::uint64_t from, std::uint64_t to) {
-        if (to > file.size())
-            return false;
-        layout.append(file.substr(from, to - from));
-        return true;
-    };
-    const std::uint32_t directoryRoot = le32(file, cdx::header::kRoot);
-    bool inside = add(0, 4) && add(cdx::header::kKeyLength, cdx::header::kUnwritten)
-        && add(cdx::header::kUnwritten + sizeof cdx::header::kUnwrittenMark, cdx::kHeaderSize)
-        && add(directoryRoot, std::uint64_t(directoryRoot) + cdx::kPageSize);
-    for (const auto &t : m_tags)
-        inside = inside && add(t->m_tree.header + std::uint64_t(cdx::header::kKeyLength), t->m_tree.header + std::uint64_t(cdx::kHeaderSize));
-    return inside ? layout : std::string();
+    detail::IndexChanges &changes = *m_changes;
+    const std::optional<std::string> directory = changes.bytes(0, cdx::kHeaderSize);
+    if (!directory)
+        return std::nullopt;
+    std::string result = directory->substr(0, 4) + directory->substr(cdx::header::kKeyLength, cdx::header::kUnwritten - cdx::header::kKeyLength)
+        + directory->substr(cdx::header::kUnwritten + sizeof cdx::header::kUnwrittenMark);
+    const std::optional<std::string> root = changes.bytes(le32(*directory, cdx::header::kRoot), cdx::kPageSize);
+    if (!root)
+        return std::nullopt;
+    result += *root;
+    for (const auto &t : m_tags) {
+        const std::optional<std::string> header = changes.bytes(t->m_tree.header, cdx::kHeaderSize);
+        if (!header)
+            return std::nullopt;
+        result += header->substr(cdx::header::kKeyLength);
+    }
+    return result;
 }
 
 bool CdxFile::followPages()
@@ -109,35 +113,42 @@ bool CdxFile::followPages()
     // moved, or that a dead program left marked or cut, is read whole and checked instead.
     detail::IndexChanges &changes = *m_changes;
     changes.reset(changes.counter);
-    const std::string_view file = changes.mapped();
-    if (file.size() < cdx::kHeaderSize + cdx::kPageSize || file.size() % cdx::kPageSize != 0)
+    const std::optional<std::string> directory = changes.bytes(0, cdx::kPageSize);
+    if (!directory)
         return false;
-    const std::string name = m_path.string();
-    const bool marked = file.substr(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark)
+    const bool marked = std::string_view(*directory).substr(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark)
         == std::string_view(cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
     if (marked && !changes.markHeldElsewhere())
         return false;
-    const auto useRoots = [&](std::uint32_t newCounter) {
-        for (const auto &t : m_tags) {
-            t->m_tree.root = t->m_tree.rootOnDisk = le32(file, t->m_tree.header + cdx::header::kRoot);
-            t->m_tree.rootCounter = newCounter;
-        }
-        changes.counter = newCounter;
-        changes.directoryHeader = std::string(file.substr(0, cdx::kPageSize));
-        changes.marked = false;
-        changes.pagesOnly = true;
-        return true;
-    };
     // Mostly only keys moved: the directory and the tag headers, roots aside, are as before.
-    std::string layout = layoutOf(file);
-    if (!layout.empty() && layout == m_layout)
-        return useRoots(be32(file, cdx::header::kChangeCounter));
+    std::optional<std::string> now = layout();
+    if (!now)
+        return false;
+    if (*now != m_layout && !sameTags())
+        return false;
+    m_layout = std::move(*now);
+    for (const auto &t : m_tags) {
+        t->m_tree.root = t->m_tree.rootOnDisk = le32(*changes.bytes(t->m_tree.header, 4), 0);
+        t->m_tree.rootCounter = be32(*directory, cdx::header::kChangeCounter);
+    }
+    changes.counter = be32(*directory, cdx::header::kChangeCounter);
+    changes.directoryHeader = *directory;
+    changes.marked = false;
+    changes.pagesOnly = true;
+    return true;
+}
+
+bool CdxFile::sameTags()
+{
+    const std::string_view file = m_changes->mapped();
+    if (file.size() < cdx::kHeaderSize + cdx::kPageSize)
+        return false;
+    const std::string name = m_path.string();
     try {
         const cdx::TreeHeader dir = cdx::decodeHeader(file, 0, name);
         const cdx::KeyList names = cdx::decodeTree(file, dir.root, cdx::header::kRoot, dir.keyLength, name);
         if (names.size() != m_tags.size())
             return false;
-        std::vector<std::uint32_t> roots;
         for (std::size_t i = 0; i < names.size(); ++i) {
             std::string tagName(names.key(i));
             tagName.erase(tagName.find_last_not_of(std::string(" \0", 2)) + 1);
@@ -151,8 +162,7 @@ bool CdxFile::followPages()
                 || h.keyLength != mine->keyLength())
                 return false;
         }
-        m_layout = std::move(layout);
-        return useRoots(dir.changeCounter);
+        return true;
     } catch (const CorruptFile &) {
         return false;
     }
