@@ -431,20 +431,23 @@ std::optional<std::string> WorkAreaOrders::setBottomScope(std::optional<std::str
     return previous ? std::optional(codePageOf(m_area).toUtf8(*previous)) : std::nullopt;
 }
 
-void WorkAreaOrders::refreshShared()
+std::shared_ptr<void> WorkAreaOrders::refreshShared()
 {
     // Under the file lock nobody else changes the table or its keys: one look after taking
     // it is enough.
     if (!m_area.isShared() || (m_area.fileLocked() && m_refreshedUnderFileLock))
-        return;
+        return nullptr;
+    // A change held by the area is committed first: its locks are taken before the index
+    // locks, as every change takes them.
+    m_area.commit();
+    auto locked = std::make_shared<IndexLocks>(m_files, LockType::Read);
     const std::string controllingName = order();
-    for (const auto &f : m_files) {
-        const IndexLock locked(*f, LockType::Read);
+    for (const auto &f : m_files)
         f->refresh(m_records.get());
-    }
     m_refreshedUnderFileLock = m_area.fileLocked();
     if (m_order && !m_order->alive()) // another program redefined the tag
         control(findTag(controllingName));
+    return locked;
 }
 
 void WorkAreaOrders::sharedChangeBegins(std::optional<std::string_view> before, std::string_view after)
@@ -499,7 +502,7 @@ void WorkAreaOrders::releaseChanging()
 
 void WorkAreaOrders::goTop()
 {
-    refreshShared();
+    const auto reading = refreshShared();
     m_found = false;
     m_area.goTop();
     followRelations();
@@ -507,7 +510,7 @@ void WorkAreaOrders::goTop()
 
 void WorkAreaOrders::goBottom()
 {
-    refreshShared();
+    const auto reading = refreshShared();
     m_found = false;
     m_area.goBottom();
     followRelations();
@@ -515,7 +518,7 @@ void WorkAreaOrders::goBottom()
 
 void WorkAreaOrders::skip(long count)
 {
-    refreshShared();
+    const auto reading = refreshShared();
     m_found = false;
     m_area.skip(count);
     followRelations();
@@ -523,7 +526,7 @@ void WorkAreaOrders::skip(long count)
 
 void WorkAreaOrders::goTo(std::uint32_t recno)
 {
-    refreshShared();
+    const auto reading = refreshShared();
     m_found = false;
     m_area.goTo(recno);
     followRelations();
@@ -550,7 +553,7 @@ bool WorkAreaOrders::seek(std::string_view key, SeekMatch match, bool softSeek)
 bool WorkAreaOrders::seekBytes(std::string key, SeekMatch match, bool softSeek)
 {
     m_area.commit(); // a committed change may move keys; do it before the cursor lands
-    refreshShared();
+    const auto reading = refreshShared();
     TagCursor &cursor = controlling("seek").cursor();
     cursor.seek(key, match, softSeek);
     while (!cursor.eof() && deletedHidden() && m_records->current(cursor.recno())[0] == '*')
