@@ -216,6 +216,15 @@ void detail::IndexChanges::reset(std::uint32_t newCounter)
         || std::uint64_t(st.st_size) > m_mapSize + m_mapSize / 4)
         unmapFile();
     m_sizeReserved = 0;
+    // Pages decoded from bytes they still match need no decoding when the file changed
+    // elsewhere: kept with those bytes, they are taken again when the bytes on disk agree.
+    m_readBefore.clear();
+    for (auto &[offset, decoded] : m_pages) {
+        const auto read = m_readBytes.find(offset);
+        if (read != m_readBytes.end() && !m_dirty.contains(offset))
+            m_readBefore.emplace(offset, ReadPage{std::move(read->second.first), read->second.second, std::move(decoded)});
+    }
+    m_readBytes.clear();
     m_pages.clear();
     m_dirty.clear();
     m_encoded.clear();
@@ -353,7 +362,19 @@ cdx::Page &detail::IndexChanges::page(std::uint32_t offset, std::size_t keyLengt
         const auto relinked = m_encoded.find(offset); // a page whose link alone changed
         const std::string_view bytes =
             relinked != m_encoded.end() ? std::string_view(relinked->second) : readPage(offset, buffer);
-        it = m_pages.emplace(offset, cdx::decodePage(bytes, offset, keyLength, path.string())).first;
+        const auto before = m_readBefore.find(offset);
+        if (relinked == m_encoded.end() && before != m_readBefore.end() && before->second.keyLength == keyLength
+            && before->second.bytes == bytes) {
+            // Unchanged since it was read before another program's change: no need to decode.
+            it = m_pages.emplace(offset, std::move(before->second.page)).first;
+            m_readBytes[offset] = {std::move(before->second.bytes), keyLength};
+        } else {
+            it = m_pages.emplace(offset, cdx::decodePage(bytes, offset, keyLength, path.string())).first;
+            if (relinked == m_encoded.end())
+                m_readBytes[offset] = {std::string(bytes), keyLength};
+        }
+        if (before != m_readBefore.end())
+            m_readBefore.erase(before);
         // A leaf's bytes are kept, so that keys added to it are put into them in place, unless
         // another program wrote a free space that its keys do not leave.
         if (it->second.leaf()) {
@@ -423,6 +444,7 @@ void detail::IndexChanges::release(std::uint32_t offset)
 {
     readDirectoryState();
     m_pages.erase(offset);
+    m_readBytes.erase(offset);
     m_dirty.erase(offset);
     m_encoded.erase(offset);
     m_freed[offset] = cdx::freePage(m_freeList);
@@ -452,6 +474,10 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
                 encoded = m_encoded.emplace(offset, std::move(*bytes)).first;
             }
             writeAt(offset, encoded->second.data(), encoded->second.size());
+            if (m_pages.contains(offset))
+                m_readBytes[offset] = {encoded->second, keyLength};
+            else
+                m_readBytes.erase(offset);
             if (g_pageWriteObserver)
                 g_pageWriteObserver(++written, m_dirty.size());
         }

@@ -185,6 +185,15 @@ private:
     std::uint32_t m_freeList = cdx::kNoPage;
     bool m_stateRead = false; // free list and file size known
     std::unordered_map<std::uint32_t, cdx::Page> m_pages;
+    // What a page in m_pages was decoded from (or written as), with its tree's key length.
+    std::unordered_map<std::uint32_t, std::pair<std::string, std::size_t>> m_readBytes;
+    struct ReadPage
+    {
+        std::string bytes;
+        std::size_t keyLength;
+        cdx::Page page;
+    };
+    std::unordered_map<std::uint32_t, ReadPage> m_readBefore; // m_pages before the last reset
     std::map<std::uint32_t, std::size_t> m_dirty; // page -> key length of its tree
     // The bytes of pages as they are now, where known: leaves as read or last encoded, pages
     // whose link alone changed; a change that does not encode the page drops them.
