@@ -116,10 +116,8 @@ std::string_view detail::IndexChanges::mapped()
 
 std::optional<std::string> detail::IndexChanges::bytes(std::uint64_t at, std::size_t n)
 {
-    struct stat st{};
-    if (::fstat(fd(), &st) != 0)
-        ioFailure(path, "read");
-    if (std::uint64_t(st.st_size) % cdx::kPageSize != 0 || at + n > std::uint64_t(st.st_size))
+    readDirectoryState();
+    if (m_partialPage || at + n > m_fileSize)
         return std::nullopt;
     std::string out(n, '\0');
     readHeader(at, out.data(), n);
@@ -335,6 +333,7 @@ void detail::IndexChanges::readDirectoryState()
     if (::fstat(fd(), &st) != 0)
         ioFailure(path, "read");
     m_fileSize = std::uint64_t(st.st_size) / cdx::kPageSize * cdx::kPageSize;
+    m_partialPage = std::uint64_t(st.st_size) != m_fileSize;
     char bytes[4];
     readHeader(cdx::header::kFreeList, bytes, sizeof bytes);
     m_freeList = le32(std::string_view(bytes, sizeof bytes), 0);

@@ -184,6 +184,7 @@ private:
     std::uint64_t m_fileSize = 0;
     std::uint32_t m_freeList = cdx::kNoPage;
     bool m_stateRead = false; // free list and file size known
+    bool m_partialPage = false; // the file ends in part of a page
     std::unordered_map<std::uint32_t, cdx::Page> m_pages;
     // What a page in m_pages was decoded from (or written as), with its tree's key length.
     std::unordered_map<std::uint32_t, std::pair<std::string, std::size_t>> m_readBytes;
