@@ -153,7 +153,12 @@ void CdxTag::eraseSortKey(const std::string &sortKey, std::uint32_t recno)
 
 std::optional<CdxTag::Entry> CdxTag::firstNotBelow(const Below &below) const
 {
-    const auto inTree = [&](std::string_view key, std::uint32_t recno) { return below(collation::sortKey(key), recno); };
+    std::string weights;
+    const auto inTree = [&](std::string_view key, std::uint32_t recno) {
+        weights.resize(key.size());
+        collation::sortKey(key, weights.data());
+        return below(weights, recno);
+    };
     // A descending tree holds the ascending order backwards.
     std::optional<detail::IndexChanges::Found> found = m_definition.descending
         ? m_changes->lastBefore(m_tree, [&](std::string_view k, std::uint32_t r) { return !inTree(k, r); })
@@ -165,7 +170,12 @@ std::optional<CdxTag::Entry> CdxTag::firstNotBelow(const Below &below) const
 
 std::optional<CdxTag::Entry> CdxTag::lastBelow(const Below &below) const
 {
-    const auto inTree = [&](std::string_view key, std::uint32_t recno) { return below(collation::sortKey(key), recno); };
+    std::string weights;
+    const auto inTree = [&](std::string_view key, std::uint32_t recno) {
+        weights.resize(key.size());
+        collation::sortKey(key, weights.data());
+        return below(weights, recno);
+    };
     std::optional<detail::IndexChanges::Found> found = m_definition.descending
         ? m_changes->firstNotBefore(m_tree, [&](std::string_view k, std::uint32_t r) { return !inTree(k, r); })
         : m_changes->lastBefore(m_tree, inTree);
@@ -199,6 +209,31 @@ bool CdxTag::holdsOnPages(const Entry &entry) const
 {
     const std::optional<Entry> at = firstNotBelow(below(entry));
     return at && *at == entry;
+}
+
+CdxTag::Step CdxTag::stepOnPages(const Entry &from, bool forward) const
+{
+    // One descent to `from`'s place in the tree; the step goes on from there.
+    const bool descending = m_definition.descending;
+    std::string weights;
+    const detail::IndexChanges::Before treeBefore = [&](std::string_view key, std::uint32_t recno) {
+        weights.resize(key.size());
+        collation::sortKey(key, weights.data());
+        int order = std::string_view(weights).compare(from.sortKey);
+        if (order == 0)
+            order = recno < from.recno ? -1 : (recno > from.recno ? 1 : 0);
+        return descending ? order > 0 : order < 0;
+    };
+    const std::optional<detail::IndexChanges::Spot> at =
+        m_changes->entryAt(m_tree, m_changes->locate(m_tree, treeBefore));
+    if (!at || at->entry.recno != from.recno || collation::sortKey(at->entry.key) != from.sortKey)
+        return {false, std::nullopt};
+    const std::optional<detail::IndexChanges::Spot> to = forward != descending
+        ? m_changes->entryAt(m_tree, {at->place.page, at->place.index + 1})
+        : m_changes->entryBefore(m_tree, at->place);
+    if (!to)
+        return {true, std::nullopt};
+    return {true, Entry{collation::sortKey(to->entry.key), to->entry.recno}};
 }
 
 void CdxTag::unpositionCursors(const Position *only)
@@ -417,8 +452,6 @@ const CdxTag::Entry &TagCursor::notePlace()
     return *m_onPage;
 }
 
-bool TagCursor::placeOnPages() { return tag().holdsOnPages(notePlace()); }
-
 std::optional<TagCursor::Position> TagCursor::ascendingLast(std::string_view probe) const
 {
     const detail::TagEntries &entries = tag().m_entries;
@@ -523,11 +556,10 @@ bool TagCursor::nextOnPages()
 {
     m_found = false;
     m_bof = false;
-    if (!placeOnPages()) // its entry left the tag
+    CdxTag::Step step = tag().stepOnPages(notePlace(), !tag().m_definition.descending);
+    if (!step.present) // its entry left the tag
         return m_positioned = false;
-    const CdxTag &t = tag();
-    const CdxTag::Entry from = *m_onPage;
-    return positionAt(t.m_definition.descending ? t.lastBelow(below(from)) : t.firstNotBelow(upTo(from)));
+    return positionAt(std::move(step.to));
 }
 
 bool TagCursor::prev()
@@ -560,19 +592,17 @@ bool TagCursor::prev()
 bool TagCursor::prevOnPages()
 {
     m_found = false;
-    if (!placeOnPages()) { // its entry left the tag: as from no entry
+    CdxTag::Step step = tag().stepOnPages(notePlace(), tag().m_definition.descending);
+    if (!step.present) { // its entry left the tag: as from no entry
         m_positioned = false;
         return goBottomOnPages();
     }
-    const CdxTag &t = tag();
-    const CdxTag::Entry from = *m_onPage;
-    std::optional<CdxTag::Entry> step = t.m_definition.descending ? t.firstNotBelow(upTo(from)) : t.lastBelow(below(from));
-    if (!step || !inScope(step->sortKey)) {
+    if (!step.to || !inScope(step.to->sortKey)) {
         m_bof = true;
         return false;
     }
     m_bof = false;
-    m_onPage = std::move(step);
+    m_onPage = std::move(step.to);
     return true;
 }
 

@@ -108,6 +108,14 @@ private:
     std::optional<Entry> firstNotBelow(const Below &below) const;
     std::optional<Entry> lastBelow(const Below &below) const;
     bool holdsOnPages(const Entry &entry) const;
+    // From `from`, the next entry in ascending order (forward) or the one before; `present`
+    // is false when `from` itself is no longer there.
+    struct Step
+    {
+        bool present = false;
+        std::optional<Entry> to;
+    };
+    Step stepOnPages(const Entry &from, bool forward) const;
     std::string normalizedSortKey(std::string_view key) const;
     bool insertSortKey(std::string sortKey, std::uint32_t recno);
     void changePages(const std::function<void()> &change);
@@ -177,10 +185,8 @@ private:
     bool prevOnPages();
     bool seekOnPages(const std::string &probe, bool softSeek);
     // Where the cursor stands as an entry of the pages (taken from the entries when it was
-    // placed before the tag went onto its pages); placeOnPages: false when the entry left
-    // the tag.
+    // placed before the tag went onto its pages).
     const CdxTag::Entry &notePlace();
-    bool placeOnPages();
     std::optional<Position> ascendingLast(std::string_view probe) const; // last entry with prefix <= probe
     void attach(const CdxTag *tag);
     void detach();
@@ -263,6 +269,9 @@ public:
     // merged with the other program's: with `records` the tags are then rebuilt from the
     // table, without it that is an OperationalError (InvalidArgument).
     bool refresh(RecordSource *records = nullptr);
+    // Without a lock: whether the tags are held whole in memory and nobody has begun a change
+    // of the file since they were read (its free list, change counter and mark are as then).
+    bool unchangedAtAGlance();
 
 private:
     struct Image

@@ -269,6 +269,20 @@ bool detail::IndexChanges::changedOnDisk()
     return foreignMark && !repaired && !markHeldElsewhere();
 }
 
+bool detail::IndexChanges::unchangedAtAGlance()
+{
+    // A change writes the mark before any page and raises the counter with the mark cleared:
+    // the same state with no mark means no change began or ended since it was read.
+    char state[8 + sizeof cdx::header::kUnwrittenMark];
+    readHeader(cdx::header::kFreeList, state, 8);
+    readHeader(cdx::header::kUnwritten, state + 8, sizeof cdx::header::kUnwrittenMark);
+    return directoryHeader.size() >= cdx::kPageSize && !marked
+        && directoryHeader.compare(cdx::header::kFreeList, 8, state, 8) == 0
+        && std::memcmp(state + 8, "\0\0\0\0", sizeof cdx::header::kUnwrittenMark) == 0
+        && directoryHeader.compare(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, state + 8,
+                                   sizeof cdx::header::kUnwrittenMark) == 0;
+}
+
 bool detail::IndexChanges::markHeldElsewhere()
 {
     if (!shared)

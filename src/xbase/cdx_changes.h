@@ -76,6 +76,9 @@ struct IndexChanges
     // Whether the file differs from what this handle last read or wrote: the free-page
     // pointer, the change counter or the "changing" mark. Called under the index lock.
     bool changedOnDisk();
+    // Without the lock, for tags held whole in memory: the free-page pointer and the change
+    // counter as last read or written, and no mark.
+    bool unchangedAtAGlance();
     // Whether the "changing" mark on disk belongs to a program that is still changing the
     // file (it holds the index write lock or the "changing" lock).
     bool markHeldElsewhere();
@@ -107,6 +110,21 @@ struct IndexChanges
     // PageReading); a page that contradicts the tree is a CorruptFile.
     std::optional<Found> firstNotBefore(Tree &tree, const Before &before);
     std::optional<Found> lastBefore(Tree &tree, const Before &before);
+    // The same in steps: the place in a leaf where `before` stops holding (possibly past the
+    // leaf's last entry), the entry at a place or after it, and the entry before a place.
+    struct Place
+    {
+        std::uint32_t page;
+        std::size_t index; // may be the page's entry count: past its last entry
+    };
+    struct Spot
+    {
+        Place place;
+        Found entry;
+    };
+    Place locate(Tree &tree, const Before &before);
+    std::optional<Spot> entryAt(Tree &tree, Place place);
+    std::optional<Spot> entryBefore(Tree &tree, Place place);
 
     // Pages read outside a change: the index read lock unless a lock is held already, and,
     // when another program changed the file since it was last looked at, every page read
@@ -167,12 +185,6 @@ private:
     void readDirectoryState();
     // The tree's root, read again from its header when the file changed since.
     std::uint32_t root(Tree &tree);
-    struct Place
-    {
-        std::uint32_t page;
-        std::size_t index; // may be the page's entry count: past its last entry
-    };
-    Place locate(Tree &tree, const Before &before);
 
     int m_fd = -1;
     bool m_lockHeld = false;    // the index lock, read or write

@@ -107,6 +107,11 @@ std::optional<std::string> CdxFile::layout()
     return result;
 }
 
+bool CdxFile::unchangedAtAGlance()
+{
+    return !m_changes->pagesOnly && !m_changes->damaged && !m_changes->modified && m_changes->unchangedAtAGlance();
+}
+
 bool CdxFile::followPages()
 {
     // What the next moves and changes read are the pages as they are now; a file whose tags

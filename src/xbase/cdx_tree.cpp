@@ -319,13 +319,12 @@ detail::IndexChanges::Place detail::IndexChanges::locate(Tree &tree, const Befor
     }
 }
 
-std::optional<detail::IndexChanges::Found> detail::IndexChanges::firstNotBefore(Tree &tree, const Before &before)
+std::optional<detail::IndexChanges::Spot> detail::IndexChanges::entryAt(Tree &tree, Place place)
 {
-    Place place = locate(tree, before);
     for (std::uint64_t walked = 0;; ++walked) {
         const cdx::Page &p = page(place.page, tree.keyLength);
         if (place.index < p.entries.size())
-            return Found{p.entries[place.index].key, p.entries[place.index].recno};
+            return Spot{place, Found{p.entries[place.index].key, p.entries[place.index].recno}};
         if (p.right == cdx::kNoPage)
             return std::nullopt;
         if (walked * cdx::kPageSize > m_fileSize)
@@ -334,14 +333,13 @@ std::optional<detail::IndexChanges::Found> detail::IndexChanges::firstNotBefore(
     }
 }
 
-std::optional<detail::IndexChanges::Found> detail::IndexChanges::lastBefore(Tree &tree, const Before &before)
+std::optional<detail::IndexChanges::Spot> detail::IndexChanges::entryBefore(Tree &tree, Place place)
 {
-    Place place = locate(tree, before);
     for (std::uint64_t walked = 0;; ++walked) {
         const cdx::Page &p = page(place.page, tree.keyLength);
         if (place.index > 0) {
-            const cdx::PageEntry &e = p.entries[std::min(place.index, p.entries.size()) - 1];
-            return Found{e.key, e.recno};
+            const std::size_t index = std::min(place.index, p.entries.size()) - 1;
+            return Spot{{place.page, index}, Found{p.entries[index].key, p.entries[index].recno}};
         }
         if (p.left == cdx::kNoPage)
             return std::nullopt;
@@ -349,6 +347,18 @@ std::optional<detail::IndexChanges::Found> detail::IndexChanges::lastBefore(Tree
             throw CorruptFile(path.string(), place.page, "leaf links run in a circle");
         place = {p.left, page(p.left, tree.keyLength).entries.size()};
     }
+}
+
+std::optional<detail::IndexChanges::Found> detail::IndexChanges::firstNotBefore(Tree &tree, const Before &before)
+{
+    std::optional<Spot> spot = entryAt(tree, locate(tree, before));
+    return spot ? std::optional(std::move(spot->entry)) : std::nullopt;
+}
+
+std::optional<detail::IndexChanges::Found> detail::IndexChanges::lastBefore(Tree &tree, const Before &before)
+{
+    std::optional<Spot> spot = entryBefore(tree, locate(tree, before));
+    return spot ? std::optional(std::move(spot->entry)) : std::nullopt;
 }
 
 } // namespace xbase

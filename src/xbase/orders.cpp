@@ -437,6 +437,10 @@ std::shared_ptr<void> WorkAreaOrders::refreshShared()
     // it is enough.
     if (!m_area.isShared() || (m_area.fileLocked() && m_refreshedUnderFileLock))
         return nullptr;
+    // Tags held whole in memory need no lock while nobody has begun a change since they were
+    // read; tags walked on their pages are read under the lock.
+    if (std::all_of(m_files.begin(), m_files.end(), [](const auto &f) { return f->unchangedAtAGlance(); }))
+        return nullptr;
     // A change held by the area is committed first: its locks are taken before the index
     // locks, as every change takes them.
     m_area.commit();
