@@ -4,7 +4,9 @@
 //  1. A tag holds all its entries in memory, ordered by (collation sort key, record number),
 //     as sorted fixed-size records (cdx_entries.h); a descending tag is the same order walked
 //     backwards. Sort keys are the collation weights of the key bytes, so entries compare
-//     with plain byte comparison. A build sorts all keys once.
+//     with plain byte comparison. A build sorts all keys once. On a shared file another
+//     program changed, the entries are out of date and the tags are walked and changed on
+//     their pages instead (onPages(), the *OnPages moves), in the same ascending order.
 //  2. Keys have exactly the tag's key length: values are padded with blanks or cut.
 //  3. Changes of keys are made on the entries and, while the file's pages are in this order, on
 //     the pages of the tag's tree too (cdx_tree.cpp: pages read on demand, split, merged,

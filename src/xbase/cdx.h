@@ -201,13 +201,14 @@ private:
     std::optional<std::string> m_topSort, m_bottomSort;     // as sort keys
 };
 
-// An open compound index file. Tags are kept in memory. Changes of keys are written page by
+// An open compound index file. Tags are kept in memory (on a shared file another program
+// changed, walked on their pages instead: refresh()). Changes of keys are written page by
 // page in place (the touched leaves, the pages a split or a removal changes, the free list,
 // the change counter); new tags, rebuilt tags and a file found in another key order are
-// written whole, to a temporary file that then replaces the index. The first change marks
-// the file on disk as changing; flush() writes what is left and clears the mark. A file
-// opened with that mark (left by a program that ended in the middle of a change) has its
-// tags rebuilt from the records when they are given.
+// written whole, in place. The first change marks the file on disk as changing; flush()
+// writes what is left and clears the mark. A file opened with that mark (left by a program
+// that ended in the middle of a change) has its tags rebuilt from the records when they are
+// given.
 class CdxFile
 {
 public:

@@ -23,7 +23,7 @@ namespace xbase::detail {
 // changes not yet written. Changes of keys are made in memory (the tags' entries) and, while
 // the pages on disk are in this program's order, on the touched pages as well, which are
 // then written in place; a file that must be written whole (new or rebuilt tags, keys in
-// another order) is written to a temporary file that replaces it.
+// another order) is written whole in place.
 struct IndexChanges
 {
     struct Tree

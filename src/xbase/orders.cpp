@@ -13,15 +13,16 @@
 //  4. Keys, scopes and expressions come in UTF-8 and go to the indexes in the table's code
 //     page, which is what the key expressions see in the records.
 //  5. Moves made through this object refresh indexes that another program wrote (on shared
-//     tables) and then move the related children, which move theirs in turn.
+//     tables; the index read locks are held to the end of the move) and then move the
+//     related children, which move theirs in turn.
 //  6. On a shared table the index files are written only under the table's header lock,
 //     and only on top of what other programs wrote. Each change of the area happens under it,
-//     between sharedChangeBegins (for each index file whose keys the change moves: read it
-//     again when another program wrote it, then mark it on disk as changing) and
+//     between sharedChangeBegins (for each index file whose keys the change moves: its write
+//     lock, its pages followed when another program wrote it, then the mark on disk) and
 //     sharedChangeEnds (write the touched pages and clear the mark). So every program starts
 //     its change from the last program's keys, and a program that dies in the middle leaves
-//     a mark that makes the next one rebuild the index from the table. Index files are also
-//     read under the header lock (where the area may take it), so no half change is read.
+//     a mark that makes the next one rebuild the index from the table. Index pages are read
+//     under the index read lock, so no half change is read.
 
 #include "xbase/orders.h"
 
