@@ -498,3 +498,39 @@ TEST(Sharing, HandlesSeeEachOthersChangesInEveryOrderAsTheyHappen)
         EXPECT_EQ(order, expected(tag)) << tag;
     }
 }
+
+// A unique tag changed by a handle that walks the pages (another handle wrote meanwhile)
+// keeps one entry per key, as one holding its entries does.
+TEST(Sharing, AUniqueTagChangedOnItsPagesKeepsOneEntryPerKey)
+{
+    xbasetest::TempDir dir;
+    const auto path = dir / "CODES.DBF";
+    WorkArea::create(path, {{"CODE", 'C', 8, 0}});
+    {
+        WorkArea area(path, kExclusive);
+        WorkAreaOrders orders(area);
+        orders.createTag({"CODE", "CODE", "", true, false});
+    }
+    WorkArea a(path, kShared);
+    WorkAreaOrders aOrders(a);
+    WorkArea b(path, kShared);
+    WorkAreaOrders bOrders(b);
+    const auto append = [](WorkArea &area, const char *code) {
+        area.appendBlank();
+        area.put("CODE", std::string(code));
+        area.commit();
+        area.unlockAll();
+    };
+    for (const char *code : {"B", "D", "F"})
+        append(b, code);
+    ASSERT_TRUE(aOrders.setOrder("CODE"));
+    aOrders.goTop(); // a follows b's changes on the pages
+    append(a, "D"); // held already: no second entry
+    append(a, "E");
+    append(b, "E"); // a's new key, seen by b on the pages
+    std::vector<std::string> codes;
+    for (aOrders.goTop(); !a.eof(); aOrders.skip())
+        codes.push_back(std::get<std::string>(a.get("CODE")).substr(0, 1));
+    EXPECT_EQ(codes, (std::vector<std::string>{"B", "D", "E", "F"}));
+    EXPECT_EQ(a.recordCount(), 6u);
+}
