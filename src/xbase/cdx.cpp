@@ -153,24 +153,11 @@ void CdxTag::eraseSortKey(const std::string &sortKey, std::uint32_t recno)
     m_entries.erase(at, cursorPositions());
 }
 
-std::optional<CdxTag::Entry> CdxTag::firstNotBelow(const Below &below) const
-{
-    std::string weights;
-    const auto inTree = [&](std::string_view key, std::uint32_t recno) {
-        weights.resize(key.size());
-        collation::sortKey(key, weights.data());
-        return below(weights, recno);
-    };
-    // A descending tree holds the ascending order backwards.
-    std::optional<detail::IndexChanges::Found> found = m_definition.descending
-        ? m_changes->lastBefore(m_tree, [&](std::string_view k, std::uint32_t r) { return !inTree(k, r); })
-        : m_changes->firstNotBefore(m_tree, inTree);
-    if (!found)
-        return std::nullopt;
-    return Entry{collation::sortKey(found->key), found->recno};
-}
+std::optional<CdxTag::Entry> CdxTag::firstNotBelow(const Below &below) const { return onPage(below, true); }
 
-std::optional<CdxTag::Entry> CdxTag::lastBelow(const Below &below) const
+std::optional<CdxTag::Entry> CdxTag::lastBelow(const Below &below) const { return onPage(below, false); }
+
+std::optional<CdxTag::Entry> CdxTag::onPage(const Below &below, bool first) const
 {
     std::string weights;
     const auto inTree = [&](std::string_view key, std::uint32_t recno) {
@@ -178,9 +165,12 @@ std::optional<CdxTag::Entry> CdxTag::lastBelow(const Below &below) const
         collation::sortKey(key, weights.data());
         return below(weights, recno);
     };
-    std::optional<detail::IndexChanges::Found> found = m_definition.descending
-        ? m_changes->firstNotBefore(m_tree, [&](std::string_view k, std::uint32_t r) { return !inTree(k, r); })
-        : m_changes->lastBefore(m_tree, inTree);
+    const auto notInTree = [&](std::string_view key, std::uint32_t recno) { return !inTree(key, recno); };
+    // A descending tree holds the ascending order backwards.
+    const bool descending = m_definition.descending;
+    std::optional<detail::IndexChanges::Found> found = first == !descending
+        ? m_changes->firstNotBefore(m_tree, descending ? detail::IndexChanges::Before(notInTree) : inTree)
+        : m_changes->lastBefore(m_tree, descending ? detail::IndexChanges::Before(notInTree) : inTree);
     if (!found)
         return std::nullopt;
     return Entry{collation::sortKey(found->key), found->recno};

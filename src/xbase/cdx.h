@@ -107,6 +107,7 @@ private:
     // one it holds for, and the entry itself. Called under detail::IndexChanges::PageReading.
     std::optional<Entry> firstNotBelow(const Below &below) const;
     std::optional<Entry> lastBelow(const Below &below) const;
+    std::optional<Entry> onPage(const Below &below, bool first) const;
     bool holdsOnPages(const Entry &entry) const;
     // From `from`, the next entry in ascending order (forward) or the one before; `present`
     // is false when `from` itself is no longer there.

@@ -19,14 +19,6 @@ namespace xbase {
 
 namespace {
 
-std::uint32_t le32(std::string_view b, std::size_t at)
-{
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        v |= std::uint32_t(static_cast<unsigned char>(b[at + i])) << (8 * i);
-    return v;
-}
-
 std::string le32Bytes(std::uint32_t v)
 {
     std::string b(4, '\0');
@@ -350,7 +342,7 @@ void detail::IndexChanges::readDirectoryState()
     m_partialPage = std::uint64_t(st.st_size) != m_fileSize;
     char bytes[4];
     readHeader(cdx::header::kFreeList, bytes, sizeof bytes);
-    m_freeList = le32(std::string_view(bytes, sizeof bytes), 0);
+    m_freeList = cdx::getLE(std::string_view(bytes, sizeof bytes), 0, 4);
     m_stateRead = true;
 }
 
@@ -603,10 +595,7 @@ detail::IndexChanges::PageReading::PageReading(IndexChanges &changes) : m_change
                                            + " was written by another program while this one held unwritten changes");
             char state[8];
             changes.readHeader(cdx::header::kFreeList, state, sizeof state);
-            std::uint32_t newCounter = 0;
-            for (int i = 0; i < 4; ++i)
-                newCounter = newCounter << 8 | static_cast<unsigned char>(state[4 + i]);
-            changes.reset(newCounter);
+            changes.reset(cdx::getBE32(std::string_view(state, sizeof state), 4));
             changes.directoryHeader.replace(cdx::header::kFreeList, sizeof state, state, sizeof state);
             changes.pagesOnly = true;
         }

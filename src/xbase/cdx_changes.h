@@ -179,6 +179,9 @@ private:
     // when they are as encodePage writes them.
     void split(Tree &tree, std::vector<Step> &steps, std::uint32_t at, std::size_t changed,
                std::optional<std::string> bytesBefore = std::nullopt);
+    // The step to the parent of the page at `at`, taken off the path; a path without it, or
+    // a parent without the child's entry, contradicts the tree.
+    Step parentStep(Tree &tree, std::vector<Step> &steps, std::uint32_t at);
     void removePage(Tree &tree, std::vector<Step> &steps, std::uint32_t at);
     void followLastKey(Tree &tree, std::vector<Step> steps, std::uint32_t child);
     void collapseRoot(Tree &tree);

@@ -17,22 +17,6 @@ namespace xbase {
 
 namespace {
 
-std::uint32_t le32(std::string_view b, std::size_t at)
-{
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        v |= std::uint32_t(static_cast<unsigned char>(b[at + i])) << (8 * i);
-    return v;
-}
-
-std::uint32_t be32(std::string_view b, std::size_t at)
-{
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        v = v << 8 | static_cast<unsigned char>(b[at + i]);
-    return v;
-}
-
 std::string readFile(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -94,7 +78,7 @@ std::optional<std::string> CdxFile::layout()
         return std::nullopt;
     std::string result = directory->substr(0, 4) + directory->substr(cdx::header::kKeyLength, cdx::header::kUnwritten - cdx::header::kKeyLength)
         + directory->substr(cdx::header::kUnwritten + sizeof cdx::header::kUnwrittenMark);
-    const std::optional<std::string> root = changes.bytes(le32(*directory, cdx::header::kRoot), cdx::kPageSize);
+    const std::optional<std::string> root = changes.bytes(cdx::getLE(*directory, cdx::header::kRoot, 4), cdx::kPageSize);
     if (!root)
         return std::nullopt;
     result += *root;
@@ -133,10 +117,10 @@ bool CdxFile::followPages()
         return false;
     m_layout = std::move(*now);
     for (const auto &t : m_tags) {
-        t->m_tree.root = t->m_tree.rootOnDisk = le32(*changes.bytes(t->m_tree.header, 4), 0);
-        t->m_tree.rootCounter = be32(*directory, cdx::header::kChangeCounter);
+        t->m_tree.root = t->m_tree.rootOnDisk = cdx::getLE(*changes.bytes(t->m_tree.header, 4), 0, 4);
+        t->m_tree.rootCounter = cdx::getBE32(*directory, cdx::header::kChangeCounter);
     }
-    changes.counter = be32(*directory, cdx::header::kChangeCounter);
+    changes.counter = cdx::getBE32(*directory, cdx::header::kChangeCounter);
     changes.directoryHeader = *directory;
     changes.marked = false;
     changes.pagesOnly = true;

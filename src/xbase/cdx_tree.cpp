@@ -152,13 +152,8 @@ void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint
         tree.root = rootOffset;
         return;
     }
-    if (steps.empty()) // a page below the root whose parent the path never met
-        throw CorruptFile(path.string(), at, "page " + std::to_string(at) + " is neither the root nor below it");
-    const Step step = steps.back();
-    steps.pop_back();
+    const Step step = parentStep(tree, steps, at);
     cdx::Page &parent = page(step.page, tree.keyLength);
-    if (step.index >= parent.entries.size())
-        throw CorruptFile(path.string(), step.page, "page " + std::to_string(step.page) + " lost the entry of its child");
     parent.entries[step.index] = leftLast;
     parent.entries.insert(parent.entries.begin() + std::ptrdiff_t(step.index) + 1, rightLast);
     touch(step.page, tree.keyLength);
@@ -212,6 +207,17 @@ void detail::IndexChanges::eraseKey(Tree &tree, const std::string &key, std::uin
         followLastKey(tree, steps, at);
 }
 
+detail::IndexChanges::Step detail::IndexChanges::parentStep(Tree &tree, std::vector<Step> &steps, std::uint32_t at)
+{
+    if (steps.empty()) // a page below the root whose parent the path never met
+        throw CorruptFile(path.string(), at, "page " + std::to_string(at) + " is neither the root nor below it");
+    const Step step = steps.back();
+    steps.pop_back();
+    if (step.index >= page(step.page, tree.keyLength).entries.size())
+        throw CorruptFile(path.string(), step.page, "page " + std::to_string(step.page) + " lost the entry of its child");
+    return step;
+}
+
 void detail::IndexChanges::removePage(Tree &tree, std::vector<Step> &steps, std::uint32_t at)
 {
     const cdx::Page &gone = page(at, tree.keyLength);
@@ -226,13 +232,8 @@ void detail::IndexChanges::removePage(Tree &tree, std::vector<Step> &steps, std:
     }
     release(at);
 
-    if (steps.empty())
-        throw CorruptFile(path.string(), at, "page " + std::to_string(at) + " is neither the root nor below it");
-    const Step step = steps.back();
-    steps.pop_back();
+    const Step step = parentStep(tree, steps, at);
     cdx::Page &parent = page(step.page, tree.keyLength);
-    if (step.index >= parent.entries.size())
-        throw CorruptFile(path.string(), step.page, "page " + std::to_string(step.page) + " lost the entry of its child");
     parent.entries.erase(parent.entries.begin() + std::ptrdiff_t(step.index));
     touch(step.page, tree.keyLength);
     if (parent.entries.empty()) {
@@ -285,16 +286,13 @@ std::uint32_t detail::IndexChanges::root(Tree &tree)
 {
     if (tree.rootCounter == counter || tree.header == 0)
         return tree.root;
-    char bytes[2 + 4];
-    readHeader(tree.header + cdx::header::kRoot, bytes + 2, 4);
-    readHeader(tree.header + cdx::header::kKeyLength, bytes, 2);
-    const std::size_t keyLength = std::size_t(static_cast<unsigned char>(bytes[0]))
-        | std::size_t(static_cast<unsigned char>(bytes[1])) << 8;
-    if (keyLength != tree.keyLength)
+    char bytes[4 + 2];
+    readHeader(tree.header + cdx::header::kRoot, bytes, 4);
+    readHeader(tree.header + cdx::header::kKeyLength, bytes + 4, 2);
+    const std::string_view read(bytes, sizeof bytes);
+    if (cdx::getLE(read, 4, 2) != tree.keyLength)
         throw CorruptFile(path.string(), tree.header, "the tag header at this place no longer belongs to the tag");
-    std::uint32_t rootOffset = 0;
-    for (int i = 0; i < 4; ++i)
-        rootOffset |= std::uint32_t(static_cast<unsigned char>(bytes[2 + i])) << (8 * i);
+    const std::uint32_t rootOffset = cdx::getLE(read, 0, 4);
     tree.root = tree.rootOnDisk = rootOffset;
     tree.rootCounter = counter;
     return tree.root;
