@@ -505,36 +505,35 @@ void WorkAreaOrders::releaseChanging()
         f->unlock();
 }
 
+void WorkAreaOrders::move(const std::function<void()> &step)
+{
+    {
+        // The index read locks end before the children move: they take locks of their own.
+        const auto reading = refreshShared();
+        m_found = false;
+        step();
+    }
+    followRelations();
+}
+
 void WorkAreaOrders::goTop()
 {
-    const auto reading = refreshShared();
-    m_found = false;
-    m_area.goTop();
-    followRelations();
+    move([&] { m_area.goTop(); });
 }
 
 void WorkAreaOrders::goBottom()
 {
-    const auto reading = refreshShared();
-    m_found = false;
-    m_area.goBottom();
-    followRelations();
+    move([&] { m_area.goBottom(); });
 }
 
 void WorkAreaOrders::skip(long count)
 {
-    const auto reading = refreshShared();
-    m_found = false;
-    m_area.skip(count);
-    followRelations();
+    move([&] { m_area.skip(count); });
 }
 
 void WorkAreaOrders::goTo(std::uint32_t recno)
 {
-    const auto reading = refreshShared();
-    m_found = false;
-    m_area.goTo(recno);
-    followRelations();
+    move([&] { m_area.goTo(recno); });
 }
 
 bool WorkAreaOrders::seek(std::string_view key, SeekMatch match, bool softSeek)
@@ -558,14 +557,14 @@ bool WorkAreaOrders::seek(std::string_view key, SeekMatch match, bool softSeek)
 bool WorkAreaOrders::seekBytes(std::string key, SeekMatch match, bool softSeek)
 {
     m_area.commit(); // a committed change may move keys; do it before the cursor lands
-    const auto reading = refreshShared();
-    TagCursor &cursor = controlling("seek").cursor();
-    cursor.seek(key, match, softSeek);
-    while (!cursor.eof() && deletedHidden() && m_records->current(cursor.recno())[0] == '*')
-        cursor.next();
-    m_found = !cursor.eof() && keyMatches(cursor.key(), key, match);
-    m_area.goTo(!cursor.eof() && (m_found || softSeek) ? cursor.recno() : 0);
-    followRelations();
+    move([&] {
+        TagCursor &cursor = controlling("seek").cursor();
+        cursor.seek(key, match, softSeek);
+        while (!cursor.eof() && deletedHidden() && m_records->current(cursor.recno())[0] == '*')
+            cursor.next();
+        m_found = !cursor.eof() && keyMatches(cursor.key(), key, match);
+        m_area.goTo(!cursor.eof() && (m_found || softSeek) ? cursor.recno() : 0);
+    });
     return m_found;
 }
 
