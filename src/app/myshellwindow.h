@@ -166,6 +166,8 @@ public:
     Q_INVOKABLE void DATEIMANAGER();
     // The window library's own about box (Qt's; reachable by name only).
     Q_INVOKABLE void HELPABOUTDIALOG();
+    // The printer set-up: chooses the printer the reports' prints start on (by name only).
+    Q_INVOKABLE void FILEPRINTERSETUP();
     Q_INVOKABLE void AUTOCADANZEIGEN();
     Q_INVOKABLE void GOWWW();
     Q_INVOKABLE void MAILTOSUPPORT();

@@ -16,6 +16,7 @@
 #include "core/programglobals.h"
 #include "app/tablechecks.h"
 #include "maker/dbautoinc.h"
+#include "platform/reports/printerchoice.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -90,6 +91,7 @@ void MYSHELLWINDOW::ANWENDUNGEN_EDBS() { commands::ANWENDUNGEN_EDBS(); }
 void MYSHELLWINDOW::EXPLORER() { commands::EXPLORER(workDirectory()); }
 void MYSHELLWINDOW::DATEIMANAGER() { commands::EXPLORER(workDirectory()); }
 void MYSHELLWINDOW::HELPABOUTDIALOG() { QMessageBox::aboutQt(this); }
+void MYSHELLWINDOW::FILEPRINTERSETUP() { platform::reports::printerSetup(this); }
 void MYSHELLWINDOW::AUTOCADANZEIGEN() { acad::ACADSHOW(); }
 void MYSHELLWINDOW::GOWWW() { commands::GOWWW(); }
 void MYSHELLWINDOW::MAILTOSUPPORT() { commands::MAILTOSUPPORT(workDirectory(), core::GETVER(), this); }

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,22 @@ TEST_F(ShellCommands, TheFileManagerAndTheLibrarysAboutBoxAreReachedByName)
     shell.MENUCOMMAND("HELPABOUTDIALOG");
     EXPECT_FALSE(shown.isEmpty());
     EXPECT_TRUE(shown.contains("Qt")) << shown.toStdString();
+}
+
+TEST_F(ShellCommands, ThePrinterSetUpIsReachedByName)
+{
+    app::MYSHELLWINDOW shell;
+
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+            shown = dialog->windowTitle();
+            EXPECT_EQ(dialog->parentWidget(), &shell);
+            dialog->reject();
+        }
+    });
+    shell.MENUCOMMAND("FILEPRINTERSETUP");
+    EXPECT_EQ(shown, "Druckereinrichtung");
 }
 
 TEST_F(ShellCommands, TestRunsTheUpdateCheckWithoutTheNothingFoundBox)

@@ -1,6 +1,7 @@
 #include "platform/reports/report.h"
 
 #include "platform/pathresolver.h"
+#include "platform/reports/printerchoice.h"
 #include "platform/reports/reportpainter.h"
 #include "platform/reports/reportpreview.h"
 
@@ -108,6 +109,7 @@ bool Report::print(const PrintTexts &texts, QWidget *owner)
     if (!m_report)
         return false;
     QPrinter printer(QPrinter::HighResolution);
+    startOnChosenPrinter(printer);
     applyPageLayout(m_report->layout, printer);
     QPrintDialog dialog(&printer, owner);
     dialog.setWindowTitle(texts.caption);

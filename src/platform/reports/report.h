@@ -55,7 +55,8 @@ public:
     // QApplication.
     bool printTo(QPrinter &printer, const PrintTexts &texts, QWidget *owner = nullptr);
 
-    // Asks for the printer with the print dialog, then prints; false when cancelled.
+    // Asks for the printer with the print dialog, starting on the printer chosen in the
+    // printer set-up, then prints; false when cancelled.
     bool print(const PrintTexts &texts, QWidget *owner = nullptr);
 
     // Shows the preview window modally; its print button prints through print().
