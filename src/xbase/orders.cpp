@@ -361,10 +361,14 @@ void WorkAreaOrders::flush()
 
 void WorkAreaOrders::writeFiles()
 {
-    for (const auto &f : m_files) {
-        f->rebuildAfterFailedWrite(*m_records);
-        f->flush();
-    }
+    for (const auto &f : m_files)
+        writeFile(*f);
+}
+
+void WorkAreaOrders::writeFile(CdxFile &file)
+{
+    file.rebuildAfterFailedWrite(*m_records);
+    file.flush();
 }
 
 CdxTag *WorkAreaOrders::findTag(std::string_view name)
@@ -478,9 +482,13 @@ void WorkAreaOrders::sharedChangeEnds()
 {
     // Each change of a shared table is written whole before the index lock ends, so the
     // mark covers only a change in flight; changes held for a later flush keep it claimed.
+    // Only the files this change locked (and brought up to date) are written: another file
+    // may hold a repair made while reading, which another program may have overtaken since;
+    // the next change that locks that file reads it again first.
     try {
         if (!(m_deferWrites && m_area.fileLocked()))
-            writeFiles();
+            for (CdxFile *f : m_changing)
+                writeFile(*f);
         else
             for (CdxFile *f : m_changing)
                 f->holdMark();

@@ -110,6 +110,7 @@ private:
     bool seekBytes(std::string key, SeekMatch match, bool softSeek);
     void createTagIn(const std::filesystem::path &path, const TagDefinition &definition);
     void writeFiles();
+    void writeFile(CdxFile &file);
 
     WorkArea &m_area;
     std::unique_ptr<TableRecords> m_records;

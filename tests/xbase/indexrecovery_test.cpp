@@ -232,3 +232,27 @@ TEST(IndexRecovery, APageBelowTheRootWithoutAParentIsRepairedNotWrittenPast)
         append(area, n);
     expectEveryRecordFound(area, orders, "after the split");
 }
+
+TEST(IndexRecovery, AReadersRepairIsNotWrittenOverAnotherProgramsChange)
+{
+    // A program that repairs a dead writer's index while it only reads holds the repair in
+    // memory; another program then repairs it on disk and changes a key. A later change of
+    // the reader that moves no key must not write its older repair over that.
+    xbasetest::TempDir dir;
+    const auto path = table(dir, 50);
+    WorkArea reader(path, kShared);
+    WorkAreaOrders readerOrders(reader);
+    WorkArea writer(path, kShared);
+    WorkAreaOrders writerOrders(writer);
+    appendAndDie(path, 1000, 1, false);
+    readerOrders.goTo(3);
+    writerOrders.goTo(2);
+    writer.put("CODE", std::string("CHANGED"));
+    writer.commit();
+    reader.deleteRecord();
+    reader.recall();
+
+    WorkArea area(path, kShared);
+    WorkAreaOrders orders(area);
+    expectEveryRecordFound(area, orders, "after the reader's change");
+}
