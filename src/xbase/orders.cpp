@@ -478,7 +478,7 @@ void WorkAreaOrders::sharedChangeBegins(std::optional<std::string_view> before, 
     }
 }
 
-void WorkAreaOrders::sharedChangeEnds()
+void WorkAreaOrders::sharedChangeEnds(const std::function<void()> &takeBack)
 {
     // Each change of a shared table is written whole before the index lock ends, so the
     // mark covers only a change in flight; changes held for a later flush keep it claimed.
@@ -493,6 +493,12 @@ void WorkAreaOrders::sharedChangeEnds()
             for (CdxFile *f : m_changing)
                 f->holdMark();
     } catch (...) {
+        // A program repairing the index under its lock reads the table: the change must be
+        // gone from it before the lock ends, or the repair would keep the change's keys.
+        try {
+            takeBack();
+        } catch (...) { // the write's own failure is the one to report
+        }
         releaseChanging();
         throw;
     }

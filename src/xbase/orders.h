@@ -91,7 +91,7 @@ public:
     void recordsRenumbered() override;
     bool isKeyField(const Field &field) const override;
     void sharedChangeBegins(std::optional<std::string_view> before, std::string_view after) override;
-    void sharedChangeEnds() override;
+    void sharedChangeEnds(const std::function<void()> &takeBack) override;
 
 private:
     class TableRecords;

@@ -141,22 +141,17 @@ public:
     }
 
     // Writes the indexes and releases the locks; failures are thrown. When the indexes
-    // cannot be written, `takeBack` runs first, still under the header lock.
+    // cannot be written, `takeBack` runs first, still under the header and index locks.
     void finish() { finish([] {}); }
-    template <typename TakeBack>
-    void finish(const TakeBack &takeBack)
+    void finish(const std::function<void()> &takeBack)
     {
         if (!m_active)
             return;
         m_active = false;
         try {
             if (m_area.m_maintainer)
-                m_area.m_maintainer->sharedChangeEnds();
+                m_area.m_maintainer->sharedChangeEnds(takeBack);
         } catch (...) {
-            try {
-                takeBack();
-            } catch (...) { // the write's own failure is the one to report
-            }
             release();
             throw;
         }
