@@ -343,3 +343,36 @@ TEST(Sharing, TheDiskStateTellsWhatAnotherHandleDidToTheRecordRead)
     mine.appendBlank();
     EXPECT_EQ(mine.diskState(), WorkArea::DiskState::Unchanged) << "a new record has nothing on disk yet";
 }
+
+TEST(Sharing, AChangeOverAnotherHandlesChangeMovesTheKeyTheRecordHasOnDisk)
+{
+    // The area changing the record last read it before the other handle changed its key:
+    // the index must drop the key on disk, not the one the area read. (A FOR condition, as
+    // no key count on open would repair such a tag.)
+    xbasetest::TempDir dir;
+    const auto path = numbers(dir, 3);
+    {
+        WorkArea area(path, kExclusive);
+        WorkAreaOrders orders(area);
+        orders.createTag({"N", "STR(N,6)", "N <> 0", false, false});
+    }
+    WorkArea a(path, kShared);
+    WorkAreaOrders aOrders(a);
+    WorkArea b(path, kShared);
+    WorkAreaOrders bOrders(b);
+    aOrders.goTo(2);
+    bOrders.goTo(2);
+    b.put("N", 20.0);
+    b.commit();
+    a.put("N", 200.0);
+    a.commit();
+
+    WorkArea check(path, kShared);
+    WorkAreaOrders orders(check);
+    ASSERT_TRUE(orders.setOrder("N"));
+    std::vector<double> walked;
+    for (orders.goTop(); !check.eof(); orders.skip())
+        walked.push_back(std::get<double>(check.get("N")));
+    EXPECT_EQ(walked, (std::vector<double>{1, 3, 200}));
+    EXPECT_FALSE(orders.seek("    20"));
+}
