@@ -313,3 +313,33 @@ TEST(IndexRecovery, AFailedAppendLeavesTheTableBeforeItsIndexLockEnds)
     area.refresh();
     expectEveryRecordFound(area, orders, "after the failed append");
 }
+
+TEST(IndexRecovery, ARepairMadeWhileReadingIsMadeAgainBeforeAChange)
+{
+    // A reader rebuilds a dead writer's index in memory; then a writer changes a record in
+    // the table but cannot write the index (a full disk), which keeps the mark. The reader's
+    // next change must rebuild from the table as it is then, not write its older repair.
+    xbasetest::TempDir dir;
+    const auto path = table(dir, 50);
+    const auto index = dir / "OBJ.CDX";
+    WorkArea reader(path, kShared);
+    WorkAreaOrders readerOrders(reader);
+    WorkArea writer(path, kShared);
+    WorkAreaOrders writerOrders(writer);
+    appendAndDie(path, 1000, 1, false);
+    readerOrders.goTo(3);
+    writerOrders.goTo(2);
+    writer.put("CODE", std::string("CHANGED"));
+    {
+        FileSizeLimit full(std::filesystem::file_size(index) + 100);
+        EXPECT_THROW(writer.commit(), OperationalError);
+    }
+    writer.refresh();
+    readerOrders.goTo(5);
+    reader.put("CODE", code(5000));
+    reader.commit();
+
+    WorkArea area(path, kShared);
+    WorkAreaOrders orders(area);
+    expectEveryRecordFound(area, orders, "after the reader's change");
+}
