@@ -240,28 +240,47 @@ TEST(IndexRecovery, APageBelowTheRootWithoutAParentIsRepairedNotWrittenPast)
     expectEveryRecordFound(area, orders, "after the split");
 }
 
+namespace {
+
+// A reader and a writer share the table when a writer is killed in the middle of a change;
+// the reader finds its mark while it only reads (and rebuilds the tags in memory), then the
+// writer changes a record's key.
+struct ReaderAfterADeadWriter
+{
+    xbasetest::TempDir dir;
+    std::filesystem::path path = table(dir, 50);
+    WorkArea reader{path, kShared};
+    WorkAreaOrders readerOrders{reader};
+    WorkArea writer{path, kShared};
+    WorkAreaOrders writerOrders{writer};
+
+    ReaderAfterADeadWriter()
+    {
+        appendAndDie(path, 1000, 1, false);
+        readerOrders.goTo(3);
+        writerOrders.goTo(2);
+        writer.put("CODE", std::string("CHANGED"));
+    }
+
+    void expectEveryRecordFoundByAnotherProgram(const std::string &context) const
+    {
+        WorkArea area(path, kShared);
+        WorkAreaOrders orders(area);
+        expectEveryRecordFound(area, orders, context);
+    }
+};
+
+} // namespace
+
 TEST(IndexRecovery, AReadersRepairIsNotWrittenOverAnotherProgramsChange)
 {
-    // A program that repairs a dead writer's index while it only reads holds the repair in
-    // memory; another program then repairs it on disk and changes a key. A later change of
-    // the reader that moves no key must not write its older repair over that.
-    xbasetest::TempDir dir;
-    const auto path = table(dir, 50);
-    WorkArea reader(path, kShared);
-    WorkAreaOrders readerOrders(reader);
-    WorkArea writer(path, kShared);
-    WorkAreaOrders writerOrders(writer);
-    appendAndDie(path, 1000, 1, false);
-    readerOrders.goTo(3);
-    writerOrders.goTo(2);
-    writer.put("CODE", std::string("CHANGED"));
-    writer.commit();
-    reader.deleteRecord();
-    reader.recall();
-
-    WorkArea area(path, kShared);
-    WorkAreaOrders orders(area);
-    expectEveryRecordFound(area, orders, "after the reader's change");
+    // The writer repairs the index on disk with its change. A later change of the reader
+    // that moves no key must not write the reader's older repair over that.
+    ReaderAfterADeadWriter s;
+    s.writer.commit();
+    s.reader.deleteRecord();
+    s.reader.recall();
+    s.expectEveryRecordFoundByAnotherProgram("after the reader's change");
 }
 
 TEST(IndexRecovery, AFailedAppendLeavesTheTableBeforeItsIndexLockEnds)
@@ -316,30 +335,17 @@ TEST(IndexRecovery, AFailedAppendLeavesTheTableBeforeItsIndexLockEnds)
 
 TEST(IndexRecovery, ARepairMadeWhileReadingIsMadeAgainBeforeAChange)
 {
-    // A reader rebuilds a dead writer's index in memory; then a writer changes a record in
-    // the table but cannot write the index (a full disk), which keeps the mark. The reader's
-    // next change must rebuild from the table as it is then, not write its older repair.
-    xbasetest::TempDir dir;
-    const auto path = table(dir, 50);
-    const auto index = dir / "OBJ.CDX";
-    WorkArea reader(path, kShared);
-    WorkAreaOrders readerOrders(reader);
-    WorkArea writer(path, kShared);
-    WorkAreaOrders writerOrders(writer);
-    appendAndDie(path, 1000, 1, false);
-    readerOrders.goTo(3);
-    writerOrders.goTo(2);
-    writer.put("CODE", std::string("CHANGED"));
+    // The writer's record reaches the table, but its index write fails (a full disk), which
+    // keeps the mark. The reader's next change must rebuild from the table as it is then,
+    // not write its older repair.
+    ReaderAfterADeadWriter s;
     {
-        FileSizeLimit full(std::filesystem::file_size(index) + 100);
-        EXPECT_THROW(writer.commit(), OperationalError);
+        FileSizeLimit full(std::filesystem::file_size(s.dir / "OBJ.CDX") + 100);
+        EXPECT_THROW(s.writer.commit(), OperationalError);
     }
-    writer.refresh();
-    readerOrders.goTo(5);
-    reader.put("CODE", code(5000));
-    reader.commit();
-
-    WorkArea area(path, kShared);
-    WorkAreaOrders orders(area);
-    expectEveryRecordFound(area, orders, "after the reader's change");
+    s.writer.refresh();
+    s.readerOrders.goTo(5);
+    s.reader.put("CODE", code(5000));
+    s.reader.commit();
+    s.expectEveryRecordFoundByAnotherProgram("after the reader's change");
 }
