@@ -1,19 +1,28 @@
 // Index speed on 100,000 records of the balance-table layout: building the tags
 // "UPPER(CODE_NR)" and "UPPER(OBJ_ID)", exact seeks of handles, a full ordered walk and
 // appending records with both tags open. BM_Index* measure the index alone over records in
-// memory, BM_Table* the same work through a work area on a table file.
+// memory, BM_Table* the same work through a work area on a table file, BM_Shared* and
+// BM_FourWriters* a table shared by several programs (processes) at once.
 
 #include "xbase/cdx.h"
 #include "xbase/orders.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -284,17 +293,14 @@ void BM_TableAppend(benchmark::State &state)
 }
 BENCHMARK(BM_TableAppend)->Arg(0)->Arg(1)->ArgName("tags")->Unit(benchmark::kMillisecond);
 
-// Appending to a shared table of `range(0)` records with both tags open, one record commit per
-// record, as one program among others does (the header lock and the index write per record).
-// The table is put back to its size between iterations, outside the timing.
-void BM_SharedAppendWithCommit(benchmark::State &state)
+// A shared table of `size` records with both tags, made once per size; each use works on a
+// fresh copy of it (SH_WORK.DBF and its index).
+std::filesystem::path sharedCopy(std::uint32_t size)
 {
-    const auto size = static_cast<std::uint32_t>(state.range(0));
-    constexpr std::uint32_t kAppends = 2000;
     const auto master = tableDir() / ("SH_" + std::to_string(size) + ".DBF");
     const auto path = tableDir() / "SH_WORK.DBF";
     const auto cdxOf = [](std::filesystem::path p) { return p.replace_extension(".CDX"); };
-    {
+    if (!std::filesystem::exists(master)) {
         xbase::WorkArea::create(master, table().fields());
         xbase::WorkArea area(master, {xbase::Sharing::Exclusive});
         BalanceTable &t = table();
@@ -307,28 +313,176 @@ void BM_SharedAppendWithCommit(benchmark::State &state)
         orders.createTag(kCodeTag);
         orders.createTag(kHandleTag);
     }
+    std::filesystem::copy_file(master, path, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(cdxOf(master), cdxOf(path), std::filesystem::copy_options::overwrite_existing);
+    return path;
+}
+
+// Appends `count` records of the balance table from `first` on, a commit for each, as one
+// program among others does (the append lock and the index write per record).
+void appendShared(xbase::WorkArea &area, std::uint32_t first, std::uint32_t count)
+{
     BalanceTable &t = table();
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::filesystem::copy_file(master, path, std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::copy_file(cdxOf(master), cdxOf(path), std::filesystem::copy_options::overwrite_existing);
-        {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t recno = 1 + (first + i) % kRecords;
+        area.appendBlank();
+        area.put("CODE_NR", std::string(t.record(recno).substr(1, 20)));
+        area.put("OBJ_ID", t.handles()[recno - 1]);
+        area.commit();
+    }
+}
+
+// Other programs appending to a shared table: each a process of its own that opens the
+// table with both tags, reports ready, then appends `count` records (0: until stopped).
+class OtherWriters
+{
+public:
+    OtherWriters(const std::filesystem::path &path, int programs, std::uint32_t count)
+    {
+        table(); // built before the fork, not in each program
+        void *shared = ::mmap(nullptr, sizeof(State), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED)
+            throw std::runtime_error("mmap failed");
+        m_state = new (shared) State;
+        for (int i = 0; i < programs; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0)
+                ::_exit(run(path, std::uint32_t(i + 1) * 7919, count));
+            m_pids.push_back(pid);
+        }
+        while (m_state->ready.load() < programs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    OtherWriters(const OtherWriters &) = delete;
+    OtherWriters &operator=(const OtherWriters &) = delete;
+    ~OtherWriters()
+    {
+        stop();
+        ::munmap(m_state, sizeof(State));
+    }
+
+    void go() { m_state->go.store(true); }
+    // Stops programs appending without end, waits for all; false if one failed.
+    bool stop()
+    {
+        m_state->stop.store(true);
+        m_state->go.store(true);
+        bool ok = true;
+        for (const pid_t pid : std::exchange(m_pids, {})) {
+            int status = 0;
+            ok = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+        }
+        return ok;
+    }
+
+private:
+    struct State
+    {
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false};
+        std::atomic<bool> stop{false};
+    };
+
+    int run(const std::filesystem::path &path, std::uint32_t first, std::uint32_t count)
+    {
+        try {
             xbase::WorkArea area(path, {xbase::Sharing::Shared});
             xbase::WorkAreaOrders orders(area);
+            m_state->ready.fetch_add(1);
+            while (!m_state->go.load())
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            for (std::uint32_t done = 0; count == 0 ? !m_state->stop.load() : done < count; done += 10)
+                appendShared(area, first + done, count == 0 ? 10 : std::min<std::uint32_t>(10, count - done));
+            return 0;
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "writer: %s\n", e.what());
+            return 1;
+        }
+    }
+
+    State *m_state = nullptr;
+    std::vector<pid_t> m_pids;
+};
+
+// Appending to a shared table of `range(0)` records with both tags open, one commit per
+// record; with `range(1)` another program appends to the same table all the while. The table
+// is put back to its size between iterations, outside the timing.
+void BM_SharedAppendWithCommit(benchmark::State &state)
+{
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    const bool otherWriter = state.range(1) != 0;
+    constexpr std::uint32_t kAppends = 2000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto path = sharedCopy(size);
+        {
+            std::optional<OtherWriters> others;
+            if (otherWriter)
+                others.emplace(path, 1, 0);
+            xbase::WorkArea area(path, {xbase::Sharing::Shared});
+            xbase::WorkAreaOrders orders(area);
+            if (others)
+                others->go();
             state.ResumeTiming();
-            for (std::uint32_t i = 0; i < kAppends; ++i) {
-                const std::uint32_t recno = 1 + (size + i) % kRecords;
-                area.appendBlank();
-                area.put("CODE_NR", std::string(t.record(recno).substr(1, 20)));
-                area.put("OBJ_ID", t.handles()[recno - 1]);
-                area.commit();
-            }
+            appendShared(area, size, kAppends);
             state.PauseTiming();
+            if (others && !others->stop())
+                state.SkipWithError("the other writer failed");
         }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kAppends);
 }
-BENCHMARK(BM_SharedAppendWithCommit)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("records")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SharedAppendWithCommit)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"records", "writers2"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Four programs appending 20,000 records each, a commit for each, to one shared table of
+// 1,000 records with both tags; the time runs from their start until the last has finished.
+void BM_FourWritersAppend(benchmark::State &state)
+{
+    constexpr int kPrograms = 4;
+    constexpr std::uint32_t kAppends = 20000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto path = sharedCopy(1000);
+        OtherWriters writers(path, kPrograms, kAppends);
+        state.ResumeTiming();
+        writers.go();
+        if (!writers.stop())
+            state.SkipWithError("a writer failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kPrograms * kAppends);
+}
+BENCHMARK(BM_FourWritersAppend)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// 20,000 steps through the code order of a shared table of 100,000 records (back to the top
+// at its end), alone (arg 0) and while another program appends all the while (arg 1).
+void BM_SharedSkipWhileAppending(benchmark::State &state)
+{
+    constexpr int kSteps = 20000;
+    const auto path = sharedCopy(kRecords);
+    std::optional<OtherWriters> others;
+    if (state.range(0) != 0)
+        others.emplace(path, 1, 0);
+    xbase::WorkArea area(path, {xbase::Sharing::Shared});
+    xbase::WorkAreaOrders orders(area);
+    orders.setOrder(kCodeTag.name);
+    orders.goTop();
+    if (others)
+        others->go();
+    for (auto _ : state)
+        for (int i = 0; i < kSteps; ++i) {
+            orders.skip();
+            if (area.eof())
+                orders.goTop();
+        }
+    if (others && !others->stop())
+        state.SkipWithError("the other writer failed");
+    state.SetItemsProcessed(state.iterations() * kSteps);
+}
+BENCHMARK(BM_SharedSkipWhileAppending)->Arg(0)->Arg(1)->ArgName("writer")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

@@ -13,8 +13,8 @@ standin="$build/tools/cad-standin/cad-standin"
 
 if [ -z "${BRELVANE_DEMO_PREPARED:-}" ]; then
   "$top/scripts/install-deps.sh"
-  echo "Building the program: the first build compiles about 330 files and takes half an hour" \
-    "or more on a busy machine (progress below); later builds only what changed."
+  echo "Building the program: the first build runs about 350 steps, some 3½ minutes on an idle" \
+    "8-core machine, half an hour or more on a busy one (progress below); later builds only what changed."
   # Only the program and the tools this script starts; the test command builds the tests.
   BUILD_TARGETS="brelvane cad-standin brelvane-demo-installation" "$top/scripts/build.sh"
   "$build/tools/demo-installation/brelvane-demo-installation" "$installation"

@@ -4,7 +4,9 @@
 //  1. A tag holds all its entries in memory, ordered by (collation sort key, record number),
 //     as sorted fixed-size records (cdx_entries.h); a descending tag is the same order walked
 //     backwards. Sort keys are the collation weights of the key bytes, so entries compare
-//     with plain byte comparison. A build sorts all keys once.
+//     with plain byte comparison. A build sorts all keys once. On a shared file another
+//     program changed, the entries are out of date and the tags are walked and changed on
+//     their pages instead (onPages(), the *OnPages moves), in the same ascending order.
 //  2. Keys have exactly the tag's key length: values are padded with blanks or cut.
 //  3. Changes of keys are made on the entries and, while the file's pages are in this order, on
 //     the pages of the tag's tree too (cdx_tree.cpp: pages read on demand, split, merged,
@@ -91,6 +93,16 @@ std::string CdxTag::normalizedSortKey(std::string_view key) const
 
 bool CdxTag::insertSortKey(std::string sortKey, std::uint32_t recno)
 {
+    if (onPages()) {
+        if (m_definition.unique) {
+            const std::optional<Entry> at = firstNotBelow([&](std::string_view k, std::uint32_t) { return k < sortKey; });
+            if (at && at->sortKey == sortKey)
+                return false;
+        }
+        m_changes->note();
+        changePages([&] { m_changes->insertKey(m_tree, collation::fromSortKey(sortKey), recno); });
+        return true;
+    }
     if (m_definition.unique) {
         const Position at = m_entries.lowerBound(sortKey);
         if (at != m_entries.end() && m_entries.key(at) == sortKey)
@@ -109,16 +121,29 @@ void CdxTag::changePages(const std::function<void()> &change)
     try {
         change();
     } catch (const CorruptFile &e) {
-        // Pages that contradict the tree are not changed further: the file is written whole
-        // from the entries, which were checked when they were read.
         logLine("Index " + m_changes->path.string() + ", Tag " + name() + ": beschädigt (" + e.what()
                 + "); wird neu geschrieben");
-        m_changes->rewrite = true;
+        // Pages that contradict the tree are not changed further: the file is written whole
+        // from the entries, which were checked when they were read; entries older than the
+        // file are no help, so the index is rebuilt from the table before the next change.
+        if (onPages())
+            m_changes->damaged = true;
+        else
+            m_changes->rewrite = true;
     }
 }
 
 void CdxTag::eraseSortKey(const std::string &sortKey, std::uint32_t recno)
 {
+    if (onPages()) {
+        m_changes->note();
+        changePages([&] { m_changes->eraseKey(m_tree, collation::fromSortKey(sortKey), recno); });
+        const Entry erased{sortKey, recno};
+        for (TagCursor *cursor : m_cursors)
+            if (cursor->m_positioned && cursor->notePlace() == erased)
+                cursor->m_positioned = false;
+        return;
+    }
     const Position at = m_entries.find(sortKey, recno);
     if (at == m_entries.end())
         return;
@@ -126,6 +151,81 @@ void CdxTag::eraseSortKey(const std::string &sortKey, std::uint32_t recno)
     changePages([&] { m_changes->eraseKey(m_tree, collation::fromSortKey(sortKey), recno); });
     unpositionCursors(&at);
     m_entries.erase(at, cursorPositions());
+}
+
+std::optional<CdxTag::Entry> CdxTag::firstNotBelow(const Below &below) const { return onPage(below, true); }
+
+std::optional<CdxTag::Entry> CdxTag::lastBelow(const Below &below) const { return onPage(below, false); }
+
+std::optional<CdxTag::Entry> CdxTag::onPage(const Below &below, bool first) const
+{
+    std::string weights;
+    const auto inTree = [&](std::string_view key, std::uint32_t recno) {
+        weights.resize(key.size());
+        collation::sortKey(key, weights.data());
+        return below(weights, recno);
+    };
+    const auto notInTree = [&](std::string_view key, std::uint32_t recno) { return !inTree(key, recno); };
+    // A descending tree holds the ascending order backwards.
+    const bool descending = m_definition.descending;
+    std::optional<detail::IndexChanges::Found> found = first == !descending
+        ? m_changes->firstNotBefore(m_tree, descending ? detail::IndexChanges::Before(notInTree) : inTree)
+        : m_changes->lastBefore(m_tree, descending ? detail::IndexChanges::Before(notInTree) : inTree);
+    if (!found)
+        return std::nullopt;
+    return Entry{collation::sortKey(found->key), found->recno};
+}
+
+namespace {
+
+// Entries in ascending order: (sort key, recno) before `entry`, or up to and with it.
+CdxTag::Below below(const CdxTag::Entry &entry)
+{
+    return [&entry](std::string_view k, std::uint32_t r) {
+        const int c = k.compare(entry.sortKey);
+        return c < 0 || (c == 0 && r < entry.recno);
+    };
+}
+
+CdxTag::Below upTo(const CdxTag::Entry &entry)
+{
+    return [&entry](std::string_view k, std::uint32_t r) {
+        const int c = k.compare(entry.sortKey);
+        return c < 0 || (c == 0 && r <= entry.recno);
+    };
+}
+
+} // namespace
+
+bool CdxTag::holdsOnPages(const Entry &entry) const
+{
+    const std::optional<Entry> at = firstNotBelow(below(entry));
+    return at && *at == entry;
+}
+
+CdxTag::Step CdxTag::stepOnPages(const Entry &from, bool forward) const
+{
+    // One descent to `from`'s place in the tree; the step goes on from there.
+    const bool descending = m_definition.descending;
+    std::string weights;
+    const detail::IndexChanges::Before treeBefore = [&](std::string_view key, std::uint32_t recno) {
+        weights.resize(key.size());
+        collation::sortKey(key, weights.data());
+        int order = std::string_view(weights).compare(from.sortKey);
+        if (order == 0)
+            order = recno < from.recno ? -1 : (recno > from.recno ? 1 : 0);
+        return descending ? order > 0 : order < 0;
+    };
+    const std::optional<detail::IndexChanges::Spot> at =
+        m_changes->entryAt(m_tree, m_changes->locate(m_tree, treeBefore));
+    if (!at || at->entry.recno != from.recno || collation::sortKey(at->entry.key) != from.sortKey)
+        return {false, std::nullopt};
+    const std::optional<detail::IndexChanges::Spot> to = forward != descending
+        ? m_changes->entryAt(m_tree, {at->place.page, at->place.index + 1})
+        : m_changes->entryBefore(m_tree, at->place);
+    if (!to)
+        return {true, std::nullopt};
+    return {true, Entry{collation::sortKey(to->entry.key), to->entry.recno}};
 }
 
 void CdxTag::unpositionCursors(const Position *only)
@@ -200,6 +300,17 @@ void CdxTag::rebuild(RecordSource &source)
 cdx::KeyList CdxTag::entries() const
 {
     cdx::KeyList result(m_keyLength);
+    if (onPages()) {
+        const detail::IndexChanges::PageReading reading(*m_changes);
+        const Below none = [](std::string_view, std::uint32_t) { return false; };
+        const Below all = [](std::string_view, std::uint32_t) { return true; };
+        for (std::optional<Entry> at = m_definition.descending ? lastBelow(all) : firstNotBelow(none); at;) {
+            collation::fromSortKey(at->sortKey, result.add(at->recno));
+            const Entry from = std::move(*at);
+            at = m_definition.descending ? lastBelow(below(from)) : firstNotBelow(upTo(from));
+        }
+        return result;
+    }
     result.reserve(m_entries.size());
     std::string_view previous; // tags often hold runs of equal keys: each run is converted once
     const auto add = [&](Position at) {
@@ -228,6 +339,7 @@ TagCursor::TagCursor(const CdxTag &tag) { attach(&tag); }
 
 TagCursor::TagCursor(const TagCursor &other)
     : m_at(other.m_at), m_positioned(other.m_positioned), m_found(other.m_found), m_bof(other.m_bof),
+      m_onPage(other.m_onPage),
       m_top(other.m_top), m_bottom(other.m_bottom), m_topSort(other.m_topSort), m_bottomSort(other.m_bottomSort)
 {
     attach(other.m_tag);
@@ -239,6 +351,7 @@ TagCursor &TagCursor::operator=(const TagCursor &other)
         detach();
         attach(other.m_tag);
         m_at = other.m_at;
+        m_onPage = other.m_onPage;
         m_positioned = other.m_positioned;
         m_found = other.m_found;
         m_bof = other.m_bof;
@@ -289,11 +402,11 @@ std::optional<std::string> TagCursor::setBottomScope(std::optional<std::string> 
     return previous;
 }
 
-bool TagCursor::inScope(Position at) const
+bool TagCursor::inScope(Position at) const { return inScope(tag().m_entries.key(at)); }
+
+bool TagCursor::inScope(std::string_view sortKey) const
 {
-    const CdxTag &t = tag();
-    const std::string_view sortKey = t.m_entries.key(at);
-    const int sign = t.m_definition.descending ? -1 : 1;
+    const int sign = tag().m_definition.descending ? -1 : 1;
     if (m_topSort && sign * prefixCompare(sortKey, *m_topSort) < 0)
         return false;
     if (m_bottomSort && sign * prefixCompare(sortKey, *m_bottomSort) > 0)
@@ -305,10 +418,30 @@ bool TagCursor::positionAt(std::optional<Position> at)
 {
     m_found = false;
     m_bof = false;
+    m_onPage.reset();
     m_positioned = at && inScope(*at);
     if (m_positioned)
         m_at = *at;
     return m_positioned;
+}
+
+bool TagCursor::positionAt(std::optional<CdxTag::Entry> at)
+{
+    m_found = false;
+    m_bof = false;
+    m_positioned = at && inScope(at->sortKey);
+    if (m_positioned)
+        m_onPage = std::move(at);
+    return m_positioned;
+}
+
+const CdxTag::Entry &TagCursor::notePlace()
+{
+    if (!m_onPage) {
+        const detail::TagEntries &entries = tag().m_entries;
+        m_onPage = CdxTag::Entry{std::string(entries.key(m_at)), entries.recno(m_at)};
+    }
+    return *m_onPage;
 }
 
 std::optional<TagCursor::Position> TagCursor::ascendingLast(std::string_view probe) const
@@ -320,11 +453,36 @@ std::optional<TagCursor::Position> TagCursor::ascendingLast(std::string_view pro
     return entries.prev(at);
 }
 
+namespace {
+
+// Entries whose key, compared over the probe's length, lies below it (or up to it).
+CdxTag::Below prefixBelow(const std::string &probe)
+{
+    return [&probe](std::string_view k, std::uint32_t) { return prefixCompare(k, probe) < 0; };
+}
+
+CdxTag::Below prefixUpTo(const std::string &probe)
+{
+    return [&probe](std::string_view k, std::uint32_t) { return prefixCompare(k, probe) <= 0; };
+}
+
+const CdxTag::Below kNone = [](std::string_view, std::uint32_t) { return false; };
+const CdxTag::Below kAll = [](std::string_view, std::uint32_t) { return true; };
+
+// Each move of a cursor on a tag whose pages are the truth reads them under the index lock.
+using PageReading = detail::IndexChanges::PageReading;
+
+} // namespace
+
 bool TagCursor::goTop()
 {
+    if (tag().onPages()) {
+        const PageReading reading(*tag().m_changes);
+        return goTopOnPages();
+    }
     const detail::TagEntries &entries = tag().m_entries;
     if (entries.empty())
-        return positionAt(std::nullopt);
+        return positionAt(std::optional<Position>());
     if (!tag().m_definition.descending) {
         const Position at = m_topSort ? entries.lowerBound(*m_topSort) : entries.begin();
         return positionAt(at == entries.end() ? std::nullopt : std::optional<Position>(at));
@@ -332,11 +490,23 @@ bool TagCursor::goTop()
     return positionAt(m_topSort ? ascendingLast(*m_topSort) : std::optional<Position>(entries.prev(entries.end())));
 }
 
+bool TagCursor::goTopOnPages()
+{
+    const CdxTag &t = tag();
+    if (!t.m_definition.descending)
+        return positionAt(t.firstNotBelow(m_topSort ? prefixBelow(*m_topSort) : kNone));
+    return positionAt(t.lastBelow(m_topSort ? prefixUpTo(*m_topSort) : kAll));
+}
+
 bool TagCursor::goBottom()
 {
+    if (tag().onPages()) {
+        const PageReading reading(*tag().m_changes);
+        return goBottomOnPages();
+    }
     const detail::TagEntries &entries = tag().m_entries;
     if (entries.empty())
-        return positionAt(std::nullopt);
+        return positionAt(std::optional<Position>());
     if (tag().m_definition.descending) {
         const Position at = m_bottomSort ? entries.lowerBound(*m_bottomSort) : entries.begin();
         return positionAt(at == entries.end() ? std::nullopt : std::optional<Position>(at));
@@ -345,8 +515,20 @@ bool TagCursor::goBottom()
                                    : std::optional<Position>(entries.prev(entries.end())));
 }
 
+bool TagCursor::goBottomOnPages()
+{
+    const CdxTag &t = tag();
+    if (t.m_definition.descending)
+        return positionAt(t.firstNotBelow(m_bottomSort ? prefixBelow(*m_bottomSort) : kNone));
+    return positionAt(t.lastBelow(m_bottomSort ? prefixUpTo(*m_bottomSort) : kAll));
+}
+
 bool TagCursor::next()
 {
+    if (m_positioned && tag().onPages()) {
+        const PageReading reading(*tag().m_changes);
+        return nextOnPages();
+    }
     const detail::TagEntries &entries = tag().m_entries;
     m_found = false;
     m_bof = false;
@@ -359,14 +541,25 @@ bool TagCursor::next()
     } else if (m_at != entries.begin()) {
         step = entries.prev(m_at);
     }
-    m_positioned = step && inScope(*step);
-    if (m_positioned)
-        m_at = *step;
-    return m_positioned;
+    return positionAt(step);
+}
+
+bool TagCursor::nextOnPages()
+{
+    m_found = false;
+    m_bof = false;
+    CdxTag::Step step = tag().stepOnPages(notePlace(), !tag().m_definition.descending);
+    if (!step.present) // its entry left the tag
+        return m_positioned = false;
+    return positionAt(std::move(step.to));
 }
 
 bool TagCursor::prev()
 {
+    if (m_positioned && tag().onPages()) {
+        const PageReading reading(*tag().m_changes);
+        return prevOnPages();
+    }
     const detail::TagEntries &entries = tag().m_entries;
     if (!m_positioned)
         return goBottom();
@@ -384,17 +577,38 @@ bool TagCursor::prev()
     }
     m_bof = false;
     m_at = *step;
+    m_onPage.reset();
+    return true;
+}
+
+bool TagCursor::prevOnPages()
+{
+    m_found = false;
+    CdxTag::Step step = tag().stepOnPages(notePlace(), tag().m_definition.descending);
+    if (!step.present) { // its entry left the tag: as from no entry
+        m_positioned = false;
+        return goBottomOnPages();
+    }
+    if (!step.to || !inScope(step.to->sortKey)) {
+        m_bof = true;
+        return false;
+    }
+    m_bof = false;
+    m_onPage = std::move(step.to);
     return true;
 }
 
 bool TagCursor::seek(std::string_view key, SeekMatch match, bool softSeek)
 {
     const CdxTag &t = tag();
-    const detail::TagEntries &entries = t.m_entries;
     std::string probe = collation::sortKey(key.substr(0, t.m_keyLength));
     if (match == SeekMatch::Exact)
         probe.resize(t.m_keyLength, static_cast<char>(collation::weight(' ')));
-
+    if (t.onPages()) {
+        const PageReading reading(*t.m_changes);
+        return seekOnPages(probe, softSeek);
+    }
+    const detail::TagEntries &entries = t.m_entries;
     std::optional<Position> candidate;
     if (!t.m_definition.descending) {
         Position at = entries.lowerBound(probe);
@@ -409,10 +623,26 @@ bool TagCursor::seek(std::string_view key, SeekMatch match, bool softSeek)
     }
 
     const bool matches = candidate && prefixCompare(entries.key(*candidate), probe) == 0;
-    if (matches || softSeek)
-        positionAt(candidate);
-    else
-        positionAt(std::nullopt);
+    positionAt(matches || softSeek ? candidate : std::nullopt);
+    m_found = matches && m_positioned;
+    return m_found;
+}
+
+bool TagCursor::seekOnPages(const std::string &probe, bool softSeek)
+{
+    const CdxTag &t = tag();
+    std::optional<CdxTag::Entry> candidate;
+    if (!t.m_definition.descending) {
+        candidate = t.firstNotBelow([&](std::string_view k, std::uint32_t) {
+            return prefixCompare(k, probe) < 0 || (m_topSort && prefixCompare(k, *m_topSort) < 0);
+        });
+    } else {
+        candidate = t.lastBelow(prefixUpTo(probe));
+        if (m_topSort && candidate && prefixCompare(candidate->sortKey, *m_topSort) > 0)
+            candidate = t.lastBelow(prefixUpTo(*m_topSort));
+    }
+    const bool matches = candidate && prefixCompare(candidate->sortKey, probe) == 0;
+    positionAt(matches || softSeek ? std::move(candidate) : std::nullopt);
     m_found = matches && m_positioned;
     return m_found;
 }
@@ -420,6 +650,11 @@ bool TagCursor::seek(std::string_view key, SeekMatch match, bool softSeek)
 bool TagCursor::goTo(std::string_view key, std::uint32_t recno)
 {
     const CdxTag &t = tag();
+    if (t.onPages()) {
+        const PageReading reading(*t.m_changes);
+        CdxTag::Entry entry{t.normalizedSortKey(key), recno};
+        return positionAt(t.holdsOnPages(entry) ? std::optional(std::move(entry)) : std::nullopt);
+    }
     const Position at = t.m_entries.find(t.normalizedSortKey(key), recno);
     return positionAt(at == t.m_entries.end() ? std::nullopt : std::optional<Position>(at));
 }
@@ -429,7 +664,7 @@ std::uint32_t TagCursor::recno() const
     const CdxTag &t = tag();
     if (!m_positioned)
         misuse("the cursor stands on no key");
-    return t.m_entries.recno(m_at);
+    return m_onPage ? m_onPage->recno : t.m_entries.recno(m_at);
 }
 
 std::string TagCursor::key() const
@@ -437,7 +672,7 @@ std::string TagCursor::key() const
     const CdxTag &t = tag();
     if (!m_positioned)
         misuse("the cursor stands on no key");
-    return collation::fromSortKey(t.m_entries.key(m_at));
+    return collation::fromSortKey(m_onPage ? std::string_view(m_onPage->sortKey) : t.m_entries.key(m_at));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -583,6 +818,8 @@ CdxTag *CdxFile::tag(std::string_view name)
 
 CdxTag &CdxFile::createTag(TagDefinition definition, RecordSource &source)
 {
+    if (m_changes->pagesOnly) // the file is written whole, from every tag's entries
+        readAgain(&source);
     std::unique_ptr<CdxTag> fresh = makeTag(std::move(definition));
     fresh->rebuild(source);
     for (auto &t : m_tags) {
@@ -612,6 +849,7 @@ void CdxFile::reindex(RecordSource &source)
     m_changes->damaged = false; // what a failed write left goes: the file is written whole
     for (auto &t : m_tags)
         t->rebuild(source);
+    m_changes->pagesOnly = false;
 }
 
 std::vector<detail::IndexChanges::Tree *> CdxFile::trees()
@@ -706,9 +944,12 @@ void CdxFile::writeWhole()
     // An index without tags holds nothing to lose: cut by a power loss, it is a damaged
     // directory, which opens as no index, and the next tag created replaces it.
     m_changes->writeWhole(front.pieces, back ? &back->pieces : nullptr, backBase, !m_tags.empty());
-    for (std::size_t i = 0; i < m_tags.size(); ++i)
+    for (std::size_t i = 0; i < m_tags.size(); ++i) {
         m_tags[i]->m_tree = front.placed[i];
+        m_tags[i]->m_tree.rootCounter = counter;
+    }
     m_changes->reset(counter);
+    m_layout.clear();
     m_changes->directoryHeader = front.pieces.front().substr(0, cdx::kPageSize);
     m_changes->modified = m_changes->rewrite = m_changes->repaired = m_changes->damaged = false;
 }

@@ -83,6 +83,16 @@ public:
     // Entries in tag order as pages store them (keys in file bytes).
     cdx::KeyList entries() const;
 
+    // An entry as the tag's pages hold it, in the order of the entries: (sort key, recno).
+    struct Entry
+    {
+        std::string sortKey;
+        std::uint32_t recno = 0;
+        friend bool operator==(const Entry &, const Entry &) = default;
+    };
+    // Holds for a leading run of the entries' ascending order.
+    using Below = std::function<bool(std::string_view sortKey, std::uint32_t recno)>;
+
 private:
     friend class CdxFile;
     friend class TagCursor;
@@ -90,6 +100,23 @@ private:
     using Position = detail::TagEntries::Position;
 
     CdxTag(TagDefinition definition, Expression key, std::optional<Expression> condition);
+    // Whether the entries are out of date and the pages are the truth (a shared file another
+    // program changed since the entries were read).
+    bool onPages() const noexcept { return m_changes->pagesOnly; }
+    // On the pages, in ascending order: the first entry `below` does not hold for, the last
+    // one it holds for, and the entry itself. Called under detail::IndexChanges::PageReading.
+    std::optional<Entry> firstNotBelow(const Below &below) const;
+    std::optional<Entry> lastBelow(const Below &below) const;
+    std::optional<Entry> onPage(const Below &below, bool first) const;
+    bool holdsOnPages(const Entry &entry) const;
+    // From `from`, the next entry in ascending order (forward) or the one before; `present`
+    // is false when `from` itself is no longer there.
+    struct Step
+    {
+        bool present = false;
+        std::optional<Entry> to;
+    };
+    Step stepOnPages(const Entry &from, bool forward) const;
     std::string normalizedSortKey(std::string_view key) const;
     bool insertSortKey(std::string sortKey, std::uint32_t recno);
     void changePages(const std::function<void()> &change);
@@ -104,7 +131,8 @@ private:
     detail::TagEntries m_entries; // keys as collation weights
     mutable std::vector<TagCursor *> m_cursors;
     detail::IndexChanges *m_changes = nullptr; // the owning file's
-    detail::IndexChanges::Tree m_tree;         // where it lies in the file
+    // Where it lies in the file; walking the pages reads its root again when the file changed.
+    mutable detail::IndexChanges::Tree m_tree;
 };
 
 // A position in a tag's order, with an optional scope. Moves follow the tag's direction;
@@ -148,7 +176,18 @@ private:
 
     const CdxTag &tag() const;
     bool inScope(Position at) const;
+    bool inScope(std::string_view sortKey) const;
     bool positionAt(std::optional<Position> at);
+    // The same moves on the pages of a tag that is onPages().
+    bool positionAt(std::optional<CdxTag::Entry> at);
+    bool goTopOnPages();
+    bool goBottomOnPages();
+    bool nextOnPages();
+    bool prevOnPages();
+    bool seekOnPages(const std::string &probe, bool softSeek);
+    // Where the cursor stands as an entry of the pages (taken from the entries when it was
+    // placed before the tag went onto its pages).
+    const CdxTag::Entry &notePlace();
     std::optional<Position> ascendingLast(std::string_view probe) const; // last entry with prefix <= probe
     void attach(const CdxTag *tag);
     void detach();
@@ -158,17 +197,19 @@ private:
     bool m_positioned = false;
     bool m_found = false;
     bool m_bof = false;
+    std::optional<CdxTag::Entry> m_onPage; // where it stands, once placed on the pages
     std::optional<std::string> m_top, m_bottom;             // as given (file bytes)
     std::optional<std::string> m_topSort, m_bottomSort;     // as sort keys
 };
 
-// An open compound index file. Tags are kept in memory. Changes of keys are written page by
+// An open compound index file. Tags are kept in memory (on a shared file another program
+// changed, walked on their pages instead: refresh()). Changes of keys are written page by
 // page in place (the touched leaves, the pages a split or a removal changes, the free list,
 // the change counter); new tags, rebuilt tags and a file found in another key order are
-// written whole, to a temporary file that then replaces the index. The first change marks
-// the file on disk as changing; flush() writes what is left and clears the mark. A file
-// opened with that mark (left by a program that ended in the middle of a change) has its
-// tags rebuilt from the records when they are given.
+// written whole, in place. The first change marks the file on disk as changing; flush()
+// writes what is left and clears the mark. A file opened with that mark (left by a program
+// that ended in the middle of a change) has its tags rebuilt from the records when they are
+// given.
 class CdxFile
 {
 public:
@@ -221,12 +262,18 @@ public:
 
     // Another program sharing the table may have written the index since this handle read
     // or wrote it (the directory's free-page pointer, change counter or mark tell; called
-    // under the index lock). When so, the tags are read again (cursors stay attached,
-    // unpositioned) and true is answered; a mark left by a program that died, and a failed
-    // write of this handle, have the tags rebuilt from `records`. Unwritten changes of this
-    // handle cannot be merged with the other program's: with `records` the tags are then
-    // rebuilt from the table, without it that is an OperationalError (InvalidArgument).
+    // under the index lock). When so, true is answered and, while the file has the same tags
+    // and no mark of a program that died, the tags go onto their pages: cursors move and
+    // changes are made on the pages as they are now, each page read when it is walked, and
+    // cursors stay where they stood. Otherwise the tags are read again whole (cursors stay
+    // attached, unpositioned); a mark left by a program that died, and a failed write of this
+    // handle, have the tags rebuilt from `records`. Unwritten changes of this handle cannot be
+    // merged with the other program's: with `records` the tags are then rebuilt from the
+    // table, without it that is an OperationalError (InvalidArgument).
     bool refresh(RecordSource *records = nullptr);
+    // Without a lock: whether the tags are held whole in memory and nobody has begun a change
+    // of the file since they were read (its free list, change counter and mark are as then).
+    bool unchangedAtAGlance();
 
 private:
     struct Image
@@ -240,11 +287,16 @@ private:
     Image image(std::uint64_t base, std::uint32_t counter) const;
     std::unique_ptr<CdxTag> makeTag(TagDefinition definition) const;
     void load(RecordSource *repairFrom);
+    bool followPages();
+    std::optional<std::string> layout();
+    bool sameTags();
+    void readAgain(RecordSource *records);
     void writeWhole();
     std::vector<detail::IndexChanges::Tree *> trees();
 
     std::filesystem::path m_path;
     std::vector<Field> m_fields;
+    std::string m_layout; // layout() of the file when its tags were last found to be these
     std::vector<std::unique_ptr<CdxTag>> m_tags;
     std::unique_ptr<detail::IndexChanges> m_changes; // stable address shared with the tags
 };

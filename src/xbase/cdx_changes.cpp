@@ -19,14 +19,6 @@ namespace xbase {
 
 namespace {
 
-std::uint32_t le32(std::string_view b, std::size_t at)
-{
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        v |= std::uint32_t(static_cast<unsigned char>(b[at + i])) << (8 * i);
-    return v;
-}
-
 std::string le32Bytes(std::uint32_t v)
 {
     std::string b(4, '\0');
@@ -100,6 +92,28 @@ void detail::IndexChanges::mapFile()
         return;
     m_map = static_cast<char *>(map);
     m_mapSize = size;
+}
+
+std::string_view detail::IndexChanges::mapped()
+{
+    struct stat st{};
+    if (::fstat(fd(), &st) != 0 || std::uint64_t(st.st_size) % cdx::kPageSize != 0)
+        return {};
+    if (m_mapSize != std::uint64_t(st.st_size)) {
+        unmapFile();
+        mapFile();
+    }
+    return m_mapSize == std::uint64_t(st.st_size) ? std::string_view(m_map, m_mapSize) : std::string_view();
+}
+
+std::optional<std::string> detail::IndexChanges::bytes(std::uint64_t at, std::size_t n)
+{
+    readDirectoryState();
+    if (m_partialPage || at + n > m_fileSize)
+        return std::nullopt;
+    std::string out(n, '\0');
+    readHeader(at, out.data(), n);
+    return out;
 }
 
 void detail::IndexChanges::unmapFile()
@@ -184,8 +198,23 @@ void detail::IndexChanges::writeFailed(const char *what, int error)
 void detail::IndexChanges::reset(std::uint32_t newCounter)
 {
     counter = newCounter;
-    unmapFile(); // mapped again as far as the file now reaches; the handle and its locks stay
+    // Mapped again as far as the file now reaches (the handle and its locks stay). A file that
+    // only grew a little keeps its mapping, which is what each move reads; pages behind it
+    // are read with pread.
+    struct stat st{};
+    if (!m_map || m_fd < 0 || ::fstat(m_fd, &st) != 0 || std::uint64_t(st.st_size) < m_mapSize
+        || std::uint64_t(st.st_size) > m_mapSize + m_mapSize / 4)
+        unmapFile();
     m_sizeReserved = 0;
+    // Pages decoded from bytes they still match need no decoding when the file changed
+    // elsewhere: kept with those bytes, they are taken again when the bytes on disk agree.
+    m_readBefore.clear();
+    for (auto &[offset, decoded] : m_pages) {
+        const auto read = m_readBytes.find(offset);
+        if (read != m_readBytes.end() && !m_dirty.contains(offset))
+            m_readBefore.emplace(offset, ReadPage{std::move(read->second.first), read->second.second, std::move(decoded)});
+    }
+    m_readBytes.clear();
     m_pages.clear();
     m_dirty.clear();
     m_encoded.clear();
@@ -238,6 +267,20 @@ bool detail::IndexChanges::changedOnDisk()
     // since without touching anything else, and this handle has not repaired the index yet.
     const bool foreignMark = !marked && markOnDisk;
     return foreignMark && !repaired && !markHeldElsewhere();
+}
+
+bool detail::IndexChanges::unchangedAtAGlance()
+{
+    // A change writes the mark before any page and raises the counter with the mark cleared:
+    // the same state with no mark means no change began or ended since it was read.
+    char state[8 + sizeof cdx::header::kUnwrittenMark];
+    readHeader(cdx::header::kFreeList, state, 8);
+    readHeader(cdx::header::kUnwritten, state + 8, sizeof cdx::header::kUnwrittenMark);
+    return directoryHeader.size() >= cdx::kPageSize && !marked
+        && directoryHeader.compare(cdx::header::kFreeList, 8, state, 8) == 0
+        && std::memcmp(state + 8, "\0\0\0\0", sizeof cdx::header::kUnwrittenMark) == 0
+        && directoryHeader.compare(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, state + 8,
+                                   sizeof cdx::header::kUnwrittenMark) == 0;
 }
 
 bool detail::IndexChanges::markHeldElsewhere()
@@ -304,9 +347,10 @@ void detail::IndexChanges::readDirectoryState()
     if (::fstat(fd(), &st) != 0)
         ioFailure(path, "read");
     m_fileSize = std::uint64_t(st.st_size) / cdx::kPageSize * cdx::kPageSize;
+    m_partialPage = std::uint64_t(st.st_size) != m_fileSize;
     char bytes[4];
     readHeader(cdx::header::kFreeList, bytes, sizeof bytes);
-    m_freeList = le32(std::string_view(bytes, sizeof bytes), 0);
+    m_freeList = cdx::getLE(std::string_view(bytes, sizeof bytes), 0, 4);
     m_stateRead = true;
 }
 
@@ -331,7 +375,19 @@ cdx::Page &detail::IndexChanges::page(std::uint32_t offset, std::size_t keyLengt
         const auto relinked = m_encoded.find(offset); // a page whose link alone changed
         const std::string_view bytes =
             relinked != m_encoded.end() ? std::string_view(relinked->second) : readPage(offset, buffer);
-        it = m_pages.emplace(offset, cdx::decodePage(bytes, offset, keyLength, path.string())).first;
+        const auto before = m_readBefore.find(offset);
+        if (relinked == m_encoded.end() && before != m_readBefore.end() && before->second.keyLength == keyLength
+            && before->second.bytes == bytes) {
+            // Unchanged since it was read before another program's change: no need to decode.
+            it = m_pages.emplace(offset, std::move(before->second.page)).first;
+            m_readBytes[offset] = {std::move(before->second.bytes), keyLength};
+        } else {
+            it = m_pages.emplace(offset, cdx::decodePage(bytes, offset, keyLength, path.string())).first;
+            if (relinked == m_encoded.end())
+                m_readBytes[offset] = {std::string(bytes), keyLength};
+        }
+        if (before != m_readBefore.end())
+            m_readBefore.erase(before);
         // A leaf's bytes are kept, so that keys added to it are put into them in place, unless
         // another program wrote a free space that its keys do not leave.
         if (it->second.leaf()) {
@@ -401,6 +457,7 @@ void detail::IndexChanges::release(std::uint32_t offset)
 {
     readDirectoryState();
     m_pages.erase(offset);
+    m_readBytes.erase(offset);
     m_dirty.erase(offset);
     m_encoded.erase(offset);
     m_freed[offset] = cdx::freePage(m_freeList);
@@ -430,6 +487,10 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
                 encoded = m_encoded.emplace(offset, std::move(*bytes)).first;
             }
             writeAt(offset, encoded->second.data(), encoded->second.size());
+            if (m_pages.contains(offset))
+                m_readBytes[offset] = {encoded->second, keyLength};
+            else
+                m_readBytes.erase(offset);
             if (g_pageWriteObserver)
                 g_pageWriteObserver(++written, m_dirty.size());
         }
@@ -454,9 +515,11 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
     }
     for (Tree *tree : trees)
         tree->rootOnDisk = tree->root;
+    ++counter;
+    for (Tree *tree : trees)
+        tree->rootCounter = counter;
     // Free list, change counter and the cleared mark in one write: the directory header's
     // bytes from the free list to the mark, as last read or written.
-    ++counter;
     if (m_directoryDirty)
         directoryHeader.replace(cdx::header::kFreeList, 4, le32Bytes(m_freeList));
     directoryHeader.replace(cdx::header::kChangeCounter, 4, be32Bytes(counter));
@@ -522,6 +585,39 @@ void detail::IndexChanges::writeWhole(const std::vector<std::string> &front, con
     }
     marked = false;
     releaseMarkLock();
+}
+
+detail::IndexChanges::PageReading::PageReading(IndexChanges &changes) : m_changes(changes)
+{
+    if (!changes.shared)
+        return;
+    if (!changes.m_lockHeld) {
+        changes.lock(false);
+        m_locked = true;
+    }
+    try {
+        if (changes.changedOnDisk()) {
+            if (changes.modified)
+                throw OperationalError(OperationalError::Kind::InvalidArgument,
+                                       "index " + changes.path.string()
+                                           + " was written by another program while this one held unwritten changes");
+            char state[8];
+            changes.readHeader(cdx::header::kFreeList, state, sizeof state);
+            changes.reset(cdx::getBE32(std::string_view(state, sizeof state), 4));
+            changes.directoryHeader.replace(cdx::header::kFreeList, sizeof state, state, sizeof state);
+            changes.pagesOnly = true;
+        }
+    } catch (...) {
+        if (m_locked)
+            changes.unlock();
+        throw;
+    }
+}
+
+detail::IndexChanges::PageReading::~PageReading()
+{
+    if (m_locked)
+        m_changes.unlock();
 }
 
 } // namespace xbase

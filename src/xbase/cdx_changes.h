@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,7 +23,7 @@ namespace xbase::detail {
 // changes not yet written. Changes of keys are made in memory (the tags' entries) and, while
 // the pages on disk are in this program's order, on the touched pages as well, which are
 // then written in place; a file that must be written whole (new or rebuilt tags, keys in
-// another order) is written to a temporary file that replaces it.
+// another order) is written whole in place.
 struct IndexChanges
 {
     struct Tree
@@ -32,7 +33,17 @@ struct IndexChanges
         std::uint32_t rootOnDisk = 0; // as the tag header says
         std::size_t keyLength = 0;
         bool descending = false;
+        std::uint32_t rootCounter = 0; // the change counter `root` was read at
     };
+
+    // An entry of a tree as its page holds it (the key in file bytes).
+    struct Found
+    {
+        std::string key;
+        std::uint32_t recno = 0;
+    };
+    // Holds for a leading run of a tree's order.
+    using Before = std::function<bool(std::string_view key, std::uint32_t recno)>;
 
     std::filesystem::path path;
     bool readOnly = false;  // never written: changes (repairs) live in memory only
@@ -42,6 +53,9 @@ struct IndexChanges
     bool repaired = false;  // a tag was rebuilt from the table: the next write tidies up
     bool marked = false;    // this program set the "changing" mark on disk
     bool damaged = false;   // a write failed: the tags are rebuilt from the table before the next change
+    // Another program changed the file since its tags' entries were read: the tags are
+    // walked and changed on their pages until something needs the entries again.
+    bool pagesOnly = false;
     std::uint32_t counter = 0;   // the directory's change counter as last read or written
     std::string directoryHeader; // its first page as last read or written
 
@@ -62,6 +76,9 @@ struct IndexChanges
     // Whether the file differs from what this handle last read or wrote: the free-page
     // pointer, the change counter or the "changing" mark. Called under the index lock.
     bool changedOnDisk();
+    // Without the lock, for tags held whole in memory: the free-page pointer and the change
+    // counter as last read or written, and no mark.
+    bool unchangedAtAGlance();
     // Whether the "changing" mark on disk belongs to a program that is still changing the
     // file (it holds the index write lock or the "changing" lock).
     bool markHeldElsewhere();
@@ -83,6 +100,47 @@ struct IndexChanges
     void clearMark();
     // Forgets every page read (after the file was read or written anew).
     void reset(std::uint32_t newCounter);
+    // The whole file as mapped now; empty when it cannot be mapped or ends in a partial page.
+    std::string_view mapped();
+    // `n` bytes of the file from `at`; nothing when the file ends before or in a partial page.
+    std::optional<std::string> bytes(std::uint64_t at, std::size_t n);
+
+    // Walking a tree on its pages, in tree order: the first entry `before` does not hold
+    // for, and the last one it holds for. Pages are read under the index lock (see
+    // PageReading); a page that contradicts the tree is a CorruptFile.
+    std::optional<Found> firstNotBefore(Tree &tree, const Before &before);
+    std::optional<Found> lastBefore(Tree &tree, const Before &before);
+    // The same in steps: the place in a leaf where `before` stops holding (possibly past the
+    // leaf's last entry), the entry at a place or after it, and the entry before a place.
+    struct Place
+    {
+        std::uint32_t page;
+        std::size_t index; // may be the page's entry count: past its last entry
+    };
+    struct Spot
+    {
+        Place place;
+        Found entry;
+    };
+    Place locate(Tree &tree, const Before &before);
+    std::optional<Spot> entryAt(Tree &tree, Place place);
+    std::optional<Spot> entryBefore(Tree &tree, Place place);
+
+    // Pages read outside a change: the index read lock unless a lock is held already, and,
+    // when another program changed the file since it was last looked at, every page read
+    // before forgotten and the tags' entries taken as out of date.
+    class PageReading
+    {
+    public:
+        explicit PageReading(IndexChanges &changes);
+        ~PageReading();
+        PageReading(const PageReading &) = delete;
+        PageReading &operator=(const PageReading &) = delete;
+
+    private:
+        IndexChanges &m_changes;
+        bool m_locked = false;
+    };
 
 private:
     struct Step
@@ -121,10 +179,15 @@ private:
     // when they are as encodePage writes them.
     void split(Tree &tree, std::vector<Step> &steps, std::uint32_t at, std::size_t changed,
                std::optional<std::string> bytesBefore = std::nullopt);
+    // The step to the parent of the page at `at`, taken off the path; a path without it, or
+    // a parent without the child's entry, contradicts the tree.
+    Step parentStep(Tree &tree, std::vector<Step> &steps, std::uint32_t at);
     void removePage(Tree &tree, std::vector<Step> &steps, std::uint32_t at);
     void followLastKey(Tree &tree, std::vector<Step> steps, std::uint32_t child);
     void collapseRoot(Tree &tree);
     void readDirectoryState();
+    // The tree's root, read again from its header when the file changed since.
+    std::uint32_t root(Tree &tree);
 
     int m_fd = -1;
     bool m_lockHeld = false;    // the index lock, read or write
@@ -137,7 +200,17 @@ private:
     std::uint64_t m_fileSize = 0;
     std::uint32_t m_freeList = cdx::kNoPage;
     bool m_stateRead = false; // free list and file size known
+    bool m_partialPage = false; // the file ends in part of a page
     std::unordered_map<std::uint32_t, cdx::Page> m_pages;
+    // What a page in m_pages was decoded from (or written as), with its tree's key length.
+    std::unordered_map<std::uint32_t, std::pair<std::string, std::size_t>> m_readBytes;
+    struct ReadPage
+    {
+        std::string bytes;
+        std::size_t keyLength;
+        cdx::Page page;
+    };
+    std::unordered_map<std::uint32_t, ReadPage> m_readBefore; // m_pages before the last reset
     std::map<std::uint32_t, std::size_t> m_dirty; // page -> key length of its tree
     // The bytes of pages as they are now, where known: leaves as read or last encoded, pages
     // whose link alone changed; a change that does not encode the page drops them.

@@ -61,6 +61,104 @@ bool CdxFile::refresh(RecordSource *records)
         rebuildAfterFailedWrite(*records);
         return true;
     }
+    if (!(m_changes->modified || m_changes->damaged) && followPages())
+        return true;
+    readAgain(records);
+    return true;
+}
+
+// The directory header and its root page, and each tag's header, without what changes as
+// keys change (free list, change counter, mark, roots); nothing when a part lies outside the
+// file's whole pages.
+std::optional<std::string> CdxFile::layout()
+{
+    detail::IndexChanges &changes = *m_changes;
+    const std::optional<std::string> directory = changes.bytes(0, cdx::kHeaderSize);
+    if (!directory)
+        return std::nullopt;
+    std::string result = directory->substr(0, 4) + directory->substr(cdx::header::kKeyLength, cdx::header::kUnwritten - cdx::header::kKeyLength)
+        + directory->substr(cdx::header::kUnwritten + sizeof cdx::header::kUnwrittenMark);
+    const std::optional<std::string> root = changes.bytes(cdx::getLE(*directory, cdx::header::kRoot, 4), cdx::kPageSize);
+    if (!root)
+        return std::nullopt;
+    result += *root;
+    for (const auto &t : m_tags) {
+        const std::optional<std::string> header = changes.bytes(t->m_tree.header, cdx::kHeaderSize);
+        if (!header)
+            return std::nullopt;
+        result += header->substr(cdx::header::kKeyLength);
+    }
+    return result;
+}
+
+bool CdxFile::unchangedAtAGlance()
+{
+    return !m_changes->pagesOnly && !m_changes->damaged && !m_changes->modified && m_changes->unchangedAtAGlance();
+}
+
+bool CdxFile::followPages()
+{
+    // What the next moves and changes read are the pages as they are now; a file whose tags
+    // moved, or that a dead program left marked or cut, is read whole and checked instead.
+    detail::IndexChanges &changes = *m_changes;
+    changes.reset(changes.counter);
+    const std::optional<std::string> directory = changes.bytes(0, cdx::kPageSize);
+    if (!directory)
+        return false;
+    const bool marked = std::string_view(*directory).substr(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark)
+        == std::string_view(cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
+    if (marked && !changes.markHeldElsewhere())
+        return false;
+    // Mostly only keys moved: the directory and the tag headers, roots aside, are as before.
+    std::optional<std::string> now = layout();
+    if (!now)
+        return false;
+    if (*now != m_layout && !sameTags())
+        return false;
+    m_layout = std::move(*now);
+    for (const auto &t : m_tags) {
+        t->m_tree.root = t->m_tree.rootOnDisk = cdx::getLE(*changes.bytes(t->m_tree.header, 4), 0, 4);
+        t->m_tree.rootCounter = cdx::getBE32(*directory, cdx::header::kChangeCounter);
+    }
+    changes.counter = cdx::getBE32(*directory, cdx::header::kChangeCounter);
+    changes.directoryHeader = *directory;
+    changes.marked = false;
+    changes.pagesOnly = true;
+    return true;
+}
+
+bool CdxFile::sameTags()
+{
+    const std::string_view file = m_changes->mapped();
+    if (file.size() < cdx::kHeaderSize + cdx::kPageSize)
+        return false;
+    const std::string name = m_path.string();
+    try {
+        const cdx::TreeHeader dir = cdx::decodeHeader(file, 0, name);
+        const cdx::KeyList names = cdx::decodeTree(file, dir.root, cdx::header::kRoot, dir.keyLength, name);
+        if (names.size() != m_tags.size())
+            return false;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::string tagName(names.key(i));
+            tagName.erase(tagName.find_last_not_of(std::string(" \0", 2)) + 1);
+            const CdxTag *mine = tag(tagName);
+            if (!mine || mine->m_tree.header != names.recno(i))
+                return false;
+            const cdx::TreeHeader h = cdx::decodeHeader(file, names.recno(i), name);
+            const TagDefinition &d = mine->definition();
+            if (h.keyExpression != d.keyExpression || h.forCondition != d.forCondition
+                || bool(h.options & cdx::header::kUnique) != d.unique || h.descending != d.descending
+                || h.keyLength != mine->keyLength())
+                return false;
+        }
+        return true;
+    } catch (const CorruptFile &) {
+        return false;
+    }
+}
+
+void CdxFile::readAgain(RecordSource *records)
+{
     const bool hadChanges = m_changes->modified || m_changes->damaged;
     if (hadChanges && !records)
         throw OperationalError(OperationalError::Kind::InvalidArgument, "index " + m_path.string()
@@ -99,9 +197,10 @@ bool CdxFile::refresh(RecordSource *records)
     m_changes->marked = from.marked;
     from.modified = from.marked = false; // its tags moved here; it must not write on destruction
     m_changes->damaged = false;
+    m_changes->pagesOnly = false;
+    m_layout.clear();
     if (hadChanges)
         reindex(*records);
-    return true;
 }
 
 void CdxFile::load(RecordSource *repairFrom)
@@ -172,6 +271,7 @@ void CdxFile::load(RecordSource *repairFrom)
         }
         fresh->m_tree.header = tagOffset;
         fresh->m_tree.root = fresh->m_tree.rootOnDisk = h.root;
+        fresh->m_tree.rootCounter = dir.changeCounter;
 
         if (stale) {
             repair(*fresh, "von einem beendeten Programm mitten in einer Änderung verlassen");

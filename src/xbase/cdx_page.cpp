@@ -23,8 +23,6 @@
 
 namespace xbase::cdx {
 
-namespace {
-
 std::uint32_t getLE(std::string_view b, std::size_t at, std::size_t n)
 {
     std::uint32_t v = 0;
@@ -40,6 +38,8 @@ std::uint32_t getBE32(std::string_view b, std::size_t at)
         v = (v << 8) | static_cast<unsigned char>(b[at + i]);
     return v;
 }
+
+namespace {
 
 void putLE(std::string &b, std::size_t at, std::uint64_t v, std::size_t n)
 {

@@ -14,6 +14,11 @@
 
 namespace xbase::cdx {
 
+// An unsigned number of `n` bytes (at most 4) from `at`, low byte first; four bytes from
+// `at`, high byte first (the change counter).
+std::uint32_t getLE(std::string_view b, std::size_t at, std::size_t n);
+std::uint32_t getBE32(std::string_view b, std::size_t at);
+
 // The keys of one tree in page order, as pages store them: full-length key bytes, held back
 // to back, each with its record number (in the tag directory: the tag header's offset).
 class KeyList

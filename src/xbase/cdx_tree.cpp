@@ -28,7 +28,7 @@ int treeOrder(const detail::IndexChanges::Tree &tree, std::string_view aKey, std
 std::optional<std::uint32_t> detail::IndexChanges::descend(Tree &tree, std::string_view key, std::uint32_t recno,
                                                            bool extending, std::vector<Step> &steps)
 {
-    std::uint32_t at = tree.root;
+    std::uint32_t at = root(tree);
     for (int depth = 0;; ++depth) {
         if (depth > 32)
             throw CorruptFile(path.string(), at, "tree deeper than 32 levels");
@@ -152,13 +152,8 @@ void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint
         tree.root = rootOffset;
         return;
     }
-    if (steps.empty()) // a page below the root whose parent the path never met
-        throw CorruptFile(path.string(), at, "page " + std::to_string(at) + " is neither the root nor below it");
-    const Step step = steps.back();
-    steps.pop_back();
+    const Step step = parentStep(tree, steps, at);
     cdx::Page &parent = page(step.page, tree.keyLength);
-    if (step.index >= parent.entries.size())
-        throw CorruptFile(path.string(), step.page, "page " + std::to_string(step.page) + " lost the entry of its child");
     parent.entries[step.index] = leftLast;
     parent.entries.insert(parent.entries.begin() + std::ptrdiff_t(step.index) + 1, rightLast);
     touch(step.page, tree.keyLength);
@@ -212,6 +207,17 @@ void detail::IndexChanges::eraseKey(Tree &tree, const std::string &key, std::uin
         followLastKey(tree, steps, at);
 }
 
+detail::IndexChanges::Step detail::IndexChanges::parentStep(Tree &tree, std::vector<Step> &steps, std::uint32_t at)
+{
+    if (steps.empty()) // a page below the root whose parent the path never met
+        throw CorruptFile(path.string(), at, "page " + std::to_string(at) + " is neither the root nor below it");
+    const Step step = steps.back();
+    steps.pop_back();
+    if (step.index >= page(step.page, tree.keyLength).entries.size())
+        throw CorruptFile(path.string(), step.page, "page " + std::to_string(step.page) + " lost the entry of its child");
+    return step;
+}
+
 void detail::IndexChanges::removePage(Tree &tree, std::vector<Step> &steps, std::uint32_t at)
 {
     const cdx::Page &gone = page(at, tree.keyLength);
@@ -226,13 +232,8 @@ void detail::IndexChanges::removePage(Tree &tree, std::vector<Step> &steps, std:
     }
     release(at);
 
-    if (steps.empty())
-        throw CorruptFile(path.string(), at, "page " + std::to_string(at) + " is neither the root nor below it");
-    const Step step = steps.back();
-    steps.pop_back();
+    const Step step = parentStep(tree, steps, at);
     cdx::Page &parent = page(step.page, tree.keyLength);
-    if (step.index >= parent.entries.size())
-        throw CorruptFile(path.string(), step.page, "page " + std::to_string(step.page) + " lost the entry of its child");
     parent.entries.erase(parent.entries.begin() + std::ptrdiff_t(step.index));
     touch(step.page, tree.keyLength);
     if (parent.entries.empty()) {
@@ -279,6 +280,83 @@ void detail::IndexChanges::collapseRoot(Tree &tree)
         touch(child, tree.keyLength);
         tree.root = child;
     }
+}
+
+std::uint32_t detail::IndexChanges::root(Tree &tree)
+{
+    if (tree.rootCounter == counter || tree.header == 0)
+        return tree.root;
+    char bytes[4 + 2];
+    readHeader(tree.header + cdx::header::kRoot, bytes, 4);
+    readHeader(tree.header + cdx::header::kKeyLength, bytes + 4, 2);
+    const std::string_view read(bytes, sizeof bytes);
+    if (cdx::getLE(read, 4, 2) != tree.keyLength)
+        throw CorruptFile(path.string(), tree.header, "the tag header at this place no longer belongs to the tag");
+    const std::uint32_t rootOffset = cdx::getLE(read, 0, 4);
+    tree.root = tree.rootOnDisk = rootOffset;
+    tree.rootCounter = counter;
+    return tree.root;
+}
+
+detail::IndexChanges::Place detail::IndexChanges::locate(Tree &tree, const Before &before)
+{
+    std::uint32_t at = root(tree);
+    for (int depth = 0;; ++depth) {
+        if (depth > 32)
+            throw CorruptFile(path.string(), at, "tree deeper than 32 levels");
+        const cdx::Page &p = page(at, tree.keyLength);
+        auto it = std::partition_point(p.entries.begin(), p.entries.end(),
+                                       [&](const cdx::PageEntry &e) { return before(e.key, e.recno); });
+        if (p.leaf())
+            return {at, std::size_t(it - p.entries.begin())};
+        if (p.entries.empty())
+            throw CorruptFile(path.string(), at, "interior page without entries");
+        if (it == p.entries.end()) // nothing after: the end of the last child
+            it = std::prev(it);
+        at = it->child;
+    }
+}
+
+std::optional<detail::IndexChanges::Spot> detail::IndexChanges::entryAt(Tree &tree, Place place)
+{
+    for (std::uint64_t walked = 0;; ++walked) {
+        const cdx::Page &p = page(place.page, tree.keyLength);
+        if (place.index < p.entries.size())
+            return Spot{place, Found{p.entries[place.index].key, p.entries[place.index].recno}};
+        if (p.right == cdx::kNoPage)
+            return std::nullopt;
+        if (walked * cdx::kPageSize > m_fileSize)
+            throw CorruptFile(path.string(), place.page, "leaf links run in a circle");
+        place = {p.right, 0};
+    }
+}
+
+std::optional<detail::IndexChanges::Spot> detail::IndexChanges::entryBefore(Tree &tree, Place place)
+{
+    for (std::uint64_t walked = 0;; ++walked) {
+        const cdx::Page &p = page(place.page, tree.keyLength);
+        if (place.index > 0) {
+            const std::size_t index = std::min(place.index, p.entries.size()) - 1;
+            return Spot{{place.page, index}, Found{p.entries[index].key, p.entries[index].recno}};
+        }
+        if (p.left == cdx::kNoPage)
+            return std::nullopt;
+        if (walked * cdx::kPageSize > m_fileSize)
+            throw CorruptFile(path.string(), place.page, "leaf links run in a circle");
+        place = {p.left, page(p.left, tree.keyLength).entries.size()};
+    }
+}
+
+std::optional<detail::IndexChanges::Found> detail::IndexChanges::firstNotBefore(Tree &tree, const Before &before)
+{
+    std::optional<Spot> spot = entryAt(tree, locate(tree, before));
+    return spot ? std::optional(std::move(spot->entry)) : std::nullopt;
+}
+
+std::optional<detail::IndexChanges::Found> detail::IndexChanges::lastBefore(Tree &tree, const Before &before)
+{
+    std::optional<Spot> spot = entryBefore(tree, locate(tree, before));
+    return spot ? std::optional(std::move(spot->entry)) : std::nullopt;
 }
 
 } // namespace xbase

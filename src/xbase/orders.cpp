@@ -13,15 +13,16 @@
 //  4. Keys, scopes and expressions come in UTF-8 and go to the indexes in the table's code
 //     page, which is what the key expressions see in the records.
 //  5. Moves made through this object refresh indexes that another program wrote (on shared
-//     tables) and then move the related children, which move theirs in turn.
+//     tables; the index read locks are held to the end of the move) and then move the
+//     related children, which move theirs in turn.
 //  6. On a shared table the index files are written only under the table's header lock,
 //     and only on top of what other programs wrote. Each change of the area happens under it,
-//     between sharedChangeBegins (for each index file whose keys the change moves: read it
-//     again when another program wrote it, then mark it on disk as changing) and
+//     between sharedChangeBegins (for each index file whose keys the change moves: its write
+//     lock, its pages followed when another program wrote it, then the mark on disk) and
 //     sharedChangeEnds (write the touched pages and clear the mark). So every program starts
 //     its change from the last program's keys, and a program that dies in the middle leaves
-//     a mark that makes the next one rebuild the index from the table. Index files are also
-//     read under the header lock (where the area may take it), so no half change is read.
+//     a mark that makes the next one rebuild the index from the table. Index pages are read
+//     under the index read lock, so no half change is read.
 
 #include "xbase/orders.h"
 
@@ -435,20 +436,27 @@ std::optional<std::string> WorkAreaOrders::setBottomScope(std::optional<std::str
     return previous ? std::optional(codePageOf(m_area).toUtf8(*previous)) : std::nullopt;
 }
 
-void WorkAreaOrders::refreshShared()
+std::shared_ptr<void> WorkAreaOrders::refreshShared()
 {
     // Under the file lock nobody else changes the table or its keys: one look after taking
     // it is enough.
     if (!m_area.isShared() || (m_area.fileLocked() && m_refreshedUnderFileLock))
-        return;
+        return nullptr;
+    // Tags held whole in memory need no lock while nobody has begun a change since they were
+    // read; tags walked on their pages are read under the lock.
+    if (std::all_of(m_files.begin(), m_files.end(), [](const auto &f) { return f->unchangedAtAGlance(); }))
+        return nullptr;
+    // A change held by the area is committed first: its locks are taken before the index
+    // locks, as every change takes them.
+    m_area.commit();
+    auto locked = std::make_shared<IndexLocks>(m_files, LockType::Read);
     const std::string controllingName = order();
-    for (const auto &f : m_files) {
-        const IndexLock locked(*f, LockType::Read);
+    for (const auto &f : m_files)
         f->refresh(m_records.get());
-    }
     m_refreshedUnderFileLock = m_area.fileLocked();
     if (m_order && !m_order->alive()) // another program redefined the tag
         control(findTag(controllingName));
+    return locked;
 }
 
 void WorkAreaOrders::sharedChangeBegins(std::optional<std::string_view> before, std::string_view after)
@@ -511,36 +519,35 @@ void WorkAreaOrders::releaseChanging()
         f->unlock();
 }
 
+void WorkAreaOrders::move(const std::function<void()> &step)
+{
+    {
+        // The index read locks end before the children move: they take locks of their own.
+        const auto reading = refreshShared();
+        m_found = false;
+        step();
+    }
+    followRelations();
+}
+
 void WorkAreaOrders::goTop()
 {
-    refreshShared();
-    m_found = false;
-    m_area.goTop();
-    followRelations();
+    move([&] { m_area.goTop(); });
 }
 
 void WorkAreaOrders::goBottom()
 {
-    refreshShared();
-    m_found = false;
-    m_area.goBottom();
-    followRelations();
+    move([&] { m_area.goBottom(); });
 }
 
 void WorkAreaOrders::skip(long count)
 {
-    refreshShared();
-    m_found = false;
-    m_area.skip(count);
-    followRelations();
+    move([&] { m_area.skip(count); });
 }
 
 void WorkAreaOrders::goTo(std::uint32_t recno)
 {
-    refreshShared();
-    m_found = false;
-    m_area.goTo(recno);
-    followRelations();
+    move([&] { m_area.goTo(recno); });
 }
 
 bool WorkAreaOrders::seek(std::string_view key, SeekMatch match, bool softSeek)
@@ -564,14 +571,14 @@ bool WorkAreaOrders::seek(std::string_view key, SeekMatch match, bool softSeek)
 bool WorkAreaOrders::seekBytes(std::string key, SeekMatch match, bool softSeek)
 {
     m_area.commit(); // a committed change may move keys; do it before the cursor lands
-    refreshShared();
-    TagCursor &cursor = controlling("seek").cursor();
-    cursor.seek(key, match, softSeek);
-    while (!cursor.eof() && deletedHidden() && m_records->current(cursor.recno())[0] == '*')
-        cursor.next();
-    m_found = !cursor.eof() && keyMatches(cursor.key(), key, match);
-    m_area.goTo(!cursor.eof() && (m_found || softSeek) ? cursor.recno() : 0);
-    followRelations();
+    move([&] {
+        TagCursor &cursor = controlling("seek").cursor();
+        cursor.seek(key, match, softSeek);
+        while (!cursor.eof() && deletedHidden() && m_records->current(cursor.recno())[0] == '*')
+            cursor.next();
+        m_found = !cursor.eof() && keyMatches(cursor.key(), key, match);
+        m_area.goTo(!cursor.eof() && (m_found || softSeek) ? cursor.recno() : 0);
+    });
     return m_found;
 }
 

@@ -105,7 +105,11 @@ private:
     CdxTag *findTag(std::string_view name);
     void control(CdxTag *tag);
     TagOrder &controlling(const char *operation);
-    void refreshShared();
+    // Reads index files another program changed again; the answer holds their read locks
+    // for the move that follows (nothing on a table nobody else can change meanwhile).
+    std::shared_ptr<void> refreshShared();
+    // A move of the area (under those locks), then of the related children.
+    void move(const std::function<void()> &step);
     void releaseChanging();
     bool seekBytes(std::string key, SeekMatch match, bool softSeek);
     void createTagIn(const std::filesystem::path &path, const TagDefinition &definition);

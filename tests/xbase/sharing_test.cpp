@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
+#include <memory>
+#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -342,6 +346,193 @@ TEST(Sharing, TheDiskStateTellsWhatAnotherHandleDidToTheRecordRead)
 
     mine.appendBlank();
     EXPECT_EQ(mine.diskState(), WorkArea::DiskState::Unchanged) << "a new record has nothing on disk yet";
+}
+
+// Three handles take turns changing one table with an ascending, a descending and a FOR
+// tag (enough keys for several leaves and page splits) while the others walk, seek and
+// scope through it; each walk must see the order the records make at that moment, and a
+// handle's place in the order outlives the others' changes.
+TEST(Sharing, HandlesSeeEachOthersChangesInEveryOrderAsTheyHappen)
+{
+    xbasetest::TempDir dir;
+    const auto path = dir / "NAMEN.DBF";
+    WorkArea::create(path, {{"NAME", 'C', 12, 0}, {"GRUPPE", 'C', 1, 0}});
+    {
+        WorkArea area(path, kExclusive);
+        WorkAreaOrders orders(area);
+        orders.createTag({"NAME", "UPPER(NAME)", "", false, false});
+        orders.createTag({"NAME_AB", "NAME", "", false, true});
+        orders.createTag({"GRUPPE_A", "NAME", "GRUPPE = 'A'", false, false});
+    }
+    struct Handle
+    {
+        WorkArea area;
+        WorkAreaOrders orders;
+        explicit Handle(const std::filesystem::path &p) : area(p, kShared), orders(area) {}
+    };
+    std::vector<std::unique_ptr<Handle>> handles;
+    for (int i = 0; i < 3; ++i)
+        handles.push_back(std::make_unique<Handle>(path));
+
+    struct Row
+    {
+        std::string name;
+        char group;
+    };
+    std::vector<Row> rows; // record n at rows[n - 1]
+    std::mt19937 random(11);
+    const auto randomName = [&] {
+        std::string name;
+        for (std::size_t i = 0, n = 3 + random() % 9; i < n; ++i)
+            name += char((i == 0 ? 'A' : 'a') + random() % 6);
+        return name;
+    };
+    const auto upper = [](std::string s) {
+        for (char &c : s)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    // The records of a tag in its order, as record numbers.
+    const auto expected = [&](const std::string &tag) {
+        std::vector<std::pair<std::string, std::uint32_t>> keys;
+        for (std::uint32_t r = 1; r <= rows.size(); ++r) {
+            const Row &row = rows[r - 1];
+            if (tag == "GRUPPE_A" && row.group != 'A')
+                continue;
+            std::string key = tag == "NAME" ? upper(row.name) : row.name;
+            key.resize(12, ' ');
+            keys.emplace_back(key, r);
+        }
+        std::sort(keys.begin(), keys.end());
+        if (tag == "NAME_AB")
+            std::reverse(keys.begin(), keys.end());
+        std::vector<std::uint32_t> order;
+        for (const auto &[key, recno] : keys)
+            order.push_back(recno);
+        return order;
+    };
+    const auto walk = [](Handle &h) {
+        std::vector<std::uint32_t> order;
+        for (h.orders.goTop(); !h.area.eof(); h.orders.skip())
+            order.push_back(h.area.recNo());
+        return order;
+    };
+    const char *const tags[] = {"NAME", "NAME_AB", "GRUPPE_A"};
+
+    for (int step = 0; step < 400; ++step) {
+        Handle &writer = *handles[random() % 3];
+        if (rows.empty() || random() % 3 != 0) {
+            rows.push_back({randomName(), random() % 2 ? 'A' : 'B'});
+            writer.area.appendBlank();
+            writer.area.put("NAME", rows.back().name);
+            writer.area.put("GRUPPE", std::string(1, rows.back().group));
+        } else {
+            const auto recno = std::uint32_t(1 + random() % rows.size());
+            rows[recno - 1] = {randomName(), random() % 2 ? 'A' : 'B'};
+            writer.orders.goTo(recno);
+            writer.area.put("NAME", rows[recno - 1].name);
+            writer.area.put("GRUPPE", std::string(1, rows[recno - 1].group));
+        }
+        writer.area.commit();
+        writer.area.unlockAll(); // an append keeps its record locked
+
+        Handle &reader = *handles[random() % 3];
+        const std::string tag = tags[random() % 3];
+        ASSERT_TRUE(reader.orders.setOrder(tag));
+        const std::vector<std::uint32_t> order = expected(tag);
+        if (step % 25 == 0) {
+            ASSERT_EQ(walk(reader), order) << "step " << step << ", tag " << tag;
+        }
+        if (order.size() < 3)
+            continue;
+        // A place in the order, another handle's change elsewhere, then the next steps.
+        const std::size_t at = random() % (order.size() - 2);
+        reader.orders.goTo(order[at]);
+        Handle &other = *handles[(&reader == handles[0].get()) ? 1 : 0];
+        other.area.appendBlank();
+        rows.push_back({randomName(), 'B'});
+        other.area.put("NAME", rows.back().name);
+        other.area.put("GRUPPE", "B");
+        other.area.commit();
+        other.area.unlockAll();
+        const std::vector<std::uint32_t> now = expected(tag);
+        const auto from = std::find(now.begin(), now.end(), order[at]);
+        ASSERT_NE(from, now.end());
+        reader.orders.skip();
+        if (std::next(from) == now.end()) {
+            EXPECT_TRUE(reader.area.eof()) << "step " << step;
+            continue;
+        }
+        EXPECT_EQ(reader.area.recNo(), *std::next(from)) << "step " << step << ", tag " << tag;
+        reader.orders.skip(-1);
+        EXPECT_EQ(reader.area.recNo(), *from) << "step " << step << ", tag " << tag;
+        // A seek for the record's own key finds the first record with that key.
+        const Row &row = rows[*from - 1];
+        const std::string sought = tag == "NAME" ? upper(row.name) : row.name;
+        EXPECT_TRUE(reader.orders.seek(sought)) << "step " << step;
+    }
+    for (auto &h : handles) {
+        for (const char *tag : tags) {
+            ASSERT_TRUE(h->orders.setOrder(tag));
+            EXPECT_EQ(walk(*h), expected(tag)) << tag;
+            const bool descending = tag == std::string("NAME_AB");
+            h->orders.setTopScope(descending ? "D" : "C");
+            h->orders.setBottomScope(descending ? "C" : "D");
+            std::vector<std::uint32_t> scoped;
+            for (const std::uint32_t r : expected(tag)) {
+                const char first = tag == std::string("NAME") ? upper(rows[r - 1].name)[0] : rows[r - 1].name[0];
+                if (first == 'C' || first == 'D')
+                    scoped.push_back(r);
+            }
+            EXPECT_EQ(walk(*h), scoped) << tag << " scoped";
+        }
+    }
+    handles.clear();
+    WorkArea exclusive(path, kExclusive);
+    WorkAreaOrders orders(exclusive);
+    for (const char *tag : tags) {
+        ASSERT_TRUE(orders.setOrder(tag));
+        std::vector<std::uint32_t> order;
+        for (orders.goTop(); !exclusive.eof(); orders.skip())
+            order.push_back(exclusive.recNo());
+        EXPECT_EQ(order, expected(tag)) << tag;
+    }
+}
+
+// A unique tag changed by a handle that walks the pages (another handle wrote meanwhile)
+// keeps one entry per key, as one holding its entries does.
+TEST(Sharing, AUniqueTagChangedOnItsPagesKeepsOneEntryPerKey)
+{
+    xbasetest::TempDir dir;
+    const auto path = dir / "CODES.DBF";
+    WorkArea::create(path, {{"CODE", 'C', 8, 0}});
+    {
+        WorkArea area(path, kExclusive);
+        WorkAreaOrders orders(area);
+        orders.createTag({"CODE", "CODE", "", true, false});
+    }
+    WorkArea a(path, kShared);
+    WorkAreaOrders aOrders(a);
+    WorkArea b(path, kShared);
+    WorkAreaOrders bOrders(b);
+    const auto append = [](WorkArea &area, const char *code) {
+        area.appendBlank();
+        area.put("CODE", std::string(code));
+        area.commit();
+        area.unlockAll();
+    };
+    for (const char *code : {"B", "D", "F"})
+        append(b, code);
+    ASSERT_TRUE(aOrders.setOrder("CODE"));
+    aOrders.goTop(); // a follows b's changes on the pages
+    append(a, "D"); // held already: no second entry
+    append(a, "E");
+    append(b, "E"); // a's new key, seen by b on the pages
+    std::vector<std::string> codes;
+    for (aOrders.goTop(); !a.eof(); aOrders.skip())
+        codes.push_back(std::get<std::string>(a.get("CODE")).substr(0, 1));
+    EXPECT_EQ(codes, (std::vector<std::string>{"B", "D", "E", "F"}));
+    EXPECT_EQ(a.recordCount(), 6u);
 }
 
 TEST(Sharing, AChangeOverAnotherHandlesChangeMovesTheKeyTheRecordHasOnDisk)
