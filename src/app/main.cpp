@@ -1,11 +1,13 @@
 #include "core/applicationwindow.h"
 #include "app/dialogs/applicationhooks.h"
 #include "app/guardedapplication.h"
+#include "core/errorhandler.h"
 #include "core/mor2000.h"
 #include "app/myshellwindow.h"
 #include "core/programglobals.h"
 #include "app/startup.h"
 
+#include "acad/acadglobals.h"
 #include "platform/ui/qtmessageservice.h"
 #include "platform/ui/qttranslations.h"
 
@@ -27,10 +29,13 @@ int main(int argc, char *argv[])
     // for a client, the one its registration recorded.
     const QStringList arguments = application.arguments().mid(1);
     const QString workDirectory = core::MOR2000::startWorkDirectory(arguments, QDir::currentPath());
+    core::setErrorLogFolder(workDirectory);
     core::MOR2000::Setup setup;
     setup.arguments = arguments;
     setup.programPath = QCoreApplication::applicationFilePath();
     setup.workDirectory = workDirectory;
+    // A client that starts the program and calls at once waits as the CAD side waits for AutoCAD.
+    setup.startupHoldLimit = acad::globals().retry.limit;
     core::MOR2000 mor2000(std::move(setup));
     if (mor2000.REGISTRATIONEXIT())
         return 0;

@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -506,6 +507,26 @@ void MYSHELLWINDOW::NEWDATAWINDOW(const QString &fileName, bool readOnly)
         return;
     window->VIEWFORM();
     addChildWindow(window);
+}
+
+void MYSHELLWINDOW::FILEOPEN()
+{
+    ui::FileDialogRequest request;
+    request.save = false;
+    request.filters = {QStringLiteral("dBASE-Tabellen (*.dbf *.DBF)")};
+    request.offerReadOnly = true;
+    const ui::FileDialogAnswer answer = m_fileDialog(this, request);
+    if (!answer.file.isEmpty())
+        ui::DOOPENFILE(answer.file, this,
+                       [this, &answer](const QString &name) { NEWDATAWINDOW(name, answer.readOnly); });
+}
+
+void MYSHELLWINDOW::CLOSEALL()
+{
+    for (ui::STDDATAWINDOW *window : aChildWindows())
+        window->ENDWINDOW();
+    // A window lets go of its table when it is deleted, which its close only schedules.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void MYSHELLWINDOW::addChildWindow(ui::STDDATAWINDOW *window)

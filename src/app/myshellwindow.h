@@ -1,6 +1,7 @@
 #pragma once
 
 #include "projects/explorer/projectshell.h"
+#include "ui/filedialog.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -124,6 +125,13 @@ public:
     void NEWDATAWINDOW(const QString &fileName, bool readOnly = false);
     // The open standard table windows, in the order of opening.
     QList<ui::STDDATAWINDOW *> aChildWindows() const;
+    // Asks for a table in a file dialog and opens it in a standard table window, read only
+    // when the dialog's "Schreibgeschützt öffnen" was ticked.
+    Q_INVOKABLE void FILEOPEN();
+    // Closes every standard table window.
+    Q_INVOKABLE void CLOSEALL();
+    // The file dialog FILEOPEN asks with (Qt's; tests answer with their own).
+    void setFileDialog(ui::FileDialog dialog) { m_fileDialog = std::move(dialog); }
 
     // The close check: exit confirmation, window geometry, whether AutoCAD is to be quit too.
     // True lets the window close.
@@ -137,6 +145,8 @@ public:
     Q_INVOKABLE void FILEEXIT();
     // "Online - Update": the update check; says so when it finds nothing newer.
     Q_INVOKABLE void ONLINEUPDATE();
+    // The update check alone, as the start-up runs it (reachable by name only).
+    Q_INVOKABLE void TEST();
 
     // The frame's own commands (shellcommands.cpp).
     Q_INVOKABLE void EXTRASVOREINSTELLUNGEN();
@@ -152,6 +162,10 @@ public:
     Q_INVOKABLE void ANWENDUNGEN_SICAD();
     Q_INVOKABLE void ANWENDUNGEN_EDBS();
     Q_INVOKABLE void EXPLORER();
+    // The file manager; the desktop has one, which EXPLORER starts too (reachable by name only).
+    Q_INVOKABLE void DATEIMANAGER();
+    // The window library's own about box (Qt's; reachable by name only).
+    Q_INVOKABLE void HELPABOUTDIALOG();
     Q_INVOKABLE void AUTOCADANZEIGEN();
     Q_INVOKABLE void GOWWW();
     Q_INVOKABLE void MAILTOSUPPORT();
@@ -208,6 +222,7 @@ private:
     QHash<QLabel *, int> m_statusWidths;   // the width each item asked for
     QList<QAction *> m_windowListActions;
     QList<QPointer<ui::STDDATAWINDOW>> m_childWindows;
+    ui::FileDialog m_fileDialog = ui::showFileDialog;
 
     QPointer<QWidget> m_projectChooser;
     std::unique_ptr<projects::ProjectWindows> m_projects;

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QStatusBar>
 
 namespace app {
@@ -59,6 +60,7 @@ private:
 } // namespace
 
 void MYSHELLWINDOW::ONLINEUPDATE() { dialogs::onlineUpdate(this, workDirectory(), core::GETVER()); }
+void MYSHELLWINDOW::TEST() { dialogs::checkForUpdate(this, workDirectory(), core::GETVER()); }
 
 void MYSHELLWINDOW::EXTRASVOREINSTELLUNGEN() { dialogs::showSettings(this, workDirectory(), 3); }
 void MYSHELLWINDOW::EXTRASVERZEICHNISSE() { dialogs::showSettings(this, workDirectory(), 0); }
@@ -86,6 +88,8 @@ void MYSHELLWINDOW::ANWENDUNGEN_SICAD()
 
 void MYSHELLWINDOW::ANWENDUNGEN_EDBS() { commands::ANWENDUNGEN_EDBS(); }
 void MYSHELLWINDOW::EXPLORER() { commands::EXPLORER(workDirectory()); }
+void MYSHELLWINDOW::DATEIMANAGER() { commands::EXPLORER(workDirectory()); }
+void MYSHELLWINDOW::HELPABOUTDIALOG() { QMessageBox::aboutQt(this); }
 void MYSHELLWINDOW::AUTOCADANZEIGEN() { acad::ACADSHOW(); }
 void MYSHELLWINDOW::GOWWW() { commands::GOWWW(); }
 void MYSHELLWINDOW::MAILTOSUPPORT() { commands::MAILTOSUPPORT(workDirectory(), core::GETVER(), this); }

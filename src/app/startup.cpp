@@ -9,7 +9,6 @@
 #include "app/tablechecks.h"
 #include "app/dialogs/wdlgmyftp.h"
 #include "app/dialogs/wdtawelcome.h"
-#include "app/update/updatecheck.h"
 #include "projects/reorg.h"
 
 #include "acad/acadaccess.h"
@@ -21,6 +20,7 @@
 #include "maker/globalstore.h"
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
+#include "platform/eventsounds.h"
 #include "maker/registry.h"
 #include "platform/messageservice.h"
 #include "platform/numberedtexts.h"
@@ -48,7 +48,7 @@ QString extrasValue(const QString &name)
 
 void reportMissingProjectTable(const QString &folder, const QString &failure)
 {
-    QApplication::beep();
+    platform::WARNINGBEEP();
     platform::MessageBoxRequest box;
     box.caption = QStringLiteral("Brelvane Morvellian 5");
     box.text = QStringLiteral("Ich kann die Projekttabelle PROJEKTE.DBF im Verzeichnis\r\n") + folder +
@@ -147,6 +147,18 @@ StartUp::~StartUp() = default;
 
 bool StartUp::run()
 {
+    // The start-up is a recovery point of its own: an error that escapes a step is reported
+    // by the program-wide handler, and the program ends as when the project table is missing.
+    bool started = false;
+    if (core::runGuarded([&] { started = runSteps(); }))
+        return started;
+    if (m_setup.quit)
+        m_setup.quit();
+    return false;
+}
+
+bool StartUp::runSteps()
+{
     tellTheFirstSettingsProblem();
     core::ProgramGlobals &g = core::program();
     g.gcLanguage = extrasValue(QStringLiteral("Language")).toUpper();
@@ -218,12 +230,8 @@ bool StartUp::run()
     else
         m_shell->showMaximized();
     m_shell->MENUCOMMAND(QStringLiteral("DATEIPROJEKTEXPLORER"));
-    if (extrasValue(QStringLiteral("OnlineUpdate")) == u"1") {
-        dialogs::WDLGMYFTP download(m_shell.get());
-        update::UpdateCheckOptions options;
-        options.progress = &download;
-        update::CHKFORUPDATE(g.gcDBKPath, core::GETVER(), options);
-    }
+    if (extrasValue(QStringLiteral("OnlineUpdate")) == u"1")
+        dialogs::checkForUpdate(m_shell.get(), g.gcDBKPath, core::GETVER());
     return true;
 }
 

@@ -38,8 +38,9 @@ public:
     StartUp &operator=(const StartUp &) = delete;
 
     // The start-up steps up to the shown shell window. False when the program has to end
-    // (the project table is missing and could not be made): the user was told, the shell was
-    // never shown, and the application object's quit was called.
+    // (the project table is missing and could not be made, or a step failed with an error the
+    // program-wide handler reported): the user was told, and the application object's quit
+    // was called.
     bool run();
 
     // After the event loop: closes every window that is still open, then releases the
@@ -49,6 +50,7 @@ public:
     MYSHELLWINDOW *shell() const { return m_shell.get(); }
 
 private:
+    bool runSteps();
     void restoreGeometry();
     void setUpStatusBar();
     void addMaintenanceItem();

@@ -1,16 +1,43 @@
 #include "core/errorhandler.h"
 
+#include "maker/logfile.h"
+#include "maker/system.h"
 #include "platform/automation/error.h"
+#include "platform/eventsounds.h"
 #include "platform/messageservice.h"
 #include "platform/ui/dwgpreviewcontrol.h"
 
-#include <QApplication>
 
 namespace core {
 
 FileOpenError::FileOpenError(const QString &file)
     : std::runtime_error("cannot open " + file.toStdString()), m_file(file)
 {
+}
+
+namespace {
+
+QString &errorLogFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// A report that cannot be written is not a further error: the box still tells the user.
+void writeErrorReport(const QString &text)
+{
+    if (errorLogFolder().isEmpty())
+        return;
+    maker::MV_LogFile log(QStringLiteral("KFERROR.LOG"), true, errorLogFolder());
+    log.WriteDateTime(maker::ComputerName() + u'\t' + text);
+    log.Close();
+}
+
+} // namespace
+
+void setErrorLogFolder(const QString &folder)
+{
+    errorLogFolder() = folder;
 }
 
 void defaultErrorHandler(std::exception_ptr error)
@@ -22,6 +49,7 @@ void defaultErrorHandler(std::exception_ptr error)
         text = QString::fromUtf8(e.what());
     } catch (...) {
     }
+    writeErrorReport(text);
     platform::showMessageBox(QStringLiteral("Brelvane Morvellian 5"), text, platform::MessageIcon::Error);
 }
 
@@ -42,7 +70,7 @@ void OLEERROR(std::exception_ptr error)
                 QStringLiteral("Ich konnte die Datei ") + e.file() + QStringLiteral(" nicht öffnen!"),
                 platform::MessageIcon::Error);
     } catch (...) {
-        QApplication::beep();
+        platform::ERRORBEEP();
         defaultErrorHandler(error);
     }
 }

@@ -33,8 +33,14 @@ private:
 // client gets the error as its answer.
 void OLEERROR(std::exception_ptr error);
 
-// The default handler that OLEERROR hands unknown errors to.
+// The default handler that OLEERROR hands unknown errors to: it writes a report to the error
+// log (the support mail asks the user to attach it) and shows the error in a box.
 void defaultErrorHandler(std::exception_ptr error);
+
+// The error log: KFERROR.LOG in the work directory, one line per report, "dd.MM.yyyy
+// hh:mm:ss computer name, tab, text" in Windows-1252 with CR LF, appended to. No folder set:
+// nothing is written.
+void setErrorLogFolder(const QString &folder);
 
 template <class Operation>
 bool runGuarded(Operation &&operation)

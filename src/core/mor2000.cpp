@@ -111,7 +111,8 @@ MOR2000::MOR2000(Setup setup)
       m_programPath(std::move(setup.programPath)),
       m_workDirectory(QDir::cleanPath(setup.workDirectory)),
       m_serviceDirectory(std::move(setup.serviceDirectory)),
-      m_bus(setup.bus)
+      m_bus(setup.bus),
+      m_startupHoldLimit(setup.startupHoldLimit)
 {
     declareProperties();
     declareRequests();
@@ -226,9 +227,10 @@ void MOR2000::startServer()
         qWarning("automation is not served: %s", qPrintable(error.message()));
         return;
     }
+    m_server->setHoldLimit(m_startupHoldLimit);
     m_server->setBusy(true);
     m_server->setErrorObserver([this](const QString &member, const AutomationError &error, const QString &client) {
-        // A client polling during start-up would write a line for every attempt.
+        // A client retrying during a long start-up would write a line for every attempt.
         if (error.kind() == AutomationError::Kind::Busy && !m_clientsToldBusy.insert(client).second)
             return;
         LOGGING(QStringLiteral("ActiveX-Fehler %1 (%2): %3")

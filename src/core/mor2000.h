@@ -3,6 +3,7 @@
 #include "core/applicationwindow.h"
 
 #include "platform/automation/dispatch.h"
+#include "platform/automation/server.h"
 #include "platform/automation/servicefile.h"
 
 #include <QDBusConnection>
@@ -12,10 +13,6 @@
 #include <functional>
 #include <memory>
 #include <set>
-
-namespace platform::automation {
-class Server;
-}
 
 namespace maker {
 class CodeTable;
@@ -32,8 +29,9 @@ namespace core {
 // command line, and serves itself to automation clients under both ProgIDs, with exactly the
 // members declared in its constructor.
 //
-// Calls are answered with the Busy error until startupFinished(); that answer is logged once
-// per client. A request that fails
+// Calls that come before startupFinished() wait for it and are then answered; one that has
+// waited longer than the start-up hold limit is answered with the Busy error, which is logged
+// once per client. A request that fails
 // answers the client with an automation error and is logged; it never shows a dialog that the
 // client would wait for.
 //
@@ -50,6 +48,9 @@ public:
         QString workDirectory;      // the DBK folder of the installation
         QString serviceDirectory = platform::automation::serviceDirectory();
         QDBusConnection bus = QDBusConnection::sessionBus();
+        // How long a call coming during start-up waits for its end (the program gives the
+        // retry limit of the AutoCAD access functions).
+        std::chrono::milliseconds startupHoldLimit = platform::automation::Server::defaultHoldLimit;
     };
 
     static const QString versionedProgId;     // "Morvellian2000.Application.15"
@@ -133,6 +134,7 @@ private:
     QString m_workDirectory;
     QString m_serviceDirectory;
     QDBusConnection m_bus;
+    std::chrono::milliseconds m_startupHoldLimit;
     QString m_defaultFilePath;
     bool m_visible = false;
     bool m_interactive = true;

@@ -18,7 +18,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QEventLoop>
 #include <QFont>
+#include <QMimeDatabase>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 
 namespace core {
 
@@ -128,6 +134,25 @@ void INITREGISTRY(const QString &programFolder)
 }
 
 QString GETVER() { return GETVER(program().gcDBKPath); }
+
+QStringList GETFILETYPES()
+{
+    QStringList types;
+    for (const QMimeType &type : QMimeDatabase().allMimeTypes())
+        for (const QString &suffix : type.suffixes())
+            types.append(QStringLiteral("*.") + suffix);
+    types.sort(Qt::CaseInsensitive);
+    types.removeDuplicates();
+    return types;
+}
+
+void WAITSECONDS(double seconds)
+{
+    // Qt's timers run on the monotonic clock.
+    QEventLoop wait;
+    QTimer::singleShot(std::chrono::milliseconds(qRound64(std::max(seconds, 0.0) * 1000)), &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+}
 
 QString GETVER(const QString &workDirectory)
 {

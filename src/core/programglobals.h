@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -55,6 +56,14 @@ void INITREGISTRY(const QString &programFolder);
 // Without a work directory, that of the program-wide values.
 QString GETVER();
 QString GETVER(const QString &workDirectory);
+
+// The registered file types, one entry "*." + extension for every extension the desktop's
+// file-type (MIME) database knows, sorted, each once.
+QStringList GETFILETYPES();
+
+// Waits that many seconds by a clock that runs on across midnight and clock changes; the
+// windows go on painting and timers run meanwhile, user input waits.
+void WAITSECONDS(double seconds);
 
 // Releases the program-wide objects: the INI object, the id counter table, the log (after the
 // lines "Ende..." and 50 "*"), the language texts and the global store.

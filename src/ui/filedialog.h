@@ -17,12 +17,14 @@ struct FileDialogRequest
     QString initialName;
     QStringList filters; // "Projekt-Export-Datei (*.PED)"
     int filterIndex = 1; // 1 = the first filter
+    bool offerReadOnly = false; // an open dialog offers "Schreibgeschützt öffnen"
 };
 
 struct FileDialogAnswer
 {
     QString file;        // empty when cancelled
     int filterIndex = 1;
+    bool readOnly = false; // "Schreibgeschützt öffnen" was ticked
 };
 
 using FileDialog = std::function<FileDialogAnswer(QWidget *owner, const FileDialogRequest &request)>;

@@ -1,5 +1,7 @@
 #include "ui/mydatawindow.h"
 
+#include "ui/windowutilities.h"
+
 #include "maker/myserver.h"
 #include "platform/messageservice.h"
 
@@ -91,7 +93,7 @@ bool MYDATAWINDOW::DS_COPY()
 void MYDATAWINDOW::ENABLECONTROLS()
 {
     for (QWidget *control : childControls()) {
-        if (!control->isEnabled())
+        if (!ISENABLED(*control))
             control->setEnabled(true);
     }
 }
@@ -99,7 +101,7 @@ void MYDATAWINDOW::ENABLECONTROLS()
 void MYDATAWINDOW::DISABLECONTROLS()
 {
     for (QWidget *control : childControls()) {
-        if (control->isEnabled())
+        if (ISENABLED(*control))
             control->setEnabled(false);
     }
 }
@@ -107,7 +109,7 @@ void MYDATAWINDOW::DISABLECONTROLS()
 bool MYDATAWINDOW::ALLCONTROLSDISABLED() const
 {
     for (const QWidget *control : childControls()) {
-        if (control->isEnabled())
+        if (ISENABLED(*control))
             return false;
     }
     return true;

@@ -3,12 +3,17 @@
 #include "core/errorhandler.h"
 #include "app/myshellwindow.h"
 
+#include "maker/system.h"
 #include "platform/automation/error.h"
 #include "platform/recordingmessageservice.h"
+#include "support/recordedsounds.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
 #include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
 
 #include <functional>
 
@@ -39,6 +44,7 @@ struct ErrorCase
     QString caption;   // empty: no box
     QString text;
     platform::MessageIcon icon;
+    QStringList sounds{};   // the event sounds asked for
 };
 
 TEST(ErrorHandler, EachKindOfErrorAtAMenuCommand)
@@ -56,11 +62,12 @@ TEST(ErrorHandler, EachKindOfErrorAtAMenuCommand)
         {"file open", [] { throw core::FileOpenError("/inst/DBK/FEHLT.DBF"); }, "Fehler",
          "Ich konnte die Datei /inst/DBK/FEHLT.DBF nicht öffnen!", platform::MessageIcon::Error},
         {"anything else", [] { throw std::runtime_error("kaputt"); }, "Brelvane Morvellian 5", "kaputt",
-         platform::MessageIcon::Error},
+         platform::MessageIcon::Error, {"dialog-error"}},
     };
     for (const ErrorCase &c : cases) {
         SCOPED_TRACE(c.name);
         platform::RecordingMessageService messages;
+        testsupport::RecordedSounds sounds;
         FailingShell shell;
         shell.failure = c.failure;
         ASSERT_TRUE(shell.hasCommand("FAILINGCOMMAND"));
@@ -74,7 +81,34 @@ TEST(ErrorHandler, EachKindOfErrorAtAMenuCommand)
             EXPECT_EQ(messages.boxes()[0].text, c.text);
             EXPECT_EQ(messages.boxes()[0].icon, c.icon);
         }
+        EXPECT_EQ(sounds.sounds(), c.sounds);
     }
+}
+
+TEST(ErrorHandler, ErrorsTheDefaultHandlerReportsAreKeptInTheErrorLog)
+{
+    testsupport::ensureWidgetApplication();
+    testsupport::TempInstallation installation;
+    core::setErrorLogFolder(installation.dbk());
+    platform::RecordingMessageService messages;
+    FailingShell shell;
+    for (const std::function<void()> &failure : std::initializer_list<std::function<void()>>{
+             [] { throw std::runtime_error("Tabelle PROJEKTE.DBF beschädigt\r\nSatz 12"); },
+             [] { throw core::FileOpenError("/inst/DBK/FEHLT.DBF"); },   // has a box of its own
+             [] { throw AutomationError(AutomationError::Kind::ServerGone, "weg"); },
+             [] { throw std::runtime_error("zweiter Fehler"); }}) {
+        shell.failure = failure;
+        shell.MENUCOMMAND("FAILINGCOMMAND");
+    }
+    core::setErrorLogFolder({});
+    QFile log(installation.dbk() + "/KFERROR.LOG");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    const QString prefix = maker::ComputerName() + u'\t';
+    EXPECT_EQ(lines[0].mid(20), prefix + "Tabelle PROJEKTE.DBF beschädigt\\r\\nSatz 12");
+    EXPECT_EQ(lines[1].mid(20), prefix + "zweiter Fehler");
+    EXPECT_TRUE(QDateTime::fromString(lines[0].left(19), "dd.MM.yyyy hh:mm:ss").isValid()) << lines[0].toStdString();
 }
 
 } // namespace

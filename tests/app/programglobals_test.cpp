@@ -9,11 +9,14 @@
 #include "platform/automation/client.h"
 #include "support/cadstandin.h"
 #include "support/tempinstallation.h"
+#include "support/widgetapp.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,33 @@ TEST(ProgramGlobals, EditFontOnlyForItsTwoSettings)
     core::INITGLOBALS(installation.dbk());
     EXPECT_EQ(maker::GetGlobal("EDITFONT").value<QFont>().pointSize(), 10);
     core::DESTROYGLOBALS();
+}
+
+TEST(ProgramGlobals, FileTypesAreTheDesktopsRegisteredExtensionsEachOnce)
+{
+    const QStringList types = core::GETFILETYPES();
+    EXPECT_TRUE(types.contains("*.pdf"));
+    EXPECT_TRUE(types.contains("*.txt"));
+    for (const QString &type : types)
+        EXPECT_TRUE(type.startsWith("*.") && type.size() > 2) << type.toStdString();
+    QStringList once = types;
+    once.removeDuplicates();
+    EXPECT_EQ(once.size(), types.size());
+}
+
+TEST(ProgramGlobals, WaitSecondsWaitsThatLongWhileTimersRun)
+{
+    testsupport::ensureWidgetApplication();
+    bool timerRan = false;
+    QTimer::singleShot(50, [&] { timerRan = true; });
+    QElapsedTimer clock;
+    clock.start();
+    core::WAITSECONDS(0.3);
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_TRUE(timerRan);
+    clock.restart();
+    core::WAITSECONDS(-1);   // nothing to wait for
+    EXPECT_LT(clock.elapsed(), 1000);
 }
 
 // The quit asks a running companion server to quit; none running is no error.

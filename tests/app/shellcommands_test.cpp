@@ -10,10 +10,18 @@
 #include "projects/pm_db.h"
 #include "platform/recordingmessageservice.h"
 #include "support/tempinstallation.h"
+#include "support/ftpserver.h"
 #include "support/widgetapp.h"
+#include "maker/registry.h"
+#include "ui/filedialog.h"
+#include "ui/stddatawindow.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +77,98 @@ TEST_F(ShellCommands, LawTextMenuItemsOpenTheFilesOfTheSysFolder)
     EXPECT_EQ(m_opener.opened, QList<QUrl>{QUrl::fromLocalFile(m_inst.folder("SYS") + "/BAUGB.CHM")});
     ASSERT_EQ(m_messages.boxes().size(), 1);
     EXPECT_EQ(m_messages.boxes()[0].caption, "BauNVO");
+}
+
+TEST_F(ShellCommands, TableWindowCommandsNoMenuNamesAreReachedByName)
+{
+    const QString table = m_inst.dbk() + "/ORTE.DBF";
+    ASSERT_TRUE(maker::MYSERVER::CREATE(table, {{"NAME", "C", 20, 0}}));
+    app::MYSHELLWINDOW shell;
+    QList<ui::FileDialogRequest> asked;
+    QString chosen = table;
+    bool readOnly = true;
+    shell.setFileDialog([&](QWidget *owner, const ui::FileDialogRequest &request) {
+        EXPECT_EQ(owner, &shell);
+        asked.append(request);
+        return ui::FileDialogAnswer{chosen, 1, readOnly};
+    });
+
+    shell.MENUCOMMAND("FILEOPEN");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(asked[0].save);
+    EXPECT_TRUE(asked[0].offerReadOnly);
+    EXPECT_EQ(asked[0].filters, QStringList{"dBASE-Tabellen (*.dbf *.DBF)"});
+    ASSERT_EQ(shell.aChildWindows().size(), 1);
+    EXPECT_EQ(shell.aChildWindows()[0]->windowTitle(), "Datenbank anzeigen: " + table);
+    // Opened as the dialog's read-only choice says.
+    EXPECT_FALSE(shell.aChildWindows()[0]->SERVER()->APPEND());
+    shell.MENUCOMMAND("CLOSEALL");
+    readOnly = false;
+    shell.MENUCOMMAND("FILEOPEN");
+    ASSERT_EQ(shell.aChildWindows().size(), 1);
+    EXPECT_TRUE(shell.aChildWindows()[0]->SERVER()->APPEND());
+    chosen = m_inst.writeFile("DBK/NOTIZ.TXT", "x");
+    shell.MENUCOMMAND("FILEOPEN");
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].text, "Cannot open " + chosen + " - Not a DBF file");
+    chosen.clear();   // cancelled
+    shell.MENUCOMMAND("FILEOPEN");
+    EXPECT_EQ(m_messages.boxes().size(), 1);
+
+    shell.DROP({table});
+    ASSERT_EQ(shell.aChildWindows().size(), 2);
+    shell.MENUCOMMAND("CLOSEALL");
+    EXPECT_TRUE(shell.aChildWindows().isEmpty());
+    EXPECT_TRUE(shell.mdiArea()->subWindowList().isEmpty());
+    // The tables are free again: the table opens exclusively.
+    maker::MYSERVER exclusive(table, false);
+    EXPECT_TRUE(exclusive.USED());
+}
+
+TEST_F(ShellCommands, TheFileManagerAndTheLibrarysAboutBoxAreReachedByName)
+{
+    app::MYSHELLWINDOW shell;
+    shell.MENUCOMMAND("DATEIMANAGER");
+    EXPECT_EQ(m_opener.opened, QList<QUrl>{QUrl::fromLocalFile(m_inst.dbk() + "/")});
+
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown = box->windowTitle();
+            EXPECT_EQ(box->parentWidget(), &shell);
+            box->close();
+        }
+    });
+    shell.MENUCOMMAND("HELPABOUTDIALOG");
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.contains("Qt")) << shown.toStdString();
+}
+
+TEST_F(ShellCommands, TestRunsTheUpdateCheckWithoutTheNothingFoundBox)
+{
+    const QString serverFolder = m_inst.root() + "/server/morve5/";
+    ASSERT_TRUE(QDir().mkpath(serverFolder));
+    const auto publish = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(serverFolder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    publish("version.dat", "5 150802");
+    publish("sp150802.exe", QByteArray(3000, 'p'));
+    testsupport::FtpServer server(m_inst.root() + "/server", "ruz38k5", "quenbrital");
+    ASSERT_NE(server.port(), 0) << server.startError().toStdString();
+    ASSERT_TRUE(maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, "SOFTWARE\\Talvoro\\Brelvane\\Morvellian5", "FTPIP",
+                                     server.address()));
+    m_inst.writeFile("SYS/VERSION.DAT", "5 050702");
+    app::MYSHELLWINDOW shell;
+    m_messages.script({platform::MessageResult::No});
+    shell.MENUCOMMAND("TEST");
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, "Brelvane Morvellian 5 Servicepack");
+
+    publish("version.dat", "5 050702");   // nothing newer: no word
+    shell.MENUCOMMAND("TEST");
+    EXPECT_EQ(m_messages.boxes().size(), 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/programglobals.h"
 #include "core/settingskeys.h"
 #include "app/startup.h"
+#include "core/errorhandler.h"
 
 #include "core/openprojects.h"
 #include "maker/dbautoinc.h"
@@ -21,6 +22,7 @@
 #include "platform/recordingmessageservice.h"
 #include "support/cadstandin.h"
 #include "support/cuttexts.h"
+#include "support/recordedsounds.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
@@ -68,12 +70,13 @@ protected:
         qunsetenv("Brelvane");
     }
 
-    bool start()
+    bool start(std::function<void(app::MYSHELLWINDOW &)> shellCreated = {})
     {
         app::StartUp::Setup setup;
         setup.workDirectory = m_installation.dbk();
         setup.programFolder = m_installation.folder("PRG");
         setup.quit = [this] { ++m_quits; };
+        setup.shellCreated = std::move(shellCreated);
         m_startUp = std::make_unique<app::StartUp>(setup);
         return m_startUp->run();
     }
@@ -302,7 +305,9 @@ TEST_F(StartUpTest, AProjectTableThatCannotBeMadeEndsTheProgram)
 {
     // A folder in the way of the memo file: the table cannot be created.
     QDir().mkpath(m_installation.dbk() + "/PROJEKTE.FPT");
+    testsupport::RecordedSounds sounds;
     EXPECT_FALSE(start());
+    EXPECT_EQ(sounds.sounds(), QStringList{"dialog-warning"});
     EXPECT_FALSE(shell().isVisible());
     EXPECT_EQ(m_quits, 1);
     ASSERT_FALSE(m_messages.boxes().isEmpty());
@@ -311,6 +316,24 @@ TEST_F(StartUpTest, AProjectTableThatCannotBeMadeEndsTheProgram)
     EXPECT_TRUE(box.text.startsWith("Ich kann die Projekttabelle PROJEKTE.DBF im Verzeichnis\r\n" +
                                     m_installation.dbk() + "/\r\nweder finden noch anlegen!"))
         << box.text.toStdString();
+}
+
+TEST_F(StartUpTest, AnErrorThatEscapesAStepIsReportedAndEndsTheProgram)
+{
+    core::setErrorLogFolder(m_installation.dbk());
+    bool started = true;
+    // The application object fails to take the shell over.
+    EXPECT_NO_THROW(started = start([](app::MYSHELLWINDOW &) { throw std::runtime_error("Anwendungsfenster fehlt"); }));
+    core::setErrorLogFolder({});
+    EXPECT_FALSE(started);
+    EXPECT_EQ(m_quits, 1);
+    EXPECT_FALSE(shell().isVisible());
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].text, "Anwendungsfenster fehlt");
+    EXPECT_EQ(m_messages.boxes()[0].icon, platform::MessageIcon::Error);
+    QFile errors(m_installation.dbk() + "/KFERROR.LOG");
+    ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(errors.readAll().endsWith("\tAnwendungsfenster fehlt\r\n"));
 }
 
 TEST_F(StartUpTest, ADamagedCatalogueTableIsLoggedAndTheStartGoesOn)

@@ -90,47 +90,74 @@ private:
     QDBusConnection m_connection{QStringLiteral("not connected")};
 };
 
-TEST(Activation, TheProgramTheBusStartsWorksInTheInstallationItWasRegisteredFrom)
+// An installation registered from its work directory, as a start there does, with an
+// installed CAD program the start-up does not start (LoadMap=0): no box stops the start-up.
+// Answers the environment the bus starts the program with.
+QProcessEnvironment registeredInstallation(testsupport::TempInstallation &installation)
 {
-    ensureApplication();
-    testsupport::TempInstallation installation;
     installation.writeFile("DBK/Brelvane.INI", "[System]\r\nLoadMap=0\r\n");
     installation.writeFile("SYS/VERSION.DAT", "5 050702\r\n");
-    // An installed CAD program the start-up does not start (LoadMap=0): no box stops it.
     const QString autodesk = "Software\\Autodesk\\AutoCAD";
-    ASSERT_TRUE(maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, autodesk, "CurVer", "R15.0"));
-    ASSERT_TRUE(maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, autodesk + "\\R15.0", "CurVer", "ACAD-5001:407"));
-    ASSERT_TRUE(maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, autodesk + "\\R15.0\\ACAD-5001:407", "ProductName",
+    EXPECT_TRUE(maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, autodesk, "CurVer", "R15.0"));
+    EXPECT_TRUE(maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, autodesk + "\\R15.0", "CurVer", "ACAD-5001:407"));
+    EXPECT_TRUE(maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, autodesk + "\\R15.0\\ACAD-5001:407", "ProductName",
                                      "AutoCAD Map 2000i"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_DATA_HOME", installation.root() + "/xdg");
     environment.insert("QT_QPA_PLATFORM", "offscreen");
 
-    // Registered from the installation's work directory, as a start there does.
     QProcess registration;
     registration.setProcessEnvironment(environment);
     registration.setWorkingDirectory(installation.dbk());
     registration.start(QStringLiteral(PROGRAM), {"-REGSERVER"});
-    ASSERT_TRUE(registration.waitForFinished(20000));
-    ASSERT_EQ(registration.exitCode(), 0);
+    EXPECT_TRUE(registration.waitForFinished(20000));
+    EXPECT_EQ(registration.exitCode(), 0);
+    return environment;
+}
+
+TEST(Activation, TheProgramTheBusStartsWorksInTheInstallationItWasRegisteredFrom)
+{
+    ensureApplication();
+    testsupport::TempInstallation installation;
+    const QProcessEnvironment environment = registeredInstallation(installation);
 
     BusElsewhere bus(installation.root() + "/xdg/dbus-1/services", environment);
     ASSERT_TRUE(bus.connect());
     std::shared_ptr<Object> application;
     ASSERT_NO_THROW(application = getOrStartObject(core::MOR2000::progId, bus.connection()));
-    // Requests wait for the end of the start-up.
-    Value folder;
-    EXPECT_TRUE(testsupport::eventually([&] {
-        try {
-            folder = application->get("WORKINGDIRECTORY");
-            return true;
-        } catch (const AutomationError &) {
-            return false;
-        }
-    }));
-    EXPECT_EQ(folder, Value(installation.dbk() + "/"));
+    EXPECT_EQ(application->get("WORKINGDIRECTORY"), Value(installation.dbk() + "/"));
     EXPECT_TRUE(QFile::exists(installation.dbk() + "/PROJEKTE.DBF"));
     EXPECT_EQ(QDir(bus.folder()).entryList({"*.DBF", "*.dbf"}, QDir::Files), QStringList());
+}
+
+// The CAD side on a session of its own: its first call starts the program through the bus and
+// must be answered, not refused because the program is still starting.
+TEST(Activation, AClientThatStartsTheProgramAndCallsAtOnceIsAnswered)
+{
+    ensureApplication();
+    testsupport::TempInstallation installation;
+    const QProcessEnvironment environment = registeredInstallation(installation);
+    QTemporaryDir elsewhere;
+    QTemporaryDir runtime;
+    QProcessEnvironment session = environment;
+    session.insert("XDG_RUNTIME_DIR", runtime.path());
+
+    // The program the bus started is no child of the session: it is ended by hand afterwards.
+    const QString script = QStringLiteral(
+        "\"$1\" Morvellian2000.Application GetSystemInfo s:DBK-PFAD; status=$?\n"
+        "pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+        "org.freedesktop.DBus.GetConnectionUnixProcessID string:morvellian2000.application | "
+        "awk '/uint32/ {print $2}')\n"
+        "[ -n \"$pid\" ] && kill \"$pid\"\n"
+        "exit $status\n");
+    QProcess client;
+    client.setProcessEnvironment(session);
+    client.setWorkingDirectory(elsewhere.path());
+    client.start(QStringLiteral("dbus-run-session"),
+                 {"--", "sh", "-c", script, "session", QStringLiteral(AUTOMATE)});
+    ASSERT_TRUE(client.waitForFinished(120000));
+    EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(client.readAllStandardOutput()).trimmed(), "s:" + installation.dbk() + "/");
 }
 
 } // namespace

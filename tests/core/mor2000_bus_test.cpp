@@ -67,7 +67,8 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         m_server.setProcessEnvironment(environment);
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(QStringLiteral(TEST_SERVER), {"--root", m_installation.root(), "--probe", probeProgId});
+        m_server.start(QStringLiteral(TEST_SERVER),
+                       QStringList{"--root", m_installation.root(), "--probe", probeProgId} + serverArguments());
         ASSERT_TRUE(m_server.waitForStarted());
         m_probe = objectWhenServed(probeProgId);
         ASSERT_TRUE(m_probe);
@@ -85,6 +86,8 @@ protected:
             return !QDBusConnection::sessionBus().interface()->isServiceRegistered(busNameForProgId(appProgId));
         }));
     }
+
+    virtual QStringList serverArguments() const { return {}; }
 
     void ready() { m_probe->invoke("STARTUPFINISHED", {}); }
     void withShell() { m_probe->invoke("SETSHELL", {true}); }
@@ -127,14 +130,17 @@ protected:
 
 } // namespace
 
-TEST_F(AutomationRequests, BusyUntilStartupFinishedThenServedUnderBothProgIds)
+TEST_F(AutomationRequests, CallsDuringStartUpWaitForItsEndThenServedUnderBothProgIds)
 {
-    EXPECT_EQ(testsupport::errorKindOf([&] { m_app->get("NAME"); }), Kind::Busy);
-    const ToolRun busy = automate({"Morvellian2000.Application.15", "GetSystemInfo", "s:SYS-PFAD"});
-    EXPECT_EQ(busy.exitCode, 1);
-    EXPECT_TRUE(busy.err.startsWith("automate: Busy: ")) << busy.err.toStdString();
+    QProcess early;
+    early.start(QStringLiteral(AUTOMATE), {"Morvellian2000.Application.15", "GetSystemInfo", "s:SYS-PFAD"});
+    ASSERT_TRUE(early.waitForStarted());
+    EXPECT_FALSE(early.waitForFinished(1000));   // held while the start-up runs
 
     ready();
+    ASSERT_TRUE(early.waitForFinished(30000));
+    EXPECT_EQ(early.exitCode(), 0) << early.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(early.readAllStandardOutput()).trimmed(), "s:" + m_installation.root() + "/SYS/");
     EXPECT_EQ(m_app->get("Name"), Value("Morvellian2000-ActiveXServer"));
     EXPECT_EQ(getActiveObject("morvellian2000.application.15")->get("FULLNAME"),
               Value(QStringLiteral(TEST_SERVER)));
@@ -529,12 +535,22 @@ TEST_F(AutomationRequests, OpenDbRefusesNamesAFileSystemCannotTakeAndBoundsTable
     EXPECT_EQ(call("OPENDB", {"A"}).object()->get("USED"), Value(true));
 }
 
-TEST_F(AutomationRequests, ABusyAnswerIsLoggedOncePerClient)
+// Clients of a start-up that takes longer than they wait.
+class ImpatientClients : public AutomationRequests
 {
-    for (int i = 0; i < 20; ++i)
+protected:
+    QStringList serverArguments() const override { return {"--hold-limit", "100"}; }
+};
+
+TEST_F(ImpatientClients, ABusyAnswerIsLoggedOncePerClient)
+{
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(testsupport::errorKindOf([&] { m_app->get("NAME"); }), Kind::Busy);
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(automate({appProgId, ".NAME"}).exitCode, 1);   // two more clients
+    for (int i = 0; i < 2; ++i) {
+        const ToolRun busy = automate({appProgId, ".NAME"});   // two more clients
+        EXPECT_EQ(busy.exitCode, 1);
+        EXPECT_TRUE(busy.err.startsWith("automate: Busy: ")) << busy.err.toStdString();
+    }
     ready();
     EXPECT_EQ(m_app->get("NAME"), Value("Morvellian2000-ActiveXServer"));
     const QStringList busy = log().filter("(Busy)");

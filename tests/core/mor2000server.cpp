@@ -139,6 +139,7 @@ int main(int argc, char *argv[])
         return hold(application.arguments().mid(2));
     QString root;
     QString probeProgId;
+    std::chrono::milliseconds holdLimit = Server::defaultHoldLimit;
     QStringList arguments;
     const QStringList all = application.arguments();
     for (qsizetype i = 1; i < all.size(); ++i) {
@@ -146,11 +147,13 @@ int main(int argc, char *argv[])
             root = all.at(++i);
         else if (all.at(i) == QLatin1String("--probe") && i + 1 < all.size())
             probeProgId = all.at(++i);
+        else if (all.at(i) == QLatin1String("--hold-limit") && i + 1 < all.size())
+            holdLimit = std::chrono::milliseconds(all.at(++i).toLongLong());
         else
             arguments.append(all.at(i));
     }
     if (root.isEmpty() || probeProgId.isEmpty()) {
-        std::fprintf(stderr, "usage: mor2000_test_server --root FOLDER --probe PROGID [ARGUMENT...]\n");
+        std::fprintf(stderr, "usage: mor2000_test_server --root FOLDER --probe PROGID [--hold-limit MS] [ARGUMENT...]\n");
         return 2;
     }
 
@@ -164,6 +167,7 @@ int main(int argc, char *argv[])
     setup.arguments = arguments;
     setup.programPath = QCoreApplication::applicationFilePath();
     setup.workDirectory = workDirectory;
+    setup.startupHoldLimit = holdLimit;
     core::MOR2000 mor2000(std::move(setup));
     if (mor2000.REGISTRATIONEXIT())
         return 0;

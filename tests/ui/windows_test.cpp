@@ -3,8 +3,14 @@
 #include "ui/dialogcenter.h"
 #include "ui/dialogunits.h"
 #include "ui/mytabcontrol.h"
+#include "ui/windowutilities.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -12,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -61,6 +69,76 @@ TEST_F(Windows, CenterPlacesTheDialogInTheMiddleOfTheDesktopKeepingItsSize)
     EXPECT_TRUE(CENTER(dialog));
     EXPECT_EQ(dialog.size(), QSize(301, 200));
     EXPECT_EQ(dialog.pos(), QPoint((desktop.width() - 301) >> 1, (desktop.height() - 200) >> 1));
+}
+
+// Counts its paintings.
+class PaintCounter : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+TEST_F(Windows, ForcePaintPaintsAtOnceWithoutTheEventLoop)
+{
+    PaintCounter window;
+    window.resize(200, 100);
+    window.show();
+    QCoreApplication::processEvents();
+    const int before = window.paints;
+    window.update();   // pending until the event loop runs
+    EXPECT_EQ(window.paints, before);
+    EXPECT_EQ(&ui::FORCEPAINT(window), &window);
+    EXPECT_EQ(window.paints, before + 1);
+}
+
+TEST_F(Windows, TheDrawingChooserAsksForDrawingsAndAnswersTheChosenFile)
+{
+    QWidget owner;
+    QList<ui::FileDialogRequest> asked;
+    QString chosen = "/plan/DBK/Hauptstraße.dwg";
+    const ui::FileDialog dialog = [&](QWidget *dialogOwner, const ui::FileDialogRequest &request) {
+        EXPECT_EQ(dialogOwner, &owner);
+        asked.append(request);
+        return ui::FileDialogAnswer{chosen, 1};
+    };
+    EXPECT_EQ(ui::GETDWGFILENAME(&owner, dialog), "/plan/DBK/Hauptstraße.dwg");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(asked[0].save);
+    EXPECT_EQ(asked[0].filters, QStringList{"AutoCAD-Zeichnungen (*.DWG *.dwg)"});
+    chosen.clear();
+    EXPECT_EQ(ui::GETDWGFILENAME(&owner, dialog), "");
+}
+
+TEST_F(Windows, AnOpenDialogOffersToOpenReadOnlyWhenAsked)
+{
+    QTemporaryDir folder;
+    const QString table = folder.filePath("ORTE.DBF");
+    QFile(table).open(QIODevice::WriteOnly);
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "offered" : "not offered");
+        bool boxFound = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            if (auto *box = dialog->findChild<QCheckBox *>()) {
+                boxFound = box->text() == "Schreibgeschützt öffnen" && box->isVisibleTo(dialog);
+                box->setChecked(true);
+            }
+            dialog->selectFile(table);
+            static_cast<QDialog *>(dialog)->accept();   // the dialog's own check of the name
+        });
+        FileDialogRequest request;
+        request.save = false;
+        request.filters = {"dBASE-Tabellen (*.dbf *.DBF)"};
+        request.offerReadOnly = offered;
+        const FileDialogAnswer answer = showFileDialog(nullptr, request);
+        EXPECT_EQ(answer.file, table);
+        EXPECT_EQ(boxFound, offered);
+        EXPECT_EQ(answer.readOnly, offered);
+    }
 }
 
 TEST_F(Windows, DialogUnitsScaleWithTheFontsAverageLetterAndHeight)

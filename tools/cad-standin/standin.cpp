@@ -162,6 +162,8 @@ void Session::beBusyFor(int seconds)
 {
     if (!m_server)
         return;
+    // A busy AutoCAD rejects calls at once; it does not hold them as a starting program does.
+    m_server->setHoldLimit(std::chrono::milliseconds(0));
     m_server->setBusy(true);
     QTimer::singleShot(seconds * 1000, qApp, [server = m_server] { server->setBusy(false); });
 }

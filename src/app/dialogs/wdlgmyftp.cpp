@@ -42,6 +42,15 @@ void WDLGMYFTP::end() { hide(); }
 
 QString WDLGMYFTP::statusText() const { return m_status->text(); }
 
+bool checkForUpdate(QWidget *shell, const QString &workDirectory, const QString &localVersion,
+                    const app::update::UpdateCheckOptions &options)
+{
+    WDLGMYFTP dialog(shell);
+    app::update::UpdateCheckOptions withDialog = options;
+    withDialog.progress = &dialog;
+    return app::update::CHKFORUPDATE(workDirectory, localVersion, withDialog);
+}
+
 bool onlineUpdate(QWidget *shell, const QString &workDirectory, const QString &localVersion,
                   const app::update::UpdateCheckOptions &options)
 {

@@ -30,6 +30,11 @@ private:
     QProgressBar *m_bar;
 };
 
+// The update check of the start-up (and the shell's TEST), with this window showing the
+// download, owned by the shell; true when a newer service pack was found.
+bool checkForUpdate(QWidget *shell, const QString &workDirectory, const QString &localVersion,
+                    const app::update::UpdateCheckOptions &options = {});
+
 // The "Online - Update" menu command: the update check with this window showing the
 // download, owned by the shell; says so when nothing newer is found.
 bool onlineUpdate(QWidget *shell, const QString &workDirectory, const QString &localVersion,

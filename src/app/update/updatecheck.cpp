@@ -195,9 +195,11 @@ QString downloadStatusText(const QString &name, qint64 received, qint64 size)
 bool MYFTP::GETLOWLEVEL(const QString &remoteName, qint64 size, const QString &localPath,
                         const QByteArray &expectedSha256)
 {
+    // One step per block read, the last read (short or empty) included: the bar starts at 1
+    // and a whole download ends on its last step.
+    const int lastStep = static_cast<int>(std::min<qint64>(size / kBlockSize + 2, INT_MAX));
     if (m_progress)
-        m_progress->begin(static_cast<int>(std::min<qint64>(size / kBlockSize + 2, INT_MAX)),
-                          downloadStatusText(remoteName, size));
+        m_progress->begin(lastStep, downloadStatusText(remoteName, size));
     int step = 1;
     const platform::ftp::DownloadResult result =
         download(remoteName, size, localPath, expectedSha256, [&](qint64 received) {
@@ -207,6 +209,8 @@ bool MYFTP::GETLOWLEVEL(const QString &remoteName, qint64 size, const QString &l
                 m_progress->advance(step, downloadStatusText(remoteName, received, size));
             }
         });
+    if (m_progress && result == platform::ftp::DownloadResult::Ok)
+        m_progress->advance(lastStep, downloadStatusText(remoteName, size, size));
     if (m_progress)
         m_progress->end();
     if (result == platform::ftp::DownloadResult::TransferFailed)

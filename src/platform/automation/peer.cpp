@@ -2,9 +2,17 @@
 
 #include "platform/automation/error.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QtEndian>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform::automation::peer {
@@ -27,7 +35,85 @@ T readPayload(QDataStream &stream)
     return payload;
 }
 
+bool processIsGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// When the process started, in seconds since the epoch (Linux's /proc); nothing when unknown.
+std::optional<qint64> processStart(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile system(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly) || !system.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // "pid (name) state ..." where the name may hold anything: the fields follow the last ')'.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    constexpr int startTimeField = 22 - 3;   // field 22, counted from field 3 on
+    if (fields.size() <= startTimeField)
+        return std::nullopt;
+    const qint64 ticksSinceBoot = fields.at(startTimeField).toLongLong();
+    for (const QByteArray &entry : system.readAll().split('\n'))
+        if (entry.startsWith("btime "))
+            return entry.mid(6).trimmed().toLongLong() + ticksSinceBoot / ::sysconf(_SC_CLK_TCK);
+    return std::nullopt;
+}
+
+// A server's socket is made after its process started: one older than the process that has
+// its process id now was left by an earlier process of that id, or the wall clock was set
+// forward since it was made (a resumed virtual machine), so the age alone decides nothing.
+bool predatesProcess(const struct stat &socket, qint64 pid)
+{
+    const std::optional<qint64> started = processStart(pid);
+    return started && qint64(socket.st_mtim.tv_sec) < *started;
+}
+
+// Whether a connection to the socket is refused: no server listens on it any more. A server
+// that listens but is slow to accept still counts as listening.
+bool nobodyListens(const QByteArray &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    const bool refused =
+        ::connect(probe, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+    ::close(probe);
+    return refused;
+}
+
 } // namespace
+
+QString socketName(qint64 pid, quint64 random)
+{
+    return QStringLiteral("brelvane-automation-%1-%2").arg(pid).arg(random, 16, 16, QLatin1Char('0'));
+}
+
+int removeStaleSockets(const QString &folder)
+{
+    static const QRegularExpression pattern(QStringLiteral("^brelvane-automation-(\\d+)-[0-9a-f]{16}$"));
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::System | QDir::Hidden)) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat status{};
+        if (::lstat(path.constData(), &status) != 0 || !S_ISSOCK(status.st_mode) || status.st_uid != ::getuid())
+            continue;
+        const qint64 pid = match.captured(1).toLongLong();
+        const bool stale = processIsGone(pid) || (predatesProcess(status, pid) && nobodyListens(path));
+        if (stale && ::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
 
 QByteArray frame(const QByteArray &body)
 {

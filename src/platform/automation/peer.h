@@ -47,6 +47,15 @@ void writeValue(QDataStream &stream, const Value &value, const ObjectToPath &obj
 // Throws AutomationError (BadArgument) for a malformed value.
 Value readValue(QDataStream &stream, const PathToObject &pathToObject);
 
+// The name of a server's socket: "brelvane-automation-<pid>-<16 hex digits>".
+QString socketName(qint64 pid, quint64 random);
+
+// Removes from the folder the sockets that servers of this user left behind when they ended
+// without closing them (killed by a signal): those whose process is gone, and those older
+// than the process that has their process id now (it was given to another process) on which
+// nobody listens. Answers how many.
+int removeStaleSockets(const QString &folder);
+
 // Whether the process at the other end of a connected local socket runs as this process's
 // user; its process id is stored in *pid when given.
 bool peerIsSameUser(qintptr socketDescriptor, qint64 *pid = nullptr);

@@ -15,6 +15,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTimer>
 
 namespace platform::automation {
 
@@ -31,6 +32,7 @@ public:
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
 
 private:
+    void respond(const QDBusMessage &message, const QDBusConnection &connection);
     QList<QVariant> answer(const QDBusMessage &message);
     Value decodeValue(const QString &client, const QVariant &argument) const;
 
@@ -89,6 +91,19 @@ bool BusAdaptor::handleMessage(const QDBusMessage &message, const QDBusConnectio
 {
     if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != wire::interfaceName)
         return false;
+    // A release and the question for the direct road need nothing of the served objects.
+    const bool reachesObjects =
+        message.member() != QLatin1String("Release") && message.member() != QLatin1String("PeerAddress");
+    if (reachesObjects && m_server.mustHold()) {
+        m_server.hold([this, message, connection] { respond(message, connection); });
+        return true;
+    }
+    respond(message, connection);
+    return true;
+}
+
+void BusAdaptor::respond(const QDBusMessage &message, const QDBusConnection &connection)
+{
     QString member;
     if (!message.arguments().isEmpty() && message.arguments().front().metaType() == QMetaType::fromType<QString>())
         member = message.arguments().front().toString();
@@ -99,7 +114,6 @@ bool BusAdaptor::handleMessage(const QDBusMessage &message, const QDBusConnectio
         connection.send(message.createErrorReply(AutomationError::errorName(error->kind()), error->message()));
     else
         connection.send(message.createReply(reply));
-    return true;
 }
 
 QList<QVariant> BusAdaptor::answer(const QDBusMessage &message)
@@ -166,9 +180,9 @@ public:
         connect(&m_listener, &QLocalServer::newConnection, this, &PeerListener::accept);
         const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
         const QString folder = QDir::isAbsolutePath(runtime) ? runtime : QDir::tempPath();
-        const QString name = QStringLiteral("brelvane-automation-%1-%2")
-                                 .arg(QCoreApplication::applicationPid())
-                                 .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+        // A server killed by a signal could not remove its socket; the next one does.
+        peer::removeStaleSockets(folder);
+        const QString name = peer::socketName(QCoreApplication::applicationPid(), QRandomGenerator::system()->generate64());
         if (!m_listener.listen(QDir(folder).filePath(name)))
             qWarning("automation serves the bus only: no local socket in %s: %s", qPrintable(folder),
                      qPrintable(m_listener.errorString()));
@@ -189,6 +203,7 @@ private:
         QString client;
         QByteArray buffer;
         bool answering = false;
+        bool held = false;   // its calls wait for the server (Server::hold)
     };
 
     void accept()
@@ -210,8 +225,27 @@ private:
     void read(QLocalSocket *socket)
     {
         const auto it = m_connections.find(socket);
-        if (it == m_connections.end() || it->answering)
+        if (it == m_connections.end() || it->answering || it->held)
             return;   // the frames wait until the call being answered is done
+        if (m_server.mustHold()) {
+            // The frames stay in the socket until the server answers them.
+            it->held = true;
+            const QPointer<QLocalSocket> alive(socket);
+            m_server.hold([this, alive] {
+                if (!alive || !m_connections.contains(alive))
+                    return;
+                m_connections[alive].held = false;
+                answerWaiting(alive);
+            });
+            return;
+        }
+        answerWaiting(socket);
+    }
+
+    // Answers every complete frame the connection has, in order.
+    void answerWaiting(QLocalSocket *socket)
+    {
+        const auto it = m_connections.find(socket);
         it->answering = true;
         const QPointer<QLocalSocket> alive(socket);
         const QString client = it->client;
@@ -360,6 +394,40 @@ bool Server::publish(const QString &progId)
 QString Server::peerAddress() const
 {
     return m_peers->address();
+}
+
+void Server::setBusy(bool busy)
+{
+    m_busy = busy;
+    if (!busy && !m_held.empty())
+        QTimer::singleShot(0, this, &Server::answerHeld);
+}
+
+void Server::hold(std::function<void()> answer)
+{
+    const quint64 number = m_nextHeld++;
+    m_held.push_back(HeldCall{number, std::move(answer)});
+    QTimer::singleShot(m_holdLimit, this, [this, number] { expireHeld(number); });
+}
+
+void Server::answerHeld()
+{
+    // An answer may run a modal loop in which further calls come; they queue up behind.
+    while (!m_busy && !m_held.empty()) {
+        const std::function<void()> answer = std::move(m_held.front().answer);
+        m_held.pop_front();
+        answer();
+    }
+}
+
+void Server::expireHeld(quint64 upTo)
+{
+    // Calls are held in the order they came with the same limit: the expired ones lead.
+    while (m_busy && !m_held.empty() && m_held.front().number <= upTo) {
+        const std::function<void()> answer = std::move(m_held.front().answer);
+        m_held.pop_front();
+        answer();
+    }
 }
 
 Value Server::perform(const QString &client, const QString &path, Call call, const QString &member,

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +29,10 @@ class PeerListener;
 // library use once they found the server (peer.h). Calls arrive as events of the thread that
 // created the server and are handled one at a time, also inside a modal loop that a member
 // runs.
+//
+// While the server is busy (its program is still starting) calls are held, not refused: each
+// is answered, in the order they came, once the server is ready; only a call that has waited
+// longer than the hold limit is answered with the Busy error.
 //
 // Objects that members return are exported for the client that asked: each gets an object
 // path of its own, is kept alive while that client holds references to it, and is dropped
@@ -48,9 +54,12 @@ public:
     // Claims the ProgID's bus name. False when another process owns it or the bus refuses.
     bool publish(const QString &progId);
 
-    // While busy (e.g. during start-up) every call is answered with the Busy error.
-    void setBusy(bool busy) { m_busy = busy; }
+    // While busy (e.g. during start-up) calls are held; becoming ready answers them.
+    void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
+    // How long a call waits for the server to become ready before it is answered with Busy.
+    void setHoldLimit(std::chrono::milliseconds limit) { m_holdLimit = limit; }
+    static constexpr std::chrono::milliseconds defaultHoldLimit{60000};
 
     // Objects currently exported, counted once for each client holding them (the root object
     // not counted).
@@ -94,6 +103,15 @@ private:
     std::optional<AutomationError> guarded(const QString &client, const QString &member,
                                            const std::function<void()> &work) const;
 
+    // Whether a call arriving now waits: the server is busy, or calls held before it are still
+    // to be answered (a later call never overtakes them).
+    bool mustHold() const { return m_busy || !m_held.empty(); }
+    // Keeps the answer of a call until the server is ready or the hold limit has passed; the
+    // answer then runs the call as usual (still busy: Busy).
+    void hold(std::function<void()> answer);
+    void answerHeld();
+    void expireHeld(quint64 upTo);
+
     std::shared_ptr<Object> resolve(const QString &client, const QString &path) const;
     QString exportFor(const QString &client, const std::shared_ptr<Object> &object);
     void release(const QString &client, const QString &path);
@@ -108,6 +126,14 @@ private:
     QHash<QString, Export> m_exports;   // by object path
     quint64 m_nextExport = 1;
     bool m_busy = false;
+    std::chrono::milliseconds m_holdLimit = defaultHoldLimit;
+    struct HeldCall
+    {
+        quint64 number;
+        std::function<void()> answer;
+    };
+    std::deque<HeldCall> m_held;   // in the order the calls came
+    quint64 m_nextHeld = 1;
     ErrorObserver m_errorObserver;
 };
 

@@ -2,6 +2,7 @@
 
 #include "maker/collationtext.h"
 #include "maker/myserver.h"
+#include "platform/eventsounds.h"
 #include "platform/messageservice.h"
 #include "projects/explorer/projectshell.h"
 #include "projects/explorer/projecttable.h"
@@ -10,7 +11,6 @@
 #include "ui/dialogunits.h"
 #include "ui/mywarning.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -117,7 +117,7 @@ void WDLGPROJEKTLADEN::PB_OK()
 void WDLGPROJEKTLADEN::LISTVIEWMOUSEBUTTONDOWN(QListWidgetItem *item)
 {
     if (!item) {
-        QApplication::beep();
+        platform::WARNINGBEEP();
         return;
     }
     m_pressed = item->text();

@@ -74,7 +74,7 @@ TEST(OnlineUpdate, TheMenuCommandDownloadsThePackShowingItsProgress)
     qApp->removeEventFilter(&watcher);
     EXPECT_EQ(watcher.lastStatus, "Download von Datei sp150802.exe (30000 von 30000 Bytes)");
     EXPECT_EQ(watcher.steps, 14);
-    EXPECT_EQ(watcher.lastStep, 13);
+    EXPECT_EQ(watcher.lastStep, 14);   // the bar ends full
 }
 
 } // namespace

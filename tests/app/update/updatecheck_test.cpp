@@ -240,7 +240,7 @@ TEST_F(UpdateCheckTest, ANewerPackIsDownloadedIntoItsOwnFolderThenIntoTheWorkDir
     EXPECT_EQ(m_boxes.boxes()[1].icon, platform::MessageIcon::Information);
     EXPECT_EQ(readAll(ownFolder + "sp150802.exe"), m_pack);
     EXPECT_EQ(m_progress.m_steps, 6);
-    EXPECT_EQ(m_progress.m_lastStep, 5);
+    EXPECT_EQ(m_progress.m_lastStep, 6);   // the bar ends full
     EXPECT_EQ(m_progress.m_ends, 1);
     EXPECT_EQ(m_progress.m_status.front(), "Download von Datei sp150802.exe (10000 Bytes)");
     EXPECT_EQ(m_progress.m_status.back(), "Download von Datei sp150802.exe (10000 von 10000 Bytes)");

@@ -15,6 +15,8 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QDeadlineTimer>
+#include <QDBusPendingCall>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -29,6 +31,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace platform::automation;
 using Kind = AutomationError::Kind;
@@ -210,13 +220,43 @@ TEST_F(AutomationBus, ErrorsReachTheClientAndTheServerGoesOn)
         EXPECT_EQ(automate(malformed).exitCode, 2) << malformed.join(' ').toStdString();
 }
 
-TEST_F(AutomationBus, BusyServerRefusesCallsUntilReady)
+TEST_F(AutomationBus, CallsWhileTheServerIsBusyWaitAndAreAnsweredWhenItIsReady)
 {
-    m_app->invoke("BecomeBusy", {5000});
+    wire::registerTypes();
+    m_app->invoke("BecomeBusy", {1500});
+    QElapsedTimer clock;
+    clock.start();
+    // Three clients call at once: the tool, a client of the bus contract alone, and the library
+    // on its direct road.
+    QProcess tool;
+    tool.start(QStringLiteral(AUTOMATE), {m_progId, "Echo", "s:vom Werkzeug"});
+    ASSERT_TRUE(tool.waitForStarted());
+    QDBusMessage onBus = QDBusMessage::createMethodCall(
+        QDBusConnection::sessionBus().interface()->serviceOwner(busNameForProgId(m_progId)), wire::rootPath,
+        wire::interfaceName, "Invoke");
+    onBus.setArguments({QStringLiteral("Echo"),
+                        wire::toArgument(QList<wire::WireValue>{wire::encode(Value("vom Bus"), {})})});
+    QDBusPendingCall busAnswer = QDBusConnection::sessionBus().asyncCall(onBus, 30000);
+
+    EXPECT_EQ(m_app->get("Name"), Value("Testserver"));
+    EXPECT_GE(clock.elapsed(), 1000);
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()).trimmed(), "s:vom Werkzeug");
+    busAnswer.waitForFinished();
+    ASSERT_FALSE(busAnswer.isError()) << busAnswer.error().message().toStdString();
+    EXPECT_EQ(wire::decode(wire::wireValueOf(busAnswer.reply().arguments().value(0)), {}), Value("vom Bus"));
+    EXPECT_EQ(m_app->get("LastError"), Value(""));
+}
+
+TEST_F(AutomationBus, ACallHeldLongerThanTheLimitIsAnsweredBusy)
+{
+    m_app->invoke("BecomeBusy", {9000, 300});
     EXPECT_EQ(testsupport::errorKindOf([&] { m_app->get("Name"); }), Kind::Busy);
     const ToolRun busy = automate({m_progId, ".Name"});
     EXPECT_EQ(busy.exitCode, 1);
     EXPECT_TRUE(busy.err.startsWith("automate: Busy: ")) << busy.err.toStdString();
+    // Once ready the server answers again; a call then waits no longer than it takes.
     EXPECT_TRUE(testsupport::eventually([&] {
         try {
             return m_app->get("Name") == Value("Testserver");
@@ -393,6 +433,79 @@ TEST_F(AutomationBus, ClientErrorsForMissingAndVanishedServers)
     m_server.kill();
     m_server.waitForFinished();
     EXPECT_EQ(testsupport::errorKindOf([&] { m_app->get("Name"); }), Kind::ServerGone);
+}
+
+// Makes a file look a day old.
+void backdate(const QString &path)
+{
+    const timespec dayAgo{::time(nullptr) - 86400, 0};
+    const timespec times[2] = {dayAgo, dayAgo};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// A socket file made a day ago, as a server killed by a signal leaves it.
+void leaveSocketBehind(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ::close(fd);
+    backdate(path);
+}
+
+TEST(AutomationSockets, SocketsLeftByServersKilledBySignalsAreRemovedAtTheNextStart)
+{
+    ensureApplication();
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    const auto sockets = [&] {
+        return QDir(runtime.path()).entryList({"brelvane-automation-*"}, QDir::System | QDir::Files);
+    };
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+
+    QProcess killed;
+    killed.setProcessEnvironment(environment);
+    killed.start(QStringLiteral(TEST_SERVER), {"--progid", "StaleSocketA" + pid + ".Application"});
+    ASSERT_TRUE(testsupport::eventually([&] { return sockets().size() == 1; }));
+    const QString leftBehind = sockets().front();
+    killed.kill();
+    killed.waitForFinished();
+    ASSERT_EQ(sockets(), QStringList{leftBehind});
+    // A process id given to another process since: this test's own, on a socket older than it.
+    const QString reused = peer::socketName(QCoreApplication::applicationPid(), 0x1234);
+    leaveSocketBehind(runtime.filePath(reused));
+    // Names that are not a server's socket stay whatever they are.
+    QFile notes(runtime.filePath("brelvane-automation-notizen"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    QProcess next;
+    next.setProcessEnvironment(environment);
+    next.start(QStringLiteral(TEST_SERVER), {"--progid", "StaleSocketB" + pid + ".Application"});
+    EXPECT_TRUE(testsupport::eventually([&] {
+        const QStringList now = sockets();
+        return now.size() == 2 && !now.contains(leftBehind) && !now.contains(reused);
+    })) << sockets().join(' ').toStdString();
+    EXPECT_TRUE(sockets().contains("brelvane-automation-notizen"));
+
+    // The socket of a server that runs is left alone, also when the clock was set forward
+    // since it was made (a resumed virtual machine): it then looks older than its process.
+    const QStringList before = sockets();
+    for (const QString &name : before)
+        backdate(runtime.filePath(name));
+    QProcess another;
+    another.setProcessEnvironment(environment);
+    another.start(QStringLiteral(TEST_SERVER), {"--progid", "StaleSocketC" + pid + ".Application"});
+    EXPECT_TRUE(testsupport::eventually([&] { return sockets().size() == 3; })) << sockets().join(' ').toStdString();
+    for (const QString &name : before)
+        EXPECT_TRUE(sockets().contains(name)) << name.toStdString();
+    for (QProcess *server : {&next, &another}) {
+        server->kill();
+        server->waitForFinished();
+    }
 }
 
 TEST(AutomationActivation, ServiceFileStartsTheServerOnDemand)

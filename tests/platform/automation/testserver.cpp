@@ -75,7 +75,10 @@ public:
                 throw AutomationError(AutomationError::Kind::BadArgument, QStringLiteral("not an item"));
             return Value(item->name());
         });
-        addMethod("BecomeBusy", 1, 1, [this](const Arguments &a) {
+        // BecomeBusy(ms[, hold limit ms]): busy for that long, as a program while it starts.
+        addMethod("BecomeBusy", 1, 2, [this](const Arguments &a) {
+            if (a.size() > 1)
+                m_server->setHoldLimit(std::chrono::milliseconds(a.at(1).integer()));
             m_server->setBusy(true);
             QTimer::singleShot(int(a.at(0).integer()), m_server, [this] { m_server->setBusy(false); });
             return Value();

@@ -3,6 +3,7 @@
 #include "platform/recordingmessageservice.h"
 #include "projects/explorer/projectdialogs.h"
 #include "projects/explorer/projectexplorer.h"
+#include "support/recordedsounds.h"
 
 #include <QListWidget>
 #include <QTreeWidget>
@@ -105,6 +106,9 @@ TEST_F(DeleteTest, LoadDialogOpensThePressedProject)
     projects::WDLGPROJEKTLADEN dialog(nullptr, m_shell);
     ASSERT_EQ(dialog.projectList()->count(), 2);
     EXPECT_EQ(dialog.projectList()->item(0)->text(), QStringLiteral("Alpha")); // beside its icon, not far off
+    testsupport::RecordedSounds sounds;
+    dialog.LISTVIEWMOUSEBUTTONDOWN(nullptr);   // a press beside every entry only sounds
+    EXPECT_EQ(sounds.sounds(), QStringList{"dialog-warning"});
     dialog.LISTVIEWMOUSEBUTTONDOWN(entry(dialog, QStringLiteral("Beta")));
     dialog.PB_OK();
     ASSERT_EQ(m_shell.opened.size(), 1);
