@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the table layer's index stress test: ROUNDS rounds (default 200) of writer programs
-# killed and on full disks, with the seeds of SEED (default 1). It is not part of the test
-# suite while it still finds keys of a tag with a FOR condition lost under several writers.
+# Runs the table layer's index stress test at length: ROUNDS rounds (default 200) of writer
+# programs killed and on full disks, with the seeds of SEED (default 1). The test suite runs
+# a few rounds with a fixed seed.
 #   bash scripts/index-stress.sh [ROUNDS] [SEED]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -130,7 +130,7 @@ void detail::IndexChanges::closeFd()
     if (m_fd >= 0)
         ::close(m_fd); // ends this handle's locks with it
     m_fd = -1;
-    m_lockHeld = false;
+    m_lockHeld = m_writeLockHeld = false;
     m_markLockHeld = false;
 }
 
@@ -231,13 +231,14 @@ void detail::IndexChanges::lock(bool write)
     if (!detail::setRangeLock(fd(), type, format::kLockIndex, 1, true))
         ioFailure(path, "lock");
     m_lockHeld = true;
+    m_writeLockHeld = type == F_WRLCK;
 }
 
 void detail::IndexChanges::unlock()
 {
     if (!m_lockHeld)
         return;
-    m_lockHeld = false;
+    m_lockHeld = m_writeLockHeld = false;
     if (!detail::setRangeLock(m_fd, F_UNLCK, format::kLockIndex, 1, false))
         ioFailure(path, "unlock");
 }
@@ -255,9 +256,16 @@ bool detail::IndexChanges::changedOnDisk()
         || directoryHeader.compare(cdx::header::kUnwritten, sizeof mark, mark, sizeof mark) != 0;
     if (moved)
         return true;
+    const bool markOnDisk = std::memcmp(mark, cdx::header::kUnwrittenMark, sizeof mark) == 0;
+    // Before a change, a mark that no live change holds is always rebuilt from the table under
+    // the write lock, also when this handle rebuilt the tags already while reading or has its
+    // own failed write behind it: the table may have changed since, by a program whose index
+    // write failed too.
+    if (markOnDisk && m_writeLockHeld && !m_markLockHeld)
+        return !markHeldElsewhere();
     // A mark seen before as another program's change in flight: that program may have died
     // since without touching anything else, and this handle has not repaired the index yet.
-    const bool foreignMark = !marked && std::memcmp(mark, cdx::header::kUnwrittenMark, sizeof mark) == 0;
+    const bool foreignMark = !marked && markOnDisk;
     return foreignMark && !repaired && !markHeldElsewhere();
 }
 

@@ -191,6 +191,7 @@ private:
 
     int m_fd = -1;
     bool m_lockHeld = false;    // the index lock, read or write
+    bool m_writeLockHeld = false;
     bool m_markLockHeld = false;
     std::uint64_t m_sizeBeforeChange = 0; // the file's size when this handle set its mark
     std::uint64_t m_sizeReserved = 0;     // the file reaches at least this far (0: unknown)

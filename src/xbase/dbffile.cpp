@@ -374,12 +374,10 @@ void DbfFile::readHeader(Driver driver)
                               " is shorter than its fields (" + std::to_string(offset) + ")");
     if (isVisualFoxPro(m_header.version))
         assignNullFlagBits(name, m_fields, fieldFlags);
-    const std::uint64_t needed =
-        m_header.headerLength + std::uint64_t(m_header.recordCount) * m_header.recordLength;
-    if (needed > size)
-        throw CorruptFile(name, kOffRecordCount,
-                          "record count " + std::to_string(m_header.recordCount) + " needs " +
-                              std::to_string(needed) + " bytes, the file has " + std::to_string(size));
+    // A count of records the file does not hold (a program ended between raising the count
+    // and writing its record, a file cut short): the file's length is the truth, as other
+    // xBase programs take it, and the next append writes the count right.
+    m_header.recordCount = std::min(m_header.recordCount, recordsHeld(size));
 
     m_codePage = &CodePage::forLanguageDriver(m_header.languageDriver);
 
@@ -432,6 +430,13 @@ void DbfFile::create(const std::filesystem::path &path, std::vector<Field> field
 std::uint64_t DbfFile::recordOffset(std::uint32_t recno) const
 {
     return m_header.headerLength + std::uint64_t(recno - 1) * m_header.recordLength;
+}
+
+std::uint32_t DbfFile::recordsHeld(std::uint64_t size) const
+{
+    if (size <= m_header.headerLength)
+        return 0;
+    return std::uint32_t(std::min<std::uint64_t>((size - m_header.headerLength) / m_header.recordLength, 0xFFFFFFFFu));
 }
 
 void DbfFile::readRecord(std::uint32_t recno, char *out) const
@@ -540,12 +545,14 @@ void DbfFile::truncate(std::uint32_t count)
 {
     dropReadAhead();
     dropCache();
+    // The count goes down before the file is cut, so that a program reading the header
+    // meanwhile finds no count of records the file no longer holds.
+    m_header.recordCount = count;
+    writeRecordCount();
     m_file.truncate(recordOffset(count + 1) + 1);
     const char eof = char(kEndOfFile);
     m_file.writeAt(recordOffset(count + 1), &eof, 1);
     m_sizeSeen = recordOffset(count + 1) + 1;
-    m_header.recordCount = count;
-    writeRecordCount();
 }
 
 void DbfFile::dropReadAhead() const
@@ -586,14 +593,13 @@ void DbfFile::reloadRecordCount()
     unsigned char count[4];
     if (m_file.readAt(kOffRecordCount, count, sizeof count) != sizeof count)
         throw CorruptFile(path().string(), kOffRecordCount, "the header is gone");
-    const std::uint32_t stored = readLe32(count);
+    std::uint32_t stored = readLe32(count);
     // Records are written before the count that takes them in, and an append taken back
-    // cuts off only its own record: a count the size seen last holds needs no new look.
+    // lowers the count before it cuts off its own record: a count the size seen last holds
+    // needs no new look.
     if (recordOffset(stored + 1) > m_sizeSeen) {
         m_sizeSeen = m_file.size();
-        if (recordOffset(stored + 1) > m_sizeSeen)
-            throw CorruptFile(path().string(), kOffRecordCount,
-                              "record count " + std::to_string(stored) + " runs past the end of the file");
+        stored = std::min(stored, recordsHeld(m_sizeSeen));
     }
     dropReadAhead();
     m_header.recordCount = stored;

@@ -81,7 +81,8 @@ public:
     // Cuts the table to its first `count` records (pack and zap).
     void truncate(std::uint32_t count);
     // On a shared table: takes the record count as the file now says (other programs may
-    // have appended) and forgets the records read ahead.
+    // have appended) and forgets the records read ahead. As on open, a count of records the
+    // file does not hold goes by the file's length.
     void reloadRecordCount();
     // Forgets records read ahead, so the next read sees the file as it is.
     void dropReadAhead() const;
@@ -109,6 +110,8 @@ public:
     void unlockHeader();
 
 private:
+    // The records a file of `size` bytes holds whole.
+    std::uint32_t recordsHeld(std::uint64_t size) const;
     void readHeader(Driver driver);
     void claimOpen();
     bool cacheable() const { return m_file.sharing() == Sharing::Exclusive || m_fileLocked; }

@@ -362,10 +362,14 @@ void WorkAreaOrders::flush()
 
 void WorkAreaOrders::writeFiles()
 {
-    for (const auto &f : m_files) {
-        f->rebuildAfterFailedWrite(*m_records);
-        f->flush();
-    }
+    for (const auto &f : m_files)
+        writeFile(*f);
+}
+
+void WorkAreaOrders::writeFile(CdxFile &file)
+{
+    file.rebuildAfterFailedWrite(*m_records);
+    file.flush();
 }
 
 CdxTag *WorkAreaOrders::findTag(std::string_view name)
@@ -482,17 +486,27 @@ void WorkAreaOrders::sharedChangeBegins(std::optional<std::string_view> before, 
     }
 }
 
-void WorkAreaOrders::sharedChangeEnds()
+void WorkAreaOrders::sharedChangeEnds(const std::function<void()> &takeBack)
 {
     // Each change of a shared table is written whole before the index lock ends, so the
     // mark covers only a change in flight; changes held for a later flush keep it claimed.
+    // Only the files this change locked (and brought up to date) are written: another file
+    // may hold a repair made while reading, which another program may have overtaken since;
+    // the next change that locks that file reads it again first.
     try {
         if (!(m_deferWrites && m_area.fileLocked()))
-            writeFiles();
+            for (CdxFile *f : m_changing)
+                writeFile(*f);
         else
             for (CdxFile *f : m_changing)
                 f->holdMark();
     } catch (...) {
+        // A program repairing the index under its lock reads the table: the change must be
+        // gone from it before the lock ends, or the repair would keep the change's keys.
+        try {
+            takeBack();
+        } catch (...) { // the write's own failure is the one to report
+        }
         releaseChanging();
         throw;
     }

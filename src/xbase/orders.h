@@ -91,7 +91,7 @@ public:
     void recordsRenumbered() override;
     bool isKeyField(const Field &field) const override;
     void sharedChangeBegins(std::optional<std::string_view> before, std::string_view after) override;
-    void sharedChangeEnds() override;
+    void sharedChangeEnds(const std::function<void()> &takeBack) override;
 
 private:
     class TableRecords;
@@ -114,6 +114,7 @@ private:
     bool seekBytes(std::string key, SeekMatch match, bool softSeek);
     void createTagIn(const std::filesystem::path &path, const TagDefinition &definition);
     void writeFiles();
+    void writeFile(CdxFile &file);
 
     WorkArea &m_area;
     std::unique_ptr<TableRecords> m_records;

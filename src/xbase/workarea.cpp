@@ -99,8 +99,7 @@ bool deletedHidden() { return g_deletedHidden; }
 class WorkArea::SharedChange
 {
 public:
-    SharedChange(WorkArea &area, std::uint32_t recordToLock, std::optional<std::string_view> before = std::nullopt,
-                 std::string_view after = {})
+    SharedChange(WorkArea &area, std::uint32_t recordToLock, std::string_view after)
         : m_area(area)
     {
         if (!area.isShared())
@@ -121,6 +120,14 @@ public:
         m_active = true;
         if (area.m_maintainer) {
             try {
+                // Another program may have changed the record since this area read it: the
+                // indexes move the keys of the record as it is on disk now, under the locks.
+                std::optional<std::string_view> before;
+                if (recordToLock != 0) {
+                    m_before.emplace(area.m_table->recordLength(), '\0');
+                    area.m_table->readRecord(recordToLock, m_before->data());
+                    before = *m_before;
+                }
                 area.m_maintainer->sharedChangeBegins(before, after);
             } catch (...) {
                 m_active = false;
@@ -141,27 +148,26 @@ public:
     }
 
     // Writes the indexes and releases the locks; failures are thrown. When the indexes
-    // cannot be written, `takeBack` runs first, still under the header lock.
+    // cannot be written, `takeBack` runs first, still under the header and index locks.
     void finish() { finish([] {}); }
-    template <typename TakeBack>
-    void finish(const TakeBack &takeBack)
+    void finish(const std::function<void()> &takeBack)
     {
         if (!m_active)
             return;
         m_active = false;
         try {
             if (m_area.m_maintainer)
-                m_area.m_maintainer->sharedChangeEnds();
+                m_area.m_maintainer->sharedChangeEnds(takeBack);
         } catch (...) {
-            try {
-                takeBack();
-            } catch (...) { // the write's own failure is the one to report
-            }
             release();
             throw;
         }
         release();
     }
+
+    // The record as it was on disk when the change began (a change of a record on a shared
+    // table with indexes), else nothing.
+    const std::optional<std::string> &before() const { return m_before; }
 
 private:
     void release()
@@ -178,6 +184,7 @@ private:
     WorkArea &m_area;
     std::uint32_t m_transientLock = 0;
     bool m_active = false;
+    std::optional<std::string> m_before;
 };
 
 // How one field of a source table reaches a field of this table.
@@ -322,7 +329,7 @@ void WorkArea::commit()
             m_lockedRecords.insert(recno);
         return;
     }
-    SharedChange change(*this, m_recno, m_saved, m_record);
+    SharedChange change(*this, m_recno, m_record);
     for (const auto &[index, bytes] : m_pendingMemos) {
         const Field &f = fields()[index];
         const codec::Place place{path(), m_table->recordOffset(m_recno) + f.offset};
@@ -334,7 +341,8 @@ void WorkArea::commit()
         m_memosRead[index] = m_table->codePage().toUtf8(bytes);
     m_pendingMemos.clear();
     m_table->writeRecord(m_recno, m_record);
-    const std::string before = std::exchange(m_saved, m_record);
+    const std::string before = change.before().value_or(m_saved);
+    m_saved = m_record;
     m_dirty = false;
     if (m_maintainer)
         m_maintainer->recordChanged(m_recno, before, m_record);
@@ -539,7 +547,7 @@ void WorkArea::refuseAppendWhileFileLocked()
 std::uint32_t WorkArea::appendWhole(std::string &record, const std::map<std::size_t, std::string> &memos,
                                     bool keepLock)
 {
-    SharedChange change(*this, 0, std::nullopt, record);
+    SharedChange change(*this, 0, record);
     m_table->reloadRecordCount();
     const std::uint32_t recno = recordCount() + 1;
     const bool locking = isShared() && !m_fileLocked;

@@ -43,8 +43,11 @@ public:
     // calls, under the table's header lock: the first brings the indexes up to what other
     // programs wrote, the second writes them, so no program's keys overwrite another's.
     // `before` is the record as it is on disk (nothing for an append), `after` as it will be.
+    // When the indexes cannot be written, sharedChangeEnds runs `takeBack` (which undoes the
+    // change in the table) before it lets their locks go, and then throws: programs that
+    // repair an index from the table under those locks never see the change.
     virtual void sharedChangeBegins(std::optional<std::string_view> /*before*/, std::string_view /*after*/) {}
-    virtual void sharedChangeEnds() {}
+    virtual void sharedChangeEnds(const std::function<void()> & /*takeBack*/) {}
 };
 
 // The order in which a work area visits records. Without one set, records are visited

@@ -4,15 +4,22 @@
 #include "tempdir.h"
 #include "xbase/cdx.h"
 #include "xbase/errors.h"
+#include "xbase/file.h"
+#include "xbase/format.h"
 #include "xbase/log.h"
 #include "xbase/orders.h"
 #include "xbase/workarea.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace xbase;
@@ -231,4 +238,114 @@ TEST(IndexRecovery, APageBelowTheRootWithoutAParentIsRepairedNotWrittenPast)
     for (int n = 4; n <= 400; ++n)
         append(area, n);
     expectEveryRecordFound(area, orders, "after the split");
+}
+
+namespace {
+
+// A reader and a writer share the table when a writer is killed in the middle of a change;
+// the reader finds its mark while it only reads (and rebuilds the tags in memory), then the
+// writer changes a record's key.
+struct ReaderAfterADeadWriter
+{
+    xbasetest::TempDir dir;
+    std::filesystem::path path = table(dir, 50);
+    WorkArea reader{path, kShared};
+    WorkAreaOrders readerOrders{reader};
+    WorkArea writer{path, kShared};
+    WorkAreaOrders writerOrders{writer};
+
+    ReaderAfterADeadWriter()
+    {
+        appendAndDie(path, 1000, 1, false);
+        readerOrders.goTo(3);
+        writerOrders.goTo(2);
+        writer.put("CODE", std::string("CHANGED"));
+    }
+
+    void expectEveryRecordFoundByAnotherProgram(const std::string &context) const
+    {
+        WorkArea area(path, kShared);
+        WorkAreaOrders orders(area);
+        expectEveryRecordFound(area, orders, context);
+    }
+};
+
+} // namespace
+
+TEST(IndexRecovery, AReadersRepairIsNotWrittenOverAnotherProgramsChange)
+{
+    // The writer repairs the index on disk with its change. A later change of the reader
+    // that moves no key must not write the reader's older repair over that.
+    ReaderAfterADeadWriter s;
+    s.writer.commit();
+    s.reader.deleteRecord();
+    s.reader.recall();
+    s.expectEveryRecordFoundByAnotherProgram("after the reader's change");
+}
+
+TEST(IndexRecovery, AFailedAppendLeavesTheTableBeforeItsIndexLockEnds)
+{
+    // A program that repairs the index reads the table under the index lock: were the
+    // record of a failed append still there when that lock ends, the repair would keep its
+    // keys. Another program's memo lock holds the take-back up after the table is cut back.
+    xbasetest::TempDir dir;
+    const auto path = dir / "NOTES.DBF";
+    WorkArea::create(path, {{"CODE", 'C', 10, 0}, {"LANG", 'C', 200, 0}, {"NOTE", 'M', 10, 0}});
+    {
+        WorkArea area(path, kExclusive);
+        WorkAreaOrders orders(area);
+        orders.createTag({"CODE", "CODE", "", false, false});
+        orders.createTag({"LANG", "LANG", "", false, false});
+        for (int n = 1; n <= 3; ++n)
+            append(area, n);
+    }
+    const auto sizeBefore = std::filesystem::file_size(path);
+    WorkArea area(path, kShared);
+    WorkAreaOrders orders(area);
+    const int memo = ::open((dir / "NOTES.FPT").c_str(), O_RDWR | O_CLOEXEC);
+    const int index = ::open((dir / "NOTES.CDX").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(memo >= 0 && index >= 0);
+    std::atomic<bool> failed = false;
+    setPageWriteObserver([&](std::size_t, std::size_t) {
+        detail::setRangeLock(memo, F_WRLCK, format::kLockMemo, 1, false);
+        failed = true;
+        throw std::runtime_error("the index write failed");
+    });
+    std::thread appender([&] {
+        area.appendBlank();
+        area.put("CODE", code(4));
+        area.put("LANG", longText(4));
+        area.put("NOTE", std::string("Notiz"));
+        EXPECT_THROW(area.commit(), std::runtime_error);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((!failed || std::filesystem::file_size(path) != sizeBefore) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(std::filesystem::file_size(path), sizeBefore) << "the failed append was not taken back";
+    EXPECT_TRUE(detail::rangeLockedElsewhere(index, format::kLockIndex, 1))
+        << "the index lock ended before the failed append left the table";
+    detail::setRangeLock(memo, F_UNLCK, format::kLockMemo, 1, false);
+    appender.join();
+    setPageWriteObserver({});
+    ::close(memo);
+    ::close(index);
+    area.refresh();
+    expectEveryRecordFound(area, orders, "after the failed append");
+}
+
+TEST(IndexRecovery, ARepairMadeWhileReadingIsMadeAgainBeforeAChange)
+{
+    // The writer's record reaches the table, but its index write fails (a full disk), which
+    // keeps the mark. The reader's next change must rebuild from the table as it is then,
+    // not write its older repair.
+    ReaderAfterADeadWriter s;
+    {
+        FileSizeLimit full(std::filesystem::file_size(s.dir / "OBJ.CDX") + 100);
+        EXPECT_THROW(s.writer.commit(), OperationalError);
+    }
+    s.writer.refresh();
+    s.readerOrders.goTo(5);
+    s.reader.put("CODE", code(5000));
+    s.reader.commit();
+    s.expectEveryRecordFoundByAnotherProgram("after the reader's change");
 }

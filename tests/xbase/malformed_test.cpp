@@ -1,5 +1,6 @@
 // Damaged tables and memo files, built from a few bytes, must give CorruptFile naming the
-// file and the offset, never a crash or a wrong value.
+// file and the offset, never a crash or a wrong value; a record count past the file's end
+// goes by the file.
 #include "tempdir.h"
 
 #include "xbase/errors.h"
@@ -84,7 +85,6 @@ TEST(MalformedFiles, GiveCorruptFileWithFileAndOffset)
         {"field of length 0", [](std::string &d, std::string &) { d[32 + 16] = 0; }, "DBF", 48},
         {"memo field of length 7", [](std::string &d, std::string &) { d[96 + 16] = 7; }, "DBF", 112},
         {"record length shorter than fields", [](std::string &d, std::string &) { d[10] = 5; }, "DBF", 10},
-        {"record count past the end", [](std::string &d, std::string &) { d[4] = 2; }, "DBF", 4},
         {"number that is no number", [](std::string &d, std::string &) { d[134] = 'x'; }, "DBF", 133},
         {"memo pointer that is no number", [](std::string &d, std::string &) { d[145] = 'x'; }, "DBF", 136},
         {"memo block past the end", [](std::string &d, std::string &) { d.replace(136, 10, "       900"); }, "FPT",
@@ -119,6 +119,34 @@ TEST(MalformedFiles, GiveCorruptFileWithFileAndOffset)
             EXPECT_EQ(e.offset(), c.offset) << e.what();
         }
     }
+}
+
+TEST(MalformedFiles, ACountOfRecordsTheFileDoesNotHoldGoesByTheFileLength)
+{
+    // Left by a program that ended between raising the count and writing its record: the
+    // table opens with the records it holds, and the next append comes right after them.
+    TempDir dir;
+    std::string dbf = goodTable();
+    dbf[4] = 3;
+    writeBytes(dir / "T.DBF", dbf);
+    writeBytes(dir / "T.FPT", goodFpt());
+    for (const Sharing sharing : {Sharing::Shared, Sharing::Exclusive}) {
+        WorkArea area(dir / "T.DBF", {sharing, Access::ReadOnly, Driver::Dbfcdx});
+        EXPECT_EQ(area.recordCount(), 1u);
+        readEverything(area);
+        area.goTo(1);
+        EXPECT_EQ(std::get<std::string>(area.get("NAME")), "abc");
+    }
+    {
+        WorkArea area(dir / "T.DBF", {Sharing::Shared, Access::ReadWrite, Driver::Dbfcdx});
+        area.appendBlank();
+        area.put("NAME", std::string("xyz"));
+        area.commit();
+    }
+    WorkArea area(dir / "T.DBF", {Sharing::Exclusive, Access::ReadOnly, Driver::Dbfcdx});
+    ASSERT_EQ(area.recordCount(), 2u);
+    area.goTo(2);
+    EXPECT_EQ(std::get<std::string>(area.get("NAME")), "xyz");
 }
 
 // A dBASE III table in code page 437 with a DBT memo: one memo ended by 0x1A 0x1A, one

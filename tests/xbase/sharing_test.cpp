@@ -36,6 +36,28 @@ std::filesystem::path numbers(const xbasetest::TempDir &dir, int count)
     return path;
 }
 
+// `numbers` with one tag on N, opened shared by two handles.
+struct TwoHandles
+{
+    xbasetest::TempDir dir;
+    std::filesystem::path path;
+    std::unique_ptr<WorkArea> a, b;
+    std::unique_ptr<WorkAreaOrders> aOrders, bOrders;
+
+    TwoHandles(int count, const std::string &forCondition) : path(numbers(dir, count))
+    {
+        {
+            WorkArea area(path, kExclusive);
+            WorkAreaOrders orders(area);
+            orders.createTag({"N", "STR(N,6)", forCondition, false, false});
+        }
+        a = std::make_unique<WorkArea>(path, kShared);
+        aOrders = std::make_unique<WorkAreaOrders>(*a);
+        b = std::make_unique<WorkArea>(path, kShared);
+        bOrders = std::make_unique<WorkAreaOrders>(*b);
+    }
+};
+
 OperationalError::Kind openFailure(const std::filesystem::path &path, OpenOptions options)
 {
     try {
@@ -124,17 +146,9 @@ TEST(Sharing, AChangedRecordIsWrittenOnlyUnderItsLockAndSeenByOthersAfterAMove)
 
 TEST(Sharing, AppendsOfTwoHandlesCountEveryRecordAndKeepBothIndexed)
 {
-    xbasetest::TempDir dir;
-    const auto path = numbers(dir, 0);
-    {
-        WorkArea area(path, kExclusive);
-        WorkAreaOrders orders(area);
-        orders.createTag({"N", "STR(N,6)", "", false, false});
-    }
-    WorkArea a(path, kShared);
-    WorkAreaOrders aOrders(a);
-    WorkArea b(path, kShared);
-    WorkAreaOrders bOrders(b);
+    const TwoHandles handles(0, "");
+    WorkArea &a = *handles.a, &b = *handles.b;
+    WorkAreaOrders &aOrders = *handles.aOrders, &bOrders = *handles.bOrders;
     for (int i = 1; i <= 20; ++i) {
         WorkArea &area = i % 2 ? a : b;
         area.appendBlank();
@@ -533,4 +547,27 @@ TEST(Sharing, AUniqueTagChangedOnItsPagesKeepsOneEntryPerKey)
         codes.push_back(std::get<std::string>(a.get("CODE")).substr(0, 1));
     EXPECT_EQ(codes, (std::vector<std::string>{"B", "D", "E", "F"}));
     EXPECT_EQ(a.recordCount(), 6u);
+}
+
+TEST(Sharing, AChangeOverAnotherHandlesChangeMovesTheKeyTheRecordHasOnDisk)
+{
+    // The area changing the record last read it before the other handle changed its key:
+    // the index must drop the key on disk, not the one the area read. (A FOR condition, as
+    // no key count on open would repair such a tag.)
+    const TwoHandles handles(3, "N <> 0");
+    handles.aOrders->goTo(2);
+    handles.bOrders->goTo(2);
+    handles.b->put("N", 20.0);
+    handles.b->commit();
+    handles.a->put("N", 200.0);
+    handles.a->commit();
+
+    WorkArea check(handles.path, kShared);
+    WorkAreaOrders orders(check);
+    ASSERT_TRUE(orders.setOrder("N"));
+    std::vector<double> walked;
+    for (orders.goTop(); !check.eof(); orders.skip())
+        walked.push_back(std::get<double>(check.get("N")));
+    EXPECT_EQ(walked, (std::vector<double>{1, 3, 200}));
+    EXPECT_FALSE(orders.seek("    20"));
 }

@@ -39,7 +39,7 @@ using namespace xbasetest::stress;
 
 namespace {
 
-constexpr long kSuiteRounds = 6;
+constexpr long kSuiteRounds = 10;
 constexpr long kRoundsPerTable = 20;
 constexpr long kOperations = 80;
 constexpr std::uint32_t kStartRecords = 150;

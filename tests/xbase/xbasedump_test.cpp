@@ -45,11 +45,11 @@ TEST(XbaseDump, PrintsFieldsAndRecordsOrTheDamage)
         << out;
 
     std::string bytes = xbasetest::readBytes(path);
-    bytes[4] = 9;
+    bytes[0] = 0x42; // no version of the family
     xbasetest::writeBytes(path, bytes);
     const std::string damaged = dump(path.string(), status);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(damaged.find("(offset 4): record count 9"), std::string::npos) << damaged;
+    EXPECT_NE(damaged.find("(offset 0): not a dBASE III or FoxPro table"), std::string::npos) << damaged;
 }
 
 } // namespace
