@@ -126,6 +126,20 @@ TEST_F(ShellCommands, TableWindowCommandsNoMenuNamesAreReachedByName)
     EXPECT_TRUE(exclusive.USED());
 }
 
+// Closes the modal window of type Modal that the next command shows over shell, giving its
+// title.
+template <typename Modal>
+void closeWhenShown(const QWidget &shell, QString &title)
+{
+    QTimer::singleShot(0, [&shell, &title] {
+        if (auto *window = qobject_cast<Modal *>(QApplication::activeModalWidget())) {
+            title = window->windowTitle();
+            EXPECT_EQ(window->parentWidget(), &shell);
+            window->close();
+        }
+    });
+}
+
 TEST_F(ShellCommands, TheFileManagerAndTheLibrarysAboutBoxAreReachedByName)
 {
     app::MYSHELLWINDOW shell;
@@ -133,13 +147,7 @@ TEST_F(ShellCommands, TheFileManagerAndTheLibrarysAboutBoxAreReachedByName)
     EXPECT_EQ(m_opener.opened, QList<QUrl>{QUrl::fromLocalFile(m_inst.dbk() + "/")});
 
     QString shown;
-    QTimer::singleShot(0, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            shown = box->windowTitle();
-            EXPECT_EQ(box->parentWidget(), &shell);
-            box->close();
-        }
-    });
+    closeWhenShown<QMessageBox>(shell, shown);
     shell.MENUCOMMAND("HELPABOUTDIALOG");
     EXPECT_FALSE(shown.isEmpty());
     EXPECT_TRUE(shown.contains("Qt")) << shown.toStdString();
@@ -150,13 +158,7 @@ TEST_F(ShellCommands, ThePrinterSetUpIsReachedByName)
     app::MYSHELLWINDOW shell;
 
     QString shown;
-    QTimer::singleShot(0, [&] {
-        if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
-            shown = dialog->windowTitle();
-            EXPECT_EQ(dialog->parentWidget(), &shell);
-            dialog->reject();
-        }
-    });
+    closeWhenShown<QPrintDialog>(shell, shown);
     shell.MENUCOMMAND("FILEPRINTERSETUP");
     EXPECT_EQ(shown, "Druckereinrichtung");
 }
