@@ -532,9 +532,11 @@ std::uint32_t DbfFile::appendRecord(std::string_view record)
     if (m_header.recordCount == 0xFFFFFFFFu)
         throw OperationalError(OperationalError::Kind::ValueDoesNotFit, path().string() + ": table full");
     const std::uint32_t recno = m_header.recordCount + 1;
-    const char eof = char(kEndOfFile);
-    m_file.writeAt(recordOffset(recno), record.data(), record.size());
-    m_file.writeAt(recordOffset(recno) + record.size(), &eof, 1);
+    std::string bytes; // the record and the end-of-file mark behind it, in one write
+    bytes.reserve(record.size() + 1);
+    bytes.append(record);
+    bytes.push_back(char(kEndOfFile));
+    m_file.writeAt(recordOffset(recno), bytes.data(), bytes.size());
     m_sizeSeen = std::max(m_sizeSeen, recordOffset(recno) + record.size() + 1);
     m_header.recordCount = recno;
     writeRecordCount();
