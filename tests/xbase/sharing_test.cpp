@@ -36,7 +36,7 @@ std::filesystem::path numbers(const xbasetest::TempDir &dir, int count)
     return path;
 }
 
-// `numbers` with one tag on N, opened shared by two handles.
+// `numbers` with one tag (by default on N), opened shared by two handles.
 struct TwoHandles
 {
     xbasetest::TempDir dir;
@@ -44,12 +44,16 @@ struct TwoHandles
     std::unique_ptr<WorkArea> a, b;
     std::unique_ptr<WorkAreaOrders> aOrders, bOrders;
 
-    TwoHandles(int count, const std::string &forCondition) : path(numbers(dir, count))
+    TwoHandles(int count, const std::string &forCondition)
+        : TwoHandles(count, TagDefinition{"N", "STR(N,6)", forCondition, false, false})
+    {
+    }
+    TwoHandles(int count, const TagDefinition &tag) : path(numbers(dir, count))
     {
         {
             WorkArea area(path, kExclusive);
             WorkAreaOrders orders(area);
-            orders.createTag({"N", "STR(N,6)", forCondition, false, false});
+            orders.createTag(tag);
         }
         a = std::make_unique<WorkArea>(path, kShared);
         aOrders = std::make_unique<WorkAreaOrders>(*a);
@@ -517,35 +521,25 @@ TEST(Sharing, HandlesSeeEachOthersChangesInEveryOrderAsTheyHappen)
 // keeps one entry per key, as one holding its entries does.
 TEST(Sharing, AUniqueTagChangedOnItsPagesKeepsOneEntryPerKey)
 {
-    xbasetest::TempDir dir;
-    const auto path = dir / "CODES.DBF";
-    WorkArea::create(path, {{"CODE", 'C', 8, 0}});
-    {
-        WorkArea area(path, kExclusive);
-        WorkAreaOrders orders(area);
-        orders.createTag({"CODE", "CODE", "", true, false});
-    }
-    WorkArea a(path, kShared);
-    WorkAreaOrders aOrders(a);
-    WorkArea b(path, kShared);
-    WorkAreaOrders bOrders(b);
-    const auto append = [](WorkArea &area, const char *code) {
+    TwoHandles handles(0, TagDefinition{"N", "STR(N,6)", "", true, false});
+    WorkArea &a = *handles.a, &b = *handles.b;
+    const auto append = [](WorkArea &area, double n) {
         area.appendBlank();
-        area.put("CODE", std::string(code));
+        area.put("N", n);
         area.commit();
         area.unlockAll();
     };
-    for (const char *code : {"B", "D", "F"})
-        append(b, code);
-    ASSERT_TRUE(aOrders.setOrder("CODE"));
-    aOrders.goTop(); // a follows b's changes on the pages
-    append(a, "D"); // held already: no second entry
-    append(a, "E");
-    append(b, "E"); // a's new key, seen by b on the pages
-    std::vector<std::string> codes;
-    for (aOrders.goTop(); !a.eof(); aOrders.skip())
-        codes.push_back(std::get<std::string>(a.get("CODE")).substr(0, 1));
-    EXPECT_EQ(codes, (std::vector<std::string>{"B", "D", "E", "F"}));
+    for (const double n : {2.0, 4.0, 6.0})
+        append(b, n);
+    ASSERT_TRUE(handles.aOrders->setOrder("N"));
+    handles.aOrders->goTop(); // a follows b's changes on the pages
+    append(a, 4.0); // held already: no second entry
+    append(a, 5.0);
+    append(b, 5.0); // a's new key, seen by b on the pages
+    std::vector<double> numbers;
+    for (handles.aOrders->goTop(); !a.eof(); handles.aOrders->skip())
+        numbers.push_back(std::get<double>(a.get("N")));
+    EXPECT_EQ(numbers, (std::vector<double>{2, 4, 5, 6}));
     EXPECT_EQ(a.recordCount(), 6u);
 }
 
