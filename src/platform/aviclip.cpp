@@ -1,5 +1,7 @@
 #include "platform/aviclip.h"
 
+#include "platform/littleendian.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -275,19 +277,8 @@ AviClip readAviClip(const QString &fileName)
 
 namespace {
 
-void putU32(QByteArray &out, quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 4);
-}
-
-void putU16(QByteArray &out, quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 2);
-}
+void putU32(QByteArray &out, quint32 value) { appendLittleEndian(out, value); }
+void putU16(QByteArray &out, quint16 value) { appendLittleEndian(out, value); }
 
 QByteArray chunk(const char *id, const QByteArray &data)
 {

@@ -1,6 +1,7 @@
 #include "demohelpfile.h"
 
 #include "platform/cp1252.h"
+#include "platform/littleendian.h"
 
 #include <QtEndian>
 
@@ -21,19 +22,8 @@ constexpr int headerSectionSize = 0x18;
 constexpr int itspSize = 0x54;
 constexpr quint32 germanLanguage = 0x0407;
 
-void add32(QByteArray &out, quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 4);
-}
-
-void add64(QByteArray &out, quint64 value)
-{
-    char bytes[8];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 8);
-}
+void add32(QByteArray &out, quint32 value) { platform::appendLittleEndian(out, value); }
+void add64(QByteArray &out, quint64 value) { platform::appendLittleEndian(out, value); }
 
 // Variable-length number: 7 bits a byte, most significant first, high bit on all but the last.
 void addEncInt(QByteArray &out, quint64 value)

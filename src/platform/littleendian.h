@@ -1,0 +1,19 @@
+#pragma once
+
+// Numbers appended to a byte buffer low byte first, as the RIFF and help-file formats the
+// program writes store them.
+
+#include <QByteArray>
+#include <QtEndian>
+
+namespace platform {
+
+template <class Number>
+void appendLittleEndian(QByteArray &out, Number value)
+{
+    char bytes[sizeof(Number)];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, sizeof(Number));
+}
+
+} // namespace platform
