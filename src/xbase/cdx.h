@@ -288,7 +288,7 @@ private:
     std::unique_ptr<CdxTag> makeTag(TagDefinition definition) const;
     void load(RecordSource *repairFrom);
     bool followPages();
-    std::optional<std::string> layout();
+    std::optional<std::string> layout(const std::string &directory, std::vector<std::uint32_t> &roots);
     bool sameTags();
     void readAgain(RecordSource *records);
     void writeWhole();

@@ -68,25 +68,24 @@ bool CdxFile::refresh(RecordSource *records)
 }
 
 // The directory header and its root page, and each tag's header, without what changes as
-// keys change (free list, change counter, mark, roots); nothing when a part lies outside the
-// file's whole pages.
-std::optional<std::string> CdxFile::layout()
+// keys change (free list, change counter, mark; the roots go to `roots`); nothing when a
+// part lies outside the file's whole pages.
+std::optional<std::string> CdxFile::layout(const std::string &directory, std::vector<std::uint32_t> &roots)
 {
-    detail::IndexChanges &changes = *m_changes;
-    const std::optional<std::string> directory = changes.bytes(0, cdx::kHeaderSize);
-    if (!directory)
-        return std::nullopt;
-    std::string result = directory->substr(0, 4) + directory->substr(cdx::header::kKeyLength, cdx::header::kUnwritten - cdx::header::kKeyLength)
-        + directory->substr(cdx::header::kUnwritten + sizeof cdx::header::kUnwrittenMark);
-    const std::optional<std::string> root = changes.bytes(cdx::getLE(*directory, cdx::header::kRoot, 4), cdx::kPageSize);
+    std::string result = directory.substr(0, 4)
+        + directory.substr(cdx::header::kKeyLength, cdx::header::kUnwritten - cdx::header::kKeyLength)
+        + directory.substr(cdx::header::kUnwritten + sizeof cdx::header::kUnwrittenMark);
+    const std::optional<std::string> root = m_changes->bytes(cdx::getLE(directory, cdx::header::kRoot, 4), cdx::kPageSize);
     if (!root)
         return std::nullopt;
     result += *root;
+    roots.clear();
     for (const auto &t : m_tags) {
-        const std::optional<std::string> header = changes.bytes(t->m_tree.header, cdx::kHeaderSize);
+        const std::optional<std::string> header = m_changes->bytes(t->m_tree.header, cdx::kHeaderSize);
         if (!header)
             return std::nullopt;
         result += header->substr(cdx::header::kKeyLength);
+        roots.push_back(cdx::getLE(*header, cdx::header::kRoot, 4));
     }
     return result;
 }
@@ -102,7 +101,7 @@ bool CdxFile::followPages()
     // moved, or that a dead program left marked or cut, is read whole and checked instead.
     detail::IndexChanges &changes = *m_changes;
     changes.reset(changes.counter);
-    const std::optional<std::string> directory = changes.bytes(0, cdx::kPageSize);
+    const std::optional<std::string> directory = changes.bytes(0, cdx::kHeaderSize);
     if (!directory)
         return false;
     const bool marked = std::string_view(*directory).substr(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark)
@@ -110,18 +109,20 @@ bool CdxFile::followPages()
     if (marked && !changes.markHeldElsewhere())
         return false;
     // Mostly only keys moved: the directory and the tag headers, roots aside, are as before.
-    std::optional<std::string> now = layout();
+    std::vector<std::uint32_t> roots;
+    std::optional<std::string> now = layout(*directory, roots);
     if (!now)
         return false;
     if (*now != m_layout && !sameTags())
         return false;
     m_layout = std::move(*now);
-    for (const auto &t : m_tags) {
-        t->m_tree.root = t->m_tree.rootOnDisk = cdx::getLE(*changes.bytes(t->m_tree.header, 4), 0, 4);
-        t->m_tree.rootCounter = cdx::getBE32(*directory, cdx::header::kChangeCounter);
+    const std::uint32_t counter = cdx::getBE32(*directory, cdx::header::kChangeCounter);
+    for (std::size_t i = 0; i < m_tags.size(); ++i) {
+        m_tags[i]->m_tree.root = m_tags[i]->m_tree.rootOnDisk = roots[i];
+        m_tags[i]->m_tree.rootCounter = counter;
     }
-    changes.counter = cdx::getBE32(*directory, cdx::header::kChangeCounter);
-    changes.directoryHeader = *directory;
+    changes.counter = counter;
+    changes.directoryHeader = directory->substr(0, cdx::kPageSize);
     changes.marked = false;
     changes.pagesOnly = true;
     return true;
