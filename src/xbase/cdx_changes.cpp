@@ -84,9 +84,15 @@ int detail::IndexChanges::fd(bool create)
 void detail::IndexChanges::mapFile()
 {
     struct stat st{};
-    if (::fstat(m_fd, &st) != 0 || std::uint64_t(st.st_size) < cdx::kPageSize)
+    if (::fstat(m_fd, &st) == 0)
+        mapFile(std::uint64_t(st.st_size));
+}
+
+void detail::IndexChanges::mapFile(std::uint64_t fileSize)
+{
+    if (fileSize < cdx::kPageSize)
         return;
-    const auto size = std::size_t(std::uint64_t(st.st_size) / cdx::kPageSize * cdx::kPageSize);
+    const auto size = std::size_t(fileSize / cdx::kPageSize * cdx::kPageSize);
     void *map = ::mmap(nullptr, size, PROT_READ | (readOnly ? 0 : PROT_WRITE), MAP_SHARED, m_fd, 0);
     if (map == MAP_FAILED)
         return;
@@ -180,6 +186,9 @@ void detail::IndexChanges::reserve(std::uint64_t size)
     m_sizeReserved = std::uint64_t(st.st_size);
     if (m_sizeReserved >= size)
         return;
+    // Only here does a change make the file longer: what it added goes again if it fails.
+    if (marked && m_sizeBeforeChange == 0)
+        m_sizeBeforeChange = m_sizeReserved;
     int error = 0;
     do
         error = ::posix_fallocate(file, st.st_size, off_t(size - std::uint64_t(st.st_size)));
@@ -198,13 +207,9 @@ void detail::IndexChanges::writeFailed(const char *what, int error)
 void detail::IndexChanges::reset(std::uint32_t newCounter)
 {
     counter = newCounter;
-    // Mapped again as far as the file now reaches (the handle and its locks stay). A file that
-    // only grew a little keeps its mapping, which is what each move reads; pages behind it
-    // are read with pread.
-    struct stat st{};
-    if (!m_map || m_fd < 0 || ::fstat(m_fd, &st) != 0 || std::uint64_t(st.st_size) < m_mapSize
-        || std::uint64_t(st.st_size) > m_mapSize + m_mapSize / 4)
-        unmapFile();
+    // The mapping is checked against the file's size when that is next read (before any page
+    // is).
+    m_mappingToCheck = true;
     m_sizeReserved = 0;
     // Pages decoded from bytes they still match need no decoding when the file changed
     // elsewhere: kept with those bytes, they are taken again when the bytes on disk agree.
@@ -318,10 +323,7 @@ void detail::IndexChanges::note()
     modified = true;
     if (readOnly || marked)
         return;
-    struct stat st{};
-    if (::fstat(fd(), &st) != 0)
-        ioFailure(path, "read");
-    m_sizeBeforeChange = std::uint64_t(st.st_size);
+    m_sizeBeforeChange = 0; // the file's size when this change first makes it longer
     writeHeader(cdx::header::kUnwritten, cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
     marked = true;
     directoryHeader.replace(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, cdx::header::kUnwrittenMark,
@@ -346,8 +348,20 @@ void detail::IndexChanges::readDirectoryState()
     struct stat st{};
     if (::fstat(fd(), &st) != 0)
         ioFailure(path, "read");
-    m_fileSize = std::uint64_t(st.st_size) / cdx::kPageSize * cdx::kPageSize;
-    m_partialPage = std::uint64_t(st.st_size) != m_fileSize;
+    const auto size = std::uint64_t(st.st_size);
+    if (m_mappingToCheck) {
+        // Another program changed the file. A mapping past its end would fault when read; a
+        // file that only grew a little keeps its mapping, which is what each move reads, and
+        // pages behind it are read with pread.
+        m_mappingToCheck = false;
+        if (m_map && (size < m_mapSize || size > m_mapSize + m_mapSize / 4)) {
+            unmapFile();
+            mapFile(size);
+        }
+    }
+    m_fileSize = size / cdx::kPageSize * cdx::kPageSize;
+    m_partialPage = size != m_fileSize;
+    m_sizeReserved = size;
     char bytes[4];
     readHeader(cdx::header::kFreeList, bytes, sizeof bytes);
     m_freeList = cdx::getLE(std::string_view(bytes, sizeof bytes), 0, 4);

@@ -152,6 +152,7 @@ private:
     int fd(bool create = false);
     void closeFd();
     void mapFile();
+    void mapFile(std::uint64_t fileSize);
     void writeAt(std::uint64_t offset, const char *bytes, std::size_t n);
     void reserve(std::uint64_t size);
     void releaseMarkLock();
@@ -193,10 +194,11 @@ private:
     bool m_lockHeld = false;    // the index lock, read or write
     bool m_writeLockHeld = false;
     bool m_markLockHeld = false;
-    std::uint64_t m_sizeBeforeChange = 0; // the file's size when this handle set its mark
+    std::uint64_t m_sizeBeforeChange = 0; // before the change this handle marked made it longer (0: not yet)
     std::uint64_t m_sizeReserved = 0;     // the file reaches at least this far (0: unknown)
     char *m_map = nullptr;      // the file as far as it reached when mapped
     std::size_t m_mapSize = 0;
+    bool m_mappingToCheck = false; // the file changed elsewhere since it was mapped
     std::uint64_t m_fileSize = 0;
     std::uint32_t m_freeList = cdx::kNoPage;
     bool m_stateRead = false; // free list and file size known

@@ -507,9 +507,10 @@ void WorkArea::appendBlank(bool keepLocks)
         // Refused now rather than at the commit while another program holds the file lock.
         // That lock covers every record's lock, so a next record nobody holds says at once
         // that the append may go ahead; a held one may be another program's append in
-        // flight, whose end the header lock waits for.
+        // flight, whose end the header lock waits for. A record lock this area holds (the
+        // last append's, say) says the same without asking: no file lock can overlap it.
         m_table->reloadRecordCount();
-        if (!m_fileLocked && m_table->recordLockedElsewhere(recordCount() + 1))
+        if (!m_fileLocked && m_lockedRecords.empty() && m_table->recordLockedElsewhere(recordCount() + 1))
             refuseAppendWhileFileLocked();
         if (!keepLocks && !m_fileLocked)
             for (const std::uint32_t locked : std::exchange(m_lockedRecords, {}))
