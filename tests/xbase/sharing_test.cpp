@@ -565,3 +565,33 @@ TEST(Sharing, AChangeOverAnotherHandlesChangeMovesTheKeyTheRecordHasOnDisk)
     EXPECT_EQ(walked, (std::vector<double>{1, 3, 200}));
     EXPECT_FALSE(orders.seek("    20"));
 }
+
+// Another handle's reindex writes the index whole and cuts the file below the size this
+// handle mapped: its next moves must read the new, shorter file (a mapping past the end of
+// a file faults when read) and find every record in order.
+TEST(Sharing, AMoveAfterAnotherHandleShortenedTheIndexReadsTheShorterFile)
+{
+    TwoHandles handles(0, "");
+    WorkArea &b = *handles.b;
+    std::mt19937 random(5);
+    for (int i = 0; i < 3000; ++i) { // keys in random order: pages split half full
+        b.appendBlank();
+        b.put("N", double(random() % 100000));
+        b.commit();
+    }
+    const auto cdx = std::filesystem::path(handles.path).replace_extension(".CDX");
+    WorkArea reader(handles.path, kShared); // maps the index as far as it reaches now
+    WorkAreaOrders readerOrders(reader);
+    ASSERT_TRUE(readerOrders.setOrder("N"));
+    readerOrders.goTop();
+    const auto sizeBefore = std::filesystem::file_size(cdx);
+
+    handles.aOrders->reindex();
+    ASSERT_LT(std::filesystem::file_size(cdx), sizeBefore);
+
+    std::vector<double> walked;
+    for (readerOrders.goTop(); !reader.eof(); readerOrders.skip())
+        walked.push_back(std::get<double>(reader.get("N")));
+    EXPECT_EQ(walked.size(), 3000u);
+    EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+}
