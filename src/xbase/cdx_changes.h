@@ -194,7 +194,7 @@ private:
     bool m_lockHeld = false;    // the index lock, read or write
     bool m_writeLockHeld = false;
     bool m_markLockHeld = false;
-    std::uint64_t m_sizeBeforeChange = 0; // before the change this handle marked made it longer (0: not yet)
+    std::uint64_t m_sizeBeforeChange = 0; // the size before this handle's change first grew the file (0: it has not)
     std::uint64_t m_sizeReserved = 0;     // the file reaches at least this far (0: unknown)
     char *m_map = nullptr;      // the file as far as it reached when mapped
     std::size_t m_mapSize = 0;
