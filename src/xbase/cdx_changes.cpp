@@ -19,14 +19,6 @@ namespace xbase {
 
 namespace {
 
-std::string le32Bytes(std::uint32_t v)
-{
-    std::string b(4, '\0');
-    for (std::size_t i = 0; i < 4; ++i)
-        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return b;
-}
-
 // After a failed write: pages added behind `size` go again, so a full disk leaves no partial
 // page at the end. A failure here changes nothing of what the caller reports.
 void cutBack(int fd, std::uint64_t size)
@@ -34,14 +26,6 @@ void cutBack(int fd, std::uint64_t size)
     struct stat st{};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && std::uint64_t(st.st_size) > size && ::ftruncate(fd, off_t(size)) != 0)
         return;
-}
-
-std::string be32Bytes(std::uint32_t v)
-{
-    std::string b(4, '\0');
-    for (std::size_t i = 0; i < 4; ++i)
-        b[i] = static_cast<char>((v >> (8 * (3 - i))) & 0xFF);
-    return b;
 }
 
 std::function<void(std::size_t, std::size_t)> g_pageWriteObserver;
@@ -429,7 +413,7 @@ void detail::IndexChanges::setLeftLink(std::uint32_t offset, std::uint32_t left,
         std::string buffer;
         relinked = m_encoded.emplace(offset, std::string(readPage(offset, buffer))).first;
     }
-    relinked->second.replace(cdx::page::kLeft, 4, le32Bytes(left));
+    cdx::putLE(relinked->second, cdx::page::kLeft, left, 4);
     m_dirty[offset] = keyLength;
 }
 
@@ -512,7 +496,8 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
             writeAt(offset, bytes.data(), bytes.size());
         for (Tree *tree : trees) {
             if (tree->root != tree->rootOnDisk) {
-                const std::string root = le32Bytes(tree->root);
+                std::string root(4, '\0');
+                cdx::putLE(root, 0, tree->root, 4);
                 writeAt(tree->header + std::uint32_t(cdx::header::kRoot), root.data(), root.size());
             }
         }
@@ -535,8 +520,8 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
     // Free list, change counter and the cleared mark in one write: the directory header's
     // bytes from the free list to the mark, as last read or written.
     if (m_directoryDirty)
-        directoryHeader.replace(cdx::header::kFreeList, 4, le32Bytes(m_freeList));
-    directoryHeader.replace(cdx::header::kChangeCounter, 4, be32Bytes(counter));
+        cdx::putLE(directoryHeader, cdx::header::kFreeList, m_freeList, 4);
+    cdx::putBE32(directoryHeader, cdx::header::kChangeCounter, counter);
     std::fill_n(directoryHeader.begin() + cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, '\0');
     const std::size_t end = cdx::header::kUnwritten + sizeof cdx::header::kUnwrittenMark;
     writeHeader(cdx::header::kFreeList, directoryHeader.data() + cdx::header::kFreeList, end - cdx::header::kFreeList);

@@ -39,8 +39,6 @@ std::uint32_t getBE32(std::string_view b, std::size_t at)
     return v;
 }
 
-namespace {
-
 void putLE(std::string &b, std::size_t at, std::uint64_t v, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i)
@@ -52,6 +50,8 @@ void putBE32(std::string &b, std::size_t at, std::uint32_t v)
     for (std::size_t i = 0; i < 4; ++i)
         b[at + i] = static_cast<char>((v >> (8 * (3 - i))) & 0xFF);
 }
+
+namespace {
 
 unsigned bitsFor(std::uint64_t value)
 {

@@ -15,9 +15,11 @@
 namespace xbase::cdx {
 
 // An unsigned number of `n` bytes (at most 4) from `at`, low byte first; four bytes from
-// `at`, high byte first (the change counter).
+// `at`, high byte first (the change counter). The put functions write them in place.
 std::uint32_t getLE(std::string_view b, std::size_t at, std::size_t n);
 std::uint32_t getBE32(std::string_view b, std::size_t at);
+void putLE(std::string &b, std::size_t at, std::uint64_t v, std::size_t n);
+void putBE32(std::string &b, std::size_t at, std::uint32_t v);
 
 // The keys of one tree in page order, as pages store them: full-length key bytes, held back
 // to back, each with its record number (in the tag directory: the tag header's offset).
