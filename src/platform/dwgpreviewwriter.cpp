@@ -1,20 +1,13 @@
 #include "platform/dwgpreviewwriter.h"
 
+#include "platform/littleendian.h"
+
 namespace platform {
 
 namespace {
 
-void putLe16(QByteArray &bytes, quint32 value)
-{
-    bytes.append(char(value & 0xFF));
-    bytes.append(char((value >> 8) & 0xFF));
-}
-
-void putLe32(QByteArray &bytes, quint32 value)
-{
-    putLe16(bytes, value & 0xFFFF);
-    putLe16(bytes, value >> 16);
-}
+void putLe16(QByteArray &bytes, quint16 value) { appendLittleEndian(bytes, value); }
+void putLe32(QByteArray &bytes, quint32 value) { appendLittleEndian(bytes, value); }
 
 void setLe32(QByteArray &bytes, qsizetype at, quint32 value)
 {

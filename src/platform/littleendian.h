@@ -1,7 +1,7 @@
 #pragma once
 
-// Numbers appended to a byte buffer low byte first, as the RIFF and help-file formats the
-// program writes store them.
+// Numbers appended to a byte buffer low byte first, as the RIFF, help-file and drawing
+// preview formats the program writes store them.
 
 #include <QByteArray>
 #include <QtEndian>

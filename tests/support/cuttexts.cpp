@@ -121,8 +121,6 @@ void lookAt(QWidget &window, QStringList &cut)
                 if (text + icon > place.width() || place.right() >= tabs->width())
                     report(*tabs, tabs->tabText(i));
             }
-        } else if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && !qobject_cast<QHeaderView *>(widget)) {
-            lookAtItems(*view, report);
         } else if (auto *header = qobject_cast<QHeaderView *>(widget)) {
             const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             for (int i = 0; i < header->count(); ++i) {
@@ -133,6 +131,8 @@ void lookAt(QWidget &window, QStringList &cut)
                 if (header->fontMetrics().horizontalAdvance(text) + margin > size)
                     report(*header, text);
             }
+        } else if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+            lookAtItems(*view, report);
         }
     }
 }

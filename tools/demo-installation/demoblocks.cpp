@@ -1,5 +1,7 @@
 #include "demoblocks.h"
 
+#include "demofiles.h"
+
 #include "platform/dwgpreviewwriter.h"
 
 #include <QDir>
@@ -9,7 +11,6 @@
 #include <QPainterPath>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <numbers>
 
@@ -191,15 +192,8 @@ bool addDemoBlocks(const QString &folder)
     const QDir dir(folder);
     for (const Block &block : blocks) {
         const QString path = dir.filePath(QString::fromLatin1(block.file));
-        if (QFile::exists(path))
-            continue;
-        QFile file(path);
-        const QByteArray bytes = drawingOf(block);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "Kann %s nicht schreiben\n", qPrintable(path));
+        if (!QFile::exists(path) && !writeWhenMissing(path, drawingOf(block)))
             return false;
-        }
-        std::fprintf(stderr, "angelegt: %s\n", qPrintable(path));
     }
     return true;
 }

@@ -49,11 +49,8 @@ QByteArray systemEntry(const QString &title, const QString &defaultTopic)
     add32(out, 3);
     const auto record = [&out](quint16 code, QByteArray text) {
         text.append('\0');
-        char bytes[2];
-        qToLittleEndian(code, bytes);
-        out.append(bytes, 2);
-        qToLittleEndian(quint16(text.size()), bytes);
-        out.append(bytes, 2);
+        platform::appendLittleEndian(out, code);
+        platform::appendLittleEndian(out, quint16(text.size()));
         out.append(text);
     };
     record(2, platform::toWindows1252(defaultTopic.mid(1)));

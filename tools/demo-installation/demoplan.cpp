@@ -1,5 +1,7 @@
 #include "demoplan.h"
 
+#include "demofiles.h"
+
 #include "platform/dwgpreviewwriter.h"
 
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include <cstdio>
 
 namespace {
 
@@ -42,12 +43,6 @@ bool addSamplePlanDrawing(const QString &drawingsFolder)
     const QString path = QDir(drawingsFolder).filePath(QStringLiteral("BPLAN12.DWG"));
     if (QFile::exists(path))
         return true;
-    const QByteArray bytes = platform::dwgFileWithPreview(planPreview(), "Bebauungsplan Nr. 12\n");
-    QFile file(path);
-    if (!QDir().mkpath(drawingsFolder) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "Kann %s nicht schreiben\n", qPrintable(path));
-        return false;
-    }
-    std::fprintf(stderr, "angelegt: %s\n", qPrintable(path));
-    return true;
+    QDir().mkpath(drawingsFolder); // a folder that cannot be made fails the write, which says so
+    return writeWhenMissing(path, platform::dwgFileWithPreview(planPreview(), "Bebauungsplan Nr. 12\n"));
 }

@@ -1,6 +1,7 @@
 #include "demoreference.h"
 
 #include "app/commands/lawtexts.h"
+#include "demofiles.h"
 #include "demohelpfile.h"
 #include "maker/myserver.h"
 #include "platform/cp1252.h"
@@ -8,12 +9,9 @@
 #include <QDir>
 #include <QFile>
 
-#include <cstdio>
 #include <utility>
 
 namespace {
-
-void say(const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 
 bool append(maker::MYSERVER &table, const QList<QPair<const char *, QVariant>> &values)
 {
@@ -89,17 +87,14 @@ const LawSample lawSamples[]{
      u"Wohnungsbau.</p>"},
 };
 
-bool writeWhenMissing(const QString &path, const QByteArray &bytes)
+// A help file that could not be compiled (empty) is a failure to write it.
+bool writeHelpWhenMissing(const QString &path, const QByteArray &bytes)
 {
-    if (QFile::exists(path))
-        return true;
-    QFile file(path);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    if (bytes.isEmpty() && !QFile::exists(path)) {
         say(QStringLiteral("Kann %1 nicht schreiben").arg(path));
         return false;
     }
-    say(QStringLiteral("angelegt: %1").arg(path));
-    return true;
+    return writeWhenMissing(path, bytes);
 }
 
 } // namespace
@@ -154,7 +149,7 @@ bool addLawTextsAndHelp(const QString &sys)
         const QString title = QString::fromUtf16(sample.title);
         const QByteArray file =
             compiledHelpFile(title, {{QStringLiteral("/index.htm"), page(title, QString::fromUtf16(sample.body))}});
-        if (!writeWhenMissing(folder.filePath(QString::fromUtf16(sample.law.baseName) + QStringLiteral(".CHM")), file))
+        if (!writeHelpWhenMissing(folder.filePath(QString::fromUtf16(sample.law.baseName) + QStringLiteral(".CHM")), file))
             return false;
     }
     const QString helpTitle = QStringLiteral("Objektverwaltung - Hilfe");
@@ -170,5 +165,5 @@ bool addLawTextsAndHelp(const QString &sys)
           page(QStringLiteral("Darstellung der Objekte"),
                QStringLiteral("<p>Flächen, Linien und Punkte werden mit ihren Layern, Farben, Linientypen, "
                               "Schraffuren und Symbolen gezeichnet, wie sie das Objekt festlegt.</p>"))}});
-    return writeWhenMissing(folder.filePath(QStringLiteral("morve5_mv.chm")), help);
+    return writeHelpWhenMissing(folder.filePath(QStringLiteral("morve5_mv.chm")), help);
 }

@@ -1,11 +1,11 @@
 #include "demosupportfiles.h"
 
+#include "demofiles.h"
+
 #include "platform/cp1252.h"
 
 #include <QDir>
-#include <QFile>
 
-#include <cstdio>
 
 namespace {
 
@@ -83,19 +83,12 @@ A,10,-1.5,0,-1.5
 A,8,-4
 )";
 
-bool writeWhenMissing(const QString &path, const char *text)
+// A text file as the CAD program reads them: Windows-1252, lines ending in CR LF.
+bool writeTextWhenMissing(const QString &path, const char *text)
 {
-    if (QFile::exists(path))
-        return true;
-    QFile file(path);
     QByteArray bytes = platform::toWindows1252(QString::fromUtf8(text));
     bytes.replace("\n", "\r\n");
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "Kann %s nicht schreiben\n", qPrintable(path));
-        return false;
-    }
-    std::fprintf(stderr, "angelegt: %s\n", qPrintable(path));
-    return true;
+    return writeWhenMissing(path, bytes);
 }
 
 } // namespace
@@ -103,7 +96,7 @@ bool writeWhenMissing(const QString &path, const char *text)
 bool addDemoSupportFiles(const QString &folder)
 {
     const QDir dir(folder);
-    return writeWhenMissing(dir.filePath(QStringLiteral("planzeichen.pat")), planPatterns)
-        && writeWhenMissing(dir.filePath(QStringLiteral("gruen.pat")), greenPatterns)
-        && writeWhenMissing(dir.filePath(QStringLiteral("planzeichen.lin")), lineTypes);
+    return writeTextWhenMissing(dir.filePath(QStringLiteral("planzeichen.pat")), planPatterns)
+        && writeTextWhenMissing(dir.filePath(QStringLiteral("gruen.pat")), greenPatterns)
+        && writeTextWhenMissing(dir.filePath(QStringLiteral("planzeichen.lin")), lineTypes);
 }

@@ -13,6 +13,7 @@
 #include "app/tablechecks.h"
 #include "demoblocks.h"
 #include "democatalogue.h"
+#include "demofiles.h"
 #include "demofilm.h"
 #include "demoplan.h"
 #include "demoreference.h"
@@ -39,27 +40,8 @@
 #include <QTime>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
-
-void say(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
-bool writeWhenMissing(const QString &path, const QByteArray &bytes)
-{
-    if (QFile::exists(path))
-        return true;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        say(QStringLiteral("Kann %1 nicht schreiben").arg(path));
-        return false;
-    }
-    say(QStringLiteral("angelegt: %1").arg(path));
-    return true;
-}
 
 struct SampleProject
 {
@@ -296,10 +278,10 @@ bool writeSampleBalance(const QString &folder, const QString &kind, const QStrin
 // written them.
 bool addSampleBalances(const QString &root)
 {
-    const QString folder = root + QStringLiteral("Projekte/") + QString::fromUtf8(samples[0].name) +
-                           QStringLiteral("/Sachdaten/");
+    const QString base = sampleBase(root, QString::fromUtf8(samples[0].name));
+    const QString folder = base + QStringLiteral("Sachdaten/");
     const QString drawing = QStringLiteral("BPLAN12");
-    if (!addSamplePlanDrawing(sampleBase(root, QString::fromUtf8(samples[0].name)) + QStringLiteral("Zeichnungen/")))
+    if (!addSamplePlanDrawing(base + QStringLiteral("Zeichnungen/")))
         return false;
     const auto objects = [](const auto &array) { return QList<SampleObject>(std::begin(array), std::end(array)); };
     return writeSampleBalance(folder, QStringLiteral("FL"), drawing, 2, objects(sampleAreas), 300, 0x2A0) &&
