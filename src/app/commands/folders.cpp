@@ -15,4 +15,9 @@ QString fileInFolder(const QString &folder, const QString &name)
     return QFileInfo(path).isFile() ? path : QString();
 }
 
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
 } // namespace app::commands

@@ -9,4 +9,7 @@ namespace app::commands {
 // a name from outside cannot reach a file elsewhere.
 QString fileInFolder(const QString &folder, const QString &name);
 
+// `folder` ending in exactly the one slash it may already have.
+QString withSlash(const QString &folder);
+
 } // namespace app::commands

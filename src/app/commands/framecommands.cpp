@@ -34,8 +34,6 @@ void information(const QString &caption, const QString &text, QObject *owner = n
     platform::messageService().showMessage(box);
 }
 
-QString withSlash(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
-
 } // namespace
 
 QString notOpenedText(const QUrl &url)

@@ -55,7 +55,7 @@ ZI25REDA::ZI25REDA(QString helpFile, QString helpFolder)
 
 void ZI25REDA::DISPLAYTOPIC(const QString &)
 {
-    const QString folder = m_helpFolder.endsWith(u'/') ? m_helpFolder : m_helpFolder + u'/';
+    const QString folder = withSlash(m_helpFolder);
     const QString path = helpFilePath(folder, m_helpFile);
     if (!path.isEmpty()) {
         openOnDesktop(QUrl::fromLocalFile(path), QStringLiteral("Hilfe"));

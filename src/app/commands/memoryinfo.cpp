@@ -1,5 +1,6 @@
 #include "app/commands/memoryinfo.h"
 
+#include "app/commands/folders.h"
 #include "maker/mydir.h"
 #include "maker/system.h"
 #include "platform/messageservice.h"
@@ -12,7 +13,7 @@ namespace {
 
 QString fileDatePart(const QString &folder, const QString &name, const QString &missing)
 {
-    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
+    const QString base = withSlash(folder);
     const QList<maker::MyDirEntry> entries = maker::MyDir(base + name);
     if (entries.size() != 1)
         return missing;

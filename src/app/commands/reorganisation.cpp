@@ -1,5 +1,6 @@
 #include "app/commands/reorganisation.h"
 
+#include "app/commands/folders.h"
 #include "maker/mydir.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
@@ -47,7 +48,7 @@ QStringList eraseIndexFiles(const QString &workDirectory, const QString &mask,
                             const std::function<void(const QString &)> &announce)
 {
     QStringList erased;
-    const QString folder = workDirectory.endsWith(u'/') ? workDirectory : workDirectory + u'/';
+    const QString folder = withSlash(workDirectory);
     for (const maker::MyDirEntry &entry : maker::MyDir(folder + mask)) {
         announce(QStringLiteral("Lösche Indexdatei ") + entry.name);
         const QString path = folder + entry.name;
@@ -80,7 +81,7 @@ void EXTRASREORGANISATION(const QString &workDirectory, ReorganisationHost &host
     host.checkProjectTable();
     host.beep();
 
-    const QString folder = workDirectory.endsWith(u'/') ? workDirectory : workDirectory + u'/';
+    const QString folder = withSlash(workDirectory);
     QSaveFile reorg(platform::resolvePath(folder + QLatin1String("REORG.TXT")));
     if (reorg.open(QIODevice::WriteOnly)) {
         reorg.write(kReorgFileContents);

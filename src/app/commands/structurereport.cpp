@@ -1,5 +1,6 @@
 #include "app/commands/structurereport.h"
 
+#include "app/commands/folders.h"
 #include "maker/myserver.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
@@ -33,8 +34,6 @@ bool TableRowSource::next()
 QVariant TableRowSource::value(int field) const { return m_server->FIELDGET(field + 1); }
 
 namespace {
-
-QString withSlash(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
 QString structureTableFile(const QString &workDirectory)
 {

@@ -23,8 +23,6 @@ namespace app::dialogs {
 
 namespace {
 
-QString withSlash(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
-
 QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -105,7 +103,7 @@ void WDTAINFO::hideFilm()
 
 QString WDTAINFO::detailText(const QString &programFolder)
 {
-    const QList<maker::MyDirEntry> module = maker::MyDir(withSlash(programFolder) + QLatin1String("MORVELLIAN.VLX"));
+    const QList<maker::MyDirEntry> module = maker::MyDir(app::commands::withSlash(programFolder) + QLatin1String("MORVELLIAN.VLX"));
     const QString date = module.isEmpty() ? QStringLiteral("  .  .    ") : module.first().date.toString(QStringLiteral("dd.MM.yyyy"));
     return QStringLiteral("DB: 15.18.05 CAD: ") + date;
 }
@@ -140,7 +138,7 @@ QString WDLGLIZENZ::text() const { return m_text->toPlainText(); }
 
 void SHOWLIZENZ(QWidget *owner, const QString &workDirectory)
 {
-    const QString file = app::commands::fileInFolder(withSlash(workDirectory), QStringLiteral("LIZENZ.TXT"));
+    const QString file = app::commands::fileInFolder(app::commands::withSlash(workDirectory), QStringLiteral("LIZENZ.TXT"));
     if (file.isEmpty()) {
         platform::MessageBoxRequest box;
         box.caption = QStringLiteral("Brelvane Morvellian 5 Lizenzbestimmungen");

@@ -1,5 +1,6 @@
 #include "app/dialogs/wdtawelcome.h"
 
+#include "app/commands/folders.h"
 #include "maker/registry.h"
 #include "platform/pathresolver.h"
 #include "platform/ui/animationcontrol.h"
@@ -19,7 +20,7 @@ namespace {
 
 QString inFolder(const QString &folder, const char *name)
 {
-    return platform::resolvePath((folder.endsWith(u'/') ? folder : folder + u'/') + QLatin1String(name));
+    return platform::resolvePath(app::commands::withSlash(folder) + QLatin1String(name));
 }
 
 } // namespace

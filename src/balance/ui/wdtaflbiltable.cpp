@@ -88,12 +88,10 @@ void WDTAFLBILTABLE::sizeColumns()
         for (std::size_t i = 0; i < values.size(); ++i)
             values[i].add(cells.value(qsizetype(i)));
     }
-    const int margins = maker::delegateTextMargins(*m_list);
     const int charWidth = m_list->fontMetrics().averageCharWidth();
     QHeaderView *header = m_list->header();
     for (int i = 0; i < int(columns.size()); ++i) {
-        const int widest = values[std::size_t(i)].width();
-        const int contents = widest == 0 ? 0 : widest + margins;
+        const int contents = values[std::size_t(i)].cellWidth(*m_list);
         header->resizeSection(i, std::max({columns.at(i).widthChars * charWidth + 8, header->sectionSizeHint(i), contents}));
     }
 }

@@ -125,7 +125,7 @@ std::optional<int> MYLISTVIEW::plainTextWidth(int column) const
     if (withIcon != 0 && withIcon != count)
         return std::nullopt;
     if (!withIcon)
-        return texts.width() == 0 ? 0 : texts.width() + delegateTextMargins(*this);
+        return texts.cellWidth(*this);
     int widest = 0; // the delegate's own measure of the few widest entries, icon and margins included
     for (const int row : texts.candidates())
         widest = std::max(widest, sizeHintForIndex(indexFromItem(entries->child(row), column)).width());

@@ -12,6 +12,12 @@ namespace {
 
 constexpr std::size_t laidOut = 16;
 
+// What the item delegate of `view` adds on either side of a cell's text, both sides together.
+int delegateTextMargins(const QWidget &view)
+{
+    return 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+}
+
 } // namespace
 
 WidestTexts::WidestTexts(const QFont &font) : m_font(font), m_letters(font) { m_latinWidths.fill(-1); }
@@ -51,35 +57,27 @@ void WidestTexts::add(const QString &text, int tag)
         m_top.push_back({sum, tag, text});
 }
 
-std::vector<const WidestTexts::Entry *> WidestTexts::widest() const
-{
-    std::vector<const Entry *> ranked;
-    for (const Entry &entry : m_top)
-        ranked.push_back(&entry);
-    std::sort(ranked.begin(), ranked.end(), [](const Entry *a, const Entry *b) { return a->sum > b->sum; });
-    return ranked;
-}
-
 std::vector<int> WidestTexts::candidates() const
 {
     std::vector<int> tags;
-    for (const Entry *entry : widest())
-        tags.push_back(entry->tag);
+    for (const Entry &entry : m_top)
+        tags.push_back(entry.tag);
     return tags;
-}
-
-int delegateTextMargins(const QWidget &view)
-{
-    return 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
 }
 
 int WidestTexts::width() const
 {
     const QFontMetrics metrics(m_font);
     int widest = 0;
-    for (const Entry *entry : this->widest())
-        widest = std::max(widest, metrics.horizontalAdvance(entry->text));
+    for (const Entry &entry : m_top)
+        widest = std::max(widest, metrics.horizontalAdvance(entry.text));
     return widest;
+}
+
+int WidestTexts::cellWidth(const QWidget &view) const
+{
+    const int text = width();
+    return text == 0 ? 0 : text + delegateTextMargins(view);
 }
 
 } // namespace maker

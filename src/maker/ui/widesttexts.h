@@ -22,10 +22,13 @@ public:
     explicit WidestTexts(const QFont &font);
 
     void add(const QString &text, int tag = 0);
-    // The tags of the distinct texts that can be the widest, largest sum first (at most 16).
+    // The tags of the distinct texts that can be the widest (at most 16).
     std::vector<int> candidates() const;
     // The laid-out width of the widest text added; 0 when none was.
     int width() const;
+    // The width a cell of `view` needs for the widest text: with the item delegate's margins
+    // on either side; 0 when no text was added or all were empty.
+    int cellWidth(const QWidget &view) const;
 
 private:
     qreal sumOfLetters(const QString &text);
@@ -41,11 +44,6 @@ private:
         QString text;
     };
     std::vector<Entry> m_top; // the distinct texts with the largest sums, at most 16
-
-    std::vector<const Entry *> widest() const;
 };
-
-// What the item delegate of `view` adds on either side of a cell's text, both sides together.
-int delegateTextMargins(const QWidget &view);
 
 } // namespace maker
