@@ -33,11 +33,9 @@ QString storedPassword()
 
 bool storePassword(const QString &password)
 {
-    try {
-        storedPassword();
-    } catch (const LockUnreadable &) {
+    // A store that cannot be read is never written over.
+    if (!maker::RegistryReadStringIfReadable(maker::HKEY_LOCAL_MACHINE, lockKey, lockValue))
         return false;
-    }
     const QString trimmed = password.trimmed();
     return maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, lockKey, lockValue,
                                 trimmed.isEmpty() ? QString() : hashPassword(trimmed));

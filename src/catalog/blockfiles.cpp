@@ -30,8 +30,10 @@ QString FindFileInPaths(const QStringList &folders, const QString &fileName, con
     const QString suffix = u'.' + extension;
     const QString name = fileName.endsWith(suffix, Qt::CaseInsensitive) ? fileName : fileName + suffix;
     for (const QString &folder : folders) {
-        if (QFileInfo(platform::resolvePath(supportFolderOnDisk(folder) + name)).isFile())
-            return withoutTrailingSeparator(platform::FULLFOLDERPATH(folder));
+        // The lookup matches the folder's names ignoring case as well as the file's.
+        const QString tested = platform::FULLFOLDERPATH(folder);
+        if (QFileInfo(platform::resolvePath(tested + name)).isFile())
+            return withoutTrailingSeparator(tested);
     }
     return {};
 }

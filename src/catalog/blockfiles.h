@@ -6,9 +6,9 @@
 namespace catalog {
 
 // A folder of the CAD program's support path as the disk spells it: made absolute by
-// FULLFOLDERPATH, each of its parts found ignoring case, ending in "/". Every lookup in the
-// support folders (block drawings, the block chooser, the hatch page's pattern files) goes
-// through it, so a folder written in other capitals than the disk's is found by all of them.
+// FULLFOLDERPATH, each of its parts found ignoring case, ending in "/". Where a support folder
+// is kept to list or name its files (the block chooser, the hatch page's pattern files), it is
+// kept this way, so a folder written in other capitals than the disk's is found by all of them.
 QString supportFolderOnDisk(const QString &folder);
 
 // The first of the folders that holds the file, as it was tested: made absolute by

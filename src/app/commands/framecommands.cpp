@@ -24,18 +24,8 @@ QString readOr(const char16_t *value, const char16_t *fallback)
     return text.isEmpty() ? QString::fromUtf16(fallback) : text;
 }
 
-void information(const QString &caption, const QString &text, QObject *owner = nullptr)
-{
-    platform::MessageBoxRequest box;
-    box.caption = caption;
-    box.text = text;
-    box.icon = platform::MessageIcon::Information;
-    box.owner = owner;
-    platform::messageService().showMessage(box);
-}
-
-} // namespace
-
+// "Ich konnte die Datei ... nicht öffnen: ..." for a file, the same for a folder, a web
+// address or an e-mail (mailto) address, naming what is missing on this machine.
 QString notOpenedText(const QUrl &url)
 {
     if (url.scheme() == QLatin1String("mailto"))
@@ -56,12 +46,13 @@ QString notOpenedText(const QUrl &url)
         .arg(url.toLocalFile());
 }
 
-bool openOnDesktop(const QUrl &url, const QString &caption, QObject *owner)
+} // namespace
+
+
+void openOnDesktop(const QUrl &url, const QString &caption, QObject *owner)
 {
-    if (platform::desktopOpener().open(url))
-        return true;
-    information(caption, notOpenedText(url), owner);
-    return false;
+    if (!platform::desktopOpener().open(url))
+        platform::showMessageBox(caption, notOpenedText(url), platform::MessageIcon::Information, owner);
 }
 
 QString homepageAddress() { return readOr(u"Homepage", kDefaultHomepage); }
@@ -94,7 +85,8 @@ QUrl supportMailLink(const QString &address, const QString &version)
 
 void MAILTOSUPPORT(const QString &workDirectory, const QString &version, QObject *owner)
 {
-    information(QStringLiteral("Support-Email"), supportHintText(workDirectory), owner);
+    platform::showMessageBox(QStringLiteral("Support-Email"), supportHintText(workDirectory), platform::MessageIcon::Information,
+                             owner);
     openOnDesktop(supportMailLink(supportAddress(), version), QStringLiteral("Support-Email"), owner);
 }
 
@@ -110,7 +102,9 @@ void ANWENDUNGEN_SICAD(const maker::IniFileSpec &ini)
 
 void ANWENDUNGEN_EDBS()
 {
-    information(QStringLiteral("EDBS-Daten einlesen"), QStringLiteral("Dieses Programm ist nicht auf Ihrer Festplatte installiert!"));
+    platform::showMessageBox(QStringLiteral("EDBS-Daten einlesen"),
+                             QStringLiteral("Dieses Programm ist nicht auf Ihrer Festplatte installiert!"),
+                             platform::MessageIcon::Information);
 }
 
 void EXPLORER(const QString &workDirectory)
@@ -123,7 +117,8 @@ void BRNTDDEHLP(const QString &workDirectory)
     const QString helpFolder = core::siblingFolder(workDirectory, QStringLiteral("HLP"));
     const QString file = fileInFolder(helpFolder, QStringLiteral("DDE.HLP"));
     if (file.isEmpty()) {
-        information(QStringLiteral("DDE-Hilfe"), helpFolder + QStringLiteral("DDE.HLP nicht gefunden!"));
+        platform::showMessageBox(QStringLiteral("DDE-Hilfe"), helpFolder + QStringLiteral("DDE.HLP nicht gefunden!"),
+                                 platform::MessageIcon::Information);
         return;
     }
     openOnDesktop(QUrl::fromLocalFile(file), QStringLiteral("DDE-Hilfe"));

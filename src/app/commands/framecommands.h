@@ -21,11 +21,8 @@ inline constexpr char16_t kDefaultSupportAddress[] = u"support@talvoro.de";
 
 // Hands `url` to the desktop's program for it; when there is none (or it does not start),
 // an information box captioned `caption` (owned by `owner`) says what could not be opened and
-// why (notOpenedText). True when a program took it.
-bool openOnDesktop(const QUrl &url, const QString &caption, QObject *owner = nullptr);
-// "Ich konnte die Datei ... nicht öffnen: ..." for a file, the same for a folder, a web
-// address or an e-mail (mailto) address, naming what is missing on this machine.
-QString notOpenedText(const QUrl &url);
+// why.
+void openOnDesktop(const QUrl &url, const QString &caption, QObject *owner = nullptr);
 
 QString homepageAddress();
 QString supportAddress();
