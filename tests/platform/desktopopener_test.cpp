@@ -1,11 +1,12 @@
 #include "platform/desktopopener.h"
+#include "support/scopedenv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <list>
 
 using namespace platform;
 
@@ -32,16 +33,6 @@ protected:
             unset(name);
         m_workbook = file(QStringLiteral("Bilanz.xlsx"), "PK\x03\x04");
         m_table = file(QStringLiteral("Flächen.csv"), "Nutzung;Fläche\r\n");
-    }
-
-    void TearDown() override
-    {
-        for (const auto &[name, value] : m_saved) {
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
-        }
     }
 
     // Each program a desktop entry (running a program that exists) and the default for its
@@ -71,24 +62,11 @@ protected:
     QUrl m_workbook, m_table;
 
 private:
-    void remember(const char *name)
-    {
-        if (std::none_of(m_saved.begin(), m_saved.end(), [name](const auto &saved) { return saved.first == name; }))
-            m_saved.append({name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray()});
-    }
-    void set(const char *name, const QString &value)
-    {
-        remember(name);
-        qputenv(name, value.toLocal8Bit());
-    }
-    void unset(const char *name)
-    {
-        remember(name);
-        qunsetenv(name);
-    }
+    void set(const char *name, const QString &value) { m_environment.emplace_back(name, value.toLocal8Bit()); }
+    void unset(const char *name) { m_environment.emplace_back(name, std::nullopt); }
 
     QTemporaryDir m_home;
-    QList<std::pair<const char *, QByteArray>> m_saved;
+    std::list<testsupport::ScopedEnv> m_environment; // put back when the test ends
 };
 
 } // namespace

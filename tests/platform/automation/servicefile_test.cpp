@@ -1,4 +1,5 @@
 #include "platform/automation/servicefile.h"
+#include "support/scopedenv.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace platform::automation;
+using testsupport::ScopedEnv;
 
 namespace {
 
@@ -15,29 +17,6 @@ QString readAll(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 } // namespace
 
