@@ -80,7 +80,8 @@ PrivateBus &privateBus()
 
 // The private bus through a connection of its own. A test that ran before in the same process
 // may have connected the process's session bus before the private bus was set up; that
-// connection stays on the other bus, where a stand-in started now is never found.
+// connection stays on the other bus, where a stand-in started now is never found: every call
+// here goes through this one.
 QDBusConnection privateBusConnection()
 {
     static const QDBusConnection connection =
@@ -92,7 +93,7 @@ const QString progId = QStringLiteral("AutoCAD.Application");
 
 bool served()
 {
-    return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+    return privateBusConnection().interface()->isServiceRegistered(
         platform::automation::busNameForProgId(progId));
 }
 
@@ -126,14 +127,14 @@ CadStandin::CadStandin(const QStringList &options, Start start) : m_start(start)
         QMap<QString, QString> environment;
         for (const char *name : {"BRELVANE_HKCU_FILE", "BRELVANE_HKLM_FILE"})
             environment.insert(name, qEnvironmentVariable(name));
-        const QDBusMessage answer = QDBusConnection::sessionBus().call(
+        const QDBusMessage answer = privateBusConnection().call(
             QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                            "UpdateActivationEnvironment")
             << QVariant::fromValue(environment));
         if (answer.type() == QDBusMessage::ErrorMessage)
             throw std::runtime_error("the activation environment could not be set");
         // The bus reads new activation files when asked to.
-        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        privateBusConnection().call(QDBusMessage::createMethodCall(
             "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReloadConfig"));
         return;
     }
@@ -160,7 +161,7 @@ CadStandin::~CadStandin()
     if (m_start == Start::OnDemand) {
         QProcess::execute(QStringLiteral(CAD_STANDIN), {"--unregister", "--service-dir", privateServiceDirectory()});
         // A stand-in the bus started is no child of this process; it is ended through the bus.
-        const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(
+        const QDBusReply<uint> pid = privateBusConnection().interface()->servicePid(
             platform::automation::busNameForProgId(progId));
         if (pid.isValid())
             ::kill(pid_t(pid.value()), SIGKILL);
