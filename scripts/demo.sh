@@ -12,6 +12,11 @@ installation="$XDG_DATA_HOME/brelvane-morvellian5"
 standin="$build/tools/cad-standin/cad-standin"
 
 if [ -z "${BRELVANE_DEMO_PREPARED:-}" ]; then
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+    echo "The program needs a graphical session: start this command in a terminal of the desktop" \
+      "(or under xvfb-run for a session without a screen)." >&2
+    exit 1
+  fi
   "$top/scripts/install-deps.sh"
   echo "Building the program: the first build runs about 350 steps, some 3½ minutes on an idle" \
     "8-core machine, half an hour or more on a busy one (progress below); later builds only what changed."
@@ -21,17 +26,12 @@ if [ -z "${BRELVANE_DEMO_PREPARED:-}" ]; then
   # As the CAD program's setup registers its automation server: the session bus starts it
   # when the program asks for it (also again after the program restarted it).
   "$standin" --register
-  if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-    # A bus that was running already reads the new activation files now.
-    dbus-send --session --type=method_call --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.ReloadConfig 2>/dev/null || true
-  fi
-fi
-
-# Automation (the program's own server and the CAD program's) needs a session bus.
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  # Automation (the program's own server and the CAD program's) runs on a session bus of its
+  # own: a bus the shell already has may have been started with another home folder and would
+  # not find the activation file just written.
   BRELVANE_DEMO_PREPARED=1 exec dbus-run-session -- bash "$0" "$@"
 fi
+echo "Automation bus of this run (for tools/automate from another shell): $DBUS_SESSION_BUS_ADDRESS"
 
 # Start the CAD program through the bus, as the program would, and wait until it answers.
 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \

@@ -1,4 +1,6 @@
 #include "app/commands/lawtexts.h"
+#include "app/commands/memoryinfo.h"
+#include "app/dialogs/wdtainfo.h"
 #include "app/commands/structurereport.h"
 #include "balance/balanceschemas.h"
 #include "maker/dbstructure.h"
@@ -7,6 +9,7 @@
 #include "maker/registry.h"
 #include "platform/dwgpreview.h"
 #include "platform/cp1252.h"
+#include "platform/desktopopener.h"
 #include "projects/folderfiles.h"
 #include "support/mojibake.h"
 #include "support/tempinstallation.h"
@@ -167,7 +170,8 @@ TEST_F(DemoInstallationTest, TheSampleBalanceHasItsDrawingWithAPreviewWhereTheDr
 TEST_F(DemoInstallationTest, EveryTextFileIsWrittenInTheEncodingItsReaderUses)
 {
     const QStringList windows1252{"txt", "ini", "dat", "rpt", "pat", "lin", "csv", "rtf"};
-    const QStringList binary{"dbf", "cdx", "fpt", "dwg", "bmp", "png", "jpg", "chm", "avi", "mpg"};
+    // The program's modules count as binary: only their dates are read.
+    const QStringList binary{"dbf", "cdx", "fpt", "dwg", "bmp", "png", "jpg", "chm", "avi", "mpg", "vlx", "arx", "exe"};
     int texts = 0;
     QDirIterator files(m_root, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -194,8 +198,9 @@ TEST_F(DemoInstallationTest, EveryTextFileIsWrittenInTheEncodingItsReaderUses)
 }
 
 // The law texts and the catalogue's help are compiled HTML help files that a foreign reader
-// (chmlib's extract tool) unpacks, each page a German sample text in the charset it declares.
-TEST_F(DemoInstallationTest, LawTextsAndTheCatalogueHelpAreHelpFilesAReaderUnpacks)
+// (chmlib's extract tool) unpacks, each page a German sample text in the charset it declares,
+// and that the desktop hands to a help viewer (the package list installs one).
+TEST_F(DemoInstallationTest, LawTextsAndTheCatalogueHelpAreHelpFilesAReaderUnpacksAndTheDesktopOpens)
 {
     const QString extract = QStandardPaths::findExecutable(QStringLiteral("extract_chmLib"));
     ASSERT_FALSE(extract.isEmpty()) << "extract_chmLib (Debian package libchm-bin) is missing";
@@ -208,6 +213,7 @@ TEST_F(DemoInstallationTest, LawTextsAndTheCatalogueHelpAreHelpFilesAReaderUnpac
         {"morve5_mv.chm", {"index.htm", "3D_Auto.htm"}}};
     for (const auto &[name, pages] : files) {
         SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(platform::hasProgramFor(QUrl::fromLocalFile(sys + name)));
         QTemporaryDir out;
         const testsupport::ToolRun run = testsupport::runTool(extract, {sys + name, out.path()});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -222,6 +228,15 @@ TEST_F(DemoInstallationTest, LawTextsAndTheCatalogueHelpAreHelpFilesAReaderUnpac
             EXPECT_EQ(testsupport::mojibakeIn(text), QString());
         }
     }
+}
+
+// The about box and the memory information show the dates of the program's modules, which
+// the demo installs dated like its release.
+TEST_F(DemoInstallationTest, TheAboutBoxAndTheMemoryInformationShowTheModulesDates)
+{
+    EXPECT_EQ(app::dialogs::WDTAINFO::detailText(m_root + QStringLiteral("/PRG")), "DB: 15.18.05 CAD: 14.12.2026");
+    EXPECT_EQ(app::commands::internalBuildNumber(m_root + QStringLiteral("/PRG"), m_root + QStringLiteral("/DBK")),
+              "15.14122026.14122026");
 }
 
 // The data dictionary describes the installation's tables as they are, and the printed

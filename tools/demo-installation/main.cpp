@@ -1,6 +1,7 @@
 // brelvane-demo-installation ROOT: makes ROOT a complete installation to try the program
 // with, creating only what is missing: the folders DBK SYS PRG GFK USR MNU DGM INI HLP,
-// DBK/BRELVANE.INI, SYS/VERSION.DAT, hatch-pattern and line-type files in SYS, block
+// DBK/BRELVANE.INI, SYS/VERSION.DAT, the program's modules (dated, without code),
+// hatch-pattern and line-type files in SYS, block
 // drawings with previews in GFK (both are support folders once the program has set up the
 // CAD program), the report templates, the licence terms and the pictures the windows show
 // (logo, assistant, folder buttons), the welcome window's film and animation, the id counter and project tables, a few sample
@@ -34,6 +35,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -289,6 +291,27 @@ bool addSampleBalances(const QString &root)
            writeSampleBalance(folder, QStringLiteral("ME"), drawing, 0, objects(sampleQuantities), 120, 0x7000);
 }
 
+// The program's own modules, whose file dates the about box and the memory information show:
+// the CAD-side module and the catalogue's ARX module in PRG, the program file in DBK. The demo
+// has no CAD-side code; the files say so and carry the demo's release date.
+bool addProgramModules(const QString &root)
+{
+    const QDateTime released(QDate(2026, 12, 14), QTime(12, 0));
+    for (const QString &path : {root + QStringLiteral("PRG/MORVELLIAN.VLX"), root + QStringLiteral("PRG/BRNT14.ARX"),
+                                root + QStringLiteral("DBK/BRNT14.EXE")}) {
+        if (QFile::exists(path))
+            continue;
+        if (!writeWhenMissing(path, "Demo-Installation: ohne CAD-seitigen Code.\r\n"))
+            return false;
+        QFile module(path);
+        if (!module.open(QIODevice::ReadWrite) || !module.setFileTime(released, QFileDevice::FileModificationTime)) {
+            say(QStringLiteral("Kann das Datum von %1 nicht setzen").arg(path));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -317,7 +340,8 @@ int main(int argc, char *argv[])
         !writeWhenMissing(root + QStringLiteral("SYS/VERSION.DAT"), "5 141226\r\n") ||
         !writeWhenMissing(dbk + QStringLiteral("LIZENZ.TXT"), platform::toWindows1252(QString::fromUtf8(licenceTerms)))
         || !writePictures(dbk) || !addDemoFilm(dbk) || !addLawTextsAndHelp(root + QStringLiteral("SYS"))
-        || !addDemoSupportFiles(root + QStringLiteral("SYS")) || !addDemoBlocks(root + QStringLiteral("GFK")))
+        || !addDemoSupportFiles(root + QStringLiteral("SYS")) || !addDemoBlocks(root + QStringLiteral("GFK"))
+        || !addProgramModules(root))
         return 1;
     // The template of the printed structure of the object database, as the program ships it.
     QFile structureTemplate(QStringLiteral(BRNT_TEMPLATE));
