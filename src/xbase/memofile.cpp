@@ -5,9 +5,10 @@
 //    since copies between records and tables always copy the text, never the pointer.
 // 2. Nothing is read outside the file: a block number and a stored length are checked
 //    against the file size before anything is allocated or read.
-// 3. A new memo is written at the next free block, taken as the larger of the header's
-//    value and the end of the file, so a header that lags behind never makes one memo
-//    overwrite another.
+// 3. A new memo is written at the end of the file. The header's next-free block is
+//    written for other programs but not trusted: one that lags behind would make one memo
+//    overwrite another, and one past the end (other programs never write one there, so it
+//    is damage) would make the file as large as the block it names.
 // 4. Blocks are reused only where that is safe without a free list: a memo that still
 //    fits into the blocks of the record's old memo is written over it, and a memo that
 //    ends the file is rewritten in place whatever its new length.
@@ -104,8 +105,7 @@ private:
     std::uint32_t writeLocked(std::uint32_t oldBlock, std::string_view data)
     {
         const std::uint64_t fileSize = m_file.size();
-        const std::uint64_t fileEndBlock = (fileSize + m_blockSize - 1) / m_blockSize;
-        std::uint64_t nextFree = std::max<std::uint64_t>({readNextFree(), fileEndBlock, m_firstBlock});
+        const std::uint64_t nextFree = std::max<std::uint64_t>((fileSize + m_blockSize - 1) / m_blockSize, m_firstBlock);
 
         std::uint64_t oldBlocks = 0;
         if (oldBlock != 0) {
@@ -161,14 +161,6 @@ private:
             throw CorruptFile(m_file.path().string(), start + 4,
                               "memo length " + std::to_string(length) + " runs past the end of the memo file");
         return start;
-    }
-
-    std::uint64_t readNextFree() const
-    {
-        unsigned char bytes[4];
-        if (m_file.readAt(kFptOffNextFree, bytes, 4) != 4)
-            throw CorruptFile(m_file.path().string(), 0, "memo file shorter than its header");
-        return readBe32(bytes);
     }
 
     void writeNextFree(std::uint64_t block, std::uint64_t fileSize)
