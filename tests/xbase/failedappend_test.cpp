@@ -36,20 +36,32 @@ std::vector<std::string> keys(const std::filesystem::path &table)
     return found;
 }
 
+// A table with the records "B" and "D" and a tag on KEY; with `notes`, a memo "alt B" and
+// "alt D" for each, and "D" deleted.
+void keyTable(const std::filesystem::path &path, bool notes)
+{
+    std::vector<Field> structure{{"KEY", 'C', 10, 0}};
+    if (notes)
+        structure.push_back({"NOTE", 'M', 10, 0});
+    WorkArea::create(path, structure);
+    WorkArea area(path, {Sharing::Exclusive});
+    WorkAreaOrders orders(area);
+    orders.createTag({"KEY", "UPPER(KEY)", "", false, false});
+    for (const char *key : {"B", "D"}) {
+        area.appendBlank();
+        area.put("KEY", std::string(key));
+        if (notes)
+            area.put("NOTE", std::string("alt ") + key);
+    }
+    if (notes)
+        area.deleteRecord();
+}
+
 TEST(FailedAppend, AnIndexThatCannotBeWrittenTakesTheAppendBackAndARetryAddsItOnce)
 {
     TempDir dir;
     const auto path = dir / "T.DBF";
-    WorkArea::create(path, {{"KEY", 'C', 10, 0}});
-    {
-        WorkArea area(path, {Sharing::Exclusive});
-        WorkAreaOrders orders(area);
-        orders.createTag({"KEY", "UPPER(KEY)", "", false, false});
-        for (const char *key : {"B", "D"}) {
-            area.appendBlank();
-            area.put("KEY", std::string(key));
-        }
-    }
+    keyTable(path, false);
     const std::string tableBefore = readBytes(path);
 
     WorkArea area(path);
@@ -187,18 +199,7 @@ TEST(FailedChange, AChangeWhoseIndexCannotBeWrittenLeavesTableMemosAndKeysAsBefo
         TempDir dir;
         const auto path = dir / "C.DBF";
         const auto memoPath = dir / "C.FPT";
-        WorkArea::create(path, {{"KEY", 'C', 10, 0}, {"NOTE", 'M', 10, 0}});
-        {
-            WorkArea area(path, {Sharing::Exclusive});
-            WorkAreaOrders orders(area);
-            orders.createTag({"KEY", "UPPER(KEY)", "", false, false});
-            for (const char *key : {"B", "D"}) {
-                area.appendBlank();
-                area.put("KEY", std::string(key));
-                area.put("NOTE", std::string("alt ") + key);
-            }
-            area.deleteRecord(); // D
-        }
+        keyTable(path, true);
         const std::string tableBefore = readBytes(path);
         const std::string memoBefore = readBytes(memoPath);
 
