@@ -199,14 +199,11 @@ void detail::IndexChanges::reset(std::uint32_t newCounter)
     m_sizeReserved = 0;
     // Pages decoded from bytes they still match need no decoding when the file changed
     // elsewhere: kept with those bytes, they are taken again when the bytes on disk agree.
-    // They are kept through later changes of others too (at most one a page of the file):
-    // programs taking turns each change a few pages, and a page decoded once stays usable
-    // until one of them changes it.
+    m_readBefore.clear();
     for (auto &[offset, decoded] : m_pages) {
         const auto read = m_readBytes.find(offset);
         if (read != m_readBytes.end() && !m_dirty.contains(offset))
-            m_readBefore.insert_or_assign(offset, ReadPage{std::move(read->second.first), read->second.second,
-                                                           std::move(decoded)});
+            m_readBefore.emplace(offset, ReadPage{std::move(read->second.first), read->second.second, std::move(decoded)});
     }
     m_readBytes.clear();
     m_pages.clear();

@@ -216,7 +216,7 @@ private:
         std::size_t keyLength;
         cdx::Page page;
     };
-    std::unordered_map<std::uint32_t, ReadPage> m_readBefore; // pages of m_pages before the resets
+    std::unordered_map<std::uint32_t, ReadPage> m_readBefore; // m_pages before the last reset
     std::map<std::uint32_t, std::size_t> m_dirty; // page -> key length of its tree
     // The bytes of pages as they are now, where known: leaves as read or last encoded, pages
     // whose link alone changed; a change that does not encode the page drops them.
