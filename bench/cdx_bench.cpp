@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -337,8 +338,13 @@ void appendShared(xbase::WorkArea &area, std::uint32_t first, std::uint32_t coun
 class OtherWriters
 {
 public:
-    OtherWriters(const std::filesystem::path &path, int programs, std::uint32_t count)
+    // Program i appends from record `firsts[i]` of the balance table on (by default spread
+    // over it).
+    OtherWriters(const std::filesystem::path &path, int programs, std::uint32_t count,
+                 std::vector<std::uint32_t> firsts = {})
     {
+        if (programs > kMaxPrograms)
+            throw std::invalid_argument("too many programs");
         table(); // built before the fork, not in each program
         void *shared = ::mmap(nullptr, sizeof(State), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (shared == MAP_FAILED)
@@ -346,8 +352,9 @@ public:
         m_state = new (shared) State;
         for (int i = 0; i < programs; ++i) {
             const pid_t pid = ::fork();
+            const std::uint32_t first = std::size_t(i) < firsts.size() ? firsts[std::size_t(i)] : std::uint32_t(i + 1) * 7919;
             if (pid == 0)
-                ::_exit(run(path, std::uint32_t(i + 1) * 7919, count));
+                ::_exit(run(i, path, first, count));
             m_pids.push_back(pid);
         }
         while (m_state->ready.load() < programs)
@@ -362,6 +369,12 @@ public:
     }
 
     void go() { m_state->go.store(true); }
+    // After stop(): what program `program` measured of its appends.
+    std::chrono::nanoseconds appendTime(int program) const
+    {
+        return std::chrono::nanoseconds(m_state->nanoseconds[std::size_t(program)].load());
+    }
+    int slowAppends(int program) const { return m_state->slowAppends[std::size_t(program)].load(); }
     // Stops programs appending without end, waits for all; false if one failed.
     bool stop()
     {
@@ -376,14 +389,19 @@ public:
     }
 
 private:
+    static constexpr int kMaxPrograms = 4;
     struct State
     {
         std::atomic<int> ready{0};
         std::atomic<bool> go{false};
         std::atomic<bool> stop{false};
+        // Of each program appending a fixed count: the time its appends took, and how many of
+        // them took a millisecond or more.
+        std::array<std::atomic<std::int64_t>, kMaxPrograms> nanoseconds{};
+        std::array<std::atomic<int>, kMaxPrograms> slowAppends{};
     };
 
-    int run(const std::filesystem::path &path, std::uint32_t first, std::uint32_t count)
+    int run(int program, const std::filesystem::path &path, std::uint32_t first, std::uint32_t count)
     {
         try {
             xbase::WorkArea area(path, {xbase::Sharing::Shared});
@@ -391,8 +409,21 @@ private:
             m_state->ready.fetch_add(1);
             while (!m_state->go.load())
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
-            for (std::uint32_t done = 0; count == 0 ? !m_state->stop.load() : done < count; done += 10)
-                appendShared(area, first + done, count == 0 ? 10 : std::min<std::uint32_t>(10, count - done));
+            if (count == 0) {
+                for (std::uint32_t done = 0; !m_state->stop.load(); done += 10)
+                    appendShared(area, first + done, 10);
+                return 0;
+            }
+            using Clock = std::chrono::steady_clock;
+            const Clock::time_point start = Clock::now();
+            for (std::uint32_t done = 0; done < count; ++done) {
+                const Clock::time_point before = Clock::now();
+                appendShared(area, first + done, 1);
+                if (Clock::now() - before >= std::chrono::milliseconds(1))
+                    m_state->slowAppends[std::size_t(program)].fetch_add(1);
+            }
+            m_state->nanoseconds[std::size_t(program)].store(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
             return 0;
         } catch (const std::exception &e) {
             std::fprintf(stderr, "writer: %s\n", e.what());
@@ -438,6 +469,44 @@ BENCHMARK(BM_SharedAppendWithCommit)
     ->ArgNames({"records", "writers2"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Programs that each open a shared table of 100,000 records afresh and append 1,000 records,
+// a commit for each, their keys in different parts of both tags (one program, then two at
+// once). Reported for the slower program: its time per append ("us_per_append", which is
+// also the time measured) and how many of its appends took a millisecond or more.
+void BM_FreshWritersAppend(benchmark::State &state)
+{
+    const auto programs = static_cast<int>(state.range(0));
+    constexpr std::uint32_t kAppends = 1000;
+    double slowestMicroseconds = 0;
+    int slowAppends = 0;
+    for (auto _ : state) {
+        const auto path = sharedCopy(kRecords);
+        OtherWriters writers(path, programs, kAppends, {0, kRecords / 2});
+        writers.go();
+        if (!writers.stop()) {
+            state.SkipWithError("a writer failed");
+            break;
+        }
+        int slowest = 0;
+        for (int p = 1; p < programs; ++p)
+            if (writers.appendTime(p) > writers.appendTime(slowest))
+                slowest = p;
+        const double microseconds = std::chrono::duration<double, std::micro>(writers.appendTime(slowest)).count();
+        state.SetIterationTime(microseconds / 1e6);
+        slowestMicroseconds += microseconds / kAppends;
+        slowAppends += writers.slowAppends(slowest);
+    }
+    state.counters["us_per_append"] = slowestMicroseconds / double(state.iterations());
+    state.counters["appends_over_1ms"] = double(slowAppends) / double(state.iterations());
+}
+BENCHMARK(BM_FreshWritersAppend)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("programs")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
 
 // Four programs appending 20,000 records each, a commit for each, to one shared table of
 // 1,000 records with both tags; the time runs from their start until the last has finished.

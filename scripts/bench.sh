@@ -2,13 +2,42 @@
 # Builds the benchmarks in Release (folder build-bench) and runs each of them on a private
 # session bus without a display. Arguments go to every benchmark program, e.g.
 # --benchmark_filter=RoundTrip.
+#
+# Before bench/cdx_bench runs, the system-call floor of one shared append (three lock/unlock
+# pairs and five page writes; sysfloor.c, from BMV_SYSFLOOR_SOURCE, by default
+# ../shared/bench/sysfloor.c beside the project) is measured; afterwards the single writer's
+# time per shared append is printed as a ratio to it, for each table size.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$top/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$top/build-bench" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
+floor_source=${BMV_SYSFLOOR_SOURCE:-$top/../shared/bench/sysfloor.c}
+floor=""
 for bench in "$top"/build-bench/bench/*_bench; do
   echo "== $(basename "$bench")"
-  dbus-run-session -- "$bench" "$@"
+  extra=()
+  if [ "$(basename "$bench")" = cdx_bench ]; then
+    if [ -f "$floor_source" ]; then
+      gcc -O2 -o "$top/build-bench/sysfloor" "$floor_source"
+      floor=$("$top/build-bench/sysfloor" "$top/build-bench/sysfloor.scratch")
+      echo "system-call floor of a shared append: $floor us"
+    else
+      echo "no $floor_source: no ratios to the system-call floor"
+    fi
+    extra=(--benchmark_out="$top/build-bench/cdx_bench.json" --benchmark_out_format=json)
+  fi
+  dbus-run-session -- "$bench" "${extra[@]}" "$@"
 done
+if [ -n "$floor" ] && [ -f "$top/build-bench/cdx_bench.json" ]; then
+  python3 - "$top/build-bench/cdx_bench.json" "$floor" <<'PY'
+import json, re, sys
+results, floor = json.load(open(sys.argv[1]))["benchmarks"], float(sys.argv[2])
+for b in results:
+    m = re.match(r"BM_SharedAppendWithCommit/records:(\d+)/writers2:0", b["name"])
+    if m and b.get("run_type") != "aggregate" and b.get("items_per_second"):
+        us = 1e6 / b["items_per_second"]
+        print(f"one writer, {int(m.group(1)):,} records: {us:.1f} us an append = {us / floor:.2f} x the floor ({floor} us)")
+PY
+fi

@@ -291,6 +291,7 @@ private:
     std::optional<std::string> layout(const std::string &directory, std::vector<std::uint32_t> &roots);
     bool sameTags();
     void readAgain(RecordSource *records);
+    void repairOwnFailedWrite(RecordSource &records);
     void writeWhole();
     std::vector<detail::IndexChanges::Tree *> trees();
 

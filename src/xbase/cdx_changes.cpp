@@ -184,6 +184,7 @@ void detail::IndexChanges::reserve(std::uint64_t size)
 
 void detail::IndexChanges::writeFailed(const char *what, int error)
 {
+    m_failedWriteMarked = true;
     throw OperationalError(OperationalError::Kind::Io, std::string("cannot ") + what + " index file " + path.string()
                                                            + ": " + std::strerror(error));
 }
@@ -191,6 +192,7 @@ void detail::IndexChanges::writeFailed(const char *what, int error)
 void detail::IndexChanges::reset(std::uint32_t newCounter)
 {
     counter = newCounter;
+    m_failedWriteMarked = false;
     // The mapping is checked against the file's size when that is next read (before any page
     // is).
     m_mappingToCheck = true;
@@ -272,6 +274,20 @@ bool detail::IndexChanges::unchangedAtAGlance()
                                    sizeof cdx::header::kUnwrittenMark) == 0;
 }
 
+bool detail::IndexChanges::markOfOwnFailedWrite()
+{
+    if (!m_failedWriteMarked)
+        return false;
+    // A write of anybody else (a repair first of all) raises the counter or clears the mark.
+    char state[8];
+    readHeader(cdx::header::kFreeList, state, sizeof state);
+    char mark[sizeof cdx::header::kUnwrittenMark];
+    readHeader(cdx::header::kUnwritten, mark, sizeof mark);
+    return directoryHeader.size() >= cdx::kPageSize
+        && directoryHeader.compare(cdx::header::kFreeList, sizeof state, state, sizeof state) == 0
+        && std::memcmp(mark, cdx::header::kUnwrittenMark, sizeof mark) == 0;
+}
+
 bool detail::IndexChanges::markHeldElsewhere()
 {
     if (!shared)
@@ -322,6 +338,7 @@ void detail::IndexChanges::clearMark()
     writeHeader(cdx::header::kUnwritten, zero, sizeof zero);
     std::fill_n(directoryHeader.begin() + cdx::header::kUnwritten, sizeof zero, '\0');
     marked = false;
+    m_failedWriteMarked = false;
     releaseMarkLock();
 }
 
@@ -526,6 +543,7 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
     const std::size_t end = cdx::header::kUnwritten + sizeof cdx::header::kUnwrittenMark;
     writeHeader(cdx::header::kFreeList, directoryHeader.data() + cdx::header::kFreeList, end - cdx::header::kFreeList);
     marked = false;
+    m_failedWriteMarked = false;
     releaseMarkLock();
     m_dirty.clear();
     m_freed.clear();

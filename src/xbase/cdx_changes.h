@@ -82,6 +82,9 @@ struct IndexChanges
     // Whether the "changing" mark on disk belongs to a program that is still changing the
     // file (it holds the index write lock or the "changing" lock).
     bool markHeldElsewhere();
+    // Whether the mark on disk is the one a failed write of this handle left, nobody having
+    // written the file since. Called under the index lock.
+    bool markOfOwnFailedWrite();
     // Keeps this program's mark claimed after the index lock ends, for changes held until a
     // later flush.
     void holdMark();
@@ -194,6 +197,7 @@ private:
     bool m_lockHeld = false;    // the index lock, read or write
     bool m_writeLockHeld = false;
     bool m_markLockHeld = false;
+    bool m_failedWriteMarked = false; // a write of this handle failed since its mark was last cleared
     std::uint64_t m_sizeBeforeChange = 0; // the size before this handle's change first grew the file (0: it has not)
     std::uint64_t m_sizeReserved = 0;     // the file reaches at least this far (0: unknown)
     char *m_map = nullptr;      // the file as far as it reached when mapped

@@ -46,8 +46,12 @@ bool missingKeysInFlight(const cdx::KeyList &keys, std::uint32_t count, RecordSo
 
 void CdxFile::rebuildAfterFailedWrite(RecordSource &records)
 {
-    if (!m_changes->damaged)
-        return;
+    if (m_changes->damaged)
+        repairOwnFailedWrite(records);
+}
+
+void CdxFile::repairOwnFailedWrite(RecordSource &records)
+{
     logLine("Index " + m_path.string() + ": nach einem fehlgeschlagenen Schreiben aus der Tabelle neu aufgebaut");
     reindex(records);
     m_changes->repaired = true;
@@ -59,6 +63,12 @@ bool CdxFile::refresh(RecordSource *records)
         if (!m_changes->damaged || !records)
             return false;
         rebuildAfterFailedWrite(*records);
+        return true;
+    }
+    // Under the write lock a mark that no live change holds is always rebuilt from the
+    // table; when nobody wrote since this handle's write failed, it is that failure's mark.
+    if (records && m_changes->markOfOwnFailedWrite()) {
+        repairOwnFailedWrite(*records);
         return true;
     }
     if (!(m_changes->modified || m_changes->damaged) && followPages())

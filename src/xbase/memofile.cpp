@@ -5,12 +5,15 @@
 //    since copies between records and tables always copy the text, never the pointer.
 // 2. Nothing is read outside the file: a block number and a stored length are checked
 //    against the file size before anything is allocated or read.
-// 3. A new memo is written at the next free block, taken as the larger of the header's
-//    value and the end of the file, so a header that lags behind never makes one memo
-//    overwrite another.
+// 3. A new memo is written at the end of the file. The header's next-free block is
+//    written for other programs but not trusted: one that lags behind would make one memo
+//    overwrite another, and one past the end (other programs never write one there, so it
+//    is damage) would make the file as large as the block it names.
 // 4. Blocks are reused only where that is safe without a free list: a memo that still
 //    fits into the blocks of the record's old memo is written over it, and a memo that
-//    ends the file is rewritten in place whatever its new length.
+//    ends the file is rewritten in place whatever its new length. What a write goes over
+//    or cuts off of the old memo is kept for the change's take-back (Extent), so a change
+//    that fails later leaves the record's old memo as it was.
 // 5. The header's next-free block is written after the memo data, so an interrupted
 //    write leaves at worst unused blocks, never a header pointing into lost data.
 #include "xbase/memofile.h"
@@ -78,11 +81,11 @@ public:
         return data;
     }
 
-    std::uint32_t write(std::uint32_t oldBlock, std::string_view data) override
+    std::uint32_t write(std::uint32_t oldBlock, std::string_view data, Extent &undo) override
     {
         const MemoLock lock(m_file);
         try {
-            const std::uint32_t block = writeLocked(oldBlock, data);
+            const std::uint32_t block = writeLocked(oldBlock, data, undo);
             m_sizeAfterWrite = m_file.size();
             return block;
         } catch (...) {
@@ -101,11 +104,10 @@ public:
     }
 
 private:
-    std::uint32_t writeLocked(std::uint32_t oldBlock, std::string_view data)
+    std::uint32_t writeLocked(std::uint32_t oldBlock, std::string_view data, Extent &undo)
     {
         const std::uint64_t fileSize = m_file.size();
-        const std::uint64_t fileEndBlock = (fileSize + m_blockSize - 1) / m_blockSize;
-        std::uint64_t nextFree = std::max<std::uint64_t>({readNextFree(), fileEndBlock, m_firstBlock});
+        const std::uint64_t nextFree = std::max<std::uint64_t>((fileSize + m_blockSize - 1) / m_blockSize, m_firstBlock);
 
         std::uint64_t oldBlocks = 0;
         if (oldBlock != 0) {
@@ -119,8 +121,10 @@ private:
         }
         const bool oldEndsFile = oldBlocks != 0 && oldBlock + oldBlocks >= nextFree;
         if (data.empty()) {
-            if (oldEndsFile)
+            if (oldEndsFile) {
+                keepForUndo(oldBlock, oldBlocks, undo);
                 writeNextFree(oldBlock, fileSize);
+            }
             return 0;
         }
         const std::uint64_t newBlocks = blocksFor(data.size());
@@ -130,6 +134,8 @@ private:
         if (target + newBlocks > 0xFFFFFFFFu || data.size() > 0xFFFFFFFFu)
             throw OperationalError(OperationalError::Kind::ValueDoesNotFit,
                                    m_file.path().string() + ": memo file full");
+        if (target == oldBlock)
+            keepForUndo(oldBlock, oldBlocks, undo);
 
         std::vector<unsigned char> bytes(std::size_t(newBlocks * m_blockSize), 0);
         writeBe32(bytes.data(), kFptKindText);
@@ -139,6 +145,19 @@ private:
         if (target + newBlocks > nextFree || (target == oldBlock && oldEndsFile))
             writeNextFree(target + newBlocks, fileSize);
         return std::uint32_t(target);
+    }
+
+    // The old memo's blocks, as far as the file held them when the change began, before they
+    // are written over or cut off.
+    void keepForUndo(std::uint64_t block, std::uint64_t blocks, Extent &undo) const
+    {
+        const std::uint64_t start = block * m_blockSize;
+        const std::uint64_t end = std::min(start + blocks * m_blockSize, undo.size);
+        if (start >= end)
+            return;
+        std::string bytes(std::size_t(end - start), '\0');
+        bytes.resize(m_file.readAt(start, bytes.data(), bytes.size()));
+        undo.overwritten.emplace_back(start, std::move(bytes));
     }
 
     std::uint64_t blocksFor(std::uint64_t length) const
@@ -161,14 +180,6 @@ private:
             throw CorruptFile(m_file.path().string(), start + 4,
                               "memo length " + std::to_string(length) + " runs past the end of the memo file");
         return start;
-    }
-
-    std::uint64_t readNextFree() const
-    {
-        unsigned char bytes[4];
-        if (m_file.readAt(kFptOffNextFree, bytes, 4) != 4)
-            throw CorruptFile(m_file.path().string(), 0, "memo file shorter than its header");
-        return readBe32(bytes);
     }
 
     void writeNextFree(std::uint64_t block, std::uint64_t fileSize)
@@ -225,7 +236,7 @@ public:
         return data;
     }
 
-    std::uint32_t write(std::uint32_t, std::string_view) override
+    std::uint32_t write(std::uint32_t, std::string_view, Extent &) override
     {
         throw OperationalError(OperationalError::Kind::Unsupported,
                                m_file.path().string() + ": dBASE III memo files are read only; convert the table");
@@ -258,15 +269,21 @@ MemoFile::Extent MemoFile::extent() const
     return extent;
 }
 
-void MemoFile::restore(const Extent &extent)
+void MemoFile::restore(const Extent &undo)
 {
-    // Blocks another program allocated after this one's stay: then this one's are merely
-    // left unused.
     const MemoLock lock(m_file);
-    if (m_file.size() != m_sizeAfterWrite)
-        return;
-    m_file.truncate(extent.size);
-    m_file.writeAt(0, extent.header.data(), extent.header.size());
+    // Blocks another program allocated after this one's stay, and with them the end and the
+    // header; of the old memos only what lies before this handle's end is still its own.
+    const bool lastToAllocate = m_file.size() == m_sizeAfterWrite;
+    if (lastToAllocate)
+        m_file.truncate(undo.size);
+    for (const auto &[offset, bytes] : undo.overwritten) {
+        const std::uint64_t ownEnd = lastToAllocate ? offset + bytes.size() : std::min(offset + bytes.size(), m_sizeAfterWrite);
+        if (ownEnd > offset)
+            m_file.writeAt(offset, bytes.data(), std::size_t(ownEnd - offset));
+    }
+    if (lastToAllocate)
+        m_file.writeAt(0, undo.header.data(), undo.header.size());
 }
 
 void MemoFile::createFpt(const std::filesystem::path &path)

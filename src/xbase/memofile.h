@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace xbase {
 
@@ -27,22 +29,26 @@ public:
     virtual MemoKind kind() const = 0;
     // Throws CorruptFile when the block number or the stored length points outside the file.
     virtual std::string read(std::uint32_t block) const = 0;
-    // Stores `data` as the memo of a record whose memo began at `oldBlock` (0 = none) and
-    // answers the block the memo now begins at (0 for empty data).
-    virtual std::uint32_t write(std::uint32_t oldBlock, std::string_view data) = 0;
-    // Drops every memo (the table was emptied).
-    virtual void clear() = 0;
-
-    // The file's size and header, taken before the memos of a new record are written and
-    // put back when the record cannot be added: its memos, written at the end, go again
-    // (unless another program has allocated blocks behind them since).
+    // What the memo writes of one change of a record altered, to be put back when the change
+    // is taken back: the file's size and header before the change (extent()), and the bytes
+    // of the record's old memos that the writes went over or cut off.
     struct Extent
     {
         std::uint64_t size = 0;
         std::string header;
+        std::vector<std::pair<std::uint64_t, std::string>> overwritten; // offset, bytes before
     };
     Extent extent() const;
-    void restore(const Extent &extent);
+    // Stores `data` as the memo of a record whose memo began at `oldBlock` (0 = none) and
+    // answers the block the memo now begins at (0 for empty data). `undo`, taken by extent()
+    // before the change's first memo write, learns what this write goes over.
+    virtual std::uint32_t write(std::uint32_t oldBlock, std::string_view data, Extent &undo) = 0;
+    // Drops every memo (the table was emptied).
+    virtual void clear() = 0;
+    // Puts back what the writes recorded in `undo` altered: the old memos' bytes, and, unless
+    // another program has allocated blocks behind this handle's since, the file's size and
+    // header (else the new memos' blocks are merely left unused).
+    void restore(const Extent &undo);
 
     void close() { m_file.close(); }
 

@@ -627,9 +627,9 @@ void WorkAreaOrders::recordChanged(std::uint32_t recno, std::string_view before,
     }
 }
 
-// Rare (a write failed), so the keys are built again from the table rather than taken out
+// Rare (a write failed), so the keys are built again from the table rather than moved back
 // one by one: whatever the failed change left in memory is gone with it.
-void WorkAreaOrders::appendTakenBack(std::uint32_t)
+void WorkAreaOrders::changeTakenBack(std::uint32_t)
 {
     for (const auto &f : m_files)
         f->reindex(*m_records);

@@ -87,7 +87,7 @@ public:
     // IndexMaintainer
     void recordAppended(std::uint32_t recno, std::string_view record) override;
     void recordChanged(std::uint32_t recno, std::string_view before, std::string_view after) override;
-    void appendTakenBack(std::uint32_t recno) override;
+    void changeTakenBack(std::uint32_t recno) override;
     void recordsRenumbered() override;
     bool isKeyField(const Field &field) const override;
     void sharedChangeBegins(std::optional<std::string_view> before, std::string_view after) override;

@@ -21,6 +21,9 @@
 //    table). A step that fails takes the whole append back: the table is cut back, the memo
 //    file's end and header are restored, the indexes drop the record's key. So a caller
 //    told of a failure finds no trace of the record, and a retry makes no duplicate.
+//    A change of a record (fields, delete, recall) is taken back the same way: the record
+//    as it was on disk and the old memos' bytes are put back, the memo file's end too, and
+//    the indexes follow the table again; the buffer keeps the change (dirty()).
 #include "xbase/workarea.h"
 
 #include "xbase/errors.h"
@@ -118,22 +121,22 @@ public:
             throw;
         }
         m_active = true;
-        if (area.m_maintainer) {
-            try {
-                // Another program may have changed the record since this area read it: the
-                // indexes move the keys of the record as it is on disk now, under the locks.
-                std::optional<std::string_view> before;
-                if (recordToLock != 0) {
-                    m_before.emplace(area.m_table->recordLength(), '\0');
-                    area.m_table->readRecord(recordToLock, m_before->data());
-                    before = *m_before;
-                }
-                area.m_maintainer->sharedChangeBegins(before, after);
-            } catch (...) {
-                m_active = false;
-                release();
-                throw;
+        try {
+            // Another program may have changed the record since this area read it: the
+            // indexes move the keys of the record as it is on disk now, under the locks, and
+            // a change taken back puts that record back.
+            std::optional<std::string_view> before;
+            if (recordToLock != 0) {
+                m_before.emplace(area.m_table->recordLength(), '\0');
+                area.m_table->readRecord(recordToLock, m_before->data());
+                before = *m_before;
             }
+            if (area.m_maintainer)
+                area.m_maintainer->sharedChangeBegins(before, after);
+        } catch (...) {
+            m_active = false;
+            release();
+            throw;
         }
     }
     SharedChange(const SharedChange &) = delete;
@@ -166,7 +169,7 @@ public:
     }
 
     // The record as it was on disk when the change began (a change of a record on a shared
-    // table with indexes), else nothing.
+    // table), else nothing.
     const std::optional<std::string> &before() const { return m_before; }
 
 private:
@@ -329,24 +332,56 @@ void WorkArea::commit()
             m_lockedRecords.insert(recno);
         return;
     }
+    commitChange();
+}
+
+// Writes the pending change of the record the area stands on: memos, record, keys. When a
+// step fails, the change is taken back whole before the locks end: the record and its old
+// memos are put back and the indexes follow the table again; the area keeps the change.
+void WorkArea::commitChange()
+{
     SharedChange change(*this, m_recno, m_record);
-    for (const auto &[index, bytes] : m_pendingMemos) {
-        const Field &f = fields()[index];
-        const codec::Place place{path(), m_table->recordOffset(m_recno) + f.offset};
-        const std::uint32_t oldBlock = codec::memoBlock(f, fieldBytes(m_saved, f), place);
-        const std::uint32_t block = m_table->memo()->write(oldBlock, bytes);
-        codec::setMemoBlock(f, m_record.data() + f.offset, block);
+    const std::string before = change.before().value_or(m_saved);
+    std::string record = m_record; // the buffer keeps its memo pointers until the change holds
+    std::optional<MemoFile::Extent> memoUndo;
+    bool written = false, told = false;
+    const auto takeBack = [&] {
+        if (written)
+            m_table->writeRecord(m_recno, before);
+        if (memoUndo)
+            m_table->memo()->restore(*memoUndo);
+        if (told)
+            m_maintainer->changeTakenBack(m_recno);
+    };
+    try {
+        if (!m_pendingMemos.empty())
+            memoUndo = m_table->memo()->extent();
+        for (const auto &[index, bytes] : m_pendingMemos) {
+            const Field &f = fields()[index];
+            const codec::Place place{path(), m_table->recordOffset(m_recno) + f.offset};
+            const std::uint32_t oldBlock = codec::memoBlock(f, fieldBytes(before, f), place);
+            codec::setMemoBlock(f, record.data() + f.offset, m_table->memo()->write(oldBlock, bytes, *memoUndo));
+        }
+        written = true; // a write that fails may have written part of the record
+        m_table->writeRecord(m_recno, record);
+        if (m_maintainer) {
+            told = true;
+            m_maintainer->recordChanged(m_recno, before, record);
+        }
+    } catch (...) {
+        try {
+            takeBack();
+        } catch (...) { // the change's own failure is the one to report
+        }
+        throw; // leaving `change` writes the indexes as they were before
     }
+    change.finish(takeBack);
     for (const auto &[index, bytes] : m_pendingMemos)
         m_memosRead[index] = m_table->codePage().toUtf8(bytes);
     m_pendingMemos.clear();
-    m_table->writeRecord(m_recno, m_record);
-    const std::string before = change.before().value_or(m_saved);
+    m_record = std::move(record);
     m_saved = m_record;
     m_dirty = false;
-    if (m_maintainer)
-        m_maintainer->recordChanged(m_recno, before, m_record);
-    change.finish();
 }
 
 void WorkArea::refresh()
@@ -573,7 +608,7 @@ std::uint32_t WorkArea::appendWhole(std::string &record, const std::map<std::siz
             memoExtent = m_table->memo()->extent();
         for (const auto &[index, bytes] : memos) {
             const Field &f = fields()[index];
-            codec::setMemoBlock(f, record.data() + f.offset, m_table->memo()->write(0, bytes));
+            codec::setMemoBlock(f, record.data() + f.offset, m_table->memo()->write(0, bytes, *memoExtent));
         }
         m_table->appendRecord(record);
         if (m_maintainer) {
@@ -599,7 +634,7 @@ void WorkArea::takeBackAppend(std::uint32_t recno, const std::optional<MemoFile:
     if (memoExtent)
         m_table->memo()->restore(*memoExtent);
     if (told)
-        m_maintainer->appendTakenBack(recno);
+        m_maintainer->changeTakenBack(recno);
 }
 
 std::vector<WorkArea::Transfer> WorkArea::transfersFrom(const DbfFile &source) const

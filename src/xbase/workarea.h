@@ -30,9 +30,9 @@ class IndexMaintainer
 public:
     virtual ~IndexMaintainer() = default;
     virtual void recordAppended(std::uint32_t recno, std::string_view record) = 0;
-    // An append told by recordAppended() failed afterwards (an index could not be written)
-    // and the record is gone from the table again.
-    virtual void appendTakenBack(std::uint32_t recno) = 0;
+    // A change told by recordAppended() or recordChanged() failed afterwards (an index could
+    // not be written) and the table holds the record as before again (an append: not at all).
+    virtual void changeTakenBack(std::uint32_t recno) = 0;
     // A commit of changed fields, a delete or a recall.
     virtual void recordChanged(std::uint32_t recno, std::string_view before, std::string_view after) = 0;
     // Pack or zap gave the records new numbers; indexes must be rebuilt.
@@ -148,7 +148,9 @@ public:
     enum class DiskState { Unchanged, Changed, Deleted };
     DiskState diskState() const;
 
-    // Changes.
+    // Changes. A commit that fails (a full disk or memo file, an index that cannot be
+    // written) is taken back whole before the error goes on: table, memo file and indexes
+    // are as before it, and the area keeps the change (dirty()) for a retry or refresh().
     void commit();
     // Reads the current record again, dropping pending changes.
     void refresh();
@@ -220,6 +222,7 @@ private:
     void refuseAppendWhileFileLocked();
     std::uint32_t appendWhole(std::string &record, const std::map<std::size_t, std::string> &memos, bool keepLock);
     void takeBackAppend(std::uint32_t recno, const std::optional<MemoFile::Extent> &memoExtent, bool told);
+    void commitChange();
 
     class NaturalOrder final : public RecordOrder
     {

@@ -1,16 +1,20 @@
-// Appends whose commit fails on a full disk or memo file leave no trace. The disk runs full
-// through the file size limit (RLIMIT_FSIZE): writes past it fail as they would on a full
-// disk, and the limit is lifted again for the retry.
+// Appends and changes whose commit fails on a full disk or memo file leave no trace. The disk
+// runs full through the file size limit (RLIMIT_FSIZE): writes past it fail as they would on
+// a full disk, and the limit is lifted again for the retry.
 #include "xbase/errors.h"
 #include "xbase/orders.h"
 #include "xbase/workarea.h"
 
+#include "deletedshown.h"
 #include "filesizelimit.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace xbase;
@@ -32,20 +36,32 @@ std::vector<std::string> keys(const std::filesystem::path &table)
     return found;
 }
 
+// A table with the records "B" and "D" and a tag on KEY; with `notes`, a memo "alt B" and
+// "alt D" for each, and "D" deleted.
+void keyTable(const std::filesystem::path &path, bool notes)
+{
+    std::vector<Field> structure{{"KEY", 'C', 10, 0}};
+    if (notes)
+        structure.push_back({"NOTE", 'M', 10, 0});
+    WorkArea::create(path, structure);
+    WorkArea area(path, {Sharing::Exclusive});
+    WorkAreaOrders orders(area);
+    orders.createTag({"KEY", "UPPER(KEY)", "", false, false});
+    for (const char *key : {"B", "D"}) {
+        area.appendBlank();
+        area.put("KEY", std::string(key));
+        if (notes)
+            area.put("NOTE", std::string("alt ") + key);
+    }
+    if (notes)
+        area.deleteRecord();
+}
+
 TEST(FailedAppend, AnIndexThatCannotBeWrittenTakesTheAppendBackAndARetryAddsItOnce)
 {
     TempDir dir;
     const auto path = dir / "T.DBF";
-    WorkArea::create(path, {{"KEY", 'C', 10, 0}});
-    {
-        WorkArea area(path, {Sharing::Exclusive});
-        WorkAreaOrders orders(area);
-        orders.createTag({"KEY", "UPPER(KEY)", "", false, false});
-        for (const char *key : {"B", "D"}) {
-            area.appendBlank();
-            area.put("KEY", std::string(key));
-        }
-    }
+    keyTable(path, false);
     const std::string tableBefore = readBytes(path);
 
     WorkArea area(path);
@@ -141,6 +157,83 @@ TEST(FailedAppend, ExclusiveAppendsUpToAFullDiskKeepEveryCommittedRecord)
     area.put("KEY", std::string("danach"));
     area.commit();
     EXPECT_EQ(area.recordCount(), appended + 1);
+}
+
+// A replace, a delete and a recall whose index cannot be written (the index lies past the
+// file size limit, the table and memo file before it) are taken back whole under the same
+// locks: table, memo file and keys are as before, the error names the cause, and the area
+// keeps the change, which a retry then commits.
+TEST(FailedChange, AChangeWhoseIndexCannotBeWrittenLeavesTableMemosAndKeysAsBefore)
+{
+    const struct
+    {
+        const char *name;
+        std::uint32_t recno;
+        std::function<void(WorkArea &)> change;
+        bool deletedAfter;
+        const char *noteAfter;
+    } cases[] = {
+        {"replace", 1,
+         [](WorkArea &area) {
+             area.put("KEY", std::string("Z"));
+             area.put("NOTE", std::string("neu"));
+             area.commit();
+         },
+         false, "neu"},
+        {"delete", 1,
+         [](WorkArea &area) {
+             area.put("KEY", std::string("Z"));
+             area.deleteRecord();
+         },
+         true, "alt B"},
+        {"recall", 2,
+         [](WorkArea &area) {
+             area.put("KEY", std::string("Z"));
+             area.recall();
+         },
+         false, "alt D"},
+    };
+    const DeletedShown shown;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir / "C.DBF";
+        const auto memoPath = dir / "C.FPT";
+        keyTable(path, true);
+        const std::string tableBefore = readBytes(path);
+        const std::string memoBefore = readBytes(memoPath);
+
+        WorkArea area(path);
+        WorkAreaOrders orders(area);
+        orders.goTo(c.recno);
+        {
+            FileSizeLimit full(1024); // table and memo file fit, the index's pages lie past it
+            try {
+                c.change(area);
+                ADD_FAILURE() << "the change did not fail";
+            } catch (const OperationalError &e) {
+                EXPECT_NE(std::string(e.what()).find(std::strerror(EFBIG)), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_EQ(readBytes(path), tableBefore);
+        EXPECT_EQ(readBytes(memoPath), memoBefore);
+        EXPECT_EQ(keys(path), (std::vector<std::string>{"B", "D"}));
+        EXPECT_TRUE(area.dirty());
+        EXPECT_EQ(area.diskState(), WorkArea::DiskState::Unchanged);
+        EXPECT_EQ(std::get<std::string>(area.get("KEY")), std::string("Z") + std::string(9, ' '));
+        orders.setOrder("KEY");
+        const std::string other = c.recno == 1 ? "D" : "B";
+        EXPECT_TRUE(orders.seek(other, SeekMatch::Exact)); // commits the change held first: the retry
+        EXPECT_EQ(area.recNo(), 3 - c.recno);
+        EXPECT_FALSE(area.dirty());
+
+        const std::vector<std::string> keysAfter{other, "Z"};
+        EXPECT_EQ(keys(path), keysAfter);
+        WorkArea after(path);
+        after.goTo(c.recno);
+        EXPECT_EQ(after.deleted(), c.deletedAfter);
+        EXPECT_EQ(std::get<std::string>(after.get("NOTE")), c.noteAfter);
+    }
 }
 
 TEST(FailedAppend, RefreshDropsAnAppendNotYetCommitted)

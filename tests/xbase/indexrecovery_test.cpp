@@ -181,7 +181,12 @@ TEST(IndexRecovery, AFullDiskLeavesNoPartialPageAndTheRetryAddsTheRecordOnce)
     ASSERT_FALSE(message.empty()) << "the disk never ran full";
     EXPECT_NE(message.find("File too large"), std::string::npos) << message;
     EXPECT_EQ(std::filesystem::file_size(index) % 512, 0u) << "a partial page was left";
-    area.commit(); // the retry
+    {
+        LogLines log;
+        area.commit(); // the retry, after the index its own failed write left is rebuilt
+        ASSERT_EQ(log.lines.size(), 1u) << log.lines[0] << "\n" << log.lines[1];
+        EXPECT_EQ(log.lines[0], "Index " + index.string() + ": nach einem fehlgeschlagenen Schreiben aus der Tabelle neu aufgebaut");
+    }
     append(area, n + 1);
     expectEveryRecordFound(area, orders, "after the full disk");
 }

@@ -149,6 +149,32 @@ TEST(MalformedFiles, ACountOfRecordsTheFileDoesNotHoldGoesByTheFileLength)
     EXPECT_EQ(std::get<std::string>(area.get("NAME")), "xyz");
 }
 
+// A next free block far past the file's end (damage: other programs never write one there)
+// counts as the end: a new memo goes right behind the last one, not to that block.
+TEST(MalformedFiles, AMemoFileWhoseNextFreeBlockLiesPastItsEndGrowsFromItsEnd)
+{
+    for (const Sharing sharing : {Sharing::Shared, Sharing::Exclusive}) {
+        SCOPED_TRACE(sharing == Sharing::Shared ? "shared" : "exclusive");
+        TempDir dir;
+        std::string fpt = goodFpt();
+        fpt.replace(0, 4, hex("7FFFFFFF"));
+        writeBytes(dir / "T.DBF", goodTable());
+        writeBytes(dir / "T.FPT", fpt);
+        {
+            WorkArea area(dir / "T.DBF", {sharing, Access::ReadWrite, Driver::Dbfcdx});
+            area.appendBlank();
+            area.put("INFO", std::string("neu"));
+            area.commit();
+        }
+        EXPECT_EQ(std::filesystem::file_size(dir / "T.FPT"), 10u * 64);
+        EXPECT_EQ(xbasetest::readBytes(dir / "T.FPT").substr(0, 4), hex("0000000A"));
+        WorkArea area(dir / "T.DBF", {Sharing::Exclusive, Access::ReadOnly, Driver::Dbfcdx});
+        EXPECT_EQ(std::get<std::string>(area.get("INFO")), "hello");
+        area.goTo(2);
+        EXPECT_EQ(std::get<std::string>(area.get("INFO")), "neu");
+    }
+}
+
 // A dBASE III table in code page 437 with a DBT memo: one memo ended by 0x1A 0x1A, one
 // in the dBASE IV form with its length in front.
 TEST(MalformedFiles, DbaseThreeMemosAreReadThroughDbfntx)

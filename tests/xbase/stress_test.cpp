@@ -1,6 +1,7 @@
 // Several programs change one shared table with four tags at once (stresswriter), while some
 // are killed from outside, some kill themselves at an index page write and some run on a full
-// disk. After each round the table is the truth: every record must be found by each of its
+// disk. After each round the table must hold every change a writer committed and none it
+// was told had failed; then the table is the truth: every record must be found by each of its
 // keys, once, and no tag may hold anything else; first as a program that opens the table
 // shared sees it, then after an exclusive open, which must find nothing left to repair.
 //
@@ -10,6 +11,7 @@
 // The suite runs a few rounds with fixed seeds; BMV_INDEX_STRESS_ROUNDS and
 // BMV_INDEX_STRESS_SEED run more rounds or other seeds (a new table every 20 rounds), as
 // scripts/index-stress.sh does.
+#include "deletedshown.h"
 #include "stresstable.h"
 #include "tempdir.h"
 
@@ -51,19 +53,6 @@ long environmentNumber(const char *name, long fallback)
     const char *text = std::getenv(name);
     return text && *text ? std::stol(text) : fallback;
 }
-
-// Deleted records are records like any other here: walks through a tag must see them.
-class DeletedShown
-{
-public:
-    DeletedShown() : m_before(deletedHidden()) { setDeletedHidden(false); }
-    ~DeletedShown() { setDeletedHidden(m_before); }
-    DeletedShown(const DeletedShown &) = delete;
-    DeletedShown &operator=(const DeletedShown &) = delete;
-
-private:
-    bool m_before;
-};
 
 // A full disk is a file size limit: at some bytes past the index's size it stops the index
 // (and a table that reaches it) from growing; past the table's size it stops the table from
@@ -118,7 +107,8 @@ std::vector<WriterPlan> planRound(unsigned seed)
 struct WriterLog
 {
     std::vector<Record> committed; // in the order of the commits
-    std::vector<Record> uncertain; // changes begun but not confirmed: the table may hold them or not
+    std::vector<Record> uncertain; // changes begun but not ended: the table may hold them or not
+    std::vector<Record> refused;   // changes reported as failed: the table must not hold them
     std::vector<std::string> failures;
     std::vector<std::string> notes; // the table layer's log lines
     bool done = false;
@@ -147,7 +137,7 @@ WriterLog readLog(const std::string &text)
             log.failures.push_back((recno == "0" ? std::string() : "record " + recno + ": ")
                                    + (bar == std::string::npos ? rest : rest.substr(bar + 1)));
             if (pending)
-                log.uncertain.push_back(*pending);
+                log.refused.push_back(*pending);
             pending.reset();
             continue;
         }
@@ -482,10 +472,10 @@ public:
             context += "\n  " + describe(plan);
 
         std::vector<std::string> problems;
-        std::vector<Record> uncertain;
-        runWriters(number, plans, problems, uncertain);
+        std::vector<Record> uncertain, refused;
+        runWriters(number, plans, problems, uncertain, refused);
         const std::vector<Record> records = tableRecords(m_table);
-        checkTable(records, uncertain, problems);
+        checkTable(records, uncertain, refused, problems);
         for (const std::string &problem : indexProblems(m_table, Sharing::Shared, records))
             problems.push_back("shared open: " + problem);
         const std::filesystem::path index = companionPath(m_table, ".CDX");
@@ -521,7 +511,7 @@ private:
     };
 
     void runWriters(long number, const std::vector<WriterPlan> &plans, std::vector<std::string> &problems,
-                    std::vector<Record> &uncertain)
+                    std::vector<Record> &uncertain, std::vector<Record> &refused)
     {
         std::vector<Running> writers;
         for (const WriterPlan &plan : plans) {
@@ -540,7 +530,7 @@ private:
         }
         waitFor(writers, problems);
         for (const Running &writer : writers)
-            judge(writer, problems, uncertain);
+            judge(writer, problems, uncertain, refused);
     }
 
     static void waitFor(std::vector<Running> &writers, std::vector<std::string> &problems)
@@ -572,8 +562,10 @@ private:
         }
     }
 
-    // Checks how the writer ended, takes over what it committed and notes its unfinished changes.
-    void judge(const Running &writer, std::vector<std::string> &problems, std::vector<Record> &uncertain)
+    // Checks how the writer ended, takes over what it committed and notes its unfinished and
+    // failed changes.
+    void judge(const Running &writer, std::vector<std::string> &problems, std::vector<Record> &uncertain,
+               std::vector<Record> &refused)
     {
         const WriterLog log = readLog(writer.process->output());
         const int status = writer.process->status();
@@ -597,12 +589,14 @@ private:
         for (const Record &record : log.committed)
             m_committed[record.id] = record;
         uncertain.insert(uncertain.end(), log.uncertain.begin(), log.uncertain.end());
+        refused.insert(refused.end(), log.refused.begin(), log.refused.end());
     }
 
     // The table must hold every committed record as committed; a change a writer did not see
-    // through may be there or not. Then the table is what later rounds start from.
+    // through may be there or not, one reported as failed must not. Then the table is what
+    // later rounds start from.
     void checkTable(const std::vector<Record> &records, const std::vector<Record> &uncertain,
-                    std::vector<std::string> &problems)
+                    const std::vector<Record> &refused, std::vector<std::string> &problems)
     {
         std::map<long, Record> onDisk;
         for (const Record &record : records)
@@ -614,17 +608,26 @@ private:
                 return begun.recno == 0 ? sameExceptRecno(begun, record) : begun == record;
             });
         };
+        const auto wasRefused = [&](const Record &record) {
+            return std::any_of(refused.begin(), refused.end(), [&](const Record &failed) {
+                return failed.recno == 0 ? sameExceptRecno(failed, record) : failed == record;
+            });
+        };
+        const auto unexplained = [&](const Record &record) {
+            return (wasRefused(record) ? " a change reported as failed: \"" : " \"") + record.encode() + "\"";
+        };
         for (const auto &[id, committed] : m_committed) {
             const auto found = onDisk.find(id);
             if (found == onDisk.end())
                 problems.push_back("committed " + describe(committed) + " is missing from the table");
             else if (!(found->second == committed) && !wasBegun(found->second))
                 problems.push_back("committed " + describe(committed) + " is \"" + committed.encode()
-                                   + "\" but the table holds \"" + found->second.encode() + "\"");
+                                   + "\" but the table holds" + unexplained(found->second));
         }
         for (const auto &[id, record] : onDisk)
             if (!m_committed.contains(id) && !wasBegun(record))
-                problems.push_back("the table holds " + describe(record) + ", which no writer began");
+                problems.push_back("the table holds " + describe(record) + ", which no writer committed:"
+                                   + unexplained(record));
         m_committed = std::move(onDisk);
     }
 
@@ -637,7 +640,7 @@ private:
 
 TEST(IndexStress, CommittedRecordsStayFoundByEveryTagThroughKillsAndFullDisks)
 {
-    const DeletedShown deletedShown;
+    const DeletedShown deletedShown; // deleted records are records like any other here
     const long rounds = environmentNumber("BMV_INDEX_STRESS_ROUNDS", kSuiteRounds);
     const auto seed = unsigned(environmentNumber("BMV_INDEX_STRESS_SEED", 1));
     TempDir dir;

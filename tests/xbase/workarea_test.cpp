@@ -598,7 +598,7 @@ struct Journal : IndexMaintainer
         events.push_back("change " + std::to_string(recno) + " [" + std::string(before) + "] -> [" +
                          std::string(after) + "]");
     }
-    void appendTakenBack(std::uint32_t recno) override { events.push_back("taken back " + std::to_string(recno)); }
+    void changeTakenBack(std::uint32_t recno) override { events.push_back("taken back " + std::to_string(recno)); }
     void recordsRenumbered() override { events.push_back("renumbered"); }
 };
 
