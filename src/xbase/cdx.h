@@ -280,6 +280,7 @@ private:
     {
         std::vector<std::string> pieces; // the directory header, then pages from the base on
         std::vector<detail::IndexChanges::Tree> placed;
+        std::vector<std::pair<std::string, std::uint32_t>> directory; // tag name, header offset
         std::uint64_t end = 0;
     };
 
@@ -292,12 +293,19 @@ private:
     bool sameTags();
     void readAgain(RecordSource *records);
     void writeWhole();
+    bool keepsLayout() const;
+    void writeKeepingLayout();
+    // After a whole write: the tags' trees as placed, the counter and the directory's first page.
+    void written(const std::vector<detail::IndexChanges::Tree> &placed, std::uint32_t counter,
+                 std::string directoryPage);
     std::vector<detail::IndexChanges::Tree *> trees();
 
     std::filesystem::path m_path;
     std::vector<Field> m_fields;
     std::string m_layout; // layout() of the file when its tags were last found to be these
     std::vector<std::unique_ptr<CdxTag>> m_tags;
+    // The tag directory as last read or written: tag name, header offset.
+    std::vector<std::pair<std::string, std::uint32_t>> m_directory;
     std::unique_ptr<detail::IndexChanges> m_changes; // stable address shared with the tags
 };
 

@@ -189,6 +189,7 @@ void CdxFile::readAgain(RecordSource *records)
         }
     }
     m_tags = std::move(tags); // tags gone from the file leave, detaching their cursors
+    m_directory = std::move(fresh.m_directory);
     detail::IndexChanges &from = *fresh.m_changes;
     m_changes->reset(from.counter);
     m_changes->directoryHeader = from.directoryHeader;
@@ -244,6 +245,9 @@ void CdxFile::load(RecordSource *repairFrom)
     for (std::size_t i = 0; i + 1 < directory.size(); ++i)
         if (directory[i].first == directory[i + 1].first)
             throw CorruptFile(name, directory[i].first, "two tags share one header");
+    m_directory.clear();
+    for (const auto &[offset, tagName] : directory)
+        m_directory.emplace_back(tagName, offset);
 
     const auto repair = [&](CdxTag &tag, const std::string &why) {
         logLine("Index " + name + ", Tag " + tag.name() + ": " + why + "; aus der Tabelle neu aufgebaut");
