@@ -19,6 +19,7 @@
 #include <csignal>
 #include <map>
 #include <optional>
+#include <random>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -249,6 +250,15 @@ TEST(IndexRecovery, AnotherEnginesHandleKeepsItsTagHeaderOffsetsThroughWholeWrit
         const std::string context = repair ? "after the repair of a dead writer's mark" : "after a shared reindex";
         xbasetest::TempDir dir;
         const auto path = table(dir, 300);
+        {
+            // Keys in random order split pages half full: rebuilt compactly, the trees would
+            // take fewer pages, and the second tag's header would land elsewhere.
+            WorkArea area(path, kShared);
+            WorkAreaOrders orders(area);
+            std::mt19937 random(7);
+            for (int i = 0; i < 300; ++i)
+                append(area, 10000 + int(random() % 90000));
+        }
         const auto index = dir / "OBJ.CDX";
         ForeignIndex foreign(index);
         if (repair)
