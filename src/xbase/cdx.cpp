@@ -822,6 +822,12 @@ CdxTag &CdxFile::createTag(TagDefinition definition, RecordSource &source)
         readAgain(&source);
     std::unique_ptr<CdxTag> fresh = makeTag(std::move(definition));
     fresh->rebuild(source);
+    const auto unreadable = std::find_if(m_unreadable.begin(), m_unreadable.end(),
+                                         [&](const UnreadableTag &u) { return u.name == fresh->name(); });
+    if (unreadable != m_unreadable.end()) { // replaced in its place
+        fresh->m_tree.header = unreadable->header;
+        m_unreadable.erase(unreadable);
+    }
     for (auto &t : m_tags) {
         if (t->name() == fresh->name()) {
             fresh->m_tree.header = t->m_tree.header; // its place in the directory stays
@@ -975,8 +981,9 @@ void CdxFile::writeWhole()
 bool CdxFile::keepsLayout() const
 {
     // Only a program alone with the file (an exclusive open) may move its tags: another
-    // program keeps the tag header offsets it read when it opened the file.
-    return m_changes->shared && m_changes->directoryHeader.size() >= cdx::kPageSize;
+    // program keeps the tag header offsets it read when it opened the file. Tags this one
+    // cannot read stay as they are, where they are.
+    return (m_changes->shared || !m_unreadable.empty()) && m_changes->directoryHeader.size() >= cdx::kPageSize;
 }
 
 void CdxFile::writeKeepingLayout()
