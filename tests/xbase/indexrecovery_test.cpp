@@ -261,6 +261,7 @@ TEST(IndexRecovery, AnotherEnginesHandleKeepsItsTagHeaderOffsetsThroughWholeWrit
         }
         const auto index = dir / "OBJ.CDX";
         ForeignIndex foreign(index);
+        const std::string directoryRoot = xbasetest::readBytes(index).substr(0, 4);
         if (repair)
             appendAndDie(path, 1000, 1, false);
         {
@@ -273,6 +274,7 @@ TEST(IndexRecovery, AnotherEnginesHandleKeepsItsTagHeaderOffsetsThroughWholeWrit
                 orders.reindex();
             repairLog.reset();
             EXPECT_EQ(ForeignIndex(index).headerOffsets(), foreign.headerOffsets()) << context;
+            EXPECT_EQ(xbasetest::readBytes(index).substr(0, 4), directoryRoot) << context;
 
             // The other engine walks every tag on the pages the whole write left, and adds a
             // record.
