@@ -1000,13 +1000,13 @@ void CdxFile::writeKeepingLayout()
     std::uint64_t end = (size + cdx::kPageSize - 1) / cdx::kPageSize * cdx::kPageSize;
     std::vector<std::pair<std::uint64_t, std::string>> pieces;
     std::vector<detail::IndexChanges::Tree> placed;
-    const cdx::KeyList directoryBefore = directoryKeys(m_directory);
+    std::vector<std::pair<std::string, std::uint32_t>> directory = m_directory;
     for (const auto &t : m_tags) {
         std::uint32_t header = t->m_tree.header;
         if (header == 0) { // a new tag
             header = static_cast<std::uint32_t>(end);
             end += cdx::kHeaderSize;
-            m_directory.emplace_back(t->name(), header);
+            directory.emplace_back(t->name(), header);
         }
         cdx::TreeImage tree = cdx::encodeTree(t->entries(), static_cast<std::uint32_t>(end));
         pieces.emplace_back(header, cdx::encodeHeader(headerOf(*t, tree.root, counter)));
@@ -1016,7 +1016,8 @@ void CdxFile::writeKeepingLayout()
         placed.push_back({header, tree.root, tree.root, t->keyLength(), t->definition().descending});
     }
     std::string directoryPage = m_changes->directoryHeader;
-    if (const cdx::KeyList entries = directoryKeys(m_directory); !(entries == directoryBefore)) {
+    if (directory.size() != m_directory.size()) {
+        const cdx::KeyList entries = directoryKeys(directory);
         cdx::TreeImage directoryTree = cdx::encodeTree(entries, static_cast<std::uint32_t>(end));
         cdx::putLE(directoryPage, cdx::header::kRoot, directoryTree.root, 4);
         end += directoryTree.pages.size();
@@ -1026,6 +1027,7 @@ void CdxFile::writeKeepingLayout()
     cdx::putBE32(directoryPage, cdx::header::kChangeCounter, counter);
     std::fill_n(directoryPage.begin() + cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, '\0');
     m_changes->writeKeepingLayout(pieces, directoryPage, !m_tags.empty());
+    m_directory = std::move(directory);
     written(placed, counter, directoryPage);
 }
 
