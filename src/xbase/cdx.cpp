@@ -822,8 +822,15 @@ CdxTag &CdxFile::createTag(TagDefinition definition, RecordSource &source)
         readAgain(&source);
     std::unique_ptr<CdxTag> fresh = makeTag(std::move(definition));
     fresh->rebuild(source);
+    const auto unreadable = std::find_if(m_unreadable.begin(), m_unreadable.end(),
+                                         [&](const UnreadableTag &u) { return u.name == fresh->name(); });
+    if (unreadable != m_unreadable.end()) { // replaced in its place
+        fresh->m_tree.header = unreadable->header;
+        m_unreadable.erase(unreadable);
+    }
     for (auto &t : m_tags) {
         if (t->name() == fresh->name()) {
+            fresh->m_tree.header = t->m_tree.header; // its place in the directory stays
             t = std::move(fresh);
             return *t;
         }
@@ -875,6 +882,45 @@ void CdxFile::flush()
         m_changes->clearMark();
 }
 
+namespace {
+
+cdx::TreeHeader headerOf(const CdxTag &t, std::uint32_t root, std::uint32_t counter)
+{
+    cdx::TreeHeader h;
+    h.root = root;
+    h.changeCounter = counter;
+    h.keyLength = static_cast<std::uint16_t>(t.keyLength());
+    h.options = cdx::header::kCompact | cdx::header::kCompound;
+    if (t.definition().unique)
+        h.options |= cdx::header::kUnique;
+    if (!t.definition().forCondition.empty())
+        h.options |= cdx::header::kHasFor;
+    h.descending = t.definition().descending;
+    h.keyExpression = t.definition().keyExpression;
+    h.forCondition = t.definition().forCondition;
+    return h;
+}
+
+void checkFileSize(std::uint64_t size)
+{
+    if (size > 0xFFFF0000u)
+        throw OperationalError(OperationalError::Kind::ValueDoesNotFit, "index file would exceed 4 GB");
+}
+
+// The directory's entries: tag names in byte order, each with its header's offset.
+cdx::KeyList directoryKeys(std::vector<std::pair<std::string, std::uint32_t>> entries)
+{
+    std::sort(entries.begin(), entries.end());
+    cdx::KeyList names(cdx::kTagNameLength);
+    for (auto &[name, offset] : entries) {
+        name.resize(cdx::kTagNameLength, ' ');
+        names.add(name, offset);
+    }
+    return names;
+}
+
+} // namespace
+
 CdxFile::Image CdxFile::image(std::uint64_t base, std::uint32_t counter) const
 {
     // Directory header, then each tag (header and pages) from `base` on, then the directory's
@@ -883,37 +929,17 @@ CdxFile::Image CdxFile::image(std::uint64_t base, std::uint32_t counter) const
     Image result;
     result.pieces.resize(1);
     std::uint64_t size = base;
-    cdx::KeyList names(cdx::kTagNameLength);
-    std::vector<std::pair<std::string, std::uint32_t>> directory;
     for (const auto &t : m_tags) {
         const auto offset = static_cast<std::uint32_t>(size);
         cdx::TreeImage tree = cdx::encodeTree(t->entries(), offset + cdx::kHeaderSize);
-        cdx::TreeHeader h;
-        h.root = tree.root;
-        h.changeCounter = counter;
-        h.keyLength = static_cast<std::uint16_t>(t->keyLength());
-        h.options = cdx::header::kCompact | cdx::header::kCompound;
-        if (t->definition().unique)
-            h.options |= cdx::header::kUnique;
-        if (!t->definition().forCondition.empty())
-            h.options |= cdx::header::kHasFor;
-        h.descending = t->definition().descending;
-        h.keyExpression = t->definition().keyExpression;
-        h.forCondition = t->definition().forCondition;
-        result.pieces.push_back(cdx::encodeHeader(h));
+        result.pieces.push_back(cdx::encodeHeader(headerOf(*t, tree.root, counter)));
         size += result.pieces.back().size() + tree.pages.size();
-        if (size > 0xFFFF0000u)
-            throw OperationalError(OperationalError::Kind::ValueDoesNotFit, "index file would exceed 4 GB");
+        checkFileSize(size);
         result.pieces.push_back(std::move(tree.pages));
-        directory.emplace_back(t->name(), offset);
+        result.directory.emplace_back(t->name(), offset);
         result.placed.push_back({offset, tree.root, tree.root, t->keyLength(), t->definition().descending});
     }
-    std::sort(directory.begin(), directory.end());
-    for (auto &[name, offset] : directory) {
-        name.resize(cdx::kTagNameLength, ' ');
-        names.add(name, offset);
-    }
-    cdx::TreeImage directoryTree = cdx::encodeTree(names, static_cast<std::uint32_t>(size));
+    cdx::TreeImage directoryTree = cdx::encodeTree(directoryKeys(result.directory), static_cast<std::uint32_t>(size));
     result.pieces.push_back(std::move(directoryTree.pages));
     result.end = size + result.pieces.back().size();
 
@@ -928,6 +954,10 @@ CdxFile::Image CdxFile::image(std::uint64_t base, std::uint32_t counter) const
 
 void CdxFile::writeWhole()
 {
+    if (keepsLayout()) {
+        writeKeepingLayout();
+        return;
+    }
     const std::uint32_t counter = m_changes->counter + 1;
     Image front = image(cdx::kHeaderSize, counter);
     // Over an existing index the new one is first written behind everything the old one and
@@ -944,13 +974,73 @@ void CdxFile::writeWhole()
     // An index without tags holds nothing to lose: cut by a power loss, it is a damaged
     // directory, which opens as no index, and the next tag created replaces it.
     m_changes->writeWhole(front.pieces, back ? &back->pieces : nullptr, backBase, !m_tags.empty());
+    m_directory = std::move(front.directory);
+    written(front.placed, counter, front.pieces.front().substr(0, cdx::kPageSize));
+}
+
+bool CdxFile::keepsLayout() const
+{
+    // Only a program alone with the file (an exclusive open) may move its tags: another
+    // program keeps the tag header offsets it read when it opened the file. Tags this one
+    // cannot read stay as they are, where they are.
+    return (m_changes->shared || !m_unreadable.empty()) && m_changes->directoryHeader.size() >= cdx::kPageSize;
+}
+
+void CdxFile::writeKeepingLayout()
+{
+    // Every tag header and the directory stay where they are; the new trees, and headers of
+    // new tags, go to new pages at the end of the file. The old trees' pages are left unused
+    // (no tag reaches them; the next rewrite of a program alone with the file drops them):
+    // a damaged tree's pages cannot be told apart from other tags' pages safely.
+    const std::uint32_t counter = m_changes->counter + 1;
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(m_path, ec);
+    if (ec)
+        throw OperationalError(OperationalError::Kind::Io, "cannot read index file " + m_path.string() + ": " + ec.message());
+    std::uint64_t end = (size + cdx::kPageSize - 1) / cdx::kPageSize * cdx::kPageSize;
+    std::vector<std::pair<std::uint64_t, std::string>> pieces;
+    std::vector<detail::IndexChanges::Tree> placed;
+    std::vector<std::pair<std::string, std::uint32_t>> directory = m_directory;
+    for (const auto &t : m_tags) {
+        std::uint32_t header = t->m_tree.header;
+        if (header == 0) { // a new tag
+            header = static_cast<std::uint32_t>(end);
+            end += cdx::kHeaderSize;
+            directory.emplace_back(t->name(), header);
+        }
+        cdx::TreeImage tree = cdx::encodeTree(t->entries(), static_cast<std::uint32_t>(end));
+        pieces.emplace_back(header, cdx::encodeHeader(headerOf(*t, tree.root, counter)));
+        end += tree.pages.size();
+        checkFileSize(end);
+        pieces.emplace_back(end - tree.pages.size(), std::move(tree.pages));
+        placed.push_back({header, tree.root, tree.root, t->keyLength(), t->definition().descending});
+    }
+    std::string directoryPage = m_changes->directoryHeader;
+    if (directory.size() != m_directory.size()) {
+        const cdx::KeyList entries = directoryKeys(directory);
+        cdx::TreeImage directoryTree = cdx::encodeTree(entries, static_cast<std::uint32_t>(end));
+        cdx::putLE(directoryPage, cdx::header::kRoot, directoryTree.root, 4);
+        end += directoryTree.pages.size();
+        checkFileSize(end);
+        pieces.emplace_back(end - directoryTree.pages.size(), std::move(directoryTree.pages));
+    }
+    cdx::putBE32(directoryPage, cdx::header::kChangeCounter, counter);
+    std::fill_n(directoryPage.begin() + cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, '\0');
+    m_changes->writeKeepingLayout(pieces, directoryPage, !m_tags.empty());
+    m_directory = std::move(directory);
+    written(placed, counter, directoryPage);
+}
+
+void CdxFile::written(const std::vector<detail::IndexChanges::Tree> &placed, std::uint32_t counter,
+                      std::string directoryPage)
+{
     for (std::size_t i = 0; i < m_tags.size(); ++i) {
-        m_tags[i]->m_tree = front.placed[i];
+        m_tags[i]->m_tree = placed[i];
         m_tags[i]->m_tree.rootCounter = counter;
     }
     m_changes->reset(counter);
     m_layout.clear();
-    m_changes->directoryHeader = front.pieces.front().substr(0, cdx::kPageSize);
+    m_changes->directoryHeader = std::move(directoryPage);
     m_changes->modified = m_changes->rewrite = m_changes->repaired = m_changes->damaged = false;
 }
 

@@ -243,6 +243,16 @@ public:
     void updateRecord(std::string_view before, std::string_view after, std::uint32_t recno);
     void reindex(RecordSource &source);
 
+    // Tags of the directory this program cannot read (a damaged header, an expression it
+    // cannot compile): left out of tagNames(), kept in the file as they are.
+    std::vector<std::string> unreadableTagNames() const;
+    // Before a change of the table (`before` nothing for a new record, and for pack and
+    // zap): a CorruptFile when a tag this program cannot read might need its keys changed.
+    // Such a tag is told from its expressions' text: the fields it names, the deletion
+    // flag when it names DELETED, everything when its text cannot be read or can name
+    // fields indirectly.
+    void checkChange(std::optional<std::string_view> before, std::string_view after) const;
+
     bool modified() const noexcept { return m_changes->modified || m_changes->marked; }
     // The index lock of a shared index (format.h), waited for: pages are read under a read
     // lock and changed under the write lock. Nothing on an index that is not shared.
@@ -280,10 +290,22 @@ private:
     {
         std::vector<std::string> pieces; // the directory header, then pages from the base on
         std::vector<detail::IndexChanges::Tree> placed;
+        std::vector<std::pair<std::string, std::uint32_t>> directory; // tag name, header offset
         std::uint64_t end = 0;
     };
 
+    struct UnreadableTag
+    {
+        std::string name;
+        std::uint32_t header = 0;
+        bool readsEverything = true;
+        bool readsDeletion = false;
+        std::vector<Field> fieldsRead;
+    };
+
     CdxFile(std::filesystem::path path, std::vector<Field> fields);
+    void leaveOut(const std::string &tagName, std::uint32_t header, const std::optional<cdx::TreeHeader> &definition,
+                  const std::string &why);
     Image image(std::uint64_t base, std::uint32_t counter) const;
     std::unique_ptr<CdxTag> makeTag(TagDefinition definition) const;
     void load(RecordSource *repairFrom);
@@ -293,12 +315,20 @@ private:
     void readAgain(RecordSource *records);
     void repairOwnFailedWrite(RecordSource &records);
     void writeWhole();
+    bool keepsLayout() const;
+    void writeKeepingLayout();
+    // After a whole write: the tags' trees as placed, the counter and the directory's first page.
+    void written(const std::vector<detail::IndexChanges::Tree> &placed, std::uint32_t counter,
+                 std::string directoryPage);
     std::vector<detail::IndexChanges::Tree *> trees();
 
     std::filesystem::path m_path;
     std::vector<Field> m_fields;
     std::string m_layout; // layout() of the file when its tags were last found to be these
     std::vector<std::unique_ptr<CdxTag>> m_tags;
+    // The tag directory as last read or written: tag name, header offset.
+    std::vector<std::pair<std::string, std::uint32_t>> m_directory;
+    std::vector<UnreadableTag> m_unreadable;
     std::unique_ptr<detail::IndexChanges> m_changes; // stable address shared with the tags
 };
 

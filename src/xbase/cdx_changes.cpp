@@ -604,6 +604,41 @@ void detail::IndexChanges::writeWhole(const std::vector<std::string> &front, con
     releaseMarkLock();
 }
 
+void detail::IndexChanges::writeKeepingLayout(const std::vector<std::pair<std::uint64_t, std::string>> &pieces,
+                                              const std::string &directoryPage, bool durable)
+{
+    const int file = fd();
+    const auto sync = [&] {
+        if (durable && ::fsync(file) != 0)
+            writeFailed("write", errno);
+    };
+    struct stat st{};
+    if (::fstat(file, &st) != 0)
+        ioFailure(path, "read");
+    std::uint64_t reach = 0;
+    for (const auto &[offset, bytes] : pieces)
+        reach = std::max<std::uint64_t>(reach, offset + bytes.size());
+    try {
+        // The headers are written over where other programs read them: the mark reaches the
+        // disk before them.
+        writeAt(cdx::header::kUnwritten, cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
+        sync();
+        reserve(reach);
+        for (const auto &[offset, bytes] : pieces)
+            writeAt(offset, bytes.data(), bytes.size());
+        sync();
+        writeAt(0, directoryPage.data(), cdx::kPageSize);
+    } catch (...) {
+        damaged = true;
+        m_sizeReserved = 0;
+        releaseMarkLock();
+        cutBack(file, std::uint64_t(st.st_size));
+        throw;
+    }
+    marked = false;
+    releaseMarkLock();
+}
+
 detail::IndexChanges::PageReading::PageReading(IndexChanges &changes) : m_changes(changes)
 {
     if (!changes.shared)

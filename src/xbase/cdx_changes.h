@@ -100,6 +100,11 @@ struct IndexChanges
     // behind it. A kill at any write leaves the old index with its mark, or a whole new one.
     void writeWhole(const std::vector<std::string> &front, const std::vector<std::string> *back,
                     std::uint64_t backBase, bool durable);
+    // Writes pieces (offset, bytes) over a file whose layout stays: the mark (on disk first
+    // when `durable`), every piece, then the directory's first page `directoryPage` (with the
+    // new counter and no mark). A kill at any write leaves the mark.
+    void writeKeepingLayout(const std::vector<std::pair<std::uint64_t, std::string>> &pieces,
+                            const std::string &directoryPage, bool durable);
     void clearMark();
     // Forgets every page read (after the file was read or written anew).
     void reset(std::uint32_t newCounter);

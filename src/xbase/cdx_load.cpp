@@ -10,6 +10,7 @@
 #include "xbase/log.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -147,11 +148,14 @@ bool CdxFile::sameTags()
     try {
         const cdx::TreeHeader dir = cdx::decodeHeader(file, 0, name);
         const cdx::KeyList names = cdx::decodeTree(file, dir.root, cdx::header::kRoot, dir.keyLength, name);
-        if (names.size() != m_tags.size())
+        if (names.size() != m_tags.size() + m_unreadable.size())
             return false;
         for (std::size_t i = 0; i < names.size(); ++i) {
             std::string tagName(names.key(i));
             tagName.erase(tagName.find_last_not_of(std::string(" \0", 2)) + 1);
+            if (std::any_of(m_unreadable.begin(), m_unreadable.end(),
+                            [&](const UnreadableTag &u) { return u.name == tagName && u.header == names.recno(i); }))
+                continue;
             const CdxTag *mine = tag(tagName);
             if (!mine || mine->m_tree.header != names.recno(i))
                 return false;
@@ -199,6 +203,8 @@ void CdxFile::readAgain(RecordSource *records)
         }
     }
     m_tags = std::move(tags); // tags gone from the file leave, detaching their cursors
+    m_directory = std::move(fresh.m_directory);
+    m_unreadable = std::move(fresh.m_unreadable);
     detail::IndexChanges &from = *fresh.m_changes;
     m_changes->reset(from.counter);
     m_changes->directoryHeader = from.directoryHeader;
@@ -254,6 +260,9 @@ void CdxFile::load(RecordSource *repairFrom)
     for (std::size_t i = 0; i + 1 < directory.size(); ++i)
         if (directory[i].first == directory[i + 1].first)
             throw CorruptFile(name, directory[i].first, "two tags share one header");
+    m_directory.clear();
+    for (const auto &[offset, tagName] : directory)
+        m_directory.emplace_back(tagName, offset);
 
     const auto repair = [&](CdxTag &tag, const std::string &why) {
         logLine("Index " + name + ", Tag " + tag.name() + ": " + why + "; aus der Tabelle neu aufgebaut");
@@ -264,22 +273,36 @@ void CdxFile::load(RecordSource *repairFrom)
     for (const auto &[tagOffset, tagName] : directory) {
         if (tagOffset < cdx::kHeaderSize)
             throw CorruptFile(name, tagOffset, "tag " + tagName + " points into the directory header");
-        const cdx::TreeHeader h = cdx::decodeHeader(data, tagOffset, name);
-
-        TagDefinition def;
-        def.name = tagName;
-        def.keyExpression = h.keyExpression;
-        def.forCondition = h.forCondition;
-        def.unique = h.options & cdx::header::kUnique;
-        def.descending = h.descending;
-        if (tag(tagName))
+        if (tag(tagName) || std::any_of(m_unreadable.begin(), m_unreadable.end(),
+                                        [&](const UnreadableTag &u) { return u.name == tagName; }))
             throw CorruptFile(name, tagOffset, "tag " + tagName + " appears twice");
+        // A damaged header costs only its tag: rebuilt from its expressions when they can be
+        // read, else left out.
+        std::optional<cdx::TreeHeader> definition;
+        std::optional<CorruptFile> headerDamage;
         std::unique_ptr<CdxTag> fresh;
         try {
+            try {
+                definition = cdx::decodeHeader(data, tagOffset, name);
+            } catch (const CorruptFile &e) {
+                headerDamage = e;
+                definition = cdx::decodeDefinition(data, tagOffset, name);
+            }
+            TagDefinition def;
+            def.name = tagName;
+            def.keyExpression = definition->keyExpression;
+            def.forCondition = definition->forCondition;
+            def.unique = definition->options & cdx::header::kUnique;
+            def.descending = definition->descending;
             fresh = makeTag(std::move(def));
+        } catch (const CorruptFile &e) {
+            leaveOut(tagName, tagOffset, definition, e.what());
+            continue;
         } catch (const OperationalError &e) {
-            throw OperationalError(e.kind(), "index " + name + ", tag " + tagName + ": " + e.what());
+            leaveOut(tagName, tagOffset, definition, e.what());
+            continue;
         }
+        const cdx::TreeHeader &h = *definition;
         fresh->m_tree.header = tagOffset;
         fresh->m_tree.root = fresh->m_tree.rootOnDisk = h.root;
         fresh->m_tree.rootCounter = dir.changeCounter;
@@ -290,6 +313,8 @@ void CdxFile::load(RecordSource *repairFrom)
             continue;
         }
         try {
+            if (headerDamage)
+                throw *headerDamage;
             if (h.keyLength != fresh->keyLength())
                 throw CorruptFile(name, tagOffset + cdx::header::kKeyLength,
                                   "tag " + tagName + " has keys of " + std::to_string(h.keyLength)
@@ -348,6 +373,71 @@ void CdxFile::load(RecordSource *repairFrom)
         m_tags.push_back(std::move(fresh));
     }
     m_changes->modified = m_changes->modified || m_changes->rewrite;
+}
+
+namespace {
+
+// Whether `word` is `name` or an abbreviation of it of at least four letters, as xBase
+// allows for its functions.
+bool abbreviates(std::string_view word, std::string_view name)
+{
+    return word.size() >= std::min<std::size_t>(4, name.size()) && name.starts_with(word);
+}
+
+} // namespace
+
+void CdxFile::leaveOut(const std::string &tagName, std::uint32_t header, const std::optional<cdx::TreeHeader> &definition,
+                       const std::string &why)
+{
+    logLine("Index " + m_path.string() + ", Tag " + tagName + ": beschädigt (" + why
+            + "); die Tabelle wird ohne ihn geöffnet");
+    UnreadableTag tag{tagName, header, true, false, {}};
+    if (definition) {
+        // What the expressions may read, from their words: a field is read only by its name.
+        const std::string text = definition->keyExpression + " " + definition->forCondition;
+        tag.readsEverything = text.find('&') != std::string::npos; // a macro names fields at run time
+        for (std::size_t at = 0; at < text.size();) {
+            if (!std::isalpha(static_cast<unsigned char>(text[at])) && text[at] != '_') {
+                ++at;
+                continue;
+            }
+            std::size_t end = at;
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+                ++end;
+            std::string word = text.substr(at, end - at);
+            for (char &c : word)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            at = end;
+            if (abbreviates(word, "EVALUATE") || abbreviates(word, "FIELD"))
+                tag.readsEverything = true;
+            tag.readsDeletion = tag.readsDeletion || abbreviates(word, "DELETED");
+            for (const Field &f : m_fields)
+                if (f.name == word)
+                    tag.fieldsRead.push_back(f);
+        }
+    }
+    m_unreadable.push_back(std::move(tag));
+}
+
+std::vector<std::string> CdxFile::unreadableTagNames() const
+{
+    std::vector<std::string> names;
+    for (const UnreadableTag &t : m_unreadable)
+        names.push_back(t.name);
+    return names;
+}
+
+void CdxFile::checkChange(std::optional<std::string_view> before, std::string_view after) const
+{
+    for (const UnreadableTag &t : m_unreadable) {
+        const auto differs = [&](std::size_t at, std::size_t n) { return before->substr(at, n) != after.substr(at, n); };
+        bool needed = !before || (t.readsEverything && *before != after) || (t.readsDeletion && differs(0, 1));
+        for (const Field &f : t.fieldsRead)
+            needed = needed || differs(f.offset, f.length);
+        if (needed)
+            throw CorruptFile(m_path.string(), t.header,
+                              "tag " + t.name + " cannot be read, so a change that may move its keys is refused");
+    }
 }
 
 } // namespace xbase

@@ -238,7 +238,7 @@ std::string encodeHeader(const TreeHeader &h)
     return b;
 }
 
-TreeHeader decodeHeader(std::string_view file, std::uint32_t offset, const std::string &fileName)
+TreeHeader decodeDefinition(std::string_view file, std::uint32_t offset, const std::string &fileName)
 {
     if (offset % kPageSize != 0 || std::uint64_t(offset) + kHeaderSize > file.size())
         corrupt(fileName, offset, "tag header outside the file");
@@ -249,10 +249,6 @@ TreeHeader decodeHeader(std::string_view file, std::uint32_t offset, const std::
     h.keyLength = static_cast<std::uint16_t>(getLE(b, header::kKeyLength, 2));
     h.options = static_cast<std::uint8_t>(b[header::kOptions]);
     h.descending = getLE(b, header::kDescending, 2) != 0;
-    if (h.keyLength == 0 || h.keyLength > kMaxKeyLength)
-        corrupt(fileName, offset + header::kKeyLength, "key length " + std::to_string(h.keyLength) + " out of range");
-    if (!(h.options & header::kCompact))
-        corrupt(fileName, offset + header::kOptions, "not a compact index header");
 
     // The key expression starts the pool; the FOR condition follows its NUL.
     const std::string_view pool = b.substr(header::kPool, header::kPoolSize);
@@ -266,6 +262,16 @@ TreeHeader decodeHeader(std::string_view file, std::uint32_t offset, const std::
             corrupt(fileName, offset + header::kPool + keyEnd + 1, "FOR condition not terminated");
         h.forCondition = std::string(pool.substr(keyEnd + 1, forEnd - keyEnd - 1));
     }
+    return h;
+}
+
+TreeHeader decodeHeader(std::string_view file, std::uint32_t offset, const std::string &fileName)
+{
+    TreeHeader h = decodeDefinition(file, offset, fileName);
+    if (h.keyLength == 0 || h.keyLength > kMaxKeyLength)
+        corrupt(fileName, offset + header::kKeyLength, "key length " + std::to_string(h.keyLength) + " out of range");
+    if (!(h.options & header::kCompact))
+        corrupt(fileName, offset + header::kOptions, "not a compact index header");
     return h;
 }
 

@@ -72,6 +72,9 @@ std::string encodeHeader(const TreeHeader &header);
 
 // Reads a header at `offset` of `file`; CorruptFile (named `fileName`) when it is not one.
 TreeHeader decodeHeader(std::string_view file, std::uint32_t offset, const std::string &fileName);
+// The same without checking the key length and the options: what a damaged header still
+// tells of its tag (its expressions). CorruptFile when even they cannot be read.
+TreeHeader decodeDefinition(std::string_view file, std::uint32_t offset, const std::string &fileName);
 
 // The pages of a tree holding `keys`, to be placed at `firstPage`: leaves first, then each
 // interior level, the root last.

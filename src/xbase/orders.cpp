@@ -332,13 +332,20 @@ void WorkAreaOrders::reindex()
     };
     if (!m_area.isShared()) {
         rebuild();
-        return;
+    } else {
+        m_area.underHeaderLock([&] {
+            const IndexLocks locked(m_files, LockType::Write);
+            rebuild();
+            writeFiles();
+        });
     }
-    m_area.underHeaderLock([&] {
-        const IndexLocks locked(m_files, LockType::Write);
-        rebuild();
-        writeFiles();
-    });
+    const std::filesystem::path production = companionPath(m_area.path(), ".CDX");
+    if (m_area.driver() == Driver::Dbfcdx && std::filesystem::exists(production)
+        && std::none_of(m_files.begin(), m_files.end(), [&](const auto &f) { return f->path() == production; }))
+        throw CorruptFile(production.string(), 0, "the tag directory is damaged: no tag to rebuild");
+    for (const auto &f : m_files)
+        if (const std::vector<std::string> names = f->unreadableTagNames(); !names.empty())
+            throw CorruptFile(f->path().string(), 0, "tag " + names.front() + " cannot be read and was not rebuilt");
 }
 
 void WorkAreaOrders::flush()
@@ -461,6 +468,7 @@ std::shared_ptr<void> WorkAreaOrders::refreshShared()
 
 void WorkAreaOrders::sharedChangeBegins(std::optional<std::string_view> before, std::string_view after)
 {
+    checkChange(before, after); // with the record as it is on disk now
     // A change that moves no key leaves the index files alone: what this program holds of
     // them may be older than the files, and the next move reads them again.
     const auto movesKeys = [&](CdxFile &file) {
@@ -633,6 +641,12 @@ void WorkAreaOrders::changeTakenBack(std::uint32_t)
 {
     for (const auto &f : m_files)
         f->reindex(*m_records);
+}
+
+void WorkAreaOrders::checkChange(std::optional<std::string_view> before, std::string_view after) const
+{
+    for (const auto &f : m_files)
+        f->checkChange(before, after);
 }
 
 bool WorkAreaOrders::isKeyField(const Field &field) const

@@ -43,6 +43,8 @@ public:
     std::vector<std::string> tagNames() const; // every open tag, file by file, in creation order
     // The key expression of an open tag (any case), as stored; empty when there is none.
     std::string tagKeyExpression(std::string_view tagName) const;
+    // Rebuilds every tag from the table. A tag that cannot be read, and a production index
+    // whose tag directory is damaged, are not rebuilt: a CorruptFile after the others are.
     void reindex();
     // Writes every index file with changes. Changes are kept in memory until then (or until
     // this object ends); the table server calls it when it commits.
@@ -90,6 +92,7 @@ public:
     void changeTakenBack(std::uint32_t recno) override;
     void recordsRenumbered() override;
     bool isKeyField(const Field &field) const override;
+    void checkChange(std::optional<std::string_view> before, std::string_view after) const override;
     void sharedChangeBegins(std::optional<std::string_view> before, std::string_view after) override;
     void sharedChangeEnds(const std::function<void()> &takeBack) override;
 

@@ -105,8 +105,12 @@ public:
     SharedChange(WorkArea &area, std::uint32_t recordToLock, std::string_view after)
         : m_area(area)
     {
-        if (!area.isShared())
+        if (!area.isShared()) {
+            if (area.m_maintainer) // the record on disk is the one the area holds
+                area.m_maintainer->checkChange(
+                    recordToLock != 0 ? std::optional<std::string_view>(area.m_saved) : std::nullopt, after);
             return;
+        }
         if (recordToLock != 0 && !area.isLocked(recordToLock)) {
             if (!area.m_table->lockRecord(recordToLock))
                 throw OperationalError(OperationalError::Kind::Locked,
@@ -747,6 +751,8 @@ void WorkArea::pack()
 {
     requireExclusive("pack");
     commit();
+    if (m_maintainer)
+        m_maintainer->checkChange(std::nullopt, {});
     std::string record(m_table->recordLength(), ' ');
     std::uint32_t kept = 0;
     for (std::uint32_t r = 1; r <= recordCount(); ++r) {
@@ -765,6 +771,8 @@ void WorkArea::pack()
 void WorkArea::zap()
 {
     requireExclusive("zap");
+    if (m_maintainer)
+        m_maintainer->checkChange(std::nullopt, {});
     if (m_table->memo() && m_table->memo()->kind() == MemoKind::Dbt)
         throw OperationalError(OperationalError::Kind::Unsupported,
                                "cannot zap " + path().string() + ": its dBASE III memo file is read only");

@@ -39,6 +39,9 @@ public:
     virtual void recordsRenumbered() = 0;
     // True when `field` is part of an index key: text too long for it is refused, not cut.
     virtual bool isKeyField(const Field & /*field*/) const { return false; }
+    // Before a change is written, nothing changed yet: throws when an index could not follow
+    // it. `before` is nothing for a new record, and for pack and zap.
+    virtual void checkChange(std::optional<std::string_view> /*before*/, std::string_view /*after*/) const {}
     // On a table opened shared every append and every commit happens between these two
     // calls, under the table's header lock: the first brings the indexes up to what other
     // programs wrote, the second writes them, so no program's keys overwrite another's.

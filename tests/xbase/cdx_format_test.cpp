@@ -204,19 +204,25 @@ TEST_F(CdxFormat, ADamagedTagIsRebuiltWhenTheCallerGivesTheRecords)
     EXPECT_EQ(order(repaired, "NAME"), (std::vector<std::uint32_t>{1, 2}));
 }
 
-TEST_F(CdxFormat, AnExpressionOutsideTheLanguageIsRefusedOnOpen)
+// An expression this program cannot compile costs its tag, not the index: the file opens
+// without it, with a log line; a new record, which that tag would need a key for, is refused.
+TEST_F(CdxFormat, AnExpressionOutsideTheLanguageCostsOnlyItsTag)
 {
+    std::vector<std::string> log;
+    xbase::setLogSink([&](const std::string &line) { log.push_back(line); });
     Image f(3072);
     f.put(0, handBuiltIndex());
     f.put(1024 + 512, "SOUNDEX(NA)");
     xbasetest::writeBytes(path, f.bytes());
-    try {
-        CdxFile::open(path, table.fields(), &table);
-        ADD_FAILURE() << "accepted";
-    } catch (const OperationalError &e) {
-        EXPECT_EQ(e.kind(), OperationalError::Kind::Unsupported);
-        EXPECT_NE(std::string(e.what()).find("tag NAME"), std::string::npos) << e.what();
-    }
+    CdxFile index = CdxFile::open(path, table.fields(), &table);
+    xbase::setLogSink({});
+    EXPECT_TRUE(index.tagNames().empty());
+    EXPECT_EQ(index.unreadableTagNames(), std::vector<std::string>{"NAME"});
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("Tag NAME: beschädigt"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("ohne ihn"), std::string::npos) << log[0];
+    EXPECT_THROW(index.checkChange(std::nullopt, table.make({"C"})), CorruptFile);
+    EXPECT_NO_THROW(index.checkChange(table.make({"AB"}), table.make({"X"}))); // it names no field of the table
 }
 
 TEST(CdxRobustness, RandomDamageNeverCrashesOrHangs)

@@ -474,6 +474,167 @@ TEST(DamagedIndex, IsRebuiltFromTheTableWithALogLineOrLeftOutWhenItsDirectoryIsG
     setLogSink({});
 }
 
+namespace {
+
+constexpr OpenOptions kSharedOpen{Sharing::Shared, Access::ReadWrite};
+constexpr OpenOptions kExclusiveOpen{Sharing::Exclusive, Access::ReadWrite};
+
+struct Log
+{
+    std::vector<std::string> lines;
+    Log()
+    {
+        setLogSink([this](const std::string &line) { lines.push_back(line); });
+    }
+    ~Log() { setLogSink({}); }
+};
+
+// CODES.DBF with 60 records and the tags CODE ("CODE") and NAME ("UPPER(NAME)"); answers
+// the offset of NAME's header in the index.
+std::size_t twoTagTable(const std::filesystem::path &path)
+{
+    WorkArea::create(path, {{"CODE", 'C', 10, 0}, {"NAME", 'C', 10, 0}, {"NOTE", 'C', 10, 0}});
+    {
+        WorkArea area(path, kExclusiveOpen);
+        WorkAreaOrders orders(area);
+        orders.createTag({"CODE", "CODE", "", false, false});
+        orders.createTag({"NAME", "UPPER(NAME)", "", false, false});
+        for (int i = 1; i <= 60; ++i) {
+            area.appendBlank();
+            area.put("CODE", "C" + std::to_string(1000 + i));
+            area.put("NAME", "n" + std::to_string(500 - i));
+        }
+    }
+    const std::string bytes = xbasetest::readBytes(std::filesystem::path(path).replace_extension(".CDX"));
+    return bytes.find("UPPER(NAME)") - 512; // the expression pool is the header's second page
+}
+
+void appendCode(WorkArea &area, int i)
+{
+    area.appendBlank();
+    area.put("CODE", "C" + std::to_string(1000 + i));
+    area.put("NAME", "n" + std::to_string(500 - i));
+    area.commit();
+}
+
+// Every record found by its key in each of `tags` (CODE, NAME), through an exclusive open.
+void expectEveryRecordFound(const std::filesystem::path &path, const std::vector<std::string> &tags)
+{
+    WorkArea area(path, kExclusiveOpen);
+    WorkAreaOrders orders(area);
+    for (const std::string &tag : tags) {
+        ASSERT_TRUE(orders.setOrder(tag)) << tag;
+        for (std::uint32_t recno = 1; recno <= area.recordCount(); ++recno) {
+            area.goTo(recno);
+            std::string key = text(area, tag.c_str());
+            if (tag == "NAME")
+                std::transform(key.begin(), key.end(), key.begin(), [](char c) { return char(std::toupper(c)); });
+            EXPECT_TRUE(orders.seek(key, SeekMatch::Exact)) << tag << ", record " << recno;
+        }
+    }
+}
+
+} // namespace
+
+// A tag header with key length 0 costs only that tag: it is rebuilt from its expression,
+// which the header still holds; the other tag stays in use, and both follow appends.
+TEST(DamagedIndex, ATagHeaderWithKeyLengthZeroIsRebuiltFromItsExpressionAndTheOtherTagsStay)
+{
+    for (const bool shared : {true, false}) {
+        TempDir dir;
+        const auto path = dir / "CODES.DBF";
+        const std::size_t header = twoTagTable(path);
+        const auto cdx = dir / "CODES.CDX";
+        std::string bytes = xbasetest::readBytes(cdx);
+        bytes[header + 12] = bytes[header + 13] = 0;
+        xbasetest::writeBytes(cdx, bytes);
+        {
+            Log log;
+            WorkArea area(path, shared ? kSharedOpen : kExclusiveOpen);
+            WorkAreaOrders orders(area);
+            EXPECT_EQ(orders.tagNames(), (std::vector<std::string>{"CODE", "NAME"}));
+            ASSERT_EQ(log.lines.size(), 1u);
+            EXPECT_NE(log.lines[0].find("Tag NAME: beschädigt"), std::string::npos) << log.lines[0];
+            EXPECT_NE(log.lines[0].find("neu aufgebaut"), std::string::npos) << log.lines[0];
+            if (!shared)
+                orders.reindex();
+            EXPECT_EQ(orders.tagNames(), (std::vector<std::string>{"CODE", "NAME"}));
+            for (int i = 61; i <= 65; ++i)
+                appendCode(area, i);
+        }
+        Log log;
+        expectEveryRecordFound(path, {"CODE", "NAME"});
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    }
+}
+
+// A key expression that cannot be read costs its tag, not the table: the table opens
+// without it (the log line of other damage), the other tag stays in use, and only changes
+// that tag might need are refused (a new record always; a change of a field its text
+// names). An exclusive reindex rebuilds the rest and reports the tag it cannot rebuild;
+// creating the tag anew replaces it in its place.
+TEST(DamagedIndex, AKeyExpressionThatCannotBeReadCostsThatTagAndOnlyTheChangesItWouldNeed)
+{
+    for (const auto &[expression, namesName] : {std::pair<std::string, bool>{"((((((", false},
+                                                {"IIF(EMPTY(NAME),CODE,NAME)", true}}) {
+        TempDir dir;
+        const auto path = dir / "CODES.DBF";
+        const std::size_t header = twoTagTable(path);
+        const auto cdx = dir / "CODES.CDX";
+        std::string bytes = xbasetest::readBytes(cdx);
+        bytes.replace(header + 512, 512, expression + std::string(512 - expression.size(), '\0'));
+        xbasetest::writeBytes(cdx, bytes);
+        {
+            Log log;
+            WorkArea area(path, kSharedOpen);
+            WorkAreaOrders orders(area);
+            EXPECT_EQ(orders.tagNames(), std::vector<std::string>{"CODE"}) << expression;
+            ASSERT_EQ(log.lines.size(), 1u) << expression;
+            EXPECT_NE(log.lines[0].find("Tag NAME: beschädigt"), std::string::npos) << log.lines[0];
+            EXPECT_NE(log.lines[0].find("ohne ihn"), std::string::npos) << log.lines[0];
+
+            area.goTo(1);
+            area.put("NOTE", std::string("frei"));
+            EXPECT_NO_THROW(area.commit()) << expression;
+            area.deleteRecord();
+            area.recall();
+            area.put("NAME", std::string("neu"));
+            if (namesName) {
+                EXPECT_THROW(area.commit(), CorruptFile) << expression;
+                area.refresh();
+                EXPECT_EQ(text(area, "NAME"), "n499") << expression;
+            } else {
+                EXPECT_NO_THROW(area.commit()) << expression;
+            }
+            area.appendBlank();
+            area.put("CODE", std::string("C2000"));
+            EXPECT_THROW(area.commit(), CorruptFile) << expression;
+            area.refresh();
+            EXPECT_EQ(area.recordCount(), 60u) << expression;
+        }
+        {
+            WorkArea area(path, kExclusiveOpen);
+            WorkAreaOrders orders(area);
+            try {
+                orders.reindex();
+                ADD_FAILURE() << expression << ": the reindex answered success without the tag";
+            } catch (const CorruptFile &e) {
+                EXPECT_NE(std::string(e.what()).find("NAME"), std::string::npos) << e.what();
+            }
+        }
+        {
+            WorkArea area(path, kSharedOpen);
+            WorkAreaOrders orders(area);
+            orders.createTag({"NAME", "UPPER(NAME)", "", false, false});
+            EXPECT_EQ(xbasetest::readBytes(cdx).find("UPPER(NAME)"), header + 512) << expression;
+            appendCode(area, 61);
+        }
+        Log log;
+        expectEveryRecordFound(path, {"CODE", "NAME"});
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    }
+}
+
 // A cut key could equal another record's key; text in other fields is cut as ever.
 TEST(CdxWorkArea, TextTooLongForAKeyFieldIsRefusedNotCut)
 {

@@ -3,6 +3,8 @@
 #include "filesizelimit.h"
 #include "tempdir.h"
 #include "xbase/cdx.h"
+#include "xbase/cdx_changes.h"
+#include "xbase/cdx_page.h"
 #include "xbase/errors.h"
 #include "xbase/file.h"
 #include "xbase/format.h"
@@ -15,6 +17,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <map>
+#include <optional>
+#include <random>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -158,6 +163,148 @@ TEST(IndexRecovery, ADeadWritersMarkIsRepairedByASharedOpen)
     WorkArea other(path, kShared);
     WorkAreaOrders otherOrders(other);
     EXPECT_TRUE(log.lines.empty()) << "repaired twice: " << log.lines.front();
+}
+
+namespace {
+
+// Another engine's handle on the index: it reads the tag header offsets from the directory
+// when it opens the file and keeps them while it has the file open; after a change of the
+// counter it reads each root from its header again. Walks and key insertions go through the
+// page code under the index locks.
+class ForeignIndex
+{
+public:
+    explicit ForeignIndex(const std::filesystem::path &cdx)
+    {
+        m_changes.path = cdx;
+        m_changes.shared = true;
+        m_changes.lock(false);
+        const std::string_view file = m_changes.mapped();
+        const cdx::TreeHeader directory = cdx::decodeHeader(file, 0, cdx.string());
+        const cdx::KeyList names = cdx::decodeTree(file, directory.root, 0, directory.keyLength, cdx.string());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::string name(names.key(i));
+            name.erase(name.find_last_not_of(' ') + 1);
+            const cdx::TreeHeader tag = cdx::decodeHeader(file, names.recno(i), cdx.string());
+            m_trees[name] = {names.recno(i), tag.root, tag.root, tag.keyLength, tag.descending, directory.changeCounter};
+        }
+        m_changes.counter = directory.changeCounter;
+        m_changes.directoryHeader = std::string(file.substr(0, cdx::kPageSize));
+        m_changes.unlock();
+    }
+
+    std::map<std::string, std::uint32_t> headerOffsets() const
+    {
+        std::map<std::string, std::uint32_t> offsets;
+        for (const auto &[name, tree] : m_trees)
+            offsets[name] = tree.header;
+        return offsets;
+    }
+
+    // The tag's entries in its order: (key, record number).
+    std::vector<std::pair<std::string, std::uint32_t>> walk(const std::string &tag)
+    {
+        const detail::IndexChanges::PageReading reading(m_changes);
+        detail::IndexChanges::Tree &tree = m_trees.at(tag);
+        std::vector<std::pair<std::string, std::uint32_t>> entries;
+        const auto first = [](std::string_view, std::uint32_t) { return false; };
+        for (auto at = m_changes.entryAt(tree, m_changes.locate(tree, first)); at;
+             at = m_changes.entryAt(tree, {at->place.page, at->place.index + 1}))
+            entries.emplace_back(at->entry.key, at->entry.recno);
+        return entries;
+    }
+
+    // The keys of a record another handle appended (and keeps locked), as the family adds them.
+    void insert(const std::map<std::string, std::string> &keys, std::uint32_t recno)
+    {
+        m_changes.lock(true);
+        {
+            const detail::IndexChanges::PageReading reading(m_changes);
+            m_changes.note();
+            std::vector<detail::IndexChanges::Tree *> trees;
+            for (const auto &[tag, key] : keys) {
+                m_changes.insertKey(m_trees.at(tag), key, recno);
+                trees.push_back(&m_trees.at(tag));
+            }
+            m_changes.writePages(trees);
+        }
+        m_changes.unlock();
+    }
+
+private:
+    detail::IndexChanges m_changes;
+    std::map<std::string, detail::IndexChanges::Tree> m_trees;
+};
+
+std::string padded(std::string text, std::size_t length)
+{
+    text.resize(length, ' ');
+    return text;
+}
+
+} // namespace
+
+TEST(IndexRecovery, AnotherEnginesHandleKeepsItsTagHeaderOffsetsThroughWholeWritesOfASharedIndex)
+{
+    for (const bool repair : {true, false}) {
+        const std::string context = repair ? "after the repair of a dead writer's mark" : "after a shared reindex";
+        xbasetest::TempDir dir;
+        const auto path = table(dir, 300);
+        {
+            // Keys in random order split pages half full: rebuilt compactly, the trees would
+            // take fewer pages, and the second tag's header would land elsewhere.
+            WorkArea area(path, kShared);
+            WorkAreaOrders orders(area);
+            std::mt19937 random(7);
+            for (int i = 0; i < 300; ++i)
+                append(area, 10000 + int(random() % 90000));
+        }
+        const auto index = dir / "OBJ.CDX";
+        ForeignIndex foreign(index);
+        const std::string directoryRoot = xbasetest::readBytes(index).substr(0, 4);
+        if (repair)
+            appendAndDie(path, 1000, 1, false);
+        {
+            std::optional<LogLines> repairLog(std::in_place);
+            WorkArea area(path, kShared);
+            WorkAreaOrders orders(area); // a read-write open writes the repair at once
+            if (repair)
+                EXPECT_EQ(repairLog->lines.size(), 2u) << context; // one line a tag
+            else
+                orders.reindex();
+            repairLog.reset();
+            EXPECT_EQ(ForeignIndex(index).headerOffsets(), foreign.headerOffsets()) << context;
+            EXPECT_EQ(xbasetest::readBytes(index).substr(0, 4), directoryRoot) << context;
+
+            // The other engine walks every tag on the pages the whole write left, and adds a
+            // record.
+            for (const auto &[tag, length] : {std::pair<std::string, std::size_t>{"CODE", 10}, {"LANG", 200}}) {
+                const auto entries = foreign.walk(tag);
+                ASSERT_EQ(entries.size(), area.recordCount()) << context << ", tag " << tag;
+                for (const auto &[key, recno] : entries) {
+                    area.goTo(recno);
+                    EXPECT_EQ(key, padded(std::get<std::string>(area.get(tag)), length)) << context << ", record " << recno;
+                }
+            }
+            WorkArea plain(path, kShared); // its keys are the other engine's to add
+            plain.appendBlank();
+            plain.put("CODE", code(5000));
+            plain.put("LANG", longText(5000));
+            plain.commit();
+            foreign.insert({{"CODE", padded(code(5000), 10)}, {"LANG", padded(longText(5000), 200)}}, plain.recNo());
+            plain.close();
+
+            for (int n = 5001; n <= 5050; ++n)
+                append(area, n);
+            expectEveryRecordFound(area, orders, context);
+            EXPECT_EQ(foreign.walk("LANG").size(), area.recordCount()) << context;
+        }
+        LogLines log;
+        WorkArea exclusive(path, kExclusive);
+        WorkAreaOrders exclusiveOrders(exclusive);
+        EXPECT_TRUE(log.lines.empty()) << context << ": the exclusive open repaired " << log.lines.front();
+        expectEveryRecordFound(exclusive, exclusiveOrders, context + ", exclusive");
+    }
 }
 
 TEST(IndexRecovery, AFullDiskLeavesNoPartialPageAndTheRetryAddsTheRecordOnce)

@@ -566,9 +566,30 @@ TEST(Sharing, AChangeOverAnotherHandlesChangeMovesTheKeyTheRecordHasOnDisk)
     EXPECT_FALSE(orders.seek("    20"));
 }
 
-// Another handle's reindex writes the index whole and cuts the file below the size this
-// handle mapped: its next moves must read the new, shorter file (a mapping past the end of
-// a file faults when read) and find every record in order.
+namespace {
+
+// The records of a table as a work area reads them.
+class AreaRecords : public RecordSource
+{
+public:
+    explicit AreaRecords(WorkArea &area) : m_area(area) {}
+    std::uint32_t recordCount() override { return m_area.recordCount(); }
+    std::string_view record(std::uint32_t recno) override
+    {
+        m_area.goTo(recno);
+        return m_area.recordBytes();
+    }
+
+private:
+    WorkArea &m_area;
+};
+
+} // namespace
+
+// Another program writes the index whole and compactly (as one that takes itself to be
+// alone with the file may) and cuts the file below the size this handle mapped: its next
+// moves must read the new, shorter file (a mapping past the end of a file faults when read)
+// and find every record in order.
 TEST(Sharing, AMoveAfterAnotherHandleShortenedTheIndexReadsTheShorterFile)
 {
     TwoHandles handles(0, "");
@@ -586,7 +607,13 @@ TEST(Sharing, AMoveAfterAnotherHandleShortenedTheIndexReadsTheShorterFile)
     readerOrders.goTop();
     const auto sizeBefore = std::filesystem::file_size(cdx);
 
-    handles.aOrders->reindex();
+    {
+        WorkArea source(handles.path, {Sharing::Shared, Access::ReadOnly});
+        AreaRecords records(source);
+        CdxFile compact = CdxFile::open(cdx, source.fields(), nullptr, Access::ReadWrite, Sharing::Exclusive);
+        compact.reindex(records);
+        compact.flush();
+    }
     ASSERT_LT(std::filesystem::file_size(cdx), sizeBefore);
 
     std::vector<double> walked;
