@@ -618,6 +618,47 @@ const std::string &DbfFile::blankRecord() const
     return m_blankRecord;
 }
 
+void DbfFile::syncData()
+{
+    m_file.syncData();
+    if (m_memo)
+        m_memo->syncData();
+}
+
+bool DbfFile::whileOpenOnlyHere(const std::function<void()> &whileAlone)
+{
+    if (m_file.sharing() == Sharing::Exclusive && m_file.access() == Access::ReadWrite) {
+        whileAlone();
+        return true;
+    }
+    // A refused change of the open lock leaves this handle without one (flock lets go of
+    // the old lock first): it is taken again either way.
+    if (!m_file.tryOpenLock(LockType::Write)) {
+        retakeSharedOpenLock();
+        return false;
+    }
+    try {
+        whileAlone();
+    } catch (...) {
+        retakeSharedOpenLock();
+        throw;
+    }
+    retakeSharedOpenLock();
+    return true;
+}
+
+// Another program's look for being alone holds the exclusive open lock for a moment only;
+// one that still holds it after a while opened the table exclusively in between.
+void DbfFile::retakeSharedOpenLock()
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (m_file.tryOpenLock(LockType::Read))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    throw OperationalError(OperationalError::Kind::Locked, path().string() + " is open exclusively elsewhere");
+}
+
 void DbfFile::close()
 {
     if (m_memo)

@@ -44,6 +44,7 @@ public:
     Extent extent() const;
     void restore(const Extent &extent);
 
+    void syncData() { m_file.syncData(); }
     void close() { m_file.close(); }
 
 protected:
