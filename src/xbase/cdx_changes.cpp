@@ -327,7 +327,9 @@ void detail::IndexChanges::clearMark()
 
 void detail::IndexChanges::markChangedSinceClose()
 {
-    if (readOnly || changedSinceCloseMarked)
+    // Another engine that writes the whole index anew may leave the bytes zero: looked at
+    // (in the mapping) at every change, set again when gone.
+    if (readOnly || (changedSinceCloseMarked && changedSinceCloseOnDisk()))
         return;
     const bool locking = shared && !m_lockHeld;
     if (locking)

@@ -101,8 +101,8 @@ struct IndexChanges
     void writeWhole(const std::vector<std::string> &front, const std::vector<std::string> *back,
                     std::uint64_t backBase, bool durable);
     void clearMark();
-    // Before this handle's first change: the mark of a change since the last clean close on
-    // disk and synced (under the index write lock on a shared file).
+    // Before a change: the mark of a change since the last clean close on disk and synced
+    // (under the index write lock on a shared file), once while it stays there.
     void markChangedSinceClose();
     bool changedSinceCloseOnDisk();
     // Puts that mark as it is on disk now into a directory header about to be written whole.
