@@ -3,9 +3,11 @@
 // appending records with both tags open. BM_Index* measure the index alone over records in
 // memory, BM_Table* the same work through a work area on a table file, BM_Shared* and
 // BM_FourWriters* a table shared by several programs (processes) at once, BM_SmallTableSession
-// the open, first changes and close of a small shared table.
+// the open, first changes and close of a small shared table, BM_OpenAfterUncleanEnd the check
+// of every tag at an open after an unclean end.
 
 #include "xbase/cdx.h"
+#include "xbase/cdx_format.h"
 #include "xbase/orders.h"
 
 #include <benchmark/benchmark.h>
@@ -488,6 +490,36 @@ void BM_SmallTableSession(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SmallTableSession)->Arg(0)->Arg(1)->ArgName("changes")->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// Opening a shared table of `range(0)` records with both tags whose index says it was changed
+// since its last clean close (as a killed program or a power loss leaves it), alone: every tag
+// is checked against the table. Only the open is timed.
+void BM_OpenAfterUncleanEnd(benchmark::State &state)
+{
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    const auto path = sharedCopy(size);
+    const auto index = std::filesystem::path(path).replace_extension(".CDX");
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            std::FILE *file = std::fopen(index.c_str(), "r+b");
+            std::fseek(file, long(xbase::cdx::header::kChangedSinceClose), SEEK_SET);
+            std::fwrite(xbase::cdx::header::kChangedSinceCloseMark, 1, sizeof xbase::cdx::header::kChangedSinceCloseMark, file);
+            std::fclose(file);
+        }
+        state.ResumeTiming();
+        std::optional<xbase::WorkArea> area;
+        area.emplace(path, xbase::OpenOptions{xbase::Sharing::Shared});
+        std::optional<xbase::WorkAreaOrders> orders;
+        orders.emplace(*area);
+        state.PauseTiming();
+        orders.reset();
+        area.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_OpenAfterUncleanEnd)->Arg(1000)->Arg(100000)->ArgName("records")->Unit(benchmark::kMillisecond);
 
 // Four programs appending 20,000 records each, a commit for each, to one shared table of
 // 1,000 records with both tags; the time runs from their start until the last has finished.
