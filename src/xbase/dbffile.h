@@ -122,7 +122,7 @@ private:
     std::uint32_t recordsHeld(std::uint64_t size) const;
     void readHeader(Driver driver);
     void claimOpen();
-    void retakeSharedOpenLock();
+    void takeSharedOpenLock();
     bool cacheable() const { return m_file.sharing() == Sharing::Exclusive || m_fileLocked; }
     const char *readCached(std::uint32_t recno) const;
     const char *readAhead(std::uint32_t recno) const;

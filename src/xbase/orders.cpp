@@ -195,8 +195,9 @@ WorkAreaOrders::WorkAreaOrders(WorkArea &area) : m_area(area), m_records(std::ma
         const bool present = std::filesystem::exists(production);
         if (present) {
             try {
-                m_files.push_back(std::make_unique<CdxFile>(open(production)));
-                verifyAfterUncleanEnd(*m_files.back());
+                auto file = std::make_unique<CdxFile>(open(production));
+                verifyAfterUncleanEnd(*file);
+                m_files.push_back(std::move(file));
             } catch (const CorruptFile &e) {
                 // Without its tag directory the index names no tags to rebuild: the table opens
                 // without it, and a tag created later replaces the file.
@@ -255,9 +256,10 @@ void WorkAreaOrders::verifyAfterUncleanEnd(CdxFile &file)
         verify();
 }
 
-// The slow part, syncing what this program and others wrote, comes before the moment alone
-// with the table (while it lasts, other programs cannot open it); under it only what was
-// written since is synced, then the marks are cleared and, after it, synced.
+// Only the last program syncs: a first look for being alone spares the others. The slow part,
+// syncing what this program and others wrote, comes before the moment alone with the table
+// (while it lasts, other programs cannot open it); under it only what was written since is
+// synced, then the marks are cleared and, after it, synced.
 void WorkAreaOrders::closeCleanly()
 {
     if (m_area.isReadOnly())
@@ -266,7 +268,7 @@ void WorkAreaOrders::closeCleanly()
     for (const auto &f : m_files)
         if (f->changedSinceClose())
             marked.push_back(f.get());
-    if (marked.empty())
+    if (marked.empty() || !m_area.whileOpenOnlyHere([] {}))
         return;
     const auto syncAll = [&] {
         m_area.syncData();
@@ -303,8 +305,9 @@ void WorkAreaOrders::openIndex(const std::filesystem::path &file)
         if (f->path() == path)
             return;
     m_area.commit();
-    m_files.push_back(std::make_unique<CdxFile>(open(path)));
-    verifyAfterUncleanEnd(*m_files.back());
+    auto opened = std::make_unique<CdxFile>(open(path));
+    verifyAfterUncleanEnd(*opened);
+    m_files.push_back(std::move(opened));
 }
 
 CdxFile WorkAreaOrders::open(const std::filesystem::path &path) const
