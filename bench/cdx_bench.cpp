@@ -2,9 +2,12 @@
 // "UPPER(CODE_NR)" and "UPPER(OBJ_ID)", exact seeks of handles, a full ordered walk and
 // appending records with both tags open. BM_Index* measure the index alone over records in
 // memory, BM_Table* the same work through a work area on a table file, BM_Shared* and
-// BM_FourWriters* a table shared by several programs (processes) at once.
+// BM_FourWriters* a table shared by several programs (processes) at once, BM_SmallTableSession
+// the open, first changes and close of a small shared table, BM_OpenAfterUncleanEnd the check
+// of every tag at an open after an unclean end.
 
 #include "xbase/cdx.h"
+#include "xbase/cdx_format.h"
 #include "xbase/orders.h"
 
 #include <benchmark/benchmark.h>
@@ -507,6 +510,85 @@ BENCHMARK(BM_FreshWritersAppend)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseManualTime();
+
+// One session of a program on a small shared table (1,000 records, both tags), as the table
+// server has for a request: the open (table and index), with arg 1 also the first change of a
+// key field and a second one, then the close. Each step is timed on its own (counters in µs);
+// the time of an iteration is the whole session.
+void BM_SmallTableSession(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    const bool changes = state.range(0) != 0;
+    const auto path = sharedCopy(1000);
+    const auto micros = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+    double open = 0, firstChange = 0, nextChange = 0, close = 0;
+    std::uint32_t recno = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::optional<xbase::WorkArea> area;
+        area.emplace(path, xbase::OpenOptions{xbase::Sharing::Shared});
+        std::optional<xbase::WorkAreaOrders> orders;
+        orders.emplace(*area);
+        const auto opened = Clock::now();
+        auto changed = opened, changedAgain = opened;
+        if (changes) {
+            for (auto *at : {&changed, &changedAgain}) {
+                recno = recno % 1000 + 1;
+                area->goTo(recno);
+                area->put("CODE_NR", std::string(table().record(1 + (recno * 7) % 1000).substr(1, 20)));
+                area->commit();
+                *at = Clock::now();
+            }
+        }
+        orders.reset();
+        area->close();
+        area.reset();
+        const auto closed = Clock::now();
+        open += micros(opened - start);
+        firstChange += micros(changed - opened);
+        nextChange += micros(changedAgain - changed);
+        close += micros(closed - changedAgain);
+        state.SetIterationTime(std::chrono::duration<double>(closed - start).count());
+    }
+    const auto average = [&](double total) { return benchmark::Counter(total / double(state.iterations())); };
+    state.counters["open_us"] = average(open);
+    state.counters["close_us"] = average(close);
+    if (changes) {
+        state.counters["first_change_us"] = average(firstChange);
+        state.counters["next_change_us"] = average(nextChange);
+    }
+}
+BENCHMARK(BM_SmallTableSession)->Arg(0)->Arg(1)->ArgName("changes")->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// Opening a shared table of `range(0)` records with both tags whose index says it was changed
+// since its last clean close (as a killed program or a power loss leaves it), alone: every tag
+// is checked against the table. Only the open is timed.
+void BM_OpenAfterUncleanEnd(benchmark::State &state)
+{
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    const auto path = sharedCopy(size);
+    const auto index = std::filesystem::path(path).replace_extension(".CDX");
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            std::FILE *file = std::fopen(index.c_str(), "r+b");
+            std::fseek(file, long(xbase::cdx::header::kChangedSinceClose), SEEK_SET);
+            std::fwrite(xbase::cdx::header::kChangedSinceCloseMark, 1, sizeof xbase::cdx::header::kChangedSinceCloseMark, file);
+            std::fclose(file);
+        }
+        state.ResumeTiming();
+        std::optional<xbase::WorkArea> area;
+        area.emplace(path, xbase::OpenOptions{xbase::Sharing::Shared});
+        std::optional<xbase::WorkAreaOrders> orders;
+        orders.emplace(*area);
+        state.PauseTiming();
+        orders.reset();
+        area.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_OpenAfterUncleanEnd)->Arg(1000)->Arg(100000)->ArgName("records")->Unit(benchmark::kMillisecond);
 
 // Four programs appending 20,000 records each, a commit for each, to one shared table of
 // 1,000 records with both tags; the time runs from their start until the last has finished.

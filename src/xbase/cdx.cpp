@@ -262,7 +262,9 @@ void CdxTag::updateRecord(std::string_view before, std::string_view after, std::
         insertSortKey(collation::sortKey(*now), recno);
 }
 
-void CdxTag::rebuild(RecordSource &source)
+void CdxTag::rebuild(RecordSource &source) { replaceEntries(entriesFrom(source)); }
+
+std::string CdxTag::entriesFrom(RecordSource &source) const
 {
     // Every key goes straight into one buffer of entry records, which is sorted once and
     // then cut into the tag's blocks.
@@ -291,6 +293,11 @@ void CdxTag::rebuild(RecordSource &source)
         }
         records.resize(kept);
     }
+    return records;
+}
+
+void CdxTag::replaceEntries(std::string_view records)
+{
     m_changes->note();
     m_changes->rewrite = true;
     unpositionCursors(nullptr);
@@ -851,6 +858,21 @@ void CdxFile::updateRecord(std::string_view before, std::string_view after, std:
         t->updateRecord(before, after, recno);
 }
 
+std::vector<std::string> CdxFile::verify(RecordSource &records)
+{
+    if (m_changes->pagesOnly) // the entries are out of date: the pages are read whole first
+        readAgain(&records);
+    std::vector<std::string> rebuilt;
+    for (auto &t : m_tags) {
+        const std::string entries = t->entriesFrom(records);
+        if (t->m_entries.holdsExactly(entries))
+            continue;
+        t->replaceEntries(entries);
+        rebuilt.push_back(t->name());
+    }
+    return rebuilt;
+}
+
 void CdxFile::reindex(RecordSource &source)
 {
     m_changes->damaged = false; // what a failed write left goes: the file is written whole
@@ -970,6 +992,9 @@ void CdxFile::writeWhole()
     if (!ec && oldSize >= cdx::kHeaderSize + cdx::kPageSize) {
         backBase = std::max((oldSize + cdx::kPageSize - 1) / cdx::kPageSize * cdx::kPageSize, front.end);
         back = image(backBase, counter);
+        // The mark of a change since the last clean close stays as it is.
+        m_changes->keepChangedSinceClose(front.pieces.front());
+        m_changes->keepChangedSinceClose(back->pieces.front());
     }
     // An index without tags holds nothing to lose: cut by a power loss, it is a damaged
     // directory, which opens as no index, and the next tag created replaces it.

@@ -118,6 +118,9 @@ private:
     };
     Step stepOnPages(const Entry &from, bool forward) const;
     std::string normalizedSortKey(std::string_view key) const;
+    // The entries `source` gives the tag (entry records, sorted), and the tag made of them.
+    std::string entriesFrom(RecordSource &source) const;
+    void replaceEntries(std::string_view records);
     bool insertSortKey(std::string sortKey, std::uint32_t recno);
     void changePages(const std::function<void()> &change);
     void eraseSortKey(const std::string &sortKey, std::uint32_t recno);
@@ -269,6 +272,18 @@ public:
     void beginChange() { m_changes->note(); }
     // Writes the changes and clears the mark: the file on disk is complete.
     void flush();
+
+    // The mark of a change of the table since its last clean close (cdx_format.h): set on
+    // disk and synced before this handle's first change, cleared by the last program that
+    // closes the table cleanly, once the table, its memos and the index are synced.
+    void markChangedSinceClose() { m_changes->markChangedSinceClose(); }
+    bool changedSinceClose() { return m_changes->changedSinceCloseOnDisk(); }
+    void clearChangedSinceClose() { m_changes->clearChangedSinceClose(); }
+    void syncData() { m_changes->syncData(); }
+    // Compares every tag with the entries `records` give it (keys, order, count, FOR
+    // condition) and rebuilds each one that differs; answers their names. Called under the
+    // index write lock; the rebuilt tags are written whole by the next flush().
+    std::vector<std::string> verify(RecordSource &records);
 
     // Another program sharing the table may have written the index since this handle read
     // or wrote it (the directory's free-page pointer, change counter or mark tell; called

@@ -342,6 +342,64 @@ void detail::IndexChanges::clearMark()
     releaseMarkLock();
 }
 
+void detail::IndexChanges::markChangedSinceClose()
+{
+    // Another engine that writes the whole index anew may leave the bytes zero: looked at
+    // (in the mapping) at every change, set again when gone.
+    if (readOnly || (changedSinceCloseMarked && changedSinceCloseOnDisk()))
+        return;
+    const bool locking = shared && !m_lockHeld;
+    if (locking)
+        lock(true);
+    try {
+        if (!changedSinceCloseOnDisk())
+            writeHeader(cdx::header::kChangedSinceClose, cdx::header::kChangedSinceCloseMark,
+                        sizeof cdx::header::kChangedSinceCloseMark);
+        // Synced also when another program set it: that program may have died before its sync.
+        syncData();
+    } catch (...) {
+        if (locking)
+            unlock();
+        throw;
+    }
+    if (locking)
+        unlock();
+    if (directoryHeader.size() >= cdx::kPageSize)
+        directoryHeader.replace(cdx::header::kChangedSinceClose, sizeof cdx::header::kChangedSinceCloseMark,
+                                cdx::header::kChangedSinceCloseMark, sizeof cdx::header::kChangedSinceCloseMark);
+    changedSinceCloseMarked = true;
+}
+
+bool detail::IndexChanges::changedSinceCloseOnDisk()
+{
+    char mark[sizeof cdx::header::kChangedSinceCloseMark];
+    readHeader(cdx::header::kChangedSinceClose, mark, sizeof mark);
+    return std::memcmp(mark, cdx::header::kChangedSinceCloseMark, sizeof mark) == 0;
+}
+
+void detail::IndexChanges::keepChangedSinceClose(std::string &header)
+{
+    readHeader(cdx::header::kChangedSinceClose, header.data() + cdx::header::kChangedSinceClose,
+               sizeof cdx::header::kChangedSinceCloseMark);
+}
+
+void detail::IndexChanges::clearChangedSinceClose()
+{
+    if (readOnly)
+        return;
+    const char zero[sizeof cdx::header::kChangedSinceCloseMark] = {};
+    writeHeader(cdx::header::kChangedSinceClose, zero, sizeof zero);
+    if (directoryHeader.size() >= cdx::kPageSize)
+        std::fill_n(directoryHeader.begin() + cdx::header::kChangedSinceClose, sizeof zero, '\0');
+    changedSinceCloseMarked = false;
+}
+
+void detail::IndexChanges::syncData()
+{
+    if (!readOnly && ::fdatasync(fd()) != 0)
+        writeFailed("sync", errno);
+}
+
 void detail::IndexChanges::readDirectoryState()
 {
     if (m_stateRead)

@@ -52,6 +52,9 @@ struct IndexChanges
     bool rewrite = false;   // the next write writes the whole file
     bool repaired = false;  // a tag was rebuilt from the table: the next write tidies up
     bool marked = false;    // this program set the "changing" mark on disk
+    // The mark of a change since the last clean close (cdx_format.h) is on disk, synced,
+    // since this handle's first change.
+    bool changedSinceCloseMarked = false;
     bool damaged = false;   // a write failed: the tags are rebuilt from the table before the next change
     // Another program changed the file since its tags' entries were read: the tags are
     // walked and changed on their pages until something needs the entries again.
@@ -106,6 +109,15 @@ struct IndexChanges
     void writeKeepingLayout(const std::vector<std::pair<std::uint64_t, std::string>> &pieces,
                             const std::string &directoryPage, bool durable);
     void clearMark();
+    // Before a change: the mark of a change since the last clean close on disk and synced
+    // (under the index write lock on a shared file), once while it stays there.
+    void markChangedSinceClose();
+    bool changedSinceCloseOnDisk();
+    // Puts that mark as it is on disk now into a directory header about to be written whole.
+    void keepChangedSinceClose(std::string &header);
+    // Only for a program that has the table to itself, after everything it holds is synced.
+    void clearChangedSinceClose();
+    void syncData();
     // Forgets every page read (after the file was read or written anew).
     void reset(std::uint32_t newCounter);
     // The whole file as mapped now; empty when it cannot be mapped or ends in a partial page.

@@ -159,6 +159,19 @@ void TagEntries::assign(std::string_view records)
     m_size = records.size() / recordSize();
 }
 
+bool TagEntries::holdsExactly(std::string_view records) const
+{
+    if (records.size() != m_size * recordSize())
+        return false;
+    std::size_t at = 0;
+    for (const std::string &block : m_blocks) {
+        if (records.compare(at, block.size(), block) != 0)
+            return false;
+        at += block.size();
+    }
+    return true;
+}
+
 void TagEntries::makeRecord(std::string_view key, std::uint32_t recno, char *out) const
 {
     if (key.data() != out) // a build writes the weights in place first

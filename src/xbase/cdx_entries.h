@@ -56,6 +56,8 @@ public:
 
     // Replaces every entry by `records`, whole records back to back and in order.
     void assign(std::string_view records);
+    // Whether the entries are exactly `records` (as assign() takes them).
+    bool holdsExactly(std::string_view records) const;
 
     // The record of an entry, written to `out` (recordSize() bytes); the key may lie at `out`
     // already, else apart from it.

@@ -21,7 +21,9 @@
 //    one read per page. Writes through this object update the pages; releasing the file
 //    lock forgets them.
 // 6. The open lock (format.h) is taken before the header is read, so a table is never read
-//    while another program holds it exclusively, and kept until close().
+//    while another program holds it exclusively, and kept until close(). A shared open tries
+//    for up to 50 ms: another program that looks whether it is alone with the table holds
+//    the exclusive lock for a moment (whileOpenOnlyHere).
 #include "xbase/dbffile.h"
 
 #include "xbase/errors.h"
@@ -219,12 +221,13 @@ DbfFile::DbfFile(const std::filesystem::path &path, Access access, Sharing shari
 
 void DbfFile::claimOpen()
 {
-    const bool exclusive = m_file.sharing() == Sharing::Exclusive;
-    const LockType type = exclusive && m_file.access() == Access::ReadWrite ? LockType::Write : LockType::Read;
-    if (!m_file.tryOpenLock(type))
+    if (m_file.sharing() == Sharing::Shared || m_file.access() == Access::ReadOnly) {
+        takeSharedOpenLock();
+        return;
+    }
+    if (!m_file.tryOpenLock(LockType::Write))
         throw OperationalError(OperationalError::Kind::Locked,
-                               path().string() + (exclusive ? " is open elsewhere; it cannot be opened exclusively"
-                                                            : " is open exclusively elsewhere"));
+                               path().string() + " is open elsewhere; it cannot be opened exclusively");
 }
 
 void DbfFile::setStructuralIndex(bool present)
@@ -616,6 +619,47 @@ const std::string &DbfFile::blankRecord() const
                 std::fill_n(m_blankRecord.begin() + f.offset, f.length, '\0');
     }
     return m_blankRecord;
+}
+
+void DbfFile::syncData()
+{
+    m_file.syncData();
+    if (m_memo)
+        m_memo->syncData();
+}
+
+bool DbfFile::whileOpenOnlyHere(const std::function<void()> &whileAlone)
+{
+    if (m_file.sharing() == Sharing::Exclusive && m_file.access() == Access::ReadWrite) {
+        whileAlone();
+        return true;
+    }
+    // A refused change of the open lock leaves this handle without one (flock lets go of
+    // the old lock first): it is taken again either way.
+    if (!m_file.tryOpenLock(LockType::Write)) {
+        takeSharedOpenLock();
+        return false;
+    }
+    try {
+        whileAlone();
+    } catch (...) {
+        takeSharedOpenLock();
+        throw;
+    }
+    takeSharedOpenLock();
+    return true;
+}
+
+// Another program's look for being alone (whileOpenOnlyHere) holds the exclusive open lock
+// for a moment only; one that still holds it after a while has the table open exclusively.
+void DbfFile::takeSharedOpenLock()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (m_file.tryOpenLock(LockType::Read))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    throw OperationalError(OperationalError::Kind::Locked, path().string() + " is open exclusively elsewhere");
 }
 
 void DbfFile::close()

@@ -302,6 +302,12 @@ void File::truncate(std::uint64_t size)
     m_written = size;
 }
 
+void File::syncData()
+{
+    if (m_fd >= 0 && ::fdatasync(m_fd) != 0)
+        fail("sync");
+}
+
 void File::close()
 {
     if (!giveRoomBack())

@@ -45,6 +45,8 @@ public:
     void writeAt(std::uint64_t offset, const void *data, std::size_t size);
     std::uint64_t size() const;
     void truncate(std::uint64_t size);
+    // Waits until what was written to the file is on disk (fdatasync).
+    void syncData();
     void close();
 
     // Keeps the first `bytes` of a file open for writing mapped (at most a page, and only

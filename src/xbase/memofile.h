@@ -50,6 +50,7 @@ public:
     // header (else the new memos' blocks are merely left unused).
     void restore(const Extent &undo);
 
+    void syncData() { m_file.syncData(); }
     void close() { m_file.close(); }
 
 protected:

@@ -195,7 +195,9 @@ WorkAreaOrders::WorkAreaOrders(WorkArea &area) : m_area(area), m_records(std::ma
         const bool present = std::filesystem::exists(production);
         if (present) {
             try {
-                m_files.push_back(std::make_unique<CdxFile>(open(production)));
+                auto file = std::make_unique<CdxFile>(open(production));
+                verifyAfterUncleanEnd(*file);
+                m_files.push_back(std::move(file));
             } catch (const CorruptFile &e) {
                 // Without its tag directory the index names no tags to rebuild: the table opens
                 // without it, and a tag created later replaces the file.
@@ -217,8 +219,71 @@ WorkAreaOrders::~WorkAreaOrders()
     m_area.setIndexMaintainer(nullptr);
     try {
         flush();
+        closeCleanly();
     } catch (...) { // a destructor cannot report; flush() is the way to see this failure
     }
+}
+
+// A table changed since its last clean close may, after a power loss, hold records the index
+// files lack or keys of records it does not hold; nobody else has it open to be changing it,
+// so every tag is compared with the table. Other programs that open it meanwhile wait for
+// the index lock (and the append lock) before they read or change anything.
+void WorkAreaOrders::verifyAfterUncleanEnd(CdxFile &file)
+{
+    if (!file.changedSinceClose() || !m_area.whileOpenOnlyHere([] {}))
+        return;
+    const auto verify = [&] {
+        const IndexLock locked(file, m_area.isReadOnly() ? LockType::Read : LockType::Write);
+        file.refresh(m_records.get());
+        const std::vector<std::string> rebuilt = file.verify(*m_records);
+        std::string outcome = "alle stimmen mit ihr überein";
+        if (!rebuilt.empty()) {
+            const bool one = rebuilt.size() == 1;
+            outcome = one ? "Tag " : "Tags ";
+            for (std::size_t i = 0; i < rebuilt.size(); ++i)
+                outcome += (i ? ", " : "") + rebuilt[i];
+            outcome += one ? " stimmte nicht mit ihr überein und wurde neu aufgebaut"
+                           : " stimmten nicht mit ihr überein und wurden neu aufgebaut";
+        }
+        logLine("Tabelle " + m_area.path().string() + " war seit einer Änderung nicht ordnungsgemäß geschlossen; "
+                + "die Tags von " + file.path().string() + " wurden gegen sie geprüft: " + outcome);
+        if (!rebuilt.empty())
+            writeFile(file);
+    };
+    if (m_area.isShared() && !m_area.isReadOnly())
+        m_area.underHeaderLock(verify);
+    else
+        verify();
+}
+
+// Only the last program syncs: a first look for being alone spares the others. The slow part,
+// syncing what this program and others wrote, comes before the moment alone with the table
+// (while it lasts, other programs cannot open it); under it only what was written since is
+// synced, then the marks are cleared and, after it, synced.
+void WorkAreaOrders::closeCleanly()
+{
+    if (m_area.isReadOnly())
+        return;
+    std::vector<CdxFile *> marked;
+    for (const auto &f : m_files)
+        if (f->changedSinceClose())
+            marked.push_back(f.get());
+    if (marked.empty() || !m_area.whileOpenOnlyHere([] {}))
+        return;
+    const auto syncAll = [&] {
+        m_area.syncData();
+        for (CdxFile *f : marked)
+            f->syncData();
+    };
+    syncAll();
+    const bool alone = m_area.whileOpenOnlyHere([&] {
+        syncAll();
+        for (CdxFile *f : marked)
+            f->clearChangedSinceClose();
+    });
+    if (alone)
+        for (CdxFile *f : marked)
+            f->syncData();
 }
 
 std::filesystem::path WorkAreaOrders::indexPath(const std::filesystem::path &file) const
@@ -240,7 +305,9 @@ void WorkAreaOrders::openIndex(const std::filesystem::path &file)
         if (f->path() == path)
             return;
     m_area.commit();
-    m_files.push_back(std::make_unique<CdxFile>(open(path)));
+    auto opened = std::make_unique<CdxFile>(open(path));
+    verifyAfterUncleanEnd(*opened);
+    m_files.push_back(std::move(opened));
 }
 
 CdxFile WorkAreaOrders::open(const std::filesystem::path &path) const
@@ -647,6 +714,12 @@ void WorkAreaOrders::checkChange(std::optional<std::string_view> before, std::st
 {
     for (const auto &f : m_files)
         f->checkChange(before, after);
+}
+
+void WorkAreaOrders::tableChanges()
+{
+    for (const auto &f : m_files)
+        f->markChangedSinceClose();
 }
 
 bool WorkAreaOrders::isKeyField(const Field &field) const

@@ -24,12 +24,17 @@ class WorkAreaOrders final : public IndexMaintainer
 {
 public:
     // Attaches to `area` and opens its production index (companionPath(table, ".CDX")) when
-    // there is one; tags found damaged are rebuilt from the table.
+    // there is one; tags found damaged are rebuilt from the table. An index marked as changed
+    // since the table's last clean close, opened while no other program has the table open,
+    // has every tag checked against the table and each one that differs rebuilt (a power
+    // loss may have left index and table from different moments), with a log line.
     // Without a controlling order the area keeps the order of record numbers.
     explicit WorkAreaOrders(WorkArea &area);
     WorkAreaOrders(const WorkAreaOrders &) = delete;
     WorkAreaOrders &operator=(const WorkAreaOrders &) = delete;
-    // Detaches from the area and writes the index files; call flush() to see a failure.
+    // Detaches from the area and writes the index files; call flush() to see a failure. When
+    // that succeeds and no other program has the table open, the table, its memos and the
+    // index files are synced and their marks of a change since the last clean close cleared.
     ~WorkAreaOrders() override;
 
     // Opens a further index file; a name without folder lies beside the table, ".CDX" (in the
@@ -93,6 +98,7 @@ public:
     void recordsRenumbered() override;
     bool isKeyField(const Field &field) const override;
     void checkChange(std::optional<std::string_view> before, std::string_view after) const override;
+    void tableChanges() override;
     void sharedChangeBegins(std::optional<std::string_view> before, std::string_view after) override;
     void sharedChangeEnds(const std::function<void()> &takeBack) override;
 
@@ -116,6 +122,8 @@ private:
     void releaseChanging();
     bool seekBytes(std::string key, SeekMatch match, bool softSeek);
     void createTagIn(const std::filesystem::path &path, const TagDefinition &definition);
+    void verifyAfterUncleanEnd(CdxFile &file);
+    void closeCleanly();
     void writeFiles();
     void writeFile(CdxFile &file);
 

@@ -336,6 +336,7 @@ void WorkArea::commit()
             m_lockedRecords.insert(recno);
         return;
     }
+    tellChange();
     commitChange();
 }
 
@@ -587,6 +588,7 @@ void WorkArea::refuseAppendWhileFileLocked()
 std::uint32_t WorkArea::appendWhole(std::string &record, const std::map<std::size_t, std::string> &memos,
                                     bool keepLock)
 {
+    tellChange();
     SharedChange change(*this, 0, record);
     m_table->reloadRecordCount();
     const std::uint32_t recno = recordCount() + 1;
@@ -630,6 +632,12 @@ std::uint32_t WorkArea::appendWhole(std::string &record, const std::map<std::siz
     if (locking && !keepLock)
         m_table->unlockRecord(recno);
     return recno;
+}
+
+void WorkArea::tellChange()
+{
+    if (m_maintainer)
+        m_maintainer->tableChanges();
 }
 
 void WorkArea::takeBackAppend(std::uint32_t recno, const std::optional<MemoFile::Extent> &memoExtent, bool told)
@@ -753,6 +761,7 @@ void WorkArea::pack()
     commit();
     if (m_maintainer)
         m_maintainer->checkChange(std::nullopt, {});
+    tellChange();
     std::string record(m_table->recordLength(), ' ');
     std::uint32_t kept = 0;
     for (std::uint32_t r = 1; r <= recordCount(); ++r) {
@@ -778,6 +787,7 @@ void WorkArea::zap()
                                "cannot zap " + path().string() + ": its dBASE III memo file is read only");
     m_pendingMemos.clear();
     m_dirty = false;
+    tellChange();
     m_table->truncate(0);
     if (m_table->memo())
         m_table->memo()->clear();

@@ -29,6 +29,10 @@ class IndexMaintainer
 {
 public:
     virtual ~IndexMaintainer() = default;
+    // Before the table is changed (a commit, an append, pack, zap), ahead of the change's
+    // locks: an index that must tell after a power loss that it may disagree with the table
+    // marks itself on disk here, the first time in a session.
+    virtual void tableChanges() {}
     virtual void recordAppended(std::uint32_t recno, std::string_view record) = 0;
     // A change told by recordAppended() or recordChanged() failed afterwards (an index could
     // not be written) and the table holds the record as before again (an append: not at all).
@@ -195,6 +199,11 @@ public:
     // exclusive one: for index writes outside an append or commit. `work` must not commit.
     void underHeaderLock(const std::function<void()> &work);
     bool fileLocked() const { return m_fileLocked; }
+    // Waits until what was written to the table and its memo file is on disk.
+    void syncData() { m_table->syncData(); }
+    // Whether no other handle (of any program) has the table open; `whileAlone` runs while
+    // nobody can open it (DbfFile::whileOpenOnlyHere).
+    bool whileOpenOnlyHere(const std::function<void()> &whileAlone) { return m_table->whileOpenOnlyHere(whileAlone); }
     std::vector<std::uint32_t> lockedRecords() const;
 
     // Hooks for the index layer.
@@ -224,6 +233,7 @@ private:
     std::vector<Transfer> transfersFrom(const DbfFile &source) const;
     void refuseAppendWhileFileLocked();
     std::uint32_t appendWhole(std::string &record, const std::map<std::size_t, std::string> &memos, bool keepLock);
+    void tellChange();
     void takeBackAppend(std::uint32_t recno, const std::optional<MemoFile::Extent> &memoExtent, bool told);
     void commitChange();
 

@@ -409,6 +409,12 @@ std::vector<std::string> indexProblems(const std::filesystem::path &table, Shari
         problems.push_back(std::string("the check failed: ") + e.what());
     }
     setLogSink({});
+    // Writers were killed, not the machine: an index that disagrees with the table without a
+    // change left half done (which the "changing" mark repairs first) is this layer's fault.
+    for (const std::string &note : notes)
+        if (note.find("nicht ordnungsgemäß geschlossen") != std::string::npos
+            && note.find("neu aufgebaut") != std::string::npos)
+            problems.push_back("the open after the round found tags that disagree with the table");
     if (!problems.empty())
         for (const std::string &note : notes)
             problems.push_back("table layer: " + note);

@@ -1,0 +1,270 @@
+// A table changed since its last clean close carries a mark in its index; an open while
+// nobody else has the table open checks every tag against the table. Power losses are
+// emulated as the disk can hold them afterwards: a writer killed before it closes, then one
+// of its files put back as it was before the change (the mark had reached the disk first).
+#include "tempdir.h"
+#include "xbase/cdx_format.h"
+#include "xbase/log.h"
+#include "xbase/orders.h"
+#include "xbase/workarea.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace xbase;
+
+namespace {
+
+constexpr OpenOptions kShared{Sharing::Shared, Access::ReadWrite};
+constexpr OpenOptions kExclusive{Sharing::Exclusive, Access::ReadWrite};
+constexpr std::uint32_t kRecords = 40;
+
+// Codes shared by a few records each; NUM differs from record to record.
+std::string codeOf(std::uint32_t n)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "C%03u", n % 13);
+    return text;
+}
+
+// A tag on the code, a descending one on the number and one with a FOR condition.
+std::filesystem::path makeTable(const xbasetest::TempDir &dir)
+{
+    const auto path = dir / "PLAN.DBF";
+    WorkArea::create(path, {{"CODE", 'C', 10, 0}, {"NUM", 'N', 6, 0}, {"STATUS", 'C', 1, 0}});
+    WorkArea area(path, kExclusive);
+    WorkAreaOrders orders(area);
+    orders.createTag({"CODE", "CODE", "", false, false});
+    orders.createTag({"NUM", "STR(NUM,6)", "", false, true});
+    orders.createTag({"ACTIVE", "CODE+STR(NUM,6)", "STATUS <> 'X'", false, false});
+    for (std::uint32_t n = 1; n <= kRecords; ++n) {
+        area.appendBlank();
+        area.put("CODE", codeOf(n));
+        area.put("NUM", double(n * 3));
+        area.put("STATUS", std::string("A"));
+    }
+    return path;
+}
+
+std::string mark(const std::filesystem::path &index)
+{
+    return xbasetest::readBytes(index).substr(cdx::header::kChangedSinceClose, sizeof cdx::header::kChangedSinceCloseMark);
+}
+
+const std::string kMarked(cdx::header::kChangedSinceCloseMark, sizeof cdx::header::kChangedSinceCloseMark);
+const std::string kCleared(sizeof cdx::header::kChangedSinceCloseMark, '\0');
+
+// Another program that opens the table shared, makes `change` and is killed before it closes.
+void changeAndDie(const std::filesystem::path &path, const std::function<void(WorkArea &)> &change)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            WorkArea area(path, kShared);
+            WorkAreaOrders orders(area);
+            change(area);
+            std::raise(SIGKILL);
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer did not get to its end";
+}
+
+struct LogLines
+{
+    std::vector<std::string> lines;
+    LogLines()
+    {
+        setLogSink([this](const std::string &line) { lines.push_back(line); });
+    }
+    ~LogLines() { setLogSink(nullptr); }
+};
+
+struct ShowDeleted
+{
+    ShowDeleted() { setDeletedHidden(false); }
+    ~ShowDeleted() { setDeletedHidden(true); }
+};
+
+std::string text(WorkArea &area, const char *field) { return std::get<std::string>(area.get(field)); }
+
+std::string numberKey(WorkArea &area)
+{
+    char key[16];
+    std::snprintf(key, sizeof key, "%6.0f", std::get<double>(area.get("NUM")));
+    return key;
+}
+
+// Each tag's key of the current record, worked out here; nothing for a record its FOR
+// condition leaves out. Keys are ASCII capitals, digits and blanks: byte order is the order.
+std::optional<std::string> keyOf(WorkArea &area, const std::string &tag)
+{
+    std::string code = text(area, "CODE");
+    code.resize(10, ' ');
+    if (tag == "CODE")
+        return code;
+    if (tag == "NUM")
+        return numberKey(area);
+    if (text(area, "STATUS") == "X")
+        return std::nullopt;
+    return code + numberKey(area);
+}
+
+// Every tag walks the records in the order their keys give (a descending tag in reverse),
+// holds nothing else, and an exact seek of every record's key lands on a record with it.
+void expectEverySeekRight(WorkArea &area, WorkAreaOrders &orders, const std::string &context)
+{
+    const ShowDeleted all;
+    for (const std::string tag : {"CODE", "NUM", "ACTIVE"}) {
+        std::vector<std::pair<std::string, std::uint32_t>> expected;
+        for (std::uint32_t recno = 1; recno <= area.recordCount(); ++recno) {
+            area.goTo(recno);
+            if (const std::optional<std::string> key = keyOf(area, tag))
+                expected.emplace_back(*key, recno);
+        }
+        std::sort(expected.begin(), expected.end());
+        if (tag == "NUM")
+            std::reverse(expected.begin(), expected.end());
+        ASSERT_TRUE(orders.setOrder(tag));
+        std::vector<std::pair<std::string, std::uint32_t>> walked;
+        // An index that disagrees with the table can send a walk round in circles.
+        for (orders.goTop(); !area.eof() && walked.size() <= expected.size(); orders.skip())
+            walked.emplace_back(keyOf(area, tag).value_or("(outside the condition)"), area.recNo());
+        EXPECT_EQ(walked, expected) << context << ", tag " << tag;
+        for (const auto &[key, recno] : expected) {
+            EXPECT_TRUE(orders.seek(key, SeekMatch::Exact)) << context << ", tag " << tag << ", record " << recno;
+            EXPECT_EQ(keyOf(area, tag), key) << context << ", tag " << tag << ", record " << recno;
+        }
+    }
+    orders.setOrder("");
+}
+
+} // namespace
+
+// (a) the old index back after a replace, (b) the old table back after a replace, (c) a
+// record leaving a FOR tag as it is deleted, with either file put back: the next open, alone
+// with the table, finds the tags that disagree, rebuilds them and says so; a later open after
+// its clean close checks nothing.
+TEST(UncleanEnd, AnIndexThatDisagreesWithItsTableAfterAPowerLossIsFoundAndRebuiltAtTheNextOpen)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(WorkArea &)> change;
+        bool oldIndexBack; // else the old table
+        std::vector<std::string> disagreeing;
+        std::string goneCode; // a code no record holds afterwards (others are checked with every seek)
+        OpenOptions reopen;
+    };
+    const auto replace = [](WorkArea &area) {
+        area.goTo(5);
+        area.put("CODE", std::string("Z999"));
+        area.commit();
+    };
+    const auto withdraw = [](WorkArea &area) {
+        area.goTo(5);
+        area.put("STATUS", std::string("X"));
+        area.deleteRecord();
+        area.commit();
+    };
+    const std::vector<Case> cases = {
+        {"old index after a replace", replace, true, {"CODE", "ACTIVE"}, "", kShared},
+        {"old table after a replace", replace, false, {"CODE", "ACTIVE"}, "Z999", kExclusive},
+        {"old index after a delete leaving a FOR tag", withdraw, true, {"ACTIVE"}, "", kExclusive},
+        {"old table after a delete leaving a FOR tag", withdraw, false, {"ACTIVE"}, "", kShared},
+    };
+    for (const Case &c : cases) {
+        xbasetest::TempDir dir;
+        const auto path = makeTable(dir);
+        const auto index = companionPath(path, ".CDX");
+        ASSERT_EQ(mark(index), kCleared) << c.name << ": the clean close left the mark";
+        const auto before = dir / "before";
+        std::filesystem::copy_file(c.oldIndexBack ? index : path, before);
+
+        changeAndDie(path, c.change);
+        ASSERT_EQ(mark(index), kMarked) << c.name << ": the change went ahead without the mark";
+        if (c.oldIndexBack) {
+            std::string old = xbasetest::readBytes(before);
+            old.replace(cdx::header::kChangedSinceClose, kMarked.size(), kMarked);
+            xbasetest::writeBytes(index, old);
+        } else {
+            std::filesystem::copy_file(before, path, std::filesystem::copy_options::overwrite_existing);
+        }
+
+        {
+            LogLines log;
+            WorkArea area(path, c.reopen);
+            WorkAreaOrders orders(area);
+            ASSERT_EQ(log.lines.size(), 1u) << c.name;
+            const std::string &line = log.lines.front();
+            EXPECT_NE(line.find(path.string()), std::string::npos) << c.name << ": " << line;
+            EXPECT_NE(line.find("neu aufgebaut"), std::string::npos) << c.name << ": " << line;
+            for (const std::string tag : {"CODE", "NUM", "ACTIVE"}) {
+                const bool named = line.find(" " + tag) != std::string::npos;
+                const bool disagreed = std::count(c.disagreeing.begin(), c.disagreeing.end(), tag) != 0;
+                EXPECT_EQ(named, disagreed) << c.name << ", tag " << tag << ": " << line;
+            }
+            expectEverySeekRight(area, orders, c.name);
+            if (!c.goneCode.empty()) {
+                orders.setOrder("CODE");
+                EXPECT_FALSE(orders.seek(c.goneCode, SeekMatch::Exact)) << c.name << ": found on record " << area.recNo();
+            }
+        }
+        EXPECT_EQ(mark(index), kCleared) << c.name;
+        LogLines log;
+        WorkArea area(path, kShared);
+        WorkAreaOrders orders(area);
+        EXPECT_TRUE(log.lines.empty()) << c.name << ": " << log.lines.front();
+        expectEverySeekRight(area, orders, std::string(c.name) + ", opened again");
+    }
+}
+
+// The mark is on disk from the first change on, stays while another program has the table
+// open, and goes with the last clean close; an open while it is set and another program has
+// the table open checks nothing (that program may be changing it), nor does an open after the
+// clean close.
+TEST(UncleanEnd, TheLastCleanCloseClearsTheMarkAndOpensWhileOthersHaveTheTableCheckNothing)
+{
+    xbasetest::TempDir dir;
+    const auto path = makeTable(dir);
+    const auto index = companionPath(path, ".CDX");
+    LogLines log;
+    {
+        WorkArea reader(path, kShared);
+        WorkAreaOrders orders(reader);
+        orders.setOrder("CODE");
+        orders.seek(codeOf(3));
+    }
+    EXPECT_EQ(mark(index), kCleared) << "a session without changes marked the index";
+
+    auto first = std::make_unique<WorkArea>(path, kShared);
+    auto firstOrders = std::make_unique<WorkAreaOrders>(*first);
+    first->goTo(7);
+    first->put("NUM", 999.0);
+    first->commit();
+    EXPECT_EQ(mark(index), kMarked) << "the first change did not mark the index";
+
+    auto second = std::make_unique<WorkArea>(path, kShared);
+    auto secondOrders = std::make_unique<WorkAreaOrders>(*second);
+    firstOrders.reset();
+    first.reset();
+    EXPECT_EQ(mark(index), kMarked) << "a close cleared the mark while another program had the table open";
+    expectEverySeekRight(*second, *secondOrders, "the second program");
+    secondOrders.reset();
+    second.reset();
+    EXPECT_EQ(mark(index), kCleared) << "the last close left the mark";
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+
+    WorkArea again(path, kShared);
+    WorkAreaOrders againOrders(again);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
