@@ -99,7 +99,7 @@ protected:
         };
         dialogs.askSecret = [this](QWidget *, const QString &prompt) -> std::optional<QString> {
             m_prompts.append(prompt);
-            return QString();
+            return m_secret;
         };
         dialogs.chooseRecord = [this](QWidget *, const QString &, maker::MYSERVER &, const QStringList &fields) {
             m_chosenFields = fields;
@@ -152,6 +152,7 @@ protected:
     platform::RecordingMessageService m_boxes;
     std::unique_ptr<WDTAOBJVERW> m_window;
     std::deque<QString> m_typed;
+    QString m_secret;
     QStringList m_prompts;
     quint32 m_choice = 0;
     QStringList m_chosenFields;
@@ -652,6 +653,17 @@ TEST_F(CatalogWindowTest, TopobaseWithoutPasswordDoesNothing)
     window.PBTOPOBASE();
     EXPECT_EQ(m_prompts, QStringList{"Bitte geben Sie das Passwort für die Topobase ein"});
     EXPECT_TRUE(m_boxes.boxes().isEmpty());
+}
+
+TEST_F(CatalogWindowTest, TopobaseWithAPasswordSaysTheBridgeIsNotInstalled)
+{
+    WDTAOBJVERW &window = open();
+    m_secret = "geheim";
+    window.PBTOPOBASE();
+    EXPECT_EQ(m_prompts, QStringList{"Bitte geben Sie das Passwort für die Topobase ein"});
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes()[0].caption, "Topobase");
+    EXPECT_EQ(m_boxes.boxes()[0].text, "Die Topobase-Anbindung ist nicht installiert!");
 }
 
 } // namespace
