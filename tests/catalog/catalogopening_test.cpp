@@ -241,7 +241,7 @@ TEST_F(CatalogOpeningTest, APasswordThatCannotBeStoredIsReportedAndTheDialogStay
     dialog.SLEPWNEW()->setText("Neu");
     dialog.SLEPWNEWCONFIRM()->setText("Neu");
     {
-        const xbasetest::FileSizeLimit full(16);
+        const xbasetest::FileSizeLimit full(200); // room for the lock file, not for the settings
         dialog.PBSAVEBUTTON()->click();
     }
     EXPECT_TRUE(dialog.isVisible());

@@ -257,13 +257,8 @@ TEST_F(ObjectProfileTest, WhileTheProfileListCannotBeReadNoExportWritesAProfiles
     }
     EXPECT_EQ(objectsOf(dbk("BRNT0001.DBF")), planung);
 
-    // A damaged profile list: its header claims more records than the file holds.
-    {
-        QFile list(dbk("OBJPROF.DBF"));
-        ASSERT_TRUE(list.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(list.seek(4));
-        list.write(QByteArray("\xff\xff\xff\x00", 4));
-    }
+    // A damaged profile list: cut inside its header.
+    ASSERT_TRUE(QFile::resize(dbk("OBJPROF.DBF"), 20));
     maker::dbFestsetz standard("BRNT");
     ASSERT_TRUE(standard.SEEK("01101", true));
     EXPECT_FALSE(exportDesignation(standard, dbk("BRNT0002.FED"), ExportForm::Table, &error));

@@ -772,3 +772,27 @@ TEST_F(CatalogWindowTest, ThePlainDesignationExportAsksAboutTheFilesItWritesAndN
     EXPECT_EQ(existing.readAll(), "vorher");
     EXPECT_FALSE(QFileInfo::exists(usr + "/da.FPT"));
 }
+
+TEST_F(CatalogWindowTest, WhileAnotherProgramHoldsTheProfileListTheExportRefusesAProfilesTableName)
+{
+    const QString dbk = m_installation.dbk();
+    WDTAOBJVERW &window = open();
+    window.SELECTOBJECT("01101");
+    QProcess holder;
+    holder.start(BMV_PEER, {dbk, "hold", "OBJPROF", "exclusive"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(holder.readLine().trimmed(), "open");
+
+    // BRNT0001.FED as a table would write BRNT0001.DBF, the profile "Eins"'s table.
+    m_files = {{dbk + "/BRNT0001.FED", 2}};
+    m_boxes.script({MessageResult::Ok});
+    window.PBEXPORT();
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes()[0].text,
+              "Die Datei " + dbk + "/BRNT0001.DBF könnte die Tabelle eines Objektprofils sein und darf nicht "
+              "überschrieben werden.\r\nDie Liste der Objektprofile OBJPROF.DBF kann nicht gelesen werden: Die Tabelle "
+              "oder der Datensatz ist von einem anderen Programm gesperrt.\r\nBitte wählen Sie einen anderen Dateinamen.");
+    EXPECT_FALSE(QFileInfo::exists(dbk + "/BRNT0001.DBF"));
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+}
