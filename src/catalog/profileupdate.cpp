@@ -9,8 +9,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
 
 namespace catalog {
 

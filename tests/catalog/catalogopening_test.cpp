@@ -8,8 +8,8 @@
 #include "support/cadstandin.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
-#include "xbase/filesizelimit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -161,6 +161,7 @@ TEST_F(CatalogOpeningTest, SavingEmptyNewPasswordsRemovesTheLock)
     dialog.SLEPWNEW()->clear();
     EXPECT_TRUE(dialog.PBSAVEBUTTON()->isEnabled());
     dialog.PBSAVE();
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.RESULT() == 1; }, 5000)) << "saved once the check agrees";
     EXPECT_EQ(storedPassword(), "");
     m_typed = std::nullopt;
     EXPECT_TRUE(open());
@@ -227,8 +228,8 @@ TEST_F(CatalogOpeningTest, TheDialogKeepsAnsweringWhileTheOldPasswordIsChecked)
     EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.SLEPWNEW()->isEnabled(); }, 5000));
 }
 
-// A settings store that cannot be written (here: a full disk) keeps the dialog open and says
-// why; the lock stays as it was.
+// A settings store that cannot be written (here: its lock cannot be taken, as another program
+// would hold it) keeps the dialog open and says why; the lock stays as it was.
 TEST_F(CatalogOpeningTest, APasswordThatCannotBeStoredIsReportedAndTheDialogStaysOpen)
 {
     ASSERT_TRUE(storePassword("Geheim"));
@@ -240,10 +241,10 @@ TEST_F(CatalogOpeningTest, APasswordThatCannotBeStoredIsReportedAndTheDialogStay
     ASSERT_TRUE(QTest::qWaitFor([&dialog] { return dialog.SLEPWNEW()->isEnabled(); }, 5000));
     dialog.SLEPWNEW()->setText("Neu");
     dialog.SLEPWNEWCONFIRM()->setText("Neu");
-    {
-        const xbasetest::FileSizeLimit full(200); // room for the lock file, not for the settings
-        dialog.PBSAVEBUTTON()->click();
-    }
+    const QString lock = m_installation.localMachineHiveFile() + ".lock";
+    ASSERT_TRUE(QDir().mkpath(lock));
+    dialog.PBSAVEBUTTON()->click();
+    ASSERT_TRUE(QDir(lock).removeRecursively());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_NE(dialog.RESULT(), 1);
     ASSERT_EQ(m_boxes.boxes().size(), 1);
@@ -251,12 +252,12 @@ TEST_F(CatalogOpeningTest, APasswordThatCannotBeStoredIsReportedAndTheDialogStay
     EXPECT_EQ(m_boxes.boxes()[0].icon, platform::MessageIcon::Error);
     EXPECT_TRUE(m_boxes.boxes()[0].text.startsWith("Ich konnte das neue Passwort nicht speichern.\r\nDie Einstellung "
                                                    "konnte nicht in " + m_installation.localMachineHiveFile()
-                                                   + " gespeichert werden"))
+                                                   + " gespeichert werden: die Datei ist gesperrt"))
         << qPrintable(m_boxes.boxes()[0].text);
     EXPECT_TRUE(m_boxes.boxes()[0].text.endsWith("\r\nEs gilt weiter das bisherige Passwort."));
     EXPECT_EQ(storedPassword(), before);
 
-    // With room again the same dialog stores it.
+    // Once the store can be written the same dialog stores it.
     dialog.PBSAVEBUTTON()->click();
     EXPECT_EQ(dialog.RESULT(), 1);
     EXPECT_TRUE(passwordMatches(storedPassword(), "Neu"));

@@ -105,7 +105,7 @@ TEST_F(HatchPageTest, FilesOfEverySupportFolderAndThePatternsOfTheChosenOne)
         EXPECT_EQ(hatch().currentPatternFile(),
                   (shown.at(row) == first ? m_first : m_second).filePath("plan.pat"));
     }
-    chooseFile(shown.indexOf(first));
+    chooseFile(int(shown.indexOf(first)));
     EXPECT_EQ(texts(hatch().LSTMUSTER()), (QStringList{"LEER", "SCHRAEG (Schräge Linien)", "ZIEGEL (Mauerwerk)"}));
     EXPECT_EQ(hatch().LSTMUSTER()->item(2)->data(Qt::UserRole).toString(), "ZIEGEL");
 
