@@ -31,14 +31,23 @@ QString storedPassword()
     return *value;
 }
 
-bool storePassword(const QString &password)
+bool storePassword(const QString &password, QString *failure)
 {
     // A store that cannot be read is never written over.
-    if (!maker::RegistryReadStringIfReadable(maker::HKEY_LOCAL_MACHINE, lockKey, lockValue))
+    try {
+        storedPassword();
+    } catch (const LockUnreadable &problem) {
+        if (failure)
+            *failure = QString::fromStdString(problem.what());
         return false;
+    }
     const QString trimmed = password.trimmed();
-    return maker::RegistryWrite(maker::HKEY_LOCAL_MACHINE, lockKey, lockValue,
-                                trimmed.isEmpty() ? QString() : hashPassword(trimmed));
+    platform::SettingsHive store(maker::HKEY_LOCAL_MACHINE);
+    if (store.setValue(lockKey, lockValue, trimmed.isEmpty() ? QString() : hashPassword(trimmed)))
+        return true;
+    if (failure)
+        *failure = store.lastError();
+    return false;
 }
 
 QString unreadableLockMessage(const LockUnreadable &problem)

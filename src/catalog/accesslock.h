@@ -26,8 +26,8 @@ public:
 QString storedPassword();
 // Writes the lock for `password` (trimmed): empty switches it off, anything else stores its
 // hash with a new salt. False when the value could not be written or the store cannot be
-// read.
-bool storePassword(const QString &password);
+// read; then the lock stored before stays in force and `failure` gets why, in German.
+bool storePassword(const QString &password, QString *failure = nullptr);
 // The message that the catalogue stays locked because its store cannot be read.
 QString unreadableLockMessage(const LockUnreadable &problem);
 

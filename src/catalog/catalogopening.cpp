@@ -9,7 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QFrame>
+#include <QThread>
 #include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace catalog {
 
@@ -146,6 +150,12 @@ WDLGOBJVERWSECURITY::WDLGOBJVERWSECURITY(QWidget *owner)
             &WDLGOBJVERWSECURITY::PBCANCEL);
 }
 
+WDLGOBJVERWSECURITY::~WDLGOBJVERWSECURITY()
+{
+    if (m_check)
+        m_check->wait();
+}
+
 void WDLGOBJVERWSECURITY::oldPasswordChanged()
 {
     // An empty lock or one stored in the older form is checked at once; a hash only when
@@ -154,6 +164,7 @@ void WDLGOBJVERWSECURITY::oldPasswordChanged()
         checkOldPassword();
         return;
     }
+    m_oldPasswordAccepted = false;
     DISABLECONTROLS();
     m_oldPasswordPause->start();
 }
@@ -161,11 +172,41 @@ void WDLGOBJVERWSECURITY::oldPasswordChanged()
 void WDLGOBJVERWSECURITY::checkOldPassword()
 {
     m_oldPasswordPause->stop();
-    m_oldPasswordAccepted = passwordMatches(m_stored, m_old->text());
+    const QString typed = m_old->text();
+    if (!isHashedPassword(m_stored)) {
+        oldPasswordChecked(typed, passwordMatches(m_stored, typed));
+        return;
+    }
+    // One check at a time: when it ends, a text typed meanwhile is checked next.
+    if (m_check)
+        return;
+    auto matches = std::make_shared<bool>(false);
+    m_check = QThread::create([stored = m_stored, typed, matches] { *matches = passwordMatches(stored, typed); });
+    m_check->setParent(this);
+    connect(m_check, &QThread::finished, this, [this, typed, matches] {
+        m_check->deleteLater();
+        m_check = nullptr;
+        oldPasswordChecked(typed, *matches);
+    });
+    m_check->start();
+}
+
+void WDLGOBJVERWSECURITY::oldPasswordChecked(const QString &typed, bool matches)
+{
+    if (typed != m_old->text()) {
+        // Typed on meanwhile: the pause timer checks the new text, or, once typing has
+        // stopped, it is checked now.
+        if (!m_oldPasswordPause->isActive())
+            checkOldPassword();
+        return;
+    }
+    m_oldPasswordAccepted = matches;
     if (m_oldPasswordAccepted)
         ENABLECONTROLS();
     else
         DISABLECONTROLS();
+    if (std::exchange(m_saveWhenChecked, false))
+        PBSAVE();
 }
 
 void WDLGOBJVERWSECURITY::newPasswordChanged()
@@ -175,13 +216,26 @@ void WDLGOBJVERWSECURITY::newPasswordChanged()
 
 void WDLGOBJVERWSECURITY::PBSAVE()
 {
-    // The old password may have changed since it was last checked.
-    if (m_oldPasswordPause->isActive())
+    // The old password may have changed since it was last checked: saved once it is.
+    if (m_oldPasswordPause->isActive() || m_check) {
+        m_saveWhenChecked = true;
         checkOldPassword();
+        return;
+    }
     if (!m_storeReadable || !m_oldPasswordAccepted)
         return;
-    // A value that cannot be written leaves the old lock in force.
-    storePassword(m_new->text());
+    QString failure;
+    if (!storePassword(m_new->text(), &failure)) {
+        platform::MessageBoxRequest box;
+        box.caption = securityCaption;
+        box.text = QStringLiteral("Ich konnte das neue Passwort nicht speichern.\r\n") + failure
+                   + (m_stored.isEmpty() ? QStringLiteral("\r\nDie Objektverwaltung bleibt ohne Passwort.")
+                                         : QStringLiteral("\r\nEs gilt weiter das bisherige Passwort."));
+        box.icon = platform::MessageIcon::Error;
+        box.owner = this;
+        platform::messageService().showMessage(box);
+        return;
+    }
     ENDDIALOG(1);
 }
 

@@ -5,6 +5,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QThread;
 class QTimer;
 
 namespace catalog {
@@ -38,14 +39,17 @@ protected:
 
 // The change-password dialog (OBJVERWSECURITY): with a password set, the new-password fields
 // open once the old password is typed (checked when typing pauses or the field is left, and
-// again by "&Sichern"); "&Sichern" once new password and confirmation agree, and it stores
-// the new password hashed (empty: no lock). A lock whose store cannot be read is reported
-// and nothing can be typed or stored.
+// again by "&Sichern"; a hashed password is checked beside the window thread, so the dialog
+// keeps answering); "&Sichern" once new password and confirmation agree, and it stores the
+// new password hashed (empty: no lock) and closes. A password that cannot be stored is
+// reported and the dialog stays open. A lock whose store cannot be read is reported and
+// nothing can be typed or stored.
 class WDLGOBJVERWSECURITY : public WDLGOBJVERWSECURITY_KF
 {
     Q_OBJECT
 public:
     explicit WDLGOBJVERWSECURITY(QWidget *owner);
+    ~WDLGOBJVERWSECURITY() override;
     Q_INVOKABLE void PBSAVE();
     Q_INVOKABLE void PBCANCEL();
     void ENABLECONTROLS();
@@ -54,12 +58,15 @@ public:
 private:
     void oldPasswordChanged();
     void checkOldPassword();
+    void oldPasswordChecked(const QString &typed, bool matches);
     void newPasswordChanged();
 
     QString m_stored;
     bool m_storeReadable = true;
     bool m_oldPasswordAccepted = false;
+    bool m_saveWhenChecked = false;
     QTimer *m_oldPasswordPause;
+    QThread *m_check = nullptr; // the check of a hashed old password under way
 };
 
 } // namespace catalog

@@ -1,5 +1,6 @@
 #include "catalog/companion.h"
 
+#include "core/topobasebridge.h"
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
 #include "platform/automation/object.h"
@@ -52,11 +53,17 @@ bool showCompanionPopup()
 void WDLGTBDA(const QString &catalogueFile, const QString &password)
 {
     using namespace platform::automation;
+    std::shared_ptr<Object> bridge;
     try {
-        getOrStartObject(QStringLiteral("BrTb.Bridge"))
-            ->invoke(QStringLiteral("WDLGTBDA"), {Value(catalogueFile), Value(password)});
+        bridge = getOrStartObject(QStringLiteral("BrTb.Bridge"));
     } catch (const AutomationError &) {
-        // Without the bridge there are no Topobase models to make.
+        core::tellTopobaseBridgeMissing();
+        return;
+    }
+    try {
+        bridge->invoke(QStringLiteral("WDLGTBDA"), {Value(catalogueFile), Value(password)});
+    } catch (const AutomationError &) {
+        // The bridge's dialog reports its own failures.
     }
 }
 

@@ -25,7 +25,7 @@ bool showCompanionPopup();
 
 // The maker's Topobase bridge ("BrTb.Bridge"): its dialog WDLGTBDA makes representation
 // models for Topobase from the catalogue table. Started when not running; without a bridge
-// nothing happens and nothing is reported.
+// the planner is told that it is not installed on this computer.
 void WDLGTBDA(const QString &catalogueFile, const QString &password);
 
 } // namespace catalog

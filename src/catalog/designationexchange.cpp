@@ -41,8 +41,9 @@ bool exportDesignation(maker::MYSERVER &table, const QString &file, ExportForm f
     if (!table.USED() || table.ISEOF())
         return failed(error, QStringLiteral("Es ist keine Festsetzung gewählt."));
     const QStringList written = designationExportFiles(file, form);
-    if (const QString own = programTableAmong(written); !own.isEmpty())
-        return failed(error, programTableRefusal(own));
+    QString unreadableList;
+    if (const QString own = programTableAmong(written, &unreadableList); !own.isEmpty())
+        return failed(error, programTableRefusal(own, unreadableList));
     const QString name = QFileInfo(file).completeBaseName();
     if (form == ExportForm::Table)
         return table.COPYTO(written.first(), true) || failed(error, table.STATUS());

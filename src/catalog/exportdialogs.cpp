@@ -65,8 +65,9 @@ ui::FileDialogAnswer askExportFile(QWidget *owner, const ui::FileDialog &dialog,
         if (answer.file.isEmpty())
             return {};
         const QStringList written = questions.writtenFiles ? questions.writtenFiles(answer) : QStringList{answer.file};
-        if (const QString own = programTableAmong(written); !own.isEmpty()) {
-            warnBox(owner, questions.replaceCaption, programTableRefusal(own));
+        QString unreadableList;
+        if (const QString own = programTableAmong(written, &unreadableList); !own.isEmpty()) {
+            warnBox(owner, questions.replaceCaption, programTableRefusal(own, unreadableList));
             continue;
         }
         bool chooseAgain = false;

@@ -71,9 +71,10 @@ bool announcesMemo(const QString &file)
 }
 
 // A catalogue table name that a profile lists or whose files lie in the work directory.
-bool isTableNameTaken(const QString &datei)
+// `unreadableList` as for core::isProgramTable.
+bool isTableNameTaken(const QString &datei, QString *unreadableList)
 {
-    if (core::isProgramTable(datei))
+    if (core::isProgramTable(datei, unreadableList))
         return true;
     for (const char *extension : {".DBF", ".FPT", ".CDX", ".NTX"})
         if (QFileInfo::exists(platform::resolvePath(profileFile(datei, QString::fromLatin1(extension)))))
@@ -124,6 +125,7 @@ QString APPENDPROFILE(maker::dbObjProf &profiles, const QString &name, const QSt
     maker::dbAutoInc counter;
     qint64 number = 0;
     QString datei;
+    bool taken = false;
     // A counter set back (an older AUTOINC.DBF restored) gives numbers whose tables exist:
     // those are passed over, never written into.
     do {
@@ -133,7 +135,11 @@ QString APPENDPROFILE(maker::dbObjProf &profiles, const QString &name, const QSt
         if (number > 9999)
             return fail(error, QStringLiteral("Es können keine weiteren Objektprofile angelegt werden."));
         datei = QStringLiteral("BRNT") + QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
-    } while (isTableNameTaken(datei));
+        QString unreadableList;
+        taken = isTableNameTaken(datei, &unreadableList);
+        if (!unreadableList.isEmpty())
+            return fail(error, unreadableList);
+    } while (taken);
     if (!profiles.APPEND(false) || !profiles.FIELDPUT(NR, double(number)) || !profiles.FIELDPUT(PNAME, unique)
         || !profiles.FIELDPUT(INFO, description) || !profiles.FIELDPUT(DATEI, datei)) {
         const QString reason = profiles.STATUS();
@@ -272,25 +278,30 @@ QStringList profileExportFiles(const QString &file, ExportForm form)
     return {file, QString::fromStdString(xbase::companionPath(file.toStdString(), ".FPT").string())};
 }
 
-QString programTableAmong(const QStringList &files)
+QString programTableAmong(const QStringList &files, QString *unreadableList)
 {
     for (const QString &file : files)
-        if (core::isProgramTableFile(file))
+        if (core::isProgramTableFile(file, unreadableList))
             return platform::resolvePath(file);
     return {};
 }
 
-QString programTableRefusal(const QString &file)
+QString programTableRefusal(const QString &file, const QString &unreadableList)
 {
+    const QString chooseAnother = QStringLiteral("\r\nBitte wählen Sie einen anderen Dateinamen.");
+    if (!unreadableList.isEmpty())
+        return QStringLiteral("Die Datei ") + file
+               + QStringLiteral(" könnte die Tabelle eines Objektprofils sein und darf nicht überschrieben werden.\r\n")
+               + unreadableList + chooseAnother;
     return QStringLiteral("Die Datei ") + file
-           + QStringLiteral(" gehört zu den Tabellen des Programms und darf nicht überschrieben werden.\r\n"
-                            "Bitte wählen Sie einen anderen Dateinamen.");
+           + QStringLiteral(" gehört zu den Tabellen des Programms und darf nicht überschrieben werden.") + chooseAnother;
 }
 
 bool exportProfile(const QString &datei, const QString &file, ExportForm form, QString *error)
 {
-    if (const QString own = programTableAmong(profileExportFiles(file, form)); !own.isEmpty())
-        return failed(error, programTableRefusal(own));
+    QString unreadableList;
+    if (const QString own = programTableAmong(profileExportFiles(file, form), &unreadableList); !own.isEmpty())
+        return failed(error, programTableRefusal(own, unreadableList));
     maker::MYSERVER source(datei.trimmed(), true, true);
     if (!source.USED())
         return failed(error, source.STATUS());

@@ -73,10 +73,12 @@ enum class ExportForm { Archive, Table };
 QStringList profileExportFiles(const QString &file, ExportForm form);
 
 // The first of `files` that belongs to the program's own tables in the work directory (an
-// export never writes one); empty when none does.
-QString programTableAmong(const QStringList &files);
-// What the user is told when an export would write that file of the program's tables.
-QString programTableRefusal(const QString &file);
+// export never writes one); empty when none does. When it counts only because the profile
+// list cannot be read, `unreadableList` gets why (see core::isProgramTable).
+QString programTableAmong(const QStringList &files, QString *unreadableList = nullptr);
+// What the user is told when an export would write that file of the program's tables; with
+// the reason the profile list could not be read, when that is why.
+QString programTableRefusal(const QString &file, const QString &unreadableList = {});
 
 // Exports the catalogue table `datei`: as a ZIP archive of <DATEI>.DBF and <DATEI>.FPT, made
 // in a private temporary folder from a copy read through the table layer, or as a plain

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace catalog {
 
@@ -75,10 +76,12 @@ bool copyReplacing(const QString &from, const QString &to)
     return QFile::copy(from, to);
 }
 
-// The profile table `name` with `structure`: the records go, field by field name, into a
-// new table beside it, which takes the table's place only when all of them arrived. The old
-// files are kept as <name>.BAK and <name>.BA1; the old index goes (its orders are rebuilt).
-bool restructure(const QString &name, const maker::Structure &structure, QString *failure)
+// The profile table `name`, which `held` keeps open exclusively, with `structure`: the
+// records go, field by field name, into a new table beside it, which takes the table's place
+// only when all of them arrived. The table stays held until then, so no other program can
+// write into the old files after they were read. The old files are kept as <name>.BAK and
+// <name>.BA1; the old index goes (its orders are rebuilt).
+bool restructure(maker::MYSERVER &held, const QString &name, const maker::Structure &structure, QString *failure)
 {
     const QString folder = QFileInfo(inWorkDirectory(name + QStringLiteral(".DBF"))).absolutePath() + u'/';
     const QString table = inWorkDirectory(name + QStringLiteral(".DBF"));
@@ -104,14 +107,13 @@ bool restructure(const QString &name, const maker::Structure &structure, QString
     if (!maker::MYSERVER::CREATE(fresh, structure, QStringLiteral("DBFCDX"), failure))
         return false;
     {
-        maker::MYSERVER old(table, false, true);
         maker::MYSERVER target(fresh, false);
-        if (!old.USED() || !target.USED()) {
-            *failure = old.USED() ? target.STATUS() : old.STATUS();
+        if (!target.USED()) {
+            *failure = target.STATUS();
             return false;
         }
-        const quint32 expected = visibleRecords(old);
-        if (!target.APPENDFROM(old) || target.RECCOUNT() != expected || !target.CLOSE()) {
+        const quint32 expected = visibleRecords(held);
+        if (!target.APPENDFROM(held) || target.RECCOUNT() != expected || !target.CLOSE()) {
             *failure = target.STATUS().isEmpty() ? QStringLiteral("not every record was carried over") : target.STATUS();
             return false;
         }
@@ -154,36 +156,36 @@ public:
     // nothing did.
     QString merge(const QString &name)
     {
+        m_collisions.clear();
         QString failure;
-        maker::Structure newFields;
-        bool first = false;
-        {
-            maker::MYSERVER probe(name, false);
-            if (!probe.USED())
-                return openFailure(probe, name);
-            first = !hasField(probe, altCode);
-            if (first && !m_conversion.USED())
-                return QStringLiteral("Die Tabelle hat noch die alten Schlüsselnummern, und die "
-                                      "Umschlüsselungstabelle BR_CODE.DBF fehlt.");
-            newFields = maker::MYSERVER::GETNEWFIELDS(m_structure, probe.DBSTRUCT());
-            maker::Structure own = maker::MYSERVER::GETNEWFIELDS(probe.DBSTRUCT(), m_structure);
-            if (!newFields.isEmpty()) {
-                probe.CLOSE();
-                if (!restructure(name, m_structure + own, &failure)) {
-                    failure = QStringLiteral("Die neuen Felder konnten nicht angelegt werden (") + failure
-                              + QStringLiteral(").");
-                    // Without ALT_CODE an older profile's codes cannot be told from current
-                    // ones: matching them by code would change unrelated objects.
-                    if (first)
-                        return failure + QStringLiteral(" Das Profil bleibt unverändert.");
-                    newFields.clear(); // the merge goes on over the fields the table has
-                }
+        auto table = std::make_unique<maker::MYSERVER>(name, false);
+        if (!table->USED())
+            return openFailure(*table, name);
+        const bool first = !hasField(*table, altCode);
+        if (first && !m_conversion.USED())
+            return QStringLiteral("Die Tabelle hat noch die alten Schlüsselnummern, und die "
+                                  "Umschlüsselungstabelle BR_CODE.DBF fehlt.");
+        maker::Structure newFields = maker::MYSERVER::GETNEWFIELDS(m_structure, table->DBSTRUCT());
+        const maker::Structure own = maker::MYSERVER::GETNEWFIELDS(table->DBSTRUCT(), m_structure);
+        if (!newFields.isEmpty()) {
+            if (restructure(*table, name, m_structure + own, &failure)) {
+                // Opened before the old table is let go.
+                auto rebuilt = std::make_unique<maker::MYSERVER>(name, false);
+                if (!rebuilt->USED())
+                    return openFailure(*rebuilt, name);
+                table = std::move(rebuilt);
+            } else {
+                failure = QStringLiteral("Die neuen Felder konnten nicht angelegt werden (") + failure
+                          + QStringLiteral(").");
+                // Without ALT_CODE an older profile's codes cannot be told from current
+                // ones: matching them by code would change unrelated objects.
+                if (first)
+                    return failure + QStringLiteral(" Das Profil bleibt unverändert.");
+                newFields.clear(); // the merge goes on over the fields the table has
             }
         }
 
-        maker::MYSERVER profile(name, false);
-        if (!profile.USED())
-            return openFailure(profile, name);
+        maker::MYSERVER &profile = *table;
         profile.SUSPENDNOTIFICATION();
         const bool hasAltCode = hasField(profile, altCode);
         if (first && hasAltCode) {
@@ -215,6 +217,10 @@ public:
         return failure;
     }
 
+    // The master codes the last merge did not append because the profile has an object of
+    // that code of its own (a table of the older numbering only).
+    const QStringList &collisions() const { return m_collisions; }
+
 private:
     bool findObject(maker::MYSERVER &profile, bool byOldCode, const QString &key)
     {
@@ -232,10 +238,16 @@ private:
     {
         const QString key = m_master.FIELDGETTRIM(codeNr).toUpper();
         bool copyAll = true;
-        if (findObject(profile, byOldCode, key))
+        if (findObject(profile, byOldCode, key)) {
             copyAll = !profile.FIELDGET(QStringLiteral("USERMOD")).toBool();
-        else if (!profile.APPEND())
+        } else if (byOldCode && seekWhole(profile, codeNr, codeNr, key)) {
+            // An object of the older numbering holds the master's new code: codes are unique,
+            // and overwriting it would change an unrelated object.
+            m_collisions.append(key);
+            return true;
+        } else if (!profile.APPEND()) {
             return false;
+        }
         for (int k = 1; k <= m_structure.size(); ++k) {
             const QString field = m_structure.at(k - 1).name;
             const bool isNew = std::any_of(newFields.begin(), newFields.end(), [&](const maker::StructureRow &row) {
@@ -256,6 +268,7 @@ private:
     DBCODEUPDATE &m_conversion;
     UpdateProgress &m_progress;
     maker::Structure m_structure;
+    QStringList m_collisions;
 };
 
 QString prepareConversionTable()
@@ -269,6 +282,14 @@ QString prepareConversionTable()
         }
     }
     return table;
+}
+
+// What the planner is told of a master object not appended because its code was taken.
+QString collisionText(const QString &code)
+{
+    return QStringLiteral("Das Objekt ") + code
+           + QStringLiteral(" der neuen Programmversion wurde nicht übernommen: das Profil hat schon ein eigenes Objekt "
+                            "mit dieser Schlüsselnummer.");
 }
 
 } // namespace
@@ -286,6 +307,8 @@ QStringList ProfileUpdateResult::lines() const
     QStringList result;
     for (const ProfileLeft &profile : left)
         result << profile.table + QStringLiteral(": ") + profile.reason;
+    for (const CodeCollision &collision : collisions)
+        result << collision.table + QStringLiteral(": ") + collisionText(collision.code);
     return result;
 }
 
@@ -333,6 +356,8 @@ ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList 
             const QString failure = merge.merge(table);
             if (!failure.isEmpty())
                 result.left.append({name, table, failure});
+            for (const QString &code : merge.collisions())
+                result.collisions.append({name, table, code});
         }
     }
     master.RESETNOTIFICATION();
@@ -374,11 +399,23 @@ QString profileUpdateReport(const ProfileUpdateResult &result)
     if (!result.failure.isEmpty())
         return QStringLiteral("Ich konnte die Objektprofile nicht aktualisieren:\r\n") + result.failure
                + QStringLiteral("\r\n\r\n") + retry;
-    QString text = QStringLiteral("Ich konnte nicht alle Objektprofile aktualisieren:\r\n");
-    for (const ProfileLeft &profile : result.left)
-        text += QStringLiteral("\r\n") + profile.name + QStringLiteral(" (") + profile.table + QStringLiteral("): ")
-                + profile.reason;
-    return text + QStringLiteral("\r\n\r\n") + retry;
+    QString text;
+    if (!result.left.isEmpty()) {
+        text = QStringLiteral("Ich konnte nicht alle Objektprofile aktualisieren:\r\n");
+        for (const ProfileLeft &profile : result.left)
+            text += QStringLiteral("\r\n") + profile.name + QStringLiteral(" (") + profile.table
+                    + QStringLiteral("): ") + profile.reason;
+        text += QStringLiteral("\r\n\r\n") + retry;
+    }
+    if (!result.collisions.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\r\n\r\n");
+        text += QStringLiteral("Einige Objekte der neuen Programmversion habe ich nicht übernommen:\r\n");
+        for (const CodeCollision &collision : result.collisions)
+            text += QStringLiteral("\r\n") + collision.name + QStringLiteral(" (") + collision.table
+                    + QStringLiteral("): ") + collisionText(collision.code);
+    }
+    return text;
 }
 
 } // namespace catalog

@@ -45,14 +45,28 @@ struct ProfileLeft
     QString reason;
 };
 
+// A master object a profile of the older numbering did not get: the profile already has an
+// object of its own under the master's code (codes are unique in a table).
+struct CodeCollision
+{
+    QString name;
+    QString table;
+    QString code;
+};
+
 // What an update did not do: `failure` when it could not begin at all (the master table or
 // the profile table could not be opened, so no profile was touched), else the profiles it
-// left as they were or could not finish.
+// left as they were or could not finish, and the master objects it did not append because
+// their code was taken. A profile with collisions is up to date all the same: trying again
+// would find the same objects.
 struct ProfileUpdateResult
 {
     QString failure;
     QList<ProfileLeft> left;
+    QList<CodeCollision> collisions;
     bool complete() const { return failure.isEmpty() && left.isEmpty(); }
+    // Whether the planner has to be told anything.
+    bool needsReport() const { return !complete() || !collisions.isEmpty(); }
     // One line per problem, "<table>: <reason>", or the failure; for the log.
     QStringList lines() const;
 };
@@ -63,7 +77,9 @@ struct ProfileUpdateResult
 // take every master value but ALT_CODE; changed ones take only the fields new to the table;
 // a side RSFP1VSZ of 0 becomes -1. A profile table of the older numbering (no ALT_CODE
 // before the update) keeps each object's old code in ALT_CODE and is matched through the
-// code conversion table; without that table such a profile is left as it is.
+// code conversion table; without that table such a profile is left as it is. A master
+// object such a profile cannot be matched to is appended only when the profile has no
+// object of its code; otherwise it is named among the result's collisions.
 //
 // A restructured table is built under a temporary name and replaces the profile's files only
 // once every record is in it; the old files stay as <name>.BAK and <name>.BA1.
@@ -79,8 +95,8 @@ ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList 
 // UPDATE.INI.
 ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::unique_ptr<UpdateProgress>()> &makeProgress);
 
-// The box text for an update that left profiles behind: which ones and why, and that the
-// next start tries again.
+// The box text for an update that left profiles behind (which ones and why, and that the
+// next start tries again) or did not append objects whose code was taken (which ones).
 QString profileUpdateReport(const ProfileUpdateResult &result);
 
 } // namespace catalog

@@ -89,7 +89,7 @@ QStringList CHKUPDATEOBJEKTDBS()
         };
         return std::make_unique<ClosingDialog>();
     });
-    if (!result.complete())
+    if (result.needsReport())
         platform::showMessageBox(QStringLiteral("Objektprofile aktualisieren"), profileUpdateReport(result),
                                  platform::MessageIcon::Warning);
     return result.lines();

@@ -1,5 +1,6 @@
 #include "catalog/wdtafestsetz.h"
 
+#include "catalog/checkedwrite.h"
 #include "maker/myserver.h"
 #include "platform/messageservice.h"
 #include "ui/standardshellmenu.h"
@@ -41,24 +42,16 @@ bool WDTAFESTSETZ::writeUnderLock()
     maker::MYSERVER *table = SERVER();
     if (!table || !table->CHANGED())
         return true;
-    while (!table->RLOCK()) {
-        platform::MessageBoxRequest box;
-        box.caption = QStringLiteral("Änderungen speichern");
-        box.text = QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!");
-        box.icon = platform::MessageIcon::Warning;
-        box.buttons = platform::MessageButtons::RetryCancel;
-        box.owner = this;
-        if (platform::messageService().showMessage(box) != platform::MessageResult::Retry)
-            return false;
-    }
-    if (table->COMMIT())
+    switch (writeRecordChecked(this, *table, LockRefusal::OfferRetry)) {
+    case CheckedWrite::Saved:
+        // The written record stays locked until the view locks another one or closes.
+        table->RLOCK();
         return true;
-    platform::MessageBoxRequest box;
-    box.caption = QStringLiteral("Änderungen speichern");
-    box.text = QStringLiteral("Daten nicht gespeichert!\r\n") + table->STATUS();
-    box.icon = platform::MessageIcon::Error;
-    box.owner = this;
-    platform::messageService().showMessage(box);
+    case CheckedWrite::Kept:
+    case CheckedWrite::Reloaded:
+    case CheckedWrite::ReloadedDeleted:
+        break;
+    }
     return false;
 }
 

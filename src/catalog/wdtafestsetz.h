@@ -7,9 +7,11 @@ namespace catalog {
 // The master catalogue table view: a plain table window over BRNT (shared, in its index's
 // first order), caption "Brelvane Morvellian 5 - Objekte vewalten". Pending changes of the
 // current record are written under its lock before the view switches, before every move to
-// another record through the menu and toolbar, and before the window closes. A lock another
-// program holds is reported with the choice to try again or to stay: the edits are kept,
-// the view does not switch, the record does not change and the window stays open. The
+// another record through the menu and toolbar, and before the window closes, but only while
+// no other program has changed the record since it was read (writeRecordChecked). A lock
+// another program holds is reported with the choice to try again or to stay; a record
+// changed or deleted elsewhere with the offer to read it again, dropping the edits. Either
+// way the view does not switch, the record does not change and the window stays open. The
 // record and drawing commands of the standard menu do nothing here; "&Elemente anzeigen"
 // is disabled (the master table has no drawing objects).
 class WDTAFESTSETZ : public ui::STDDATAWINDOW
@@ -26,8 +28,8 @@ public:
     Q_INVOKABLE void SKIPNEXT();
     Q_INVOKABLE void SKIPPREVIOUS();
 
-    // Writes the current record's pending changes under its lock; false when the user gave
-    // up on a refused lock (nothing written, the changes kept).
+    // Writes the current record's pending changes under its lock; false when nothing was
+    // written (the changes kept, or dropped for the record as another program left it).
     bool writeUnderLock();
 
 protected:

@@ -1,11 +1,13 @@
 #include "catalog/wdtaobjverw.h"
 
+#include "catalog/checkedwrite.h"
 #include "maker/ui/fieldbinder.h"
 
 #include "catalog/catalogpictures.h"
 #include "catalog/pages/pageform.h"
 #include "catalog/catalogshell.h"
 #include "catalog/catalogtree.h"
+#include "catalog/checkedwrite.h"
 #include "catalog/companion.h"
 #include "catalog/designationexchange.h"
 #include "catalog/exportdialogs.h"
@@ -734,46 +736,25 @@ bool WDTAOBJVERW::writeRecord()
 {
     if (!m_table->USED() || m_table->ISEOF())
         return true;
-    const QString saveCaption = QStringLiteral("Änderungen speichern");
-    switch (m_table->COMMITCHECKED()) {
-    case maker::CheckedCommit::Saved:
+    switch (writeRecordChecked(this, *m_table, LockRefusal::Warn)) {
+    case CheckedWrite::Saved:
         return true;
-    case maker::CheckedCommit::Locked:
-        warn(saveCaption, QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+    case CheckedWrite::Kept:
         return false;
-    case maker::CheckedCommit::ChangedElsewhere:
-        offerReload(false);
+    case CheckedWrite::Reloaded:
+        reloaded(false);
         return false;
-    case maker::CheckedCommit::DeletedElsewhere:
-        offerReload(true);
+    case CheckedWrite::ReloadedDeleted:
+        reloaded(true);
         return false;
-    case maker::CheckedCommit::Failed:
-        break;
     }
-    warn(saveCaption, QStringLiteral("Daten nicht gespeichert!\r\n") + m_table->STATUS());
     return false;
 }
 
-void WDTAOBJVERW::offerReload(bool deleted)
+void WDTAOBJVERW::reloaded(bool deleted)
 {
-    const QString code = m_table->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed();
-    platform::MessageBoxRequest box;
-    box.caption = QStringLiteral("Änderungen speichern");
-    box.text = QStringLiteral("Das Objekt ") + code + QStringLiteral(" wurde inzwischen in einem anderen Programm ")
-               + (deleted ? QStringLiteral("gelöscht.") : QStringLiteral("geändert."))
-               + QStringLiteral("\r\nIch habe Ihre Änderungen nicht gespeichert, damit nichts überschrieben wird.")
-               + QStringLiteral("\r\n\r\n")
-               + (deleted ? QStringLiteral("Soll ich die Objektliste neu laden?")
-                          : QStringLiteral("Soll ich das Objekt neu laden?"))
-               + QStringLiteral(" Ihre Änderungen gehen dabei verloren.");
-    box.icon = platform::MessageIcon::Warning;
-    box.buttons = platform::MessageButtons::YesNo;
-    box.owner = this;
-    if (platform::messageService().showMessage(box) != platform::MessageResult::Yes)
-        return; // the changes stay for the user to look at; saving them stays refused
     m_changed = false;
     m_rebuildTree = false;
-    m_table->REFRESH();
     button(QStringLiteral("PBSAVE"))->setEnabled(false);
     // The other program may have given the object another designation or code: the tree is
     // rebuilt, once the command that saved has finished with its items, on the object again

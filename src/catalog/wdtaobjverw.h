@@ -212,11 +212,11 @@ private:
     void step(int direction);
     bool codeExists(const QString &code);
     // Writes the current record under its lock unless another program changed or deleted it
-    // since it was read; says why when nothing was written (false).
+    // since it was read (writeRecordChecked); says why when nothing was written (false).
     bool writeRecord();
-    // Tells the user that another program changed or deleted the record, so his changes were
-    // not saved, and on Yes drops them and loads the record (or the catalogue) again.
-    void offerReload(bool deleted);
+    // After the user dropped his edits for the record another program changed or deleted:
+    // the window shows the record (or the catalogue) again.
+    void reloaded(bool deleted);
     void selectCurrentCode();
     void warn(const QString &caption, const QString &text);
     void tableUnusable();

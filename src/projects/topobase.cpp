@@ -2,25 +2,13 @@
 
 #include "acad/acadglobals.h"
 #include "acad/acadsendcommand.h"
+#include "core/topobasebridge.h"
 #include "maker/mydir.h"
 #include "platform/automation/error.h"
 #include "platform/automation/object.h"
 #include "platform/messageservice.h"
 
 namespace projects {
-
-namespace {
-
-void bridgeMissing()
-{
-    platform::MessageBoxRequest box;
-    box.caption = QStringLiteral("Topobase");
-    box.text = QStringLiteral("Die Topobase-Anbindung ist nicht installiert!");
-    box.icon = platform::MessageIcon::Information;
-    platform::messageService().showMessage(box);
-}
-
-} // namespace
 
 void WRITE2TB(TopobaseBridge *bridge, QObject *owner, const QString &workDirectory,
               const std::function<QString()> &askPassword)
@@ -29,7 +17,7 @@ void WRITE2TB(TopobaseBridge *bridge, QObject *owner, const QString &workDirecto
     if (password.trimmed().isEmpty())
         return;
     if (!bridge) {
-        bridgeMissing();
+        core::tellTopobaseBridgeMissing();
         return;
     }
     bridge->showExportDialog(owner, password, workDirectory);
@@ -38,7 +26,7 @@ void WRITE2TB(TopobaseBridge *bridge, QObject *owner, const QString &workDirecto
 void TBDWT(TopobaseBridge *bridge, const QString &gfkFolder)
 {
     if (!bridge) {
-        bridgeMissing();
+        core::tellTopobaseBridgeMissing();
         return;
     }
     bridge->createTemplate(gfkFolder);

@@ -46,6 +46,16 @@ bool equalsIgnoringCase(const std::string &a, const std::string &b)
            });
 }
 
+// Whether the path still names the file `fd` has open: false once it was replaced (a rename
+// over it) or removed.
+bool stillAtPath(int fd, const std::filesystem::path &path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
+           && opened.st_ino == named.st_ino;
+}
+
 } // namespace
 
 File::File(File &&other) noexcept { *this = std::move(other); }
@@ -350,8 +360,15 @@ bool detail::rangeLockedElsewhere(int fd, std::uint64_t offset, std::uint64_t le
 bool File::tryOpenLock(LockType type)
 {
     for (;;) {
-        if (::flock(m_fd, (type == LockType::Write ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
-            return true;
+        if (::flock(m_fd, (type == LockType::Write ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
+            // A program that rebuilds a table holds the old file until the new one has taken
+            // its name. A handle that got the old file before that, and its lock only after,
+            // would work on a file nobody reads any more: that counts as a conflict.
+            if (stillAtPath(m_fd, m_path))
+                return true;
+            ::flock(m_fd, LOCK_UN);
+            return false;
+        }
         if (errno == EWOULDBLOCK)
             return false;
         if (errno != EINTR)

@@ -9,6 +9,7 @@
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +161,7 @@ TEST_F(CatalogOpeningTest, SavingEmptyNewPasswordsRemovesTheLock)
     dialog.SLEPWNEW()->clear();
     EXPECT_TRUE(dialog.PBSAVEBUTTON()->isEnabled());
     dialog.PBSAVE();
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.RESULT() == 1; }, 5000)) << "saved once the check agrees";
     EXPECT_EQ(storedPassword(), "");
     m_typed = std::nullopt;
     EXPECT_TRUE(open());
@@ -192,10 +196,68 @@ TEST_F(CatalogOpeningTest, HashedOldPasswordIsCheckedWhenTypingPauses)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(passwordMatches(storedPassword(), "Geheim"));
 
-    // Leaving the field checks at once.
+    // Leaving the field checks at once; "&Sichern" pressed meanwhile saves once it is right.
     QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_M);
     QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_Return);
+    dialog.PBSAVEBUTTON()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.RESULT() == 1; }, 5000));
     EXPECT_TRUE(dialog.SLEPWNEW()->isEnabled());
+    EXPECT_TRUE(passwordMatches(storedPassword(), "Neu"));
+}
+
+// Checking a hashed password takes a good part of a second: the dialog answers meanwhile.
+TEST_F(CatalogOpeningTest, TheDialogKeepsAnsweringWhileTheOldPasswordIsChecked)
+{
+    ASSERT_TRUE(storePassword("Geheim"));
+    WDLGOBJVERWSECURITY dialog(nullptr);
+    dialog.show();
+    QTest::keyClicks(dialog.SLEPWOLD(), "Geheim");
+    std::optional<bool> openWhenAnswered;
+    QTimer::singleShot(0, &dialog, [&] { openWhenAnswered = dialog.SLEPWNEW()->isEnabled(); });
+    QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_Return); // leaving the field starts the check
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.SLEPWNEW()->isEnabled(); }, 5000));
+    ASSERT_TRUE(openWhenAnswered.has_value());
+    EXPECT_FALSE(*openWhenAnswered) << "the event came only after the check";
+
+    // What is typed while a check runs is checked after it: the last text counts.
+    QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_X);
+    QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_Return); // "GeheimX" is being checked
+    EXPECT_FALSE(dialog.SLEPWNEW()->isEnabled());
+    QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_Backspace);
+    QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.SLEPWNEW()->isEnabled(); }, 5000));
+}
+
+// A settings store that cannot be written (here: its lock cannot be taken, as another program
+// would hold it) keeps the dialog open and says why; the lock stays as it was.
+TEST_F(CatalogOpeningTest, APasswordThatCannotBeStoredIsReportedAndTheDialogStaysOpen)
+{
+    ASSERT_TRUE(storePassword("Geheim"));
+    const QString before = storedPassword();
+    WDLGOBJVERWSECURITY dialog(nullptr);
+    dialog.show();
+    dialog.SLEPWOLD()->setText("Geheim");
+    QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&dialog] { return dialog.SLEPWNEW()->isEnabled(); }, 5000));
+    dialog.SLEPWNEW()->setText("Neu");
+    dialog.SLEPWNEWCONFIRM()->setText("Neu");
+    const QString lock = m_installation.localMachineHiveFile() + ".lock";
+    ASSERT_TRUE(QDir().mkpath(lock));
+    dialog.PBSAVEBUTTON()->click();
+    ASSERT_TRUE(QDir(lock).removeRecursively());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.RESULT(), 1);
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes()[0].caption, "Objektverwaltung - Sicherheit");
+    EXPECT_EQ(m_boxes.boxes()[0].icon, platform::MessageIcon::Error);
+    EXPECT_TRUE(m_boxes.boxes()[0].text.startsWith("Ich konnte das neue Passwort nicht speichern.\r\nDie Einstellung "
+                                                   "konnte nicht in " + m_installation.localMachineHiveFile()
+                                                   + " gespeichert werden: die Datei ist gesperrt"))
+        << qPrintable(m_boxes.boxes()[0].text);
+    EXPECT_TRUE(m_boxes.boxes()[0].text.endsWith("\r\nEs gilt weiter das bisherige Passwort."));
+    EXPECT_EQ(storedPassword(), before);
+
+    // Once the store can be written the same dialog stores it.
     dialog.PBSAVEBUTTON()->click();
     EXPECT_EQ(dialog.RESULT(), 1);
     EXPECT_TRUE(passwordMatches(storedPassword(), "Neu"));

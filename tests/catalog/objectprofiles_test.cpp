@@ -228,6 +228,45 @@ TEST_F(ObjectProfileTest, PlainExportsNeverWriteThroughTheProgramsTables)
     EXPECT_EQ(dbkFiles(), files);
 }
 
+TEST_F(ObjectProfileTest, WhileTheProfileListCannotBeReadNoExportWritesAProfilesTableName)
+{
+    const QList<Object> planung = objectsOf(dbk("BRNT0001.DBF"));
+    const QString locked = "Die Liste der Objektprofile OBJPROF.DBF kann nicht gelesen werden: "
+                           + maker::failureText(maker::ServerError::Locked);
+    QString error;
+    {
+        // Another program holds the profile list exclusively.
+        QProcess holder;
+        holder.start(BMV_PEER, {m_install.dbk(), "hold", "OBJPROF", "exclusive"});
+        ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+        ASSERT_EQ(holder.readLine().trimmed(), "open");
+
+        maker::dbFestsetz standard("BRNT");
+        ASSERT_TRUE(standard.SEEK("01101", true));
+        EXPECT_FALSE(exportDesignation(standard, dbk("brnt0001.fed"), ExportForm::Table, &error));
+        EXPECT_EQ(error, programTableRefusal(dbk("BRNT0001.DBF"), locked));
+        EXPECT_EQ(error, "Die Datei " + dbk("BRNT0001.DBF") + " könnte die Tabelle eines Objektprofils sein und darf "
+                         "nicht überschrieben werden.\r\n" + locked + "\r\nBitte wählen Sie einen anderen Dateinamen.");
+        EXPECT_FALSE(exportProfile("BRNT", dbk("BRNT0001.OED"), ExportForm::Table, &error));
+        EXPECT_EQ(error, programTableRefusal(dbk("BRNT0001.FPT"), locked));
+        // A name no profile's table can have is still an ordinary export file.
+        ASSERT_TRUE(exportDesignation(standard, dbk("Auszug.FED"), ExportForm::Table, &error)) << qPrintable(error);
+        EXPECT_EQ(objectsOf(dbk("Auszug.DBF")).size(), 1);
+        holder.closeWriteChannel();
+        ASSERT_TRUE(holder.waitForFinished(10000));
+    }
+    EXPECT_EQ(objectsOf(dbk("BRNT0001.DBF")), planung);
+
+    // A damaged profile list: cut inside its header.
+    ASSERT_TRUE(QFile::resize(dbk("OBJPROF.DBF"), 20));
+    maker::dbFestsetz standard("BRNT");
+    ASSERT_TRUE(standard.SEEK("01101", true));
+    EXPECT_FALSE(exportDesignation(standard, dbk("BRNT0002.FED"), ExportForm::Table, &error));
+    EXPECT_TRUE(error.contains("OBJPROF.DBF kann nicht gelesen werden")) << qPrintable(error);
+    EXPECT_FALSE(QFileInfo::exists(dbk("BRNT0002.DBF")));
+    EXPECT_EQ(objectsOf(dbk("BRNT0001.DBF")), planung);
+}
+
 TEST_F(ObjectProfileTest, ANewProfilePassesOverTableNamesThatAreTaken)
 {
     const QList<Object> planung = objectsOf(dbk("BRNT0001.DBF"));

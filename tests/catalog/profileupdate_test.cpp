@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,38 @@ TEST_F(ProfileUpdateTest, AProfileOfTheOlderNumberingIsMatchedThroughTheConversi
     EXPECT_TRUE(QFile::exists(m_dbk + "BR_CODE.CDX"));
 }
 
+TEST_F(ProfileUpdateTest, AnOlderProfilesOwnObjectUnderAMasterCodeIsKeptAndNamed)
+{
+    Structure withoutAltCode = master;
+    withoutAltCode.removeAt(3);
+    writeTable("BRNT", master, {{"1100", "Wohnbaufläche", false, "", 1}, {"1300", "Gewerbe neu", false, "", 1}});
+    // 1300 of the older numbering is another object than the master's 1300.
+    writeTable("BRNT0001", withoutAltCode, {{"0815", "alt Wohnen", false, "", 1}, {"1300", "alt Eigenes", false, "", 1}});
+    addProfile(1, "Standard", "BRNT0001");
+    ASSERT_TRUE(MYSERVER::CREATE(m_dbk + "BR_CODE.DBF", {{"CODE_MOR", "C", 20, 0}, {"CODE_14", "C", 20, 0}}));
+    {
+        MYSERVER codes(m_dbk + "BR_CODE.DBF");
+        ASSERT_TRUE(codes.APPEND());
+        codes.FIELDPUT("CODE_MOR", "1100");
+        codes.FIELDPUT("CODE_14", "0815");
+        ASSERT_TRUE(codes.CLOSE());
+    }
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+
+    const catalog::ProfileUpdateResult result =
+        catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+    EXPECT_TRUE(result.complete());
+    ASSERT_EQ(result.collisions.size(), 1);
+    EXPECT_EQ(result.collisions[0].code, "1300");
+    EXPECT_TRUE(result.needsReport());
+    EXPECT_EQ(catalog::profileUpdateReport(result),
+              "Einige Objekte der neuen Programmversion habe ich nicht übernommen:\r\n\r\nStandard (BRNT0001): Das "
+              "Objekt 1300 der neuen Programmversion wurde nicht übernommen: das Profil hat schon ein eigenes Objekt "
+              "mit dieser Schlüsselnummer.");
+    EXPECT_EQ(records("BRNT0001"), lines({"1100|Wohnbaufläche|false|0815|1|||-", "1300|alt Eigenes|false|1300|1|||-"}));
+    EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI")) << "trying again would find the same object";
+}
+
 TEST_F(ProfileUpdateTest, WithoutTheConversionTableAnOlderProfileIsLeftAsItIs)
 {
     Structure withoutAltCode = master;
@@ -343,4 +376,49 @@ TEST_F(ProfileUpdateTest, AProfileOpenElsewhereStaysPendingAndIsUpdatedAtTheNext
     EXPECT_EQ(records("BRNT0001"), lines({"1100|vom Planer, ohne Kennung|false||1|Master|n1|-"}));
     EXPECT_EQ(records("BRNT0002"), lines({"1100|Wohnbaufläche neu|false||1|Master|n1|-"}));
     EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+}
+
+// Another program appends to a profile table whenever it can open it, while the update gives
+// the table new fields: every record it committed is in the table afterwards, none went with
+// the old files.
+TEST_F(ProfileUpdateTest, NothingAnotherProgramWritesIsLostWhileAProfileTableIsRebuilt)
+{
+    writeTable("BRNT", master, {{"1100", "Wohnbaufläche", false, "", 1, "Master", "n1"}});
+    Structure older = master.mid(0, 6);
+    older.append({"KEY", "C", 20, 0});
+    older.append({"N", "N", 10, 0});
+    // Big enough that copying the old files takes a while.
+    QList<Object> objects;
+    for (int i = 0; i < 1500; ++i)
+        objects.append({QString("9%1").arg(i, 4, 10, QChar('0')), "Planer", true, "", 1, QString(4000, u'x')});
+    writeTable("BRNT0001", older, objects);
+    addProfile(1, "Standard", "BRNT0001");
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+
+    QProcess other;
+    other.start(BMV_PEER, {m_dbk, "appendeach", "BRNT0001", "P"});
+    ASSERT_TRUE(other.waitForReadyRead(10000)) << other.readAllStandardError().toStdString();
+    ASSERT_EQ(other.readLine().trimmed(), "ready");
+    other.write("\n");
+    ASSERT_TRUE(other.waitForBytesWritten(10000));
+    ASSERT_TRUE(other.waitForReadyRead(10000));
+    // A moment the other program has the table open leaves the profile for the next start.
+    for (int start = 0; start < 100 && QFile::exists(m_dbk + "UPDATE.INI"); ++start)
+        update();
+    other.kill();
+    other.waitForFinished(10000);
+    EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+
+    int committed = 0;
+    for (const QByteArray &line : other.readAllStandardOutput().split('\n'))
+        if (line.startsWith("committed "))
+            committed = line.mid(10).toInt();
+    ASSERT_GT(committed, 0);
+    MYSERVER table(m_dbk + "BRNT0001");
+    ASSERT_GT(table.FIELDPOS("NEUFELD"), 0) << "the table was rebuilt";
+    QSet<QString> keys;
+    for (table.GOTOP(); !table.ISEOF(); table.SKIP())
+        keys.insert(table.FIELDGETTRIM("KEY"));
+    for (int n = 1; n <= committed; ++n)
+        EXPECT_TRUE(keys.contains(QString("P%1").arg(n, 6, 10, QChar('0')))) << "record " << n << " of " << committed;
 }

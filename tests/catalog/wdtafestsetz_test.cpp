@@ -108,3 +108,47 @@ TEST_F(MasterTableViewTest, ALockHeldElsewhereKeepsTheEditsAndTheWindowUntilItIs
     EXPECT_EQ(stored("01000"), "gesperrt geändert");
     EXPECT_EQ(m_boxes.boxes().size(), 4);
 }
+
+TEST_F(MasterTableViewTest, ARecordAnotherProgramChangedIsNotOverwrittenAndCanBeReadAgain)
+{
+    QPointer<WDTAFESTSETZ> view = WDTAFESTSETZ::open(nullptr);
+    ASSERT_NE(view, nullptr);
+    view->VIEWTABLE();
+    view->SERVER()->FIELDPUT("TYPUS", "hier geändert");
+    // Meanwhile another program writes another field of the same record.
+    QProcess other;
+    other.start(BMV_PEER, {m_install.dbk(), "put", "BRNT", "1", "BEFEHL", "C:ANDERS"});
+    ASSERT_TRUE(other.waitForFinished(10000));
+    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+
+    const auto befehl = [this] {
+        maker::MYSERVER file("BRNT", true, true);
+        return file.FIELDGETTRIM("BEFEHL");
+    };
+    const QString offer = "Das Objekt 01000 wurde inzwischen in einem anderen Programm geändert.\r\nIch habe Ihre "
+                          "Änderungen nicht gespeichert, damit nichts überschrieben wird.\r\n\r\nSoll ich das Objekt "
+                          "neu laden? Ihre Änderungen gehen dabei verloren.";
+    m_boxes.script({MessageResult::No, MessageResult::Yes});
+    view->VIEWFORM();
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes()[0].caption, "Änderungen speichern");
+    EXPECT_EQ(m_boxes.boxes()[0].text, offer);
+    EXPECT_EQ(view->currentView(), maker::MYDATAWINDOW::View::Browse) << "no switch without the write";
+    EXPECT_EQ(view->SERVER()->FIELDGETTRIM("TYPUS"), "hier geändert") << "the edits stay to be looked at";
+    EXPECT_EQ(stored("01000"), "vorher");
+    EXPECT_EQ(befehl(), "C:ANDERS");
+
+    // Yes drops the edits and shows the record as the other program left it.
+    view->VIEWFORM();
+    ASSERT_EQ(m_boxes.boxes().size(), 2);
+    EXPECT_EQ(m_boxes.boxes()[1].text, offer);
+    EXPECT_EQ(view->SERVER()->FIELDGETTRIM("TYPUS"), "vorher");
+    EXPECT_EQ(view->SERVER()->FIELDGETTRIM("BEFEHL"), "C:ANDERS");
+    EXPECT_FALSE(view->SERVER()->CHANGED());
+    view->VIEWFORM();
+    EXPECT_EQ(view->currentView(), maker::MYDATAWINDOW::View::Form);
+    EXPECT_EQ(befehl(), "C:ANDERS");
+    EXPECT_EQ(stored("01000"), "vorher");
+    EXPECT_EQ(m_boxes.boxes().size(), 2);
+    delete view.data();
+}

@@ -99,7 +99,7 @@ protected:
         };
         dialogs.askSecret = [this](QWidget *, const QString &prompt) -> std::optional<QString> {
             m_prompts.append(prompt);
-            return QString();
+            return m_secret;
         };
         dialogs.chooseRecord = [this](QWidget *, const QString &, maker::MYSERVER &, const QStringList &fields) {
             m_chosenFields = fields;
@@ -152,6 +152,7 @@ protected:
     platform::RecordingMessageService m_boxes;
     std::unique_ptr<WDTAOBJVERW> m_window;
     std::deque<QString> m_typed;
+    QString m_secret;
     QStringList m_prompts;
     quint32 m_choice = 0;
     QStringList m_chosenFields;
@@ -654,6 +655,17 @@ TEST_F(CatalogWindowTest, TopobaseWithoutPasswordDoesNothing)
     EXPECT_TRUE(m_boxes.boxes().isEmpty());
 }
 
+TEST_F(CatalogWindowTest, TopobaseWithAPasswordSaysTheBridgeIsNotInstalled)
+{
+    WDTAOBJVERW &window = open();
+    m_secret = "geheim";
+    window.PBTOPOBASE();
+    EXPECT_EQ(m_prompts, QStringList{"Bitte geben Sie das Passwort für die Topobase ein"});
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes()[0].caption, "Topobase");
+    EXPECT_EQ(m_boxes.boxes()[0].text, "Die Topobase-Anbindung ist nicht installiert!");
+}
+
 } // namespace
 
 TEST_F(CatalogWindowTest, DesignationExportAndImportRoundTripInBothForms)
@@ -759,4 +771,28 @@ TEST_F(CatalogWindowTest, ThePlainDesignationExportAsksAboutTheFilesItWritesAndN
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), "vorher");
     EXPECT_FALSE(QFileInfo::exists(usr + "/da.FPT"));
+}
+
+TEST_F(CatalogWindowTest, WhileAnotherProgramHoldsTheProfileListTheExportRefusesAProfilesTableName)
+{
+    const QString dbk = m_installation.dbk();
+    WDTAOBJVERW &window = open();
+    window.SELECTOBJECT("01101");
+    QProcess holder;
+    holder.start(BMV_PEER, {dbk, "hold", "OBJPROF", "exclusive"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(holder.readLine().trimmed(), "open");
+
+    // BRNT0001.FED as a table would write BRNT0001.DBF, the profile "Eins"'s table.
+    m_files = {{dbk + "/BRNT0001.FED", 2}};
+    m_boxes.script({MessageResult::Ok});
+    window.PBEXPORT();
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes()[0].text,
+              "Die Datei " + dbk + "/BRNT0001.DBF könnte die Tabelle eines Objektprofils sein und darf nicht "
+              "überschrieben werden.\r\nDie Liste der Objektprofile OBJPROF.DBF kann nicht gelesen werden: Die Tabelle "
+              "oder der Datensatz ist von einem anderen Programm gesperrt.\r\nBitte wählen Sie einen anderen Dateinamen.");
+    EXPECT_FALSE(QFileInfo::exists(dbk + "/BRNT0001.DBF"));
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
 }

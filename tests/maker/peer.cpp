@@ -6,6 +6,9 @@
 //   peer DIR appendsplit TABLE PREFIX    as appendforever, but the program kills itself in
 //                                        the middle of the first index page split after
 //                                        record 300, after the first of its page writes
+//   peer DIR appendeach TABLE PREFIX     until killed: open the table (as soon as it can be
+//                                        opened), append one record, close it, pause 2 ms;
+//                                        "committed N" after each close
 //   peer DIR hold TABLE shared|exclusive open, print "open", wait for a line on stdin
 //   peer DIR newid KEY COUNT             COUNT numbers of the counter KEY, one a line
 //   peer DIR put TABLE RECNO FIELD TEXT  write TEXT into FIELD of record RECNO
@@ -17,7 +20,9 @@
 #include "maker/myserver.h"
 #include "xbase/cdx.h"
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include <cstdio>
 #include <iostream>
@@ -84,6 +89,22 @@ int main(int argc, char **argv)
             if (!appendOne(server, prefix, n))
                 return failed(server.STATUS());
             std::cout << "committed " << n << std::endl;
+        }
+    }
+    if (command == "appendeach" && argc == 5) {
+        const QString prefix = QString::fromLocal8Bit(argv[4]);
+        waitForGo();
+        for (long n = 1;; ++n) {
+            for (;;) {
+                MYSERVER server(table);
+                if (server.USED()) {
+                    if (!appendOne(server, prefix, n) || !server.CLOSE())
+                        return failed(server.STATUS());
+                    break;
+                }
+            }
+            std::cout << "committed " << n << std::endl;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
     if (command == "hold" && argc == 5) {

@@ -244,14 +244,31 @@ QString PatternFile::path() const
 QList<PatternFile> patternFiles(const QStringList &folders)
 {
     QList<PatternFile> files;
+    QStringList listed;
     for (const QString &entry : folders) {
         if (entry.trimmed().isEmpty())
             continue;
         const QString folder = supportFolderOnDisk(entry.trimmed());
+        if (listed.contains(folder))
+            continue;
+        listed.append(folder);
         for (const maker::MyDirEntry &file : maker::MyDir(folder + QStringLiteral("*.PAT")))
             files.append({file.name, folder});
     }
     return files;
+}
+
+QStringList patternFileTexts(const QList<PatternFile> &files)
+{
+    QStringList texts;
+    for (const PatternFile &file : files) {
+        const auto sameName = [&file](const PatternFile &other) {
+            return other.fileName.compare(file.fileName, Qt::CaseInsensitive) == 0;
+        };
+        const bool repeated = std::count_if(files.begin(), files.end(), sameName) > 1;
+        texts.append(repeated ? file.fileName + QStringLiteral(" (") + file.folder + u')' : file.fileName);
+    }
+    return texts;
 }
 
 QList<PatternItem> patternItems(const platform::HatchPatternFile &file)

@@ -127,8 +127,13 @@ struct PatternFile
 };
 // The files whose names end in ".pat" (any case) in each of the support folders (found as
 // supportFolderOnDisk finds them), folder by folder, each folder's in name order ignoring
-// case; empty entries and folders that do not exist are skipped.
+// case; empty entries, folders that do not exist and folders listed before (entries that
+// differ only in case may name the same folder) are skipped.
 QList<PatternFile> patternFiles(const QStringList &folders);
+// What the file list shows of each file: its name, and where another file of the list has
+// the same name (any case), the name followed by its folder in parentheses, so the rows can
+// be told apart.
+QStringList patternFileTexts(const QList<PatternFile> &files);
 
 // A pattern as the pattern list shows it: "<name> (<description>)", or the bare name.
 struct PatternItem

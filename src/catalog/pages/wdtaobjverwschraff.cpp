@@ -123,7 +123,7 @@ WDTAOBJVERWSCHRAFF::WDTAOBJVERWSCHRAFF(WDTAOBJVERW *window) : WDTAOBJVERWSCHRAFF
     connect(m_files, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
         if (!item)
             return;
-        m_patternFile = item->data(Qt::UserRole).toString() + item->text();
+        m_patternFile = item->data(Qt::UserRole).toString();
         READSCHRAFFMUSTER(m_patternFile);
     });
     connect(m_patterns, &QListWidget::itemDoubleClicked, this,
@@ -199,10 +199,11 @@ void WDTAOBJVERWSCHRAFF::FILLFILELIST()
             folders = path.text().split(u';');
     }
     const QList<PatternFile> files = patternFiles(folders);
+    const QStringList texts = patternFileTexts(files);
     m_files->clear();
-    for (const PatternFile &file : files) {
-        auto *item = new QListWidgetItem(file.fileName);
-        item->setData(Qt::UserRole, file.folder);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        auto *item = new QListWidgetItem(texts.at(i));
+        item->setData(Qt::UserRole, files.at(i).path());
         m_files->addItem(item);
     }
     if (status.isEmpty() && files.isEmpty())

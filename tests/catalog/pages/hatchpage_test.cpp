@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,14 +90,22 @@ TEST_F(HatchPageTest, FilesOfEverySupportFolderAndThePatternsOfTheChosenOne)
     attach();
     supportPath();
     open("SCHRAFFUR");
-    EXPECT_EQ(texts(hatch().LSTFILES()), (QStringList{"Extra.PAT", "plan.pat", "plan.pat"}));
+    // The two folders' plan.pat are told apart by their folders.
+    const QStringList shown = texts(hatch().LSTFILES());
+    const QString first = "plan.pat (" + m_first.path() + "/)";
+    const QString second = "plan.pat (" + m_second.path() + "/)";
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()), (QSet<QString>{"Extra.PAT", first, second}));
+    EXPECT_EQ(shown.size(), 3);
     EXPECT_TRUE(hatch().fileStatus()->isHidden());
-    chooseFile(2);
-    const QString second = hatch().currentPatternFile();
-    chooseFile(1);
-    EXPECT_NE(hatch().currentPatternFile(), second); // the same name read from its own folder
-    EXPECT_TRUE(hatch().currentPatternFile() == m_first.filePath("plan.pat")
-                || hatch().currentPatternFile() == m_second.filePath("plan.pat"));
+    for (int row = 0; row < 3; ++row) {
+        if (shown.at(row) == "Extra.PAT")
+            continue;
+        chooseFile(row);
+        // Each row reads its own folder's file.
+        EXPECT_EQ(hatch().currentPatternFile(),
+                  (shown.at(row) == first ? m_first : m_second).filePath("plan.pat"));
+    }
+    chooseFile(int(shown.indexOf(first)));
     EXPECT_EQ(texts(hatch().LSTMUSTER()), (QStringList{"LEER", "SCHRAEG (Schräge Linien)", "ZIEGEL (Mauerwerk)"}));
     EXPECT_EQ(hatch().LSTMUSTER()->item(2)->data(Qt::UserRole).toString(), "ZIEGEL");
 

@@ -282,6 +282,11 @@ TEST(HatchRules, PatternFilesOfEveryFolderInOrderAndTheirItems)
     EXPECT_EQ(files.at(2).fileName, "Demo.PAT");
     EXPECT_EQ(files.at(2).folder, QDir(second.path()).absolutePath() + "/");
     EXPECT_EQ(files.at(2).path(), second.filePath("Demo.PAT"));
+    // The name both folders hold shows its folder, so the two rows differ.
+    EXPECT_EQ(patternFileTexts(files),
+              (QStringList{"b.pat", "Demo.PAT (" + files.at(1).folder + ")", "Demo.PAT (" + files.at(2).folder + ")"}));
+    // A folder named twice, in other capitals, is listed once.
+    EXPECT_EQ(patternFiles({first.path(), first.path().toUpper()}).size(), 2);
 
     // A support folder spelled in other capitals than the disk's: listed from the folder the
     // block lookup finds.

@@ -1,0 +1,70 @@
+#include "catalog/checkedwrite.h"
+
+#include "platform/messageservice.h"
+
+#include <QWidget>
+
+namespace catalog {
+
+namespace {
+
+const QString saveCaption = QStringLiteral("Änderungen speichern");
+
+platform::MessageResult tell(QWidget *owner, const QString &text, platform::MessageButtons buttons)
+{
+    platform::MessageBoxRequest box;
+    box.caption = saveCaption;
+    box.text = text;
+    box.icon = platform::MessageIcon::Warning;
+    box.buttons = buttons;
+    box.owner = owner;
+    return platform::messageService().showMessage(box);
+}
+
+bool reloadWanted(QWidget *owner, const QString &code, bool deleted)
+{
+    const QString text = QStringLiteral("Das Objekt ") + code + QStringLiteral(" wurde inzwischen in einem anderen Programm ")
+                         + (deleted ? QStringLiteral("gelöscht.") : QStringLiteral("geändert."))
+                         + QStringLiteral("\r\nIch habe Ihre Änderungen nicht gespeichert, damit nichts überschrieben wird.")
+                         + QStringLiteral("\r\n\r\n")
+                         + (deleted ? QStringLiteral("Soll ich die Objektliste neu laden?")
+                                    : QStringLiteral("Soll ich das Objekt neu laden?"))
+                         + QStringLiteral(" Ihre Änderungen gehen dabei verloren.");
+    return tell(owner, text, platform::MessageButtons::YesNo) == platform::MessageResult::Yes;
+}
+
+} // namespace
+
+CheckedWrite writeRecordChecked(QWidget *owner, maker::MYSERVER &table, LockRefusal onLock)
+{
+    for (;;) {
+        const maker::CheckedCommit outcome = table.COMMITCHECKED();
+        switch (outcome) {
+        case maker::CheckedCommit::Saved:
+            return CheckedWrite::Saved;
+        case maker::CheckedCommit::Locked: {
+            const QString refused = QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!");
+            if (onLock == LockRefusal::Warn) {
+                tell(owner, refused, platform::MessageButtons::Ok);
+                return CheckedWrite::Kept;
+            }
+            if (tell(owner, refused, platform::MessageButtons::RetryCancel) != platform::MessageResult::Retry)
+                return CheckedWrite::Kept;
+            continue;
+        }
+        case maker::CheckedCommit::ChangedElsewhere:
+        case maker::CheckedCommit::DeletedElsewhere: {
+            const bool deleted = outcome == maker::CheckedCommit::DeletedElsewhere;
+            if (!reloadWanted(owner, table.FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed(), deleted))
+                return CheckedWrite::Kept; // the edits stay for the user to look at; saving them stays refused
+            table.REFRESH();
+            return deleted ? CheckedWrite::ReloadedDeleted : CheckedWrite::Reloaded;
+        }
+        case maker::CheckedCommit::Failed:
+            tell(owner, QStringLiteral("Daten nicht gespeichert!\r\n") + table.STATUS(), platform::MessageButtons::Ok);
+            return CheckedWrite::Kept;
+        }
+    }
+}
+
+} // namespace catalog
