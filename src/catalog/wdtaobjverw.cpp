@@ -880,7 +880,10 @@ void WDTAOBJVERW::PBEXPORT()
     QCoreApplication::processEvents();
     progress.SHOW();
     QString error;
-    const bool exported = exportDesignation(*m_table, answer.file, form, &error);
+    bool exported = false;
+    const QString tableFile = m_table->FILESPEC();
+    const quint32 record = m_table->RECNO();
+    progress.RUN([&] { exported = exportDesignationRecord(tableFile, record, answer.file, form, &error); });
     progress.ENDDIALOG();
     if (!exported)
         warnBox(this, caption, QStringLiteral("Die Festsetzung konnte nicht exportiert werden!\r\n") + error);
@@ -905,18 +908,19 @@ void WDTAOBJVERW::PBIMPORT()
 
     QString error;
     QTemporaryDir folder;
-    const QString tableFile = folder.isValid() ? exportedTable(file, folder.path(), &error) : QString();
+    QString tableFile;
+    if (folder.isValid())
+        progress.RUN([&] {
+            tableFile = importableTable(file, folder.path(), QStringLiteral("Die Datei enthält keine Festsetzung."), {},
+                                        &error);
+        });
+    else
+        error = folder.errorString();
     std::unique_ptr<maker::MYSERVER> source;
-    if (!tableFile.isEmpty()) {
+    if (error.isEmpty()) {
         source = std::make_unique<maker::MYSERVER>(tableFile, true, true);
         if (!source->USED())
             error = source->STATUS();
-        else if (source->FIELDPOS(QStringLiteral("CODE_NR")) == 0)
-            error = QStringLiteral("Die Datei enthält keine Festsetzung.");
-        else if (const QString code = firstUnsafeCommand(*source); !code.isEmpty())
-            error = QStringLiteral("Das Objekt ") + code + QStringLiteral(" hat einen ungültigen AutoCAD-Befehl.");
-    } else if (error.isEmpty()) {
-        error = folder.errorString();
     }
     if (!error.isEmpty()) {
         progress.ENDDIALOG();
@@ -926,6 +930,7 @@ void WDTAOBJVERW::PBIMPORT()
     for (source->GOTOP(); !source->ISEOF(); source->SKIP()) {
         m_copyBuffer = valuesByName(*source, *m_table);
         PBNEU(source->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed());
+        progress.STEP();
     }
     progress.ENDDIALOG();
 }
