@@ -294,6 +294,9 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget *owner, const QString &code, const QString &pag
     if (m_tree->topLevelItemCount() > 0)
         m_tree->topLevelItem(0)->setExpanded(true);
     m_table->GOTOP();
+    // The tree stands on the object shown: the first focus of a tree without a current item
+    // would make the root current and move the window off the object.
+    selectCurrentCode();
     m_code->setEnabled(false);
 
     buildPages();
@@ -408,6 +411,8 @@ int WDTAOBJVERW::NOTIFY(int kind, const QVariant &)
     const bool hasRecord = m_table->USED() && !m_table->ISEOF();
     const QString code = hasRecord ? m_table->FIELDGETTRIM(QStringLiteral("CODE_NR")) : QString();
     button(QStringLiteral("PBDRAW"))->setEnabled(!isGroupRow(code));
+    // Without an object (the root chosen) there is no record to keep a typed designation.
+    m_typus->setEnabled(hasRecord);
     return 0;
 }
 
