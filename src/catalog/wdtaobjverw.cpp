@@ -34,7 +34,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QHeaderView>
-#include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -85,6 +84,21 @@ QPushButton *makeButton(QWidget *form, const char *name, const char *caption, in
     // Widened to its caption where a wider font than the form's would cut it.
     pages::placeControl(button, x, y, w, h);
     return button;
+}
+
+// The buttons of a row, from left to right, widened to their captions where the form's font
+// would cut them: from the last one leftwards, each ends a gap before its right neighbour
+// begins, so none runs under or touches the next.
+void keepButtonsApart(QWidget *form, const QList<const char *> &row)
+{
+    const int gap = ui::dialogUnitsToPixels(form->font(), {4, 0}).width();
+    for (qsizetype i = row.size() - 2; i >= 0; --i) {
+        auto *button = form->findChild<QPushButton *>(QString::fromLatin1(row.at(i)));
+        const auto *next = form->findChild<QPushButton *>(QString::fromLatin1(row.at(i + 1)));
+        const int end = next->x() - gap;
+        if (button->x() + button->width() > end)
+            button->move(end - button->width(), button->y());
+    }
 }
 
 // The profile whose table has this base name (compared whole, ignoring case).
@@ -193,7 +207,8 @@ WDTAOBJVERW_KF::WDTAOBJVERW_KF(QWidget *owner)
     makeButton(form, "PBVOR", "&Nächste >", 422, 268, 44, 13);
     auto *typusLabel = new QLabel(QStringLiteral("Festsetzung:"), form);
     typusLabel->setObjectName(QStringLiteral("TXTTYPUS"));
-    ui::placeInDialogUnits(*typusLabel, {168, 26, 66, 12});
+    // Ends before its edit begins, as the code's label does.
+    ui::placeInDialogUnits(*typusLabel, {168, 26, 61, 12});
     m_typus->setObjectName(QStringLiteral("TYPUS"));
     ui::placeInDialogUnits(*m_typus, {231, 25, 323, 12});
     makeButton(form, "PBSUCHENAME", "...", 558, 25, 15, 12, "Beschreibung suchen...");
@@ -205,6 +220,12 @@ WDTAOBJVERW_KF::WDTAOBJVERW_KF(QWidget *owner)
     makeButton(form, "PBTOPOBASE", "Topobase", 107, 268, 53, 13, "Erzeugt Darstellungsmodelle für die Topobase");
     makeButton(form, "PBCHANGECODE", "Ändern...", 291, 10, 53, 12);
     makeButton(form, "PBHELP", "Hilfe...", 6, 268, 53, 13);
+    keepButtonsApart(form, {"PBTOPOBASE", "PBCOPY", "PBNEU", "PBLOESCHEN", "PBDRAW", "PBZURUECK", "PBVOR", "PBSAVE",
+                            "PBABBRUCH"});
+    // The eleven tabs are wider together than the control in most fonts: the bar scrolls, so the
+    // window keeps the form's size and fits a screen of 1,280 x 800 pixels.
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->setElideMode(Qt::ElideNone);
 
     form->setMinimumSize(ui::dialogUnitsToPixels(form->font(), {580, 288}));
     ui::resizeToDialogUnits(*this, {580, 288});
@@ -361,14 +382,6 @@ void WDTAOBJVERW::buildPages()
         m_tabs->setTabToolTip(i, QString::fromUtf8(pageSpecs[i].tooltip));
         if (done + 1 < steps)
             setProgress(++done * 100 / steps);
-    }
-    // The eleven captions are wider in this platform's font than the form's tab control: the
-    // control and the window grow by what is missing, so that every tab shows in one row.
-    const int missing = m_tabs->tabBar()->sizeHint().width() + 4 - m_tabs->width();
-    if (missing > 0) {
-        m_tabs->resize(m_tabs->width() + missing, m_tabs->height());
-        formView()->setMinimumWidth(formView()->minimumWidth() + missing);
-        resize(width() + missing, height());
     }
     if (m_shell)
         m_shell->showProgress(false);
