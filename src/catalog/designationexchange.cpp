@@ -71,4 +71,13 @@ QVariantList valuesByName(maker::MYSERVER &source, maker::MYSERVER &target)
     return values;
 }
 
+bool exportDesignationRecord(const QString &tableFile, quint32 recno, const QString &file, ExportForm form,
+                             QString *error)
+{
+    maker::MYSERVER table(tableFile, true, true);
+    if (!table.USED() || !table.GOTO(recno))
+        return failed(error, table.STATUS());
+    return exportDesignation(table, file, form, error);
+}
+
 } // namespace catalog

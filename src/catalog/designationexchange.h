@@ -30,4 +30,10 @@ bool exportDesignation(maker::MYSERVER &table, const QString &file, ExportForm f
 // an invalid value (the new record keeps what the append gave it).
 QVariantList valuesByName(maker::MYSERVER &source, maker::MYSERVER &target);
 
+// exportDesignation of record `recno` of the table file `tableFile`, read through a table
+// server of its own (what is written of the record travels), so that a worker thread may do it
+// while the catalogue window's server stays on the window thread.
+bool exportDesignationRecord(const QString &tableFile, quint32 recno, const QString &file, ExportForm form,
+                             QString *error);
+
 } // namespace catalog

@@ -91,6 +91,24 @@ bool openedWithOrder(const QString &datei, QString *error)
     return true;
 }
 
+// Copies the catalogue table `sourceDatei` into the table of the profile `datei`, which then
+// gets its code order.
+bool copyIntoProfile(const QString &sourceDatei, const QString &datei, QString *error)
+{
+    maker::MYSERVER source(sourceDatei.trimmed(), true, true);
+    if (!source.USED() || !source.COPYTO(profileFile(datei, QStringLiteral(".DBF"))))
+        return failed(error, source.STATUS());
+    return openedWithOrder(datei, error);
+}
+
+void runWork(const WorkRunner &run, const std::function<void()> &work)
+{
+    if (run)
+        run(work);
+    else
+        work();
+}
+
 } // namespace
 
 QString profileFile(const QString &datei, const QString &extension)
@@ -176,18 +194,20 @@ bool makeProfileCurrent(maker::dbObjProf &profiles, const QString &name, QString
 
 QString copyProfile(maker::dbObjProf &profiles, const QString &sourceDatei, const QString &name,
                     const QString &description, const std::function<void(const QString &)> &renamed,
-                    QString *error)
+                    QString *error, const WorkRunner &run)
 {
-    maker::MYSERVER source(sourceDatei.trimmed(), true, true);
-    if (!source.USED())
-        return fail(error, source.STATUS());
+    {
+        // Looked at before a profile number is used up for it.
+        maker::MYSERVER source(sourceDatei.trimmed(), true, true);
+        if (!source.USED())
+            return fail(error, source.STATUS());
+    }
     const QString datei = APPENDPROFILE(profiles, name, description, renamed, error);
     if (datei.isEmpty())
         return {};
-    const bool copied = source.COPYTO(profileFile(datei, QStringLiteral(".DBF")));
-    if (!copied || !openedWithOrder(datei, error)) {
-        if (!copied)
-            fail(error, source.STATUS());
+    bool copied = false;
+    runWork(run, [&] { copied = copyIntoProfile(sourceDatei, datei, error); });
+    if (!copied) {
         eraseTableFiles(datei);
         profiles.DELETERECORD();
         profiles.UNLOCK();
@@ -375,27 +395,40 @@ QString firstUnsafeCommand(maker::MYSERVER &table)
     return {};
 }
 
-QString importProfile(maker::dbObjProf &profiles, const QString &file,
-                      const std::function<void(const QString &)> &renamed, QString *error)
+QString importableTable(const QString &file, const QString &folder, const QString &withoutCodes,
+                        const QString &unsafeAddition, QString *error)
 {
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        return fail(error, folder.errorString());
-    const QString tableFile = exportedTable(file, folder.path(), error);
+    const QString tableFile = exportedTable(file, folder, error);
     if (tableFile.isEmpty())
         return {};
     maker::MYSERVER source(tableFile, true, true);
     if (!source.USED())
         return fail(error, source.STATUS());
     if (source.FIELDPOS(QStringLiteral("CODE_NR")) == 0)
-        return fail(error, QStringLiteral("Die Datei enthält kein Objektprofil."));
+        return fail(error, withoutCodes);
     if (const QString code = firstUnsafeCommand(source); !code.isEmpty())
-        return fail(error, QStringLiteral("Das Objekt ") + code
-                               + QStringLiteral(" hat einen ungültigen AutoCAD-Befehl. Ich importiere das Profil nicht."));
+        return fail(error, QStringLiteral("Das Objekt ") + code + QStringLiteral(" hat einen ungültigen AutoCAD-Befehl.")
+                               + unsafeAddition);
+    return tableFile;
+}
+
+QString importProfile(maker::dbObjProf &profiles, const QString &file,
+                      const std::function<void(const QString &)> &renamed, QString *error, const WorkRunner &run)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return fail(error, folder.errorString());
+    QString tableFile;
+    runWork(run, [&] {
+        tableFile = importableTable(file, folder.path(), QStringLiteral("Die Datei enthält kein Objektprofil."),
+                                    QStringLiteral(" Ich importiere das Profil nicht."), error);
+    });
+    if (tableFile.isEmpty())
+        return {};
     const QString name = baseNameOf(file);
     const QString description =
         name + QStringLiteral(" (importiert am ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + u')';
-    return copyProfile(profiles, tableFile, name, description, renamed, error);
+    return copyProfile(profiles, tableFile, name, description, renamed, error, run);
 }
 
 } // namespace catalog

@@ -16,6 +16,11 @@ namespace catalog {
 
 inline const QString STANDARD_PROFILE = QStringLiteral("Standard");
 
+// Runs the long work of an operation (copying, packing, unpacking): without one it runs at
+// once; a window passes its copy-progress dialog's RUN, which runs it on a worker thread while
+// the dialog moves. That work uses only table servers it makes itself.
+using WorkRunner = std::function<void(const std::function<void()> &work)>;
+
 // The file of a profile table in the work directory: "BRNT0012" + ".DBF" and so on.
 QString profileFile(const QString &datei, const QString &extension);
 
@@ -53,7 +58,7 @@ bool makeProfileCurrent(maker::dbObjProf &profiles, const QString &name, QString
 // Answers the new DATEI.
 QString copyProfile(maker::dbObjProf &profiles, const QString &sourceDatei, const QString &name,
                     const QString &description, const std::function<void(const QString &)> &renamed,
-                    QString *error);
+                    QString *error, const WorkRunner &run = {});
 
 // Writes name and description of the profile in record `recno`. Refused: an empty name, a
 // new name for "Standard", a name another profile takes (the rule above). When the profile
@@ -97,7 +102,8 @@ QString exportMemoFile(const QString &file);
 // table is refused; nothing is written beside it. Values of OBJBEF and BEFEHL must be one
 // LISP symbol, as typed ones. Answers the new DATEI.
 QString importProfile(maker::dbObjProf &profiles, const QString &file,
-                      const std::function<void(const QString &)> &renamed, QString *error);
+                      const std::function<void(const QString &)> &renamed, QString *error,
+                      const WorkRunner &run = {});
 
 // Opens the catalogue table of an export file (archive or plain table) for reading: an
 // archive must hold one table; it is unpacked into `folder`, which the caller keeps while
@@ -107,5 +113,12 @@ QString exportedTable(const QString &file, const QString &folder, QString *error
 // The code of the first record of `table` whose BEFEHL is not one LISP symbol; empty when
 // every record's command may be drawn.
 QString firstUnsafeCommand(maker::MYSERVER &table);
+
+// exportedTable, checked for an import: the table has the field CODE_NR (else the error is
+// `withoutCodes`) and every BEFEHL is one LISP symbol (else "Das Objekt <code> hat einen
+// ungültigen AutoCAD-Befehl." followed by `unsafeAddition`). Reads through a table server of its
+// own.
+QString importableTable(const QString &file, const QString &folder, const QString &withoutCodes,
+                        const QString &unsafeAddition, QString *error);
 
 } // namespace catalog

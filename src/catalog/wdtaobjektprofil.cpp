@@ -391,7 +391,8 @@ void WDTAOBJEKTPROFIL::PBEXPORT()
     QCoreApplication::processEvents();
     progress.SHOW();
     QString error;
-    const bool exported = exportProfile(datei, answer.file, form, &error);
+    bool exported = false;
+    progress.RUN([&] { exported = exportProfile(datei, answer.file, form, &error); });
     progress.ENDDIALOG();
     if (!exported)
         problem(caption, QStringLiteral("Das Objektprofil konnte nicht exportiert werden!\r\n") + error);
@@ -422,7 +423,9 @@ void WDTAOBJEKTPROFIL::PBIMPORT()
     progress.setINFO(QStringLiteral("Objektprofil ") + base);
     progress.SHOW();
     QString error;
-    const QString datei = importProfile(m_profiles, file, [this](const QString &name) { informRenamed(name); }, &error);
+    const QString datei = importProfile(
+        m_profiles, file, [this](const QString &name) { informRenamed(name); }, &error,
+        [&progress](const std::function<void()> &work) { progress.RUN(work); });
     progress.ENDDIALOG();
     if (datei.isEmpty()) {
         setStatus(base + QStringLiteral(" nicht erzeugt!"));

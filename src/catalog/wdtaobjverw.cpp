@@ -36,7 +36,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QHeaderView>
-#include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -87,6 +86,21 @@ QPushButton *makeButton(QWidget *form, const char *name, const char *caption, in
     // Widened to its caption where a wider font than the form's would cut it.
     pages::placeControl(button, x, y, w, h);
     return button;
+}
+
+// The buttons of a row, from left to right, widened to their captions where the form's font
+// would cut them: from the last one leftwards, each ends a gap before its right neighbour
+// begins, so none runs under or touches the next.
+void keepButtonsApart(QWidget *form, const QList<const char *> &row)
+{
+    const int gap = ui::dialogUnitsToPixels(form->font(), {4, 0}).width();
+    for (qsizetype i = row.size() - 2; i >= 0; --i) {
+        auto *button = form->findChild<QPushButton *>(QString::fromLatin1(row.at(i)));
+        const auto *next = form->findChild<QPushButton *>(QString::fromLatin1(row.at(i + 1)));
+        const int end = next->x() - gap;
+        if (button->x() + button->width() > end)
+            button->move(end - button->width(), button->y());
+    }
 }
 
 // The profile whose table has this base name (compared whole, ignoring case).
@@ -195,7 +209,8 @@ WDTAOBJVERW_KF::WDTAOBJVERW_KF(QWidget *owner)
     makeButton(form, "PBVOR", "&Nächste >", 422, 268, 44, 13);
     auto *typusLabel = new QLabel(QStringLiteral("Festsetzung:"), form);
     typusLabel->setObjectName(QStringLiteral("TXTTYPUS"));
-    ui::placeInDialogUnits(*typusLabel, {168, 26, 66, 12});
+    // Ends before its edit begins, as the code's label does.
+    ui::placeInDialogUnits(*typusLabel, {168, 26, 61, 12});
     m_typus->setObjectName(QStringLiteral("TYPUS"));
     ui::placeInDialogUnits(*m_typus, {231, 25, 323, 12});
     makeButton(form, "PBSUCHENAME", "...", 558, 25, 15, 12, "Beschreibung suchen...");
@@ -207,6 +222,12 @@ WDTAOBJVERW_KF::WDTAOBJVERW_KF(QWidget *owner)
     makeButton(form, "PBTOPOBASE", "Topobase", 107, 268, 53, 13, "Erzeugt Darstellungsmodelle für die Topobase");
     makeButton(form, "PBCHANGECODE", "Ändern...", 291, 10, 53, 12);
     makeButton(form, "PBHELP", "Hilfe...", 6, 268, 53, 13);
+    keepButtonsApart(form, {"PBTOPOBASE", "PBCOPY", "PBNEU", "PBLOESCHEN", "PBDRAW", "PBZURUECK", "PBVOR", "PBSAVE",
+                            "PBABBRUCH"});
+    // The eleven tabs are wider together than the control in most fonts: the bar scrolls, so the
+    // window keeps the form's size and fits a screen of 1,280 x 800 pixels.
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->setElideMode(Qt::ElideNone);
 
     form->setMinimumSize(ui::dialogUnitsToPixels(form->font(), {580, 288}));
     ui::resizeToDialogUnits(*this, {580, 288});
@@ -296,6 +317,9 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget *owner, const QString &code, const QString &pag
     if (m_tree->topLevelItemCount() > 0)
         m_tree->topLevelItem(0)->setExpanded(true);
     m_table->GOTOP();
+    // The tree stands on the object shown: the first focus of a tree without a current item
+    // would make the root current and move the window off the object.
+    selectCurrentCode();
     m_code->setEnabled(false);
 
     buildPages();
@@ -361,14 +385,6 @@ void WDTAOBJVERW::buildPages()
         if (done + 1 < steps)
             setProgress(++done * 100 / steps);
     }
-    // The eleven captions are wider in this platform's font than the form's tab control: the
-    // control and the window grow by what is missing, so that every tab shows in one row.
-    const int missing = m_tabs->tabBar()->sizeHint().width() + 4 - m_tabs->width();
-    if (missing > 0) {
-        m_tabs->resize(m_tabs->width() + missing, m_tabs->height());
-        formView()->setMinimumWidth(formView()->minimumWidth() + missing);
-        resize(width() + missing, height());
-    }
     if (m_shell)
         m_shell->showProgress(false);
 }
@@ -410,6 +426,8 @@ int WDTAOBJVERW::NOTIFY(int kind, const QVariant &)
     const bool hasRecord = m_table->USED() && !m_table->ISEOF();
     const QString code = hasRecord ? m_table->FIELDGETTRIM(QStringLiteral("CODE_NR")) : QString();
     button(QStringLiteral("PBDRAW"))->setEnabled(!isGroupRow(code));
+    // Without an object (the root chosen) there is no record to keep a typed designation.
+    m_typus->setEnabled(hasRecord);
     return 0;
 }
 
@@ -861,7 +879,10 @@ void WDTAOBJVERW::PBEXPORT()
     QCoreApplication::processEvents();
     progress.SHOW();
     QString error;
-    const bool exported = exportDesignation(*m_table, answer.file, form, &error);
+    bool exported = false;
+    const QString tableFile = m_table->FILESPEC();
+    const quint32 record = m_table->RECNO();
+    progress.RUN([&] { exported = exportDesignationRecord(tableFile, record, answer.file, form, &error); });
     progress.ENDDIALOG();
     if (!exported)
         warnBox(this, caption, QStringLiteral("Die Festsetzung konnte nicht exportiert werden!\r\n") + error);
@@ -886,18 +907,19 @@ void WDTAOBJVERW::PBIMPORT()
 
     QString error;
     QTemporaryDir folder;
-    const QString tableFile = folder.isValid() ? exportedTable(file, folder.path(), &error) : QString();
+    QString tableFile;
+    if (folder.isValid())
+        progress.RUN([&] {
+            tableFile = importableTable(file, folder.path(), QStringLiteral("Die Datei enthält keine Festsetzung."), {},
+                                        &error);
+        });
+    else
+        error = folder.errorString();
     std::unique_ptr<maker::MYSERVER> source;
-    if (!tableFile.isEmpty()) {
+    if (error.isEmpty()) {
         source = std::make_unique<maker::MYSERVER>(tableFile, true, true);
         if (!source->USED())
             error = source->STATUS();
-        else if (source->FIELDPOS(QStringLiteral("CODE_NR")) == 0)
-            error = QStringLiteral("Die Datei enthält keine Festsetzung.");
-        else if (const QString code = firstUnsafeCommand(*source); !code.isEmpty())
-            error = QStringLiteral("Das Objekt ") + code + QStringLiteral(" hat einen ungültigen AutoCAD-Befehl.");
-    } else if (error.isEmpty()) {
-        error = folder.errorString();
     }
     if (!error.isEmpty()) {
         progress.ENDDIALOG();
@@ -907,6 +929,7 @@ void WDTAOBJVERW::PBIMPORT()
     for (source->GOTOP(); !source->ISEOF(); source->SKIP()) {
         m_copyBuffer = valuesByName(*source, *m_table);
         PBNEU(source->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed());
+        progress.STEP();
     }
     progress.ENDDIALOG();
 }

@@ -83,7 +83,7 @@ using Structure = QList<StructureRow>;
 // On a table opened shared a changed record is written under its lock: SAVERECORD takes
 // one for the write when the server holds none, and APPEND locks the new record.
 //
-// Window thread only, like the windows bound to it.
+// A server stays on the thread that made it, like the windows bound to it (see WDLGANIMATION::RUN).
 class MYSERVER : public QObject
 {
     Q_OBJECT

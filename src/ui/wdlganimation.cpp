@@ -65,6 +65,20 @@ QList<QImage> copyAnimationFrames()
     return frames;
 }
 
+// Refuses closing the windows it watches: the code that runs work under the dialog goes on
+// with its window once the work is done.
+class CloseRefusal : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        return true;
+    }
+};
+
 } // namespace
 
 WDLGANIMATION::WDLGANIMATION(QWidget *owner, const QString &caption)
@@ -121,6 +135,11 @@ void WDLGANIMATION::RUN(const std::function<void()> &work)
             failure = std::current_exception();
         }
     });
+    // The window thread goes on while the work runs: nothing that the caller uses afterwards may
+    // close meanwhile, the dialog itself and its owner's windows included.
+    CloseRefusal refusal;
+    for (QWidget *window = this; window; window = window->parentWidget())
+        window->installEventFilter(&refusal);
     QEventLoop loop;
     connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();

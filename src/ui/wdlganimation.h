@@ -35,6 +35,7 @@ public:
     void STEP();
     // Runs work that touches no window or table server of the window thread on a worker
     // thread, keeping the dialog moving until it has finished; rethrows its exception.
+    // Meanwhile neither the dialog nor its owner's windows can be closed.
     void RUN(const std::function<void()> &work);
     // Ends the dialog once; later calls do nothing.
     void ENDDIALOG();

@@ -3,12 +3,17 @@
 #include "catalog/wdtaobjektprofil.h"
 
 #include "catalog/catalogshell.h"
+#include "catalog/wdtaobjverw.h"
 #include "catalog/wdlgobjprofjoin.h"
 #include "platform/recordingmessageservice.h"
+#include "platform/ui/animationcontrol.h"
 #include "profilefixture.h"
+#include "support/cadstandin.h"
 #include "support/cuttexts.h"
 #include "support/widgetapp.h"
+#include "ui/wdlganimation.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,9 +22,13 @@
 #include <QListWidget>
 #include <QMap>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QTimer>
 
 #include <deque>
+#include <functional>
 
 using namespace catalog;
 using platform::MessageResult;
@@ -241,4 +250,71 @@ TEST_F(ProfileManagerTest, TheMergeDialogsControlsFollowItsSize)
     dialog.resize(formSize - QSize(200, 200));
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog.size(), formSize) << "not smaller than its form";
+}
+
+namespace {
+
+// Runs a command and counts the frames that the copy animation of its progress dialog shows
+// meanwhile.
+int copyAnimationFrames(const std::function<void()> &command)
+{
+    int frames = 0;
+    QPointer<platform::AnimationControl> watched;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *progress = qobject_cast<ui::WDLGANIMATION *>(window);
+            auto *animation = progress ? progress->findChild<platform::AnimationControl *>("ANIMATION") : nullptr;
+            if (animation && animation != watched && progress->isVisible()) {
+                watched = animation;
+                QObject::connect(animation, &platform::AnimationControl::frameChanged, [&frames] { ++frames; });
+            }
+        }
+    });
+    look.start(5);
+    command();
+    return frames;
+}
+
+} // namespace
+
+// The catalogue's exports run their work while the window thread goes on, so the copy
+// animation moves (a memo of some megabytes makes packing it last); the imports unpack the
+// same way, too quickly to count frames. What they write travels whole.
+TEST_F(ProfileManagerTest, TheCopyAnimationMovesWhileTheCatalogueExports)
+{
+    testsupport::usePrivateSessionBus();
+    QString memo;
+    QRandomGenerator letters(41);
+    for (int i = 0; i < 6'000'000; ++i)
+        memo.append(QChar(u'a' + letters.bounded(26)));
+    makeCatalogue("BRNT", {{"03000", "Großer Text", memo}});
+    const QString usr = m_install.folder("USR");
+
+    WDTAOBJEKTPROFIL &manager = open();
+    manager.markProfile("Standard");
+    m_files = {{usr + "/Gross.OED", 1}};
+    EXPECT_GE(copyAnimationFrames([&] { manager.PBEXPORT(); }), 2) << "profile export";
+    m_files = {{usr + "/Gross.OED", 1}};
+    manager.PBIMPORT();
+    ASSERT_TRUE(profileList().contains("Gross"));
+    EXPECT_EQ(objectsOf(dbk(profileList().value("Gross") + ".DBF")), objectsOf(dbk("BRNT.DBF")));
+
+    CatalogDialogs dialogs;
+    dialogs.fileDialog = [this](QWidget *, const ui::FileDialogRequest &) {
+        const ui::FileDialogAnswer answer = m_files.front();
+        m_files.pop_front();
+        return answer;
+    };
+    dialogs.askText = [](QWidget *, const QString &) { return QStringLiteral("03001"); };
+    WDTAOBJVERW window(nullptr, {}, {}, nullptr, dialogs);
+    window.checkTimer()->stop();
+    window.SELECTOBJECT("03000");
+    m_files = {{usr + "/gross.FED", 1}};
+    EXPECT_GE(copyAnimationFrames([&] { window.PBEXPORT(); }), 2) << "designation export";
+    m_files = {{usr + "/gross.FED", 1}};
+    window.PBIMPORT();
+    const QList<Object> objects = objectsOf(dbk("BRNT.DBF"));
+    ASSERT_EQ(objects.size(), 4);
+    EXPECT_EQ(objects.last(), (Object{"03001", "Großer Text", memo}));
 }

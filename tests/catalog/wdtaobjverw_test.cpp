@@ -11,6 +11,7 @@
 #include "support/widgetapp.h"
 #include "ui/mytabcontrol.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -265,6 +266,36 @@ TEST_F(CatalogWindowTest, SelectionSetsFlagsDrawButtonAndTabImages)
     const QIcon green = window.TABCONTROL()->tabIcon(2);
     EXPECT_NE(red.pixmap(8, 8).toImage(), green.pixmap(8, 8).toImage());
     EXPECT_EQ(window.TABCONTROL()->tabIcon(1).pixmap(8, 8).toImage(), red.pixmap(8, 8).toImage());
+}
+
+// The tree gets the focus when the window is first activated (a click on a tab does it), and a
+// tree without a current item then makes its first item, the root, current. The tree stands on
+// the shown object from the start, so that does not move the window off it; with the root
+// chosen the window shows no object, and its designation edit takes no typing that no record
+// would keep.
+TEST_F(CatalogWindowTest, TheTreeStandsOnTheShownObjectAndNoObjectTakesNoTyping)
+{
+    WDTAOBJVERW &window = open("ART");
+    window.show();
+    window.TVFESTSETZ()->setFocus();
+    auto *bar = window.TABCONTROL()->findChild<QTabBar *>();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QApplication::processEvents();
+    EXPECT_EQ(window.CURRENTTAB(), 2);
+    EXPECT_EQ(selected(), "01000");
+    EXPECT_EQ(window.codeEdit()->text(), "01000");
+    EXPECT_EQ(window.typusEdit()->text(), "Art der baulichen Nutzung");
+    EXPECT_TRUE(window.typusEdit()->isEnabled());
+
+    ASSERT_TRUE(window.selectItem("BRNTROOT"));
+    EXPECT_EQ(window.flags().NTOPO, 99);
+    EXPECT_EQ(window.codeEdit()->text(), "");
+    EXPECT_EQ(window.typusEdit()->text(), "");
+    EXPECT_FALSE(window.typusEdit()->isEnabled());
+
+    ASSERT_TRUE(window.selectItem("01101"));
+    EXPECT_EQ(window.typusEdit()->text(), "Reines Wohngebiet");
+    EXPECT_TRUE(window.typusEdit()->isEnabled());
 }
 
 TEST_F(CatalogWindowTest, PreviousAndNextWrapAround)

@@ -14,9 +14,12 @@
 #include <QTabBar>
 #include <QStringList>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace testsupport {
 
@@ -75,6 +78,25 @@ void lookAtItems(const QAbstractItemView &view, const Report &report)
     walk(QModelIndex());
 }
 
+} // namespace
+
+std::pair<int, int> shownPart(const QTabBar &bar)
+{
+    int left = 0;
+    int right = bar.width() - 1;
+    for (const QToolButton *scroll : bar.findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        if (!scroll->isVisible())
+            continue;
+        if (scroll->geometry().center().x() > bar.width() / 2)
+            right = std::min(right, scroll->x() - 1);
+        else
+            left = std::max(left, scroll->geometry().right() + 1);
+    }
+    return {left, right};
+}
+
+namespace {
+
 void lookAt(QWidget &window, QStringList &cut)
 {
     const auto report = [&cut](const QWidget &widget, const QString &text) {
@@ -114,11 +136,16 @@ void lookAt(QWidget &window, QStringList &cut)
             if (!group->title().isEmpty() && title + 12 > group->width())
                 report(*group, group->title());
         } else if (auto *tabs = qobject_cast<QTabBar *>(widget)) {
+            // A bar that scrolls brings the current tab into view: there only the current tab
+            // must lie between the scroll buttons (each tab is current once, see cutTexts).
+            const auto [left, right] = shownPart(*tabs);
+            const bool scrolls = left > 0 || right < tabs->width() - 1;
             for (int i = 0; i < tabs->count(); ++i) {
                 const QRect place = tabs->tabRect(i);
                 const int icon = tabs->tabIcon(i).isNull() ? 0 : tabs->iconSize().width() + 4;
                 const int text = tabs->fontMetrics().horizontalAdvance(shown(tabs->tabText(i)));
-                if (text + icon > place.width() || place.right() >= tabs->width())
+                const bool outside = place.left() < left || place.right() > right;
+                if (text + icon > place.width() || (outside && (!scrolls || i == tabs->currentIndex())))
                     report(*tabs, tabs->tabText(i));
             }
         } else if (auto *header = qobject_cast<QHeaderView *>(widget)) {

@@ -3,6 +3,7 @@
 #include "ui/dialogcenter.h"
 #include "ui/dialogunits.h"
 #include "ui/mytabcontrol.h"
+#include "ui/wdlganimation.h"
 #include "ui/windowutilities.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -167,7 +169,7 @@ TEST_F(Windows, DialogUnitsScaleWithTheFontsAverageLetterAndHeight)
 TEST_F(Windows, TheTextCheckFindsCutButtonsLabelsTabsAndHeaders)
 {
     QWidget window;
-    window.resize(400, 300);
+    window.resize(400, 460);
     auto *button = new QPushButton(QStringLiteral("&Abbrechen"), &window);
     button->setObjectName(QStringLiteral("PB_ABBRUCH"));
     button->setGeometry(0, 0, 30, 24);
@@ -181,6 +183,18 @@ TEST_F(Windows, TheTextCheckFindsCutButtonsLabelsTabsAndHeaders)
     list->setGeometry(0, 150, 300, 100);
     list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Geändert am"), QString()});
     list->header()->resizeSection(1, 12);
+    // Two bars too narrow for their three tabs: one that scrolls shows each tab whole when it
+    // is current, one that does not leaves its last tab beyond its end.
+    const auto threeTabs = [&window](QRect place, bool scrolls, const QStringList &captions) {
+        auto *bar = new QTabWidget(&window);
+        bar->setGeometry(place);
+        bar->setUsesScrollButtons(scrolls);
+        for (const QString &caption : captions)
+            bar->addTab(new QWidget, caption);
+        return bar;
+    };
+    threeTabs({0, 260, 200, 80}, true, {"&Erste Seite", "&Zweite Seite", "&Dritte Seite"});
+    QTabWidget *fixed = threeTabs({0, 350, 200, 80}, false, {"&Vierte Seite", "&Fünfte Seite", "&Sechste Seite"});
 
     const std::string cut = testsupport::cutTexts(window);
     EXPECT_NE(cut.find("PB_ABBRUCH: &Abbrechen"), std::string::npos) << cut;
@@ -188,10 +202,34 @@ TEST_F(Windows, TheTextCheckFindsCutButtonsLabelsTabsAndHeaders)
     EXPECT_NE(cut.find("&Rasterdaten"), std::string::npos) << cut;
     EXPECT_NE(cut.find("Geändert am"), std::string::npos) << cut;
     EXPECT_EQ(cut.find("Name"), std::string::npos) << cut;
+    EXPECT_NE(cut.find("&Sechste Seite"), std::string::npos) << cut;
+    for (const char *whole : {"&Erste Seite", "&Zweite Seite", "&Dritte Seite", "&Vierte Seite", "&Fünfte Seite"})
+        EXPECT_EQ(cut.find(whole), std::string::npos) << whole << ": " << cut;
 
     button->setGeometry(0, 0, button->sizeHint().width(), 24);
     label->setGeometry(0, 30, label->sizeHint().width(), 20);
     tabs->setGeometry(0, 60, 390, 80);
     list->header()->resizeSection(1, 120);
+    fixed->setGeometry(0, 350, 390, 80);
     EXPECT_EQ(testsupport::cutTexts(window), "");
+}
+
+TEST_F(Windows, WorkUnderTheCopyDialogKeepsTheDialogAndItsOwnerOpen)
+{
+    QWidget owner;
+    owner.show();
+    ui::WDLGANIMATION progress(&owner, QStringLiteral("Kopieren..."));
+    progress.SHOW();
+    QList<bool> closed;
+    QTimer attempt;
+    QObject::connect(&attempt, &QTimer::timeout, [&] { closed << owner.close() << progress.close(); });
+    attempt.start(10);
+    progress.RUN([] { QThread::msleep(150); });
+    attempt.stop();
+    EXPECT_FALSE(closed.isEmpty()) << "the window thread went on while the work ran";
+    EXPECT_FALSE(closed.contains(true));
+    EXPECT_TRUE(owner.isVisible());
+    EXPECT_TRUE(progress.isVisible());
+    progress.ENDDIALOG();
+    EXPECT_TRUE(owner.close()) << "once the work is done the owner closes again";
 }

@@ -37,7 +37,10 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QTabBar>
+#include <QTest>
+#include <QToolButton>
 
 #include <functional>
 
@@ -210,25 +213,73 @@ TEST_F(ScreenshotTest, EveryWindowAndDialogOfTheCatalogueShowsItsTextsWhole)
     for (const Shot &shot : shots) {
         QWidget *window = shot.make();
         ASSERT_NE(window, nullptr) << shot.file;
-        QStringList cut = QString::fromStdString(testsupport::cutTexts(*window)).split("; ", Qt::SkipEmptyParts);
-        if (window == m_window.get()) {
-            // The eleven tabs are wider together than the tab control: its bar scrolls, as the
-            // single row of tabs of the form does. Each tab is wide enough for its caption.
-            auto *bar = m_window->TABCONTROL()->findChild<QTabBar *>();
-            ASSERT_NE(bar, nullptr);
-            EXPECT_TRUE(bar->usesScrollButtons());
-            for (int i = 0; i < bar->count(); ++i) {
-                const int text = bar->fontMetrics().horizontalAdvance(bar->tabText(i).remove(u'&'));
-                EXPECT_LE(text + bar->iconSize().width(), bar->tabRect(i).width()) << bar->tabText(i).toStdString();
-            }
-            cut.removeIf([](const QString &entry) { return entry.startsWith("qt_tabwidget_tabbar: "); });
-        }
-        EXPECT_EQ(cut.join("; ").toStdString(), "") << shot.file;
+        EXPECT_EQ(testsupport::cutTexts(*window), "") << shot.file;
         const QString file = folder + u'/' + QString::fromLatin1(shot.file);
         EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
         window->hide();
         if (window != m_window.get())
             delete window;
+    }
+}
+
+// A planner's screen of 1,280 x 800 pixels holds the catalogue window whole: it opens no
+// larger, needs no more, and at its own size as at the screen's every tab can be reached
+// through the scrolling tab bar, no control runs under another and no text is cut.
+TEST_F(ScreenshotTest, TheCatalogueWindowWorksOnAScreenOf1280By800)
+{
+    const QSize screen(1280, 800);
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
+    WDTAOBJVERW &window = open("ART");
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(window.minimumSizeHint().width(), screen.width());
+    EXPECT_LE(window.minimumSizeHint().height(), screen.height());
+    EXPECT_LE(window.width(), screen.width());
+    EXPECT_LE(window.height(), screen.height());
+    QTabBar *bar = window.TABCONTROL()->tabBar();
+    for (const QSize size : {window.size(), screen}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        window.resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window.size(), size);
+        QWidget *form = window.formView();
+        const QList<QWidget *> controls = form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *control : controls) {
+            if (!control->isVisible())
+                continue;
+            EXPECT_TRUE(form->visibleRegion().boundingRect().contains(control->geometry()))
+                << control->objectName().toStdString() << " liegt nicht ganz im Fenster";
+            for (QWidget *other : controls) {
+                if (other != control && other->isVisible() && other->objectName() > control->objectName()
+                    && control->geometry().intersects(other->geometry()))
+                    ADD_FAILURE() << control->objectName().toStdString() << " überdeckt "
+                                  << other->objectName().toStdString();
+            }
+        }
+        // The user reaches each tab: it comes into view through the scroll buttons and a click
+        // on it shows its page.
+        auto *scrollRight = bar->findChild<QToolButton *>(QStringLiteral("ScrollRightButton"));
+        window.TABSELECT(0);
+        QSet<int> reached;
+        for (int round = 0; round <= bar->count(); ++round) {
+            const auto [left, right] = testsupport::shownPart(*bar);
+            for (int i = 0; i < bar->count(); ++i) {
+                const QRect place = bar->tabRect(i);
+                if (reached.contains(i) || place.left() < left || place.right() > right)
+                    continue;
+                QTest::mouseClick(bar, Qt::LeftButton, {}, place.center());
+                EXPECT_EQ(window.CURRENTTAB(), i + 1) << bar->tabText(i).toStdString();
+                reached.insert(i);
+            }
+            if (!scrollRight || !scrollRight->isVisible() || !scrollRight->isEnabled())
+                break;
+            QTest::mouseClick(scrollRight, Qt::LeftButton);
+        }
+        EXPECT_EQ(reached.size(), bar->count());
+        window.TABSELECT(0);
+        EXPECT_EQ(testsupport::cutTexts(window), "");
+        const QString file = QStringLiteral(SCREENSHOT_DIR "/objektverwaltung_%1x%2.png").arg(size.width()).arg(size.height());
+        EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
     }
 }
 
