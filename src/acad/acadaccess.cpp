@@ -82,9 +82,17 @@ AcadResult ACADCALL(AcadCall call, const Arguments &args)
         case AcadCall::QUIT:
             acadObject()->invoke(QStringLiteral("Quit"), {});
             break;
-        case AcadCall::SAVEAS:
-            result.value = activeDocument()->invoke(QStringLiteral("SaveAs"), {first});
+        case AcadCall::SAVEAS: {
+            const std::shared_ptr<Object> document = activeDocument();
+            try {
+                result.value = document->invoke(QStringLiteral("SaveAs"), {first});
+            } catch (const AutomationError &error) {
+                if (error.kind() != AutomationError::Kind::MemberFailed)
+                    throw;
+                result.refusal = error.message();
+            }
             break;
+        }
         case AcadCall::OPEN:
             openDrawing(first);
             break;
@@ -101,6 +109,8 @@ AcadResult ACADCALL(AcadCall call, const Arguments &args)
     });
     if (!result.done)
         return {};
+    if (result.refusal)
+        return {false, {}, {}, result.refusal};
     return result;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace acad {
 
 using platform::automation::Arguments;
@@ -25,12 +27,15 @@ enum class AcadProperty { VISIBLE, CAPTION, SUPPORTPATH, ACTIVEPROFILE, PRINTERS
 
 struct AcadResult
 {
-    bool done = false;   // false: AutoCAD did not take the call within the limit
+    bool done = false;   // false: AutoCAD did not take the call within the limit, or refused it
     Value value;         // LOADARX, SAVEAS: AutoCAD's result; others: empty
     QStringList names;   // LISTARX: the loaded ARX modules; empty after a failure
+    std::optional<QString> refusal;   // SAVEAS: AutoCAD's description when it refused the file (not done)
 };
 
 // Calls the method; of the arguments only the first is used (the path or module name).
+// SAVEAS is repeated only while AutoCAD is busy or does not answer: a file it refuses to
+// write ends the call at once with the refusal.
 // OPEN with the 2000 family activates a document open under the same full path (components
 // found ignoring case, links followed) instead of opening the file again; a drawing of the
 // same name in another folder is opened beside it. With any other version the active

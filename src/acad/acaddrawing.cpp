@@ -7,6 +7,7 @@
 
 #include "platform/pathresolver.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace acad {
@@ -36,20 +37,27 @@ void createDrawing(const QString &templateFile)
     }
 }
 
+// The planner's message for a new drawing that was not saved under its file.
+QString notCreated(const QString &file, const QString &reason)
+{
+    return QStringLiteral("Ich konnte die Zeichnung\r\n") + file + QStringLiteral("\r\nnicht erstellen.\r\n") + reason;
+}
+
 } // namespace
 
-void ACADNEW(const QString &templateFile)
+bool ACADNEW(const QString &templateFile)
 {
     const RetryPoint point;
     if (!underRetryRule(point, [&] { createDrawing(templateFile); }))
-        return;
+        return false;
     ACADSENDCOMMAND(QStringLiteral("(vl-load-all \"start.lsp\") "));
     ACADSENDCOMMAND(QStringLiteral("(F:NEU) "));
     ACADSENDCOMMAND(QStringLiteral("(F:STANDARD) "));
     ACADSHOW();
+    return true;
 }
 
-bool ACADOPENDWG(const QString &path, const QString &templateFile)
+DrawingStart ACADOPENDWG(const QString &path, const QString &templateFile)
 {
     ACADSETPROP(AcadProperty::VISIBLE, true);
     const QString file = platform::resolvePath(path);
@@ -57,11 +65,22 @@ bool ACADOPENDWG(const QString &path, const QString &templateFile)
         ACADCALL(AcadCall::OPEN, {file});
         ACADSENDCOMMAND(QStringLiteral("(vl-load-all \"start.lsp\") "));
         ACADSENDCOMMAND(QStringLiteral("(F:NEU) "));
-        return false;
+        return {};
     }
-    ACADNEW(templateFile);
-    ACADCALL(AcadCall::SAVEAS, {file});
-    return true;
+    const QString retryLater = QStringLiteral("Bitte versuchen Sie es erneut, wenn AutoCAD bereit ist.");
+    if (!ACADNEW(templateFile))
+        return {false, notCreated(file, QStringLiteral("AutoCAD hat keine neue Zeichnung angelegt.\r\n") + retryLater)};
+    const AcadResult saved = ACADCALL(AcadCall::SAVEAS, {file});
+    if (saved.done)
+        return {true, {}};
+    if (!saved.refusal)
+        return {false, notCreated(file, QStringLiteral("AutoCAD hat nicht geantwortet.\r\n") + retryLater)};
+    const QDir folder = QFileInfo(file).dir();
+    if (!folder.exists())
+        return {false, notCreated(file, QStringLiteral("Das Verzeichnis ") + folder.path() +
+                                            QStringLiteral(" existiert nicht."))};
+    return {false, notCreated(file, QStringLiteral("AutoCAD konnte die Datei nicht speichern.\r\n(") + *saved.refusal +
+                                        QStringLiteral(")"))};
 }
 
 } // namespace acad

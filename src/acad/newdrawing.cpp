@@ -25,6 +25,17 @@ bool newDrawingCanBeAccepted(const QString &name)
     return !name.isEmpty();
 }
 
+std::optional<QString> blankDrawingNameWarning(const QString &name)
+{
+    QString stem = name.trimmed();
+    if (stem.endsWith(QLatin1String(".DWG"), Qt::CaseInsensitive))
+        stem.chop(4);
+    if (!stem.trimmed().isEmpty())
+        return std::nullopt;
+    return QStringLiteral("Bitte geben Sie einen Namen für die neue Zeichnung ein!\r\n"
+                          "Ein Name aus Leerzeichen ergibt keine Zeichnung.");
+}
+
 bool templateCanBeIgnored(const QString &templateFile)
 {
     return !templateFile.isEmpty();

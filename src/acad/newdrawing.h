@@ -15,6 +15,10 @@ QString configuredDrawingTemplate();
 // "OK" is offered exactly while the drawing has a name.
 bool newDrawingCanBeAccepted(const QString &name);
 
+// The warning for a name that gives no drawing: blanks only, perhaps with ".DWG" (the file
+// would be a hidden ".DWG"); none for any other name.
+std::optional<QString> blankDrawingNameWarning(const QString &name);
+
 // "ignorieren" is offered exactly while there is a template to ignore.
 bool templateCanBeIgnored(const QString &templateFile);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "balance/balancenumbers.h"
+#include "platform/decimal.h"
 
 #include <QList>
 #include <QString>
@@ -11,6 +11,8 @@ class MYSERVER;
 }
 
 namespace balance {
+
+using platform::Decimal;
 
 // The three balances of a drawing; each is listed, copied, printed and written to the
 // workbook by the same rules, with its own texts.

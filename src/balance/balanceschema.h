@@ -1,7 +1,7 @@
 #pragma once
 
 #include "balance/balancelist.h"
-#include "balance/balancenumbers.h"
+#include "platform/decimal.h"
 
 #include <QList>
 #include <QString>

@@ -177,6 +177,7 @@ int BalanceSchemas::createSchema(const QString &typed)
     if (!m_schemas->APPEND() || !m_schemas->FIELDPUT(QStringLiteral("NAME"), name) ||
         !m_schemas->FIELDPUT(QStringLiteral("BIL_NR"), double(number)) || !m_schemas->COMMIT()) {
         const QString reason = m_schemas->STATUS();
+        m_schemas->REFRESH();   // drops the append, which UNLOCK would otherwise write
         m_schemas->UNLOCK();
         return fail(QStringLiteral("Ich konnte das Flächenbilanzschema nicht speichern:\r\n") + reason);
     }
@@ -237,6 +238,8 @@ bool BalanceSchemas::appendNode(int schema, bool isArea, const QString &name, in
                          m_nodes->FIELDPUT(QStringLiteral("PARENTNAME"), maker::collationUpper(parentName.trimmed())) &&
                          m_nodes->COMMIT();
     const QString reason = m_nodes->STATUS();
+    if (!written)
+        m_nodes->REFRESH();   // drops the append, which UNLOCK would otherwise write
     m_nodes->UNLOCK();
     if (!written)
         return fail(QStringLiteral("Ich konnte den Eintrag nicht speichern:\r\n") + reason);

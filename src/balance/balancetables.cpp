@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
+
 
 namespace balance {
 namespace {
@@ -11,13 +14,31 @@ namespace {
 // A numeric field holds at most 20 characters, so FLAECHE (10 + d) at most 10 decimals.
 constexpr qint64 kMaxDecimals = 10;
 
-// The decimals text as a number: blanks around it are ignored, text that is no whole number
-// gives 0; a negative number is kept so that the creation refuses it.
+// The decimals text as a whole number: blanks around it are ignored, a fraction is cut off
+// ("2.7" gives 2), text that is no number gives 0; a negative number is kept so that the
+// creation refuses it.
 qint64 decimalsOf(const QString &text)
 {
     bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok ? value : 0;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return 0;
+    return value < 0 ? -1 : qint64(std::min(std::trunc(value), double(kMaxDecimals + 1)));
+}
+
+// Erases the table's file unless another server (a window, the CAD side's table, another
+// program) holds it open: the table is held exclusively while it is erased. False when it is
+// held elsewhere; a damaged table no program can open is erased.
+bool eraseUnlessHeld(const QString &tableFile)
+{
+    const QString existing = QString::fromStdString(maker::resolveTableFile(tableFile).string());
+    if (!QFile::exists(existing))
+        return true;
+    maker::MYSERVER held(existing, false, false);
+    if (!held.USED() && held.STATUSKIND() == maker::ServerError::Locked)
+        return false;
+    QFile::remove(existing);
+    return true;
 }
 
 maker::Structure balanceStructure(int decimals)
@@ -51,6 +72,12 @@ void showCreationFailure(const QString &tableBase)
 
 } // namespace
 
+bool isBalanceKind(const QString &kind)
+{
+    const QString upper = kind.trimmed().toUpper();
+    return upper == QLatin1String("FL") || upper == QLatin1String("LI") || upper == QLatin1String("ME");
+}
+
 QString balanceTableBase(const QString &folder, const QString &kind, const QString &drawing)
 {
     return folder + kind.trimmed().toUpper() + QLatin1Char('_') + drawing.trimmed();
@@ -65,13 +92,8 @@ bool CREATEOBJEKTDB(const QString &drawing, const QString &decimals, const QStri
         statusText(QStringLiteral("Ich erzeuge die Datenbank ") + tableBase);
 
     const QString tableFile = tableBase + QStringLiteral(".DBF");
-    bool created = false;
-    if (d >= 0 && d <= kMaxDecimals) {
-        const QString existing = QString::fromStdString(maker::resolveTableFile(tableFile).string());
-        if (QFile::exists(existing))
-            QFile::remove(existing);
-        created = maker::MYSERVER::CREATE(tableFile, balanceStructure(int(d)));
-    }
+    const bool created = d >= 0 && d <= kMaxDecimals && eraseUnlessHeld(tableFile) &&
+                         maker::MYSERVER::CREATE(tableFile, balanceStructure(int(d)));
     if (!created)
         showCreationFailure(tableBase);
     return created;

@@ -28,16 +28,21 @@ constexpr const char *TYPUS = "TYPUS";
 constexpr const char *ANZAHL = "ANZAHL";
 } // namespace fields
 
+// Whether the kind (blanks around it and case ignored) is one of "FL", "LI" and "ME".
+bool isBalanceKind(const QString &kind);
+
 // The table's path without ".DBF": folder + kind (trimmed, upper case) + "_" + drawing
 // (trimmed). The folder is used as it stands, so it ends with its separator.
 QString balanceTableBase(const QString &folder, const QString &kind, const QString &drawing);
 
 // Creates the empty balance table of a drawing: shows "Ich erzeuge die Datenbank " + the
 // table's path (without ".DBF") through `statusText`, erases an existing .DBF of that name and
-// creates the table with the driver "DBFCDX"; FLAECHE gets the decimals that the text
-// `decimals` holds (no number: 0). Its index is built when FLSERVER first opens it.
-// A failure (also more decimals than a numeric field can hold) shows the warning box
-// "Fehler beim Erzeugen der Sachdatenbank!" and answers false.
+// creates the table with the driver "DBFCDX"; FLAECHE gets the whole number of decimals that
+// the text `decimals` holds ("2.7": 2; no number: 0). Its index is built when FLSERVER first
+// opens it. A failure shows the warning box "Fehler beim Erzeugen der Sachdatenbank!" and
+// answers false: also more decimals than a numeric field can hold, and an old table that
+// another server (a window, the CAD side's table, another program) holds open, which is left
+// as it is.
 bool CREATEOBJEKTDB(const QString &drawing, const QString &decimals, const QString &kind, const QString &folder,
                     const std::function<void(const QString &)> &statusText = {});
 

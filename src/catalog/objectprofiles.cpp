@@ -161,8 +161,7 @@ QString APPENDPROFILE(maker::dbObjProf &profiles, const QString &name, const QSt
     if (!profiles.APPEND(false) || !profiles.FIELDPUT(NR, double(number)) || !profiles.FIELDPUT(PNAME, unique)
         || !profiles.FIELDPUT(INFO, description) || !profiles.FIELDPUT(DATEI, datei)) {
         const QString reason = profiles.STATUS();
-        if (profiles.RECNO() != 0 && !profiles.ISEOF())
-            profiles.DELETERECORD();
+        profiles.REFRESH();   // drops the append, which UNLOCK would otherwise write
         profiles.UNLOCK();
         return fail(error, reason);
     }

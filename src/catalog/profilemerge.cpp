@@ -94,9 +94,11 @@ MergeOutcome mergeProfiles(const QString &sourceDatei, const QString &targetDate
         if (copy) {
             bool written = true;
             for (const auto &[from, to] : common)
-                written = target.FIELDPUT(to, source.FIELDGET(from)) && written;
-            written = target.COMMIT() && written;
+                written = written && target.FIELDPUT(to, source.FIELDGET(from));
+            written = written && target.COMMIT();
             const QString reason = target.STATUS();
+            if (!written)
+                target.REFRESH();   // neither an append nor half an object is left for UNLOCK to write
             target.UNLOCK();
             if (!written) {
                 outcome.error = QStringLiteral("Die Festsetzung ") + code + QStringLiteral(" konnte nicht gespeichert "

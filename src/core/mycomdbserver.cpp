@@ -77,7 +77,7 @@ bool MYCOMDBSERVER::FIELDPUT(const QString &field, const QVariant &value)
     const QString type = fieldType(field);
     const bool isText = value.typeId() == QMetaType::QString;
     QVariant converted = value;
-    if (type == QLatin1String("D"))
+    if (type == QLatin1String("D") && value.typeId() != QMetaType::QDate)
         converted = isText ? QDate::fromString(value.toString().trimmed(), dateFormat) : QDate();
     else if (type == QLatin1String("L"))
         converted = isText && value.toString() == QLatin1String("1");

@@ -11,7 +11,8 @@ namespace core {
 // opened shared and read-write with the driver "DBFCDX", owned by the client that holds it.
 // Clients without date and logical types get those fields as texts: FIELDGET gives a date as
 // "dd.MM.yyyy" (the empty date as "") and a logical as "1" or "0"; FIELDPUT takes a date as such
-// a text (anything else is the empty date) and sets a logical true exactly for the text "1".
+// a text or as a date value (anything else is the empty date) and sets a logical true exactly
+// for the text "1".
 //
 // Exposed with the table server's names: properties EOF BOF RECNO FOUND DELETED LASTREC
 // RECCOUNT FCOUNT USED STATUS ORDER; methods FIELDGET FIELDPUT (answers the server) FIELDNAME

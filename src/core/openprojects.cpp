@@ -24,6 +24,13 @@ void OpenProjects::UNREGISTERPROJECT(const QObject *window)
     dropClosed();
 }
 
+void OpenProjects::renameProject(const QObject *window, const QString &caption)
+{
+    for (Entry &entry : m_entries)
+        if (entry.face->window() == window)
+            entry.key = projectKey(caption);
+}
+
 void OpenProjects::setActiveDocumentName(const QString &name)
 {
     m_activeDocumentName = maker::collationUpper(name);

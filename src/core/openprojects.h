@@ -24,6 +24,8 @@ public:
     void REGISTERPROJECT(const QString &caption, std::shared_ptr<WindowFace> face);
     // Removes the entry of that window, whatever its caption is now.
     void UNREGISTERPROJECT(const QObject *window);
+    // The entry of that window moves to the key of its new caption.
+    void renameProject(const QObject *window, const QString &caption);
 
     // The name of the addressed project window, stored in upper case.
     void setActiveDocumentName(const QString &name);

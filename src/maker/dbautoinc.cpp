@@ -60,6 +60,8 @@ bool dbAutoInc::SEEDCOUNTER(const QString &key, qint64 first)
         || (APPEND() && FIELDPUT(SEARCHKEY, key.trimmed()) && FIELDPUT(COUNTER, double(first)) && COMMIT());
     const QString status = STATUS();
     const ServerError kind = STATUSKIND();
+    if (!ok)
+        REFRESH();   // drops the append, which UNLOCK would otherwise write
     if (!UNLOCK())
         return false;
     return ok || fail(kind, status);

@@ -1,6 +1,7 @@
 #include "projects/dbzeichn.h"
 
 #include "maker/collationtext.h"
+#include "maker/fieldtext.h"
 #include "xbase/orders.h"
 
 namespace projects {
@@ -10,10 +11,12 @@ namespace {
 const QString tableName = QStringLiteral("DBZEICHN.DBF");
 const QString orderName = QStringLiteral("ZEICHN");
 
+const maker::StructureRow nameField{"Z_NAME", "C", dbZeichn::nameWidth, 0};
+
 maker::Structure historyStructure()
 {
     return {{"P_NR", "N", 8, 0},
-            {"Z_NAME", "C", dbZeichn::nameWidth, 0},
+            nameField,
             {"D_BEARB", "D", 8, 0},
             {"T_BEARB", "C", 8, 0},
             {"ZINFO", "M", 10, 0}};
@@ -33,11 +36,22 @@ std::optional<QString> fromKey(const std::optional<std::string> &key)
     return QString::fromStdString(*key);
 }
 
+// A name longer than Z_NAME would be cut and meet another drawing's records; a letter outside
+// the table's code page cannot be stored at all.
+bool historyCanHold(const QString &name)
+{
+    return name.size() <= dbZeichn::nameWidth && !maker::valueMisfit(nameField, name);
+}
+
 bool appendRecord(dbZeichn &history, double projectNumber, const maker::MyDirEntry &file, const QDate &date)
 {
-    return history.APPEND() && history.FIELDPUT("P_NR", projectNumber) && history.FIELDPUT("Z_NAME", file.name) &&
-           history.FIELDPUT("D_BEARB", date) && history.FIELDPUT("T_BEARB", file.time) && history.SAVERECORD() &&
-           history.UNLOCK();
+    if (history.APPEND() && history.FIELDPUT("P_NR", projectNumber) && history.FIELDPUT("Z_NAME", file.name) &&
+        history.FIELDPUT("D_BEARB", date) && history.FIELDPUT("T_BEARB", file.time) && history.SAVERECORD())
+        return history.UNLOCK();
+    // The append must not wait for the next move to write it half filled.
+    history.REFRESH();
+    history.UNLOCK();
+    return false;
 }
 
 } // namespace
@@ -106,8 +120,8 @@ int recordDrawingFiles(dbZeichn &history, double projectNumber, const QList<make
     history.TURBOEIN();
     const auto saved = history.ORDERSCOPE(std::nullopt, std::nullopt);
     for (const maker::MyDirEntry &file : files) {
-        if (file.name.size() > dbZeichn::nameWidth)
-            continue;   // a name the history cannot hold would be cut and meet another drawing's records
+        if (!historyCanHold(file.name))
+            continue;
         if (!history.SEEK(datedKey(projectNumber, file.name, file.date), true) &&
             appendRecord(history, projectNumber, file, file.date))
             ++added;

@@ -6,6 +6,7 @@
 #include "acad/acaddrawing.h"
 #include "acad/acadglobals.h"
 #include "acad/acadsendcommand.h"
+#include "acad/newdrawing.h"
 #include "acad/toplevelwindows.h"
 #include "maker/registry.h"
 #include "platform/messageservice.h"
@@ -43,7 +44,9 @@ void importDxf(const QString &file, QObject *owner)
     drawing.replace(drawing.size() - 4, 4, QStringLiteral(".DWG"));
     drawing = fileInFolder(QFileInfo(drawing).path(), QFileInfo(drawing).fileName());
     const bool save = !QFileInfo::exists(drawing) || confirmOverwrite(drawing, file, owner);
-    acad::ACADNEW();
+    // Without a new drawing the import would go into whatever drawing AutoCAD shows.
+    if (!acad::ACADNEW())
+        throw std::runtime_error("AutoCAD hat keine neue Zeichnung angelegt");
     acad::ACADSENDCOMMAND(QStringLiteral("(command ") + acad::lispString(QStringLiteral("_dxfin")) + u' ' +
                           acad::lispString(file) + QStringLiteral(") "));
     acad::ACADSENDCOMMAND(QStringLiteral("(command \"_zoom\" \"_e\") "));
@@ -61,6 +64,8 @@ void importDxf(const QString &file, QObject *owner)
 
 QString newDrawingFile(const QString &folder, const QString &enteredName)
 {
+    if (acad::blankDrawingNameWarning(enteredName))
+        return {};
     QString name = enteredName.trimmed();
     if (!name.right(4).toUpper().endsWith(QLatin1String(".DWG")))
         name += QStringLiteral(".DWG");
@@ -99,8 +104,10 @@ bool openDrawing(const QString &file, QObject *owner)
                                   QStringLiteral(") "));
         else if (upper.endsWith(QLatin1String(".DXF")))
             importDxf(file, owner);
-        else
-            acad::ACADOPENDWG(file, QString());
+        else if (const acad::DrawingStart start = acad::ACADOPENDWG(file, QString()); !start.failure.isEmpty()) {
+            warn(start.failure, owner);
+            return false;
+        }
         acad::ACADSHOW();
         acad::ACADSENDCOMMAND(QStringLiteral("br "));
         return true;
@@ -112,7 +119,13 @@ bool openDrawing(const QString &file, QObject *owner)
 
 bool createDrawing(const QString &file, const QString &templateFile, QObject *owner)
 {
-    const bool created = acad::ACADOPENDWG(file, templateFile);
+    const acad::DrawingStart start = acad::ACADOPENDWG(file, templateFile);
+    if (!start.failure.isEmpty()) {
+        // Whatever drawing AutoCAD shows now is not this one: nothing is sent into it.
+        warn(start.failure, owner);
+        return false;
+    }
+    const bool created = start.created;
     try {
         LOADRASTER();
         if (acad::TopLevelWindows *windows = acad::globals().windows) {

@@ -9,7 +9,7 @@ namespace projects {
 // lines through ACADSENDCOMMAND; every path inside a LISP call goes through lispString.
 
 // The file of a new drawing: the entered name without surrounding blanks, ".DWG" appended
-// unless it already ends so (in any case), in the folder.
+// unless it already ends so (in any case), in the folder; empty for a name of blanks.
 QString newDrawingFile(const QString &folder, const QString &enteredName);
 
 // The ARX module of the raster add-on chosen in the settings (Extras), with every backslash
@@ -22,12 +22,14 @@ void LOADRASTER();
 // DXF file imported into a new drawing saved as the same name with ".DWG" (when that
 // drawing exists the user is asked first; No leaves the import unsaved), any other file
 // with ACADOPENDWG. Then AutoCAD in front and "br ". An error AutoCAD raises on the way is
-// shown ("Beim Start der Zeichnung ist ein Fehler aufgetreten. ..."); answers false then.
+// shown ("Beim Start der Zeichnung ist ein Fehler aufgetreten. ..."), as is a missing file
+// AutoCAD could not create; answers false then.
 bool openDrawing(const QString &file, QObject *owner);
 
 // Opens or creates the drawing (ACADOPENDWG with the template), loads the raster add-on,
 // brings AutoCAD's window for it to the front and sends "br ", and "global " when the
-// drawing was created. Answers whether it was created.
+// drawing was created. Answers whether it was created. A new drawing AutoCAD did not save
+// under the file is reported ("Zeichnung bearbeiten!", saying why) and nothing is sent.
 bool createDrawing(const QString &file, const QString &templateFile, QObject *owner);
 
 // Hands the drawing to the add-on's attach function and switches Map's workspace on.

@@ -15,6 +15,13 @@ int OpenProjectList::REMOVEPROJEKT(const QObject *window)
     return count();
 }
 
+void OpenProjectList::renameProject(const QObject *window, const QString &name)
+{
+    for (Entry &entry : m_entries)
+        if (entry.window == window)
+            entry.name = name;
+}
+
 bool OpenProjectList::ISOPENPROJEKT(const QString &name) const { return windowOf(name) != nullptr; }
 
 QObject *OpenProjectList::windowOf(const QString &name) const

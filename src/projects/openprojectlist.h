@@ -17,6 +17,8 @@ public:
     // Removes the pair of that window, whatever its project is called now; answers the number
     // of pairs left.
     int REMOVEPROJEKT(const QObject *window);
+    // The pair of that window takes the project's new name.
+    void renameProject(const QObject *window, const QString &name);
     // Whether a project of that whole name (any case, blanks around it ignored) is open.
     bool ISOPENPROJEKT(const QString &name) const;
     // The window of the open project of that whole name (as ISOPENPROJEKT), or nullptr.

@@ -79,6 +79,9 @@ QString ProjectRequests::CREATEDB(const QString &drawing, const QString &decimal
     log(QStringLiteral("ActiveX-Anfrage: CreateDB ") + drawing + QLatin1Char(' ') + prefix);
     requirePlainName(drawing, QStringLiteral("Zeichnung"));
     requirePlainName(prefix, QStringLiteral("Präfix"));
+    if (!balance::isBalanceKind(prefix))
+        throw AutomationError(AutomationError::Kind::BadArgument,
+                              QStringLiteral("Präfix \"%1\" ist keine Bilanzart (FL, LI oder ME).").arg(prefix));
     const QString folder = attributeFolder();
     const QString kind = prefix.trimmed().toUpper();
     // The balance window holds the area table open.

@@ -70,7 +70,8 @@ public:
     // tells the user why); a table that could not be created leaves no table open. The
     // drawing is trimmed and the kind trimmed and upper-cased once, for the file name and for
     // the area test: a new area table first closes the balance window this project window
-    // opened. Opens the designation table when none is open.
+    // opened. Opens the designation table when none is open. A kind other than FL, LI and ME
+    // is refused (BadArgument) before anything changes.
     QString CREATEDB(const QString &drawing, const QString &decimals, const QString &prefix);
     // "1" opened, on its first record; "0" and the warning "Achtung" when the file is missing.
     QString OPENDB(const QString &drawing, const QString &prefix);

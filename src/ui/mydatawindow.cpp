@@ -82,9 +82,12 @@ bool MYDATAWINDOW::DS_COPY()
         values.append(server->FIELDGET(position));
 
     server->SUSPENDNOTIFICATION();
-    bool copied = server->APPEND();
+    const bool appended = server->APPEND();
+    bool copied = appended;
     for (int position = 1; copied && position <= count; ++position)
         copied = server->FIELDPUT(position, values.at(position - 1));
+    if (appended && !copied)
+        server->REFRESH();   // no half copy is left for the next move to write
     // Bound controls and the grid hear of the new record when notifications resume.
     server->RESETNOTIFICATION();
     return copied;

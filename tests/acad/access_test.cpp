@@ -108,14 +108,18 @@ TEST_F(StandinTest, OpenActivatesADocumentOfTheSamePathInsteadOfOpeningItAgain)
     EXPECT_EQ(m_cad->application()->get("Documents").object()->get("Count"), Value(2));
 }
 
+// A file AutoCAD refuses to write is not asked for again: the refusal comes back at once.
 TEST_F(StandinTest, SaveAsIntoAMissingFolderReportsThatItWasNotDone)
 {
     attach();
-    globals().retry.limit = 300ms;
+    globals().retry.limit = 20s;
     QTemporaryDir dir;
     const AcadResult saved = ACADCALL(AcadCall::SAVEAS, {dir.filePath("fehlt/PLAN1.DWG")});
     EXPECT_FALSE(saved.done);
     EXPECT_TRUE(saved.value.isEmpty());
+    ASSERT_TRUE(saved.refusal);
+    EXPECT_TRUE(saved.refusal->contains("cannot write")) << saved.refusal->toStdString();
+    EXPECT_EQ(m_cad->calls("SaveAs").size(), 1);
     EXPECT_FALSE(QDir(dir.filePath("fehlt")).exists());
 }
 

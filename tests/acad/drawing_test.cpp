@@ -76,7 +76,7 @@ TEST_F(DrawingTest, NoDrawingNoLines)
     attach();
     globals().retry.limit = 300ms;
     m_cad->application()->invoke("StandinFail", {"Add", -1});
-    ACADNEW();
+    EXPECT_FALSE(ACADNEW());
     EXPECT_TRUE(m_cad->commandLines().isEmpty());
 }
 
@@ -91,7 +91,9 @@ TEST_F(DrawingTest, AMissingDrawingIsCreatedAndSavedUnderItsPath)
         // The folder is found ignoring case; the file keeps the name asked for.
         const QString path = project.filePath("zeichn/Plan1.dwg");
 
-        EXPECT_TRUE(ACADOPENDWG(path, "/vorlagen/plan.dwt"));
+        const DrawingStart start = ACADOPENDWG(path, "/vorlagen/plan.dwt");
+        EXPECT_TRUE(start.created);
+        EXPECT_TRUE(start.failure.isEmpty());
 
         EXPECT_TRUE(QFile::exists(project.filePath("ZEICHN/Plan1.dwg")));
         EXPECT_EQ(m_cad->application()->get("Visible"), Value(true));
@@ -100,6 +102,38 @@ TEST_F(DrawingTest, AMissingDrawingIsCreatedAndSavedUnderItsPath)
         EXPECT_TRUE(caption().endsWith("[Plan1.dwg]")) << caption().toStdString();
         EXPECT_TRUE(m_cad->calls("Open").isEmpty());
     }
+}
+
+// A save AutoCAD refuses is not repeated (before, it was asked again without pause for the
+// whole limit), and the reason names the missing folder.
+TEST_F(DrawingTest, ARefusedSaveEndsAtOnceAndSaysWhy)
+{
+    attach();
+    globals().retry.limit = 20s;
+    QTemporaryDir project;
+    const QString path = project.filePath("ZEICHN/Plan1.dwg");   // no ZEICHN folder
+    const DrawingStart start = ACADOPENDWG(path, "");
+    EXPECT_FALSE(start.created);
+    EXPECT_EQ(start.failure, "Ich konnte die Zeichnung\r\n" + path + "\r\nnicht erstellen.\r\nDas Verzeichnis " +
+                                 project.filePath("ZEICHN") + " existiert nicht.");
+    EXPECT_EQ(m_cad->calls("SaveAs").size(), 1);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// A busy AutoCAD is still waited for: the save is repeated until AutoCAD takes it.
+TEST_F(DrawingTest, ABusyAutoCadIsWaitedForUntilItSaves)
+{
+    attach();
+    globals().retry.limit = 20s;
+    QTemporaryDir project;
+    QDir(project.path()).mkdir("ZEICHN");
+    const QString path = project.filePath("ZEICHN/Plan1.dwg");
+    m_cad->application()->invoke("StandinBusy", {1});
+    const DrawingStart start = ACADOPENDWG(path, "");
+    EXPECT_TRUE(start.created);
+    EXPECT_TRUE(start.failure.isEmpty()) << start.failure.toStdString();
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_GT(m_cad->application()->get("StandinRejectedCalls").integer(), 0);
 }
 
 TEST_F(DrawingTest, AnExistingDrawingIsOpened)
@@ -111,7 +145,7 @@ TEST_F(DrawingTest, AnExistingDrawingIsOpened)
         QTemporaryDir project;
         const QString path = writeDrawing(project.filePath("ZEICHN/PLAN1.DWG"));
 
-        EXPECT_FALSE(ACADOPENDWG(project.filePath("ZEICHN/plan1.dwg"), "/vorlagen/plan.dwt"));
+        EXPECT_FALSE(ACADOPENDWG(project.filePath("ZEICHN/plan1.dwg"), "/vorlagen/plan.dwt").created);
 
         ASSERT_EQ(m_cad->calls("Open").size(), 1);
         EXPECT_EQ(argsOf(m_cad->calls("Open")[0]), QStringList{path});
@@ -127,17 +161,17 @@ TEST_F(DrawingTest, ADrawingOpenUnderItsFullPathIsActivatedAndOneOfTheSameNameEl
     QTemporaryDir project;
     const QString first = writeDrawing(project.filePath("P1/ZEICHN/PLAN1.DWG"));
     const QString second = writeDrawing(project.filePath("P2/ZEICHN/PLAN1.DWG"));
-    EXPECT_FALSE(ACADOPENDWG(first, ""));
+    EXPECT_FALSE(ACADOPENDWG(first, "").created);
     ASSERT_EQ(documentCount(), 2);
 
     // Same name, other folder: another drawing.
-    EXPECT_FALSE(ACADOPENDWG(second, ""));
+    EXPECT_FALSE(ACADOPENDWG(second, "").created);
     EXPECT_EQ(m_cad->calls("Open").size(), 2);
     EXPECT_EQ(documentCount(), 3);
     EXPECT_EQ(m_cad->application()->get("ActiveDocument").object()->get("FullName"), Value(second));
 
     // The first again, asked for by another spelling: activated, not opened a second time.
-    EXPECT_FALSE(ACADOPENDWG(project.filePath("P1/zeichn/./Plan1.dwg"), ""));
+    EXPECT_FALSE(ACADOPENDWG(project.filePath("P1/zeichn/./Plan1.dwg"), "").created);
     EXPECT_EQ(m_cad->calls("Open").size(), 2);
     EXPECT_EQ(documentCount(), 3);
     EXPECT_EQ(m_cad->application()->get("ActiveDocument").object()->get("FullName"), Value(first));

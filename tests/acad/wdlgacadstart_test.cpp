@@ -1,6 +1,7 @@
 // The new-drawing dialog, offscreen.
 
 #include "acad/acadglobals.h"
+#include "acad/newdrawing.h"
 #include "acad/ui/wdlgacadstart.h"
 
 #include "maker/profilefile.h"
@@ -216,6 +217,31 @@ TEST_F(NewDrawingDialog, OkHandsTheAnswersBackAndWarnsOfAMissingTemplate)
                                       "Zeichnungsvorlagendatei!");
         }
     }
+}
+
+// A name of blanks would make a hidden ".DWG": "OK" refuses it and the dialog stays open.
+TEST_F(NewDrawingDialog, OkRefusesANameOfBlanks)
+{
+    for (const QString name : {"   ", " .dwg", "  .DWG  "}) {
+        SCOPED_TRACE(name.toStdString());
+        platform::RecordingMessageService messages;
+        m_owner.setProperty("CZEICHNUNG", "ALT");
+        WDLGACADSTART dialog(&m_owner);
+        dialog.setZEICHNUNGSNAME(name);
+        whenShown(dialog, [&] {
+            control<QPushButton>(dialog, "PB_OK")->click();
+            EXPECT_TRUE(dialog.isVisible());
+            control<QPushButton>(dialog, "PB_ABBRUCH")->click();
+        });
+        EXPECT_EQ(dialog.exec(), 0);
+        ASSERT_EQ(messages.boxes().size(), 1);
+        EXPECT_EQ(messages.boxes()[0].caption, "Brelvane Morvellian - Neue Zeichnung");
+        EXPECT_EQ(messages.boxes()[0].text, "Bitte geben Sie einen Namen für die neue Zeichnung ein!\r\n"
+                                            "Ein Name aus Leerzeichen ergibt keine Zeichnung.");
+        EXPECT_EQ(messages.boxes()[0].icon, platform::MessageIcon::Warning);
+    }
+    EXPECT_FALSE(blankDrawingNameWarning("Plan2"));
+    EXPECT_FALSE(blankDrawingNameWarning(" a.dwg"));
 }
 
 TEST_F(NewDrawingDialog, CancelEmptiesTheOwnersName)

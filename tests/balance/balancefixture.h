@@ -6,6 +6,9 @@
 #include "support/tempinstallation.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QList>
 #include <QString>
 #include <gtest/gtest.h>
@@ -50,6 +53,30 @@ inline void writeBalanceTable(const QString &folder, const QString &kind, const 
     }
     table.TURBOAUS();
     table.CLOSE();
+}
+
+// Reads the workbook back with an independent reader: every sheet's name and its non-empty
+// cells as "A1" -> value.
+inline QJsonObject readWorkbook(const QString &file)
+{
+    const char *script = R"(
+import json, sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+out = {"sheets": book.sheetnames, "cells": {}}
+for sheet in book.worksheets:
+    cells = {}
+    for row in sheet.iter_rows():
+        for cell in row:
+            if cell.value is not None:
+                cells[cell.coordinate] = cell.value
+    out["cells"][sheet.title] = cells
+print(json.dumps(out))
+)";
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", script, file});
+    EXPECT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
 // A test with an attribute-data folder "SD" in a temporary installation, where the drawing

@@ -182,3 +182,25 @@ TEST_F(BalanceSchemasTest, ALockThatStaysRefusedStopsTheDeleteNamingTheSchema)
     EXPECT_TRUE(schemas.deleteSchema({"Nutzung", number}));
     EXPECT_TRUE(schemas.schemas().isEmpty());
 }
+
+// A name the tables cannot store is refused with the reason, and the refused append leaves
+// no record behind (before, unlocking wrote it half filled).
+TEST_F(BalanceSchemasTest, ANameTheTableCannotHoldLeavesNoRecord)
+{
+    BalanceSchemas schemas;
+    ASSERT_TRUE(schemas.isOpen()) << schemas.error().toStdString();
+    EXPECT_EQ(schemas.createSchema("Łódź"), 0);
+    EXPECT_TRUE(schemas.error().startsWith("Ich konnte das Flächenbilanzschema nicht speichern:\r\n"));
+    EXPECT_TRUE(schemas.schemas().isEmpty());
+
+    const int number = schemas.createSchema("Nutzung");
+    ASSERT_GT(number, 0);
+    ASSERT_TRUE(schemas.addSumNode(number, "Gesamt"));
+    EXPECT_FALSE(schemas.addGroup(number, "Gesamt", "Łódź"));
+    EXPECT_TRUE(schemas.error().startsWith("Ich konnte den Eintrag nicht speichern:\r\n"));
+    EXPECT_EQ(tree(schemas, number), QStringList{"ROOT/Gesamt"});
+
+    BalanceSchemas reopened;
+    ASSERT_EQ(reopened.schemas().size(), 1);
+    EXPECT_EQ(tree(reopened, number), QStringList{"ROOT/Gesamt"});
+}

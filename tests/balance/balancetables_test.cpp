@@ -47,7 +47,9 @@ TEST_F(BalanceTableTest, CreatesTheTableUnderTheUpperCaseKindAndTrimmedDrawingWi
 
 TEST_F(BalanceTableTest, TheDecimalsTextGivesTheWidthOfTheMeasuredValue)
 {
-    const QList<std::pair<QString, int>> cases{{"", 0}, {"abc", 0}, {"3", 3}, {" 1 ", 1}, {"10", 10}};
+    // A fraction gives its whole number ("2.7": 2 places, not 0).
+    const QList<std::pair<QString, int>> cases{{"", 0},    {"abc", 0}, {"3", 3},       {" 1 ", 1},
+                                               {"10", 10}, {"2.7", 2}, {" 3.0 ", 3}, {"0.9", 0}};
     for (const auto &[text, decimals] : cases) {
         SCOPED_TRACE(text.toStdString());
         ASSERT_TRUE(CREATEOBJEKTDB("D", text, "LI", folder()));
@@ -75,6 +77,33 @@ TEST_F(BalanceTableTest, AFailureShowsTheWarningWithThePathAndAnswersFalse)
                         "Die Daten sind inkonsistent!");
     EXPECT_EQ(box.icon, platform::MessageIcon::Warning);
     EXPECT_FALSE(QFile::exists(folder() + "ME_Plan.DBF"));
+}
+
+// A table another server still holds (a balance window, the CAD side's table) is not pulled
+// away from under it: the creation is refused with the warning and the table stays as it was.
+TEST_F(BalanceTableTest, ATableHeldOpenElsewhereIsNotReplaced)
+{
+    ASSERT_TRUE(CREATEOBJEKTDB("Plan", "2", "FL", folder()));
+    {
+        FLSERVER writer(folder() + "FL_Plan");
+        ASSERT_TRUE(writer.APPEND());
+        ASSERT_TRUE(writer.FIELDPUT("CODE_NR", "1100"));
+        ASSERT_TRUE(writer.CLOSE());
+    }
+    {
+        maker::MYSERVER window(folder() + "FL_Plan.DBF");
+        ASSERT_TRUE(window.USED());
+        EXPECT_FALSE(CREATEOBJEKTDB("Plan", "2", "FL", folder()));
+        ASSERT_EQ(m_messages.boxes().size(), 1);
+        EXPECT_EQ(m_messages.boxes()[0].caption, "Fehler beim Erzeugen der Sachdatenbank!");
+        EXPECT_TRUE(window.GOTOP());
+        EXPECT_EQ(window.FIELDGETTRIM("CODE_NR"), "1100");
+        EXPECT_EQ(window.RECCOUNT(), 1u);
+    }
+    // Let go of, it is replaced.
+    ASSERT_TRUE(CREATEOBJEKTDB("Plan", "2", "FL", folder()));
+    maker::MYSERVER table(folder() + "FL_Plan.DBF");
+    EXPECT_EQ(table.RECCOUNT(), 0u);
 }
 
 TEST_F(BalanceTableTest, TheServerBuildsBothOrdersOnEveryOpenAndReadsInCodeOrder)

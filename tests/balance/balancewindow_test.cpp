@@ -1,5 +1,6 @@
 #include "balance/ui/balancereport.h"
 #include "balance/balanceschemas.h"
+#include "balance/balanceworkbook.h"
 #include "balance/ui/wdtaflbil.h"
 #include "balance/ui/wdtaflbilschema.h"
 #include "balance/ui/wdtaflbiltable.h"
@@ -471,4 +472,51 @@ TEST_F(BalanceWindowTest, PrintedAreasAndLengthsHaveTheirTablesDecimals)
         for (const QString &unwanted : c.absent)
             EXPECT_FALSE(text.contains(unwanted)) << unwanted.toStdString() << "\n" << text.toStdString();
     }
+}
+
+// Half-way quotients whose binary value lies below the half: 150 m² are 0.015 ha, and as a
+// double a little less. The list, the clipboard and the printed report all round the exact
+// decimal half away from zero, items and sums alike; the workbook holds the quotient in full
+// precision, as its cells take numbers.
+TEST_F(BalanceWindowTest, HalfWayQuotientsAreRoundedAlikeInEveryOutput)
+{
+    shipTemplates();
+    testsupport::writeBalanceTable(folder(), "FL", "Plan", 0,
+                                   {{"0101", "Wohngebiet", 150, "1A", 1},
+                                    {"0201", "Gewerbegebiet", 1050, "2A", 2},
+                                    {"0201", "Gewerbegebiet", 2050, "2B", 3}});
+    const BalanceList areas = read("FL", BalanceKind::Areas);
+    ASSERT_EQ(areas.items.size(), 3);
+
+    // The screen's list.
+    const QStringList itemQuotients{"0.02", "0.11", "0.21"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(listCells(areas, areas.items[i]).contains(itemQuotients[i])) << i;
+
+    // The clipboard: items, then the sums per code.
+    const QString copied = clipboardText(areas);
+    for (const QString line : {"\t150\t0.02\t", "\t1050\t0.11\t", "\t2050\t0.21\t", "0101\tWohngebiet\t150\t0.02\r\n",
+                                "0201\tGewerbegebiet\t3100\t0.31\r\n"})
+        EXPECT_TRUE(copied.contains(line)) << line.toStdString() << "\n" << copied.toStdString();
+
+    // The workbook: the quotients as numbers in full precision.
+    QString error;
+    const QString book = workbookFile(areaTable());
+    ASSERT_TRUE(writeBalanceWorkbook(book, workbookTitleName(areaTable()), {areas}, &error)) << error.toStdString();
+    const QJsonObject cells = testsupport::readWorkbook(book)["cells"].toObject()["Flächenbilanz"].toObject();
+    EXPECT_EQ(cells["D7"].toDouble(), 0.015);
+    EXPECT_EQ(cells["D8"].toDouble(), 0.105);
+    EXPECT_EQ(cells["D9"].toDouble(), 0.205);
+    EXPECT_EQ(cells["D17"].toDouble(), 0.31);
+
+    // The printed report: items, code sums and the total (3250 m²: 0.33).
+    platform::reports::Report report = balanceReport(m_install.dbk(), areas);
+    ASSERT_TRUE(report.isValid()) << report.errorText().toStdString();
+    const QString pdf = folder() + "report.pdf";
+    ASSERT_TRUE(report.writePdf(pdf, balancePrintTexts(BalanceKind::Areas).title));
+    const QString text = pdfText(pdf);
+    for (const QString wanted : {"0.02", "0.11", "0.21", "0.31", "0.33"})
+        EXPECT_TRUE(text.contains(wanted)) << wanted.toStdString() << "\n" << text.toStdString();
+    for (const QString binary : {"0.01", "0.10", "0.20"})
+        EXPECT_FALSE(text.contains(binary)) << binary.toStdString() << "\n" << text.toStdString();
 }

@@ -13,30 +13,6 @@ using namespace balance;
 
 namespace {
 
-// Reads the workbook back with an independent reader: every sheet's name and its non-empty
-// cells as "A1" -> value.
-QJsonObject readWorkbook(const QString &file)
-{
-    const char *script = R"(
-import json, sys, openpyxl
-book = openpyxl.load_workbook(sys.argv[1])
-out = {"sheets": book.sheetnames, "cells": {}}
-for sheet in book.worksheets:
-    cells = {}
-    for row in sheet.iter_rows():
-        for cell in row:
-            if cell.value is not None:
-                cells[cell.coordinate] = cell.value
-    out["cells"][sheet.title] = cells
-print(json.dumps(out))
-)";
-    QProcess python;
-    python.start("/usr/bin/python3", {"-c", script, file});
-    EXPECT_TRUE(python.waitForFinished(30000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
-
 using WorkbookTest = testsupport::BalanceFolderTest;
 
 } // namespace
@@ -55,7 +31,7 @@ TEST_F(WorkbookTest, EachBalanceIsWrittenIntoTheSheetOfItsKind)
                                      {read("FL", BalanceKind::Areas), read("ME", BalanceKind::Quantities)}, &error))
         << error.toStdString();
 
-    const QJsonObject book = readWorkbook(file);
+    const QJsonObject book = testsupport::readWorkbook(file);
     EXPECT_EQ(book["sheets"].toArray(), QJsonArray({"Flächenbilanz", "Tabelle2", "Mengenbilanz"}));
     const QJsonObject areas = book["cells"].toObject()["Flächenbilanz"].toObject();
     const QString name = workbookTitleName(areaTable);
@@ -104,7 +80,7 @@ TEST_F(WorkbookTest, TheSchemaBalanceGoesIntoTheFourthSheetByLevel)
     QString error;
     ASSERT_TRUE(writeBalanceWorkbook(file, "/p/SD/Plan", {areas}, &error, rows)) << error.toStdString();
 
-    const QJsonObject book = readWorkbook(file);
+    const QJsonObject book = testsupport::readWorkbook(file);
     EXPECT_EQ(book["sheets"].toArray(), QJsonArray({"Flächenbilanz", "Tabelle2", "Tabelle3", "Flächenbilanzschema"}));
     const QJsonObject schema = book["cells"].toObject()["Flächenbilanzschema"].toObject();
     const QList<std::pair<QString, QJsonValue>> cells{

@@ -49,6 +49,17 @@ TEST_F(ObjectProfileTest, NewNamesFollowThePrefixRuleAndAccumulateDigits)
     EXPECT_EQ(error, "Bitte geben Sie einen Namen für das Profil ein.");
 }
 
+TEST_F(ObjectProfileTest, ANameTheTableCannotHoldLeavesNoRecord)
+{
+    maker::dbObjProf profiles;
+    const quint32 before = profiles.RECCOUNT();
+    QString error;
+    EXPECT_TRUE(APPENDPROFILE(profiles, "Łódź", "", {}, &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    maker::dbObjProf other;
+    EXPECT_EQ(other.RECCOUNT(), before);
+}
+
 TEST_F(ObjectProfileTest, MakeCurrentNeedsTheWholeTrimmedNameAndWritesBothPlaces)
 {
     maker::dbObjProf profiles;

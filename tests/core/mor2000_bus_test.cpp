@@ -21,6 +21,7 @@
 #include "support/tempinstallation.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -497,6 +498,10 @@ TEST_F(AutomationRequests, CreateDbAndOpenDbGiveTablesWithDatesAndLogicalsAsText
     EXPECT_EQ(table->invoke("FIELDGET", {"OK"}), Value("0"));
     table->invoke("FieldPut", {"DATUM", "kein Datum"});
     EXPECT_EQ(table->invoke("FIELDGET", {"DATUM"}), Value(""));
+    // A date value (a client with a date type) is stored as that date, not as the empty one.
+    table->invoke("FieldPut", {"DATUM", QDate(2026, 12, 14)});
+    EXPECT_EQ(table->invoke("COMMIT", {}), Value(true));
+    EXPECT_EQ(table->invoke("FIELDGET", {"DATUM"}), Value("14.12.2026"));
     EXPECT_EQ(testsupport::errorKindOf([&] { table->invoke("FIELDGET", {"NIX"}); }), Kind::MemberFailed);
     EXPECT_EQ(table->invoke("GOTOP", {}), Value(true));
     EXPECT_EQ(table->get("EOF"), Value(false));

@@ -64,6 +64,17 @@ TEST_F(AutoIncTest, ACounterOpenedReadOnlyGivesNoNumber)
     EXPECT_FALSE(readOnly.STATUS().isEmpty());
 }
 
+// A key the table cannot store gives no number, and the refused append leaves no record.
+TEST_F(AutoIncTest, AKeyTheTableCannotHoldLeavesNoRecord)
+{
+    dbAutoInc counter;
+    EXPECT_FALSE(counter.SEEDCOUNTER("Łódź", 1));
+    EXPECT_EQ(counter.NEWID("Łódź"), -1);
+    EXPECT_EQ(counter.NEWID("P_NR"), 1);
+    dbAutoInc other;
+    EXPECT_EQ(other.RECCOUNT(), 1u);
+}
+
 TEST_F(CodeTableTest, EachTableIsCreatedWithItsForeignCodeAndFoundByUpperCaseCode)
 {
     struct Case

@@ -111,6 +111,20 @@ TEST_F(DrawingCommandsTest, AFailedSaveOfTheImportIsReported)
     EXPECT_FALSE(m_cad->commandLines().contains("br "));
 }
 
+// Without a new drawing nothing of the import goes into the drawing AutoCAD shows.
+TEST_F(DrawingCommandsTest, ADxfImportWithoutANewDrawingSendsNothing)
+{
+    attach();
+    acad::globals().retry.limit = 300ms;
+    const QString dxf = write("X.DXF");
+    m_cad->application()->invoke("StandinFail", {"Add", -1});
+    EXPECT_FALSE(openDrawing(dxf, nullptr));
+    EXPECT_TRUE(m_cad->commandLines().isEmpty()) << m_cad->commandLines().join('|').toStdString();
+    EXPECT_TRUE(m_cad->calls("SaveAs").isEmpty());
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_TRUE(m_messages.boxes()[0].text.contains("AutoCAD hat keine neue Zeichnung angelegt"));
+}
+
 TEST_F(DrawingCommandsTest, ARasterFileGoesToTheRasterAddOn)
 {
     attach();
@@ -141,6 +155,23 @@ TEST_F(DrawingCommandsTest, CreatingADrawingFromAPrototype)
     EXPECT_EQ(m_cad->commandLines().mid(before), startLines + QStringList{"br "});
 }
 
+// A drawing folder that is missing: AutoCAD refuses the save once, the planner is told why,
+// and neither "br " nor "global " goes into whatever drawing AutoCAD shows.
+TEST_F(DrawingCommandsTest, ANewDrawingAutoCadCannotSaveIsReportedAndNothingIsSent)
+{
+    attach();
+    acad::globals().retry.limit = 20s;
+    const QString file = newDrawingFile(m_installation.root() + QStringLiteral("/P2/ZEICHN"), QStringLiteral("Plan2"));
+    EXPECT_FALSE(createDrawing(file, QString(), nullptr));
+    EXPECT_EQ(m_cad->calls("SaveAs").size(), 1);
+    EXPECT_EQ(m_cad->commandLines(), newLines);
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, QStringLiteral("Zeichnung bearbeiten!"));
+    EXPECT_EQ(m_messages.boxes()[0].text, QStringLiteral("Ich konnte die Zeichnung\r\n") + file +
+                                              QStringLiteral("\r\nnicht erstellen.\r\nDas Verzeichnis ") +
+                                              m_installation.root() + QStringLiteral("/P2/ZEICHN existiert nicht."));
+}
+
 TEST(NewDrawingFile, DwgIsAppendedUnlessTheNameEndsSo)
 {
     const struct
@@ -151,6 +182,9 @@ TEST(NewDrawingFile, DwgIsAppendedUnlessTheNameEndsSo)
     for (const auto &c : cases)
         EXPECT_EQ(newDrawingFile("/p", QString::fromLatin1(c.entered)), QString::fromLatin1(c.file));
     EXPECT_TRUE(newDrawingFile(QString(), "Plan2").isEmpty());
+    // A name of blanks gives no file (before, a hidden ".DWG").
+    EXPECT_TRUE(newDrawingFile("/p", "   ").isEmpty());
+    EXPECT_TRUE(newDrawingFile("/p", " .dwg").isEmpty());
 }
 
 TEST_F(DrawingCommandsTest, AttachingQuotesThePathForLisp)

@@ -140,3 +140,29 @@ TEST_F(HistoryTest, NamesWithLettersUpperLeavesAloneAreFoundAgain)
     }
     EXPECT_EQ(history.LASTREC(), 4u);
 }
+
+// A name the table's code page cannot hold is passed over like a name that is too long; before,
+// its failed append stayed pending and the next search wrote it as a blank record, twice on
+// every refresh.
+TEST_F(HistoryTest, ANameOutsideTheCodePageIsPassedOverOnEveryRefresh)
+{
+    dbZeichn history;
+    const QList<maker::MyDirEntry> files{file(QStringLiteral("Łódź.dwg"), march12), file("b.dwg", march12)};
+    EXPECT_EQ(recordDrawingFiles(history, 1, files), 2);
+    for (int refresh = 0; refresh < 5; ++refresh)
+        EXPECT_EQ(recordDrawingFiles(history, 1, files), 0);
+    EXPECT_EQ(history.LASTREC(), 2u);
+    limitHistory(history, 1, QStringLiteral("Łódź.dwg"));
+    EXPECT_TRUE(readHistory(history, 1, QStringLiteral("Łódź.dwg")).changes.isEmpty());
+}
+
+TEST_F(HistoryTest, AFailedFieldWriteLeavesNoRecordBehind)
+{
+    dbZeichn history;
+    // A time the table cannot store: the name fits, the last field write fails.
+    EXPECT_EQ(recordDrawingFiles(history, 1, {file("Plan.dwg", march12, QStringLiteral("10∶00∶00"))}), 0);
+    history.GOTOP();
+    EXPECT_EQ(history.LASTREC(), 0u);
+    dbZeichn other;
+    EXPECT_EQ(other.RECCOUNT(), 0u);
+}

@@ -209,6 +209,28 @@ TEST_F(ProjectRequestsTest, CreateAnswersFailureWhenTheTableCouldNotBeMade)
     EXPECT_EQ(m_messages.boxes().first().caption, "Fehler beim Erzeugen der Sachdatenbank!");
 }
 
+// Only the three balance kinds make a table: "XX" is refused before anything changes.
+TEST_F(ProjectRequestsTest, AKindThatIsNoBalanceKindIsRefused)
+{
+    ASSERT_EQ(m_requests->CREATEDB("Plan", "2", "FL"), "1");
+    for (const char *kind : {"XX", "FLX", "F"}) {
+        SCOPED_TRACE(kind);
+        m_log.clear();
+        QString message;
+        try {
+            m_requests->CREATEDB("Plan", "2", kind);
+            ADD_FAILURE() << "accepted";
+        } catch (const AutomationError &error) {
+            EXPECT_EQ(error.kind(), AutomationError::Kind::BadArgument);
+            message = error.message();
+        }
+        EXPECT_EQ(message, QString("Präfix \"%1\" ist keine Bilanzart (FL, LI oder ME).").arg(kind));
+        EXPECT_EQ(m_log.size(), 1);
+    }
+    EXPECT_NE(m_requests->balanceTable(), nullptr);   // the table opened before stays current
+    EXPECT_EQ(QDir(projectFolder(1000, "S")).entryList({"*.DBF"}, QDir::Files), QStringList{"FL_Plan.DBF"});
+}
+
 TEST_F(ProjectRequestsTest, NamesThatWouldLeaveTheAttributeFolderAreRefusedAfterTheLogLine)
 {
     const QList<std::pair<QString, QString>> cases{{"../Plan", "FL"}, {"Plan", "..\\FL"}, {"a/b", "FL"}, {"", "FL"},

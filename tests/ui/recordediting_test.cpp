@@ -262,3 +262,29 @@ TEST_F(RecordEditing, NewRecordIsBlankAndDeleteAsksFirst)
 }
 
 #include "recordediting_test.moc"
+
+// A copy that cannot be completed (a dBASE III memo file is read only) is dropped whole: no
+// half copy reaches the file at the next move.
+TEST_F(RecordEditing, ACopyThatFailsLeavesNoRecordBehind)
+{
+    const QString script = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], 'P_NAME C(20); INFO M', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+t.append(('Alt', 'Notiz'))
+t.close()
+)";
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", script, m_install.dbk() + "/ALT.DBF"});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+
+    MYSERVER server("ALT", true, false, "DBFNTX");
+    ASSERT_TRUE(server.USED()) << server.STATUS().toStdString();
+    ui::MYDATAWINDOW window(nullptr, &server);
+    EXPECT_FALSE(window.DS_COPY());
+    server.GOTOP();   // a move writes what is pending
+    EXPECT_EQ(server.LASTREC(), 1u);
+    MYSERVER reader("ALT", true, true, "DBFNTX");
+    EXPECT_EQ(reader.RECCOUNT(), 1u);
+}

@@ -134,6 +134,11 @@ void WDLGACADSTART::PB_PROTOTYP()
 
 void WDLGACADSTART::PB_OK()
 {
+    if (const auto warning = blankDrawingNameWarning(ZEICHNUNGSNAME())) {
+        platform::showMessageBox(windowTitle(), *warning, platform::MessageIcon::Warning, this);
+        m_sleZeichnungsname->setFocus();
+        return;   // the dialog stays open for a name
+    }
     const bool ignored = m_chkbPrototyp->isChecked();
     if (m_owner) {
         m_owner->setProperty("CZEICHNUNG", ZEICHNUNGSNAME());

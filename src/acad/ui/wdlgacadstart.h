@@ -41,7 +41,8 @@ protected:
 // ZEICHNUNGSNAME, shows it modally (exec) and then reads ZEICHNUNGSNAME, Result, PROTOTYP and
 // the owner's property LPROTOTYP. On closing with a button it writes the owner's properties
 // CZEICHNUNG (the name; empty after "Abbrechen") and LPROTOTYP ("OK": whether the template
-// is to be used). The rules live in acad/newdrawing.h.
+// is to be used). "OK" with a name of blanks only is refused with a warning and the dialog
+// stays open. The rules live in acad/newdrawing.h.
 class WDLGACADSTART : public WDLGACADSTART_KF
 {
     Q_OBJECT

@@ -1,10 +1,14 @@
 #include "platform/reports/reportlayout.h"
 
+#include "platform/decimal.h"
+
 #include <QMetaType>
 
 namespace platform::reports {
 
 namespace {
+
+using platform::Decimal;
 
 int indexOfField(const QStringList &names, const QString &field)
 {
@@ -57,12 +61,20 @@ bool isNumber(const QVariant &value)
     }
 }
 
-QString formatNumber(double number, int decimals)
+// A number as the exact decimal it stands for: with its field's places when known.
+Decimal exactNumber(double number, int fieldDecimals)
 {
-    // 15 significant digits hide the binary noise of sums like 0.1 + 0.2.
-    QString text = decimals >= 0 ? QString::number(number, 'f', decimals) : QString::number(number, 'g', 15);
-    if (text.startsWith(u'-') && text.toDouble() == 0)
-        text.remove(0, 1);   // "-0.00" after rounding a small negative number
+    return fieldDecimals >= 0 ? Decimal::fromDouble(number, fieldDecimals) : Decimal::fromSignificantDigits(number);
+}
+
+QString formatNumber(const Decimal &number, const Column &column)
+{
+    if (column.decimals >= 0)
+        return number.quotient(Decimal::fromSignificantDigits(column.divisor), column.decimals).text();
+    // As many places as the value needs; 15 significant digits hide the binary noise.
+    QString text = QString::number(number.toDouble() / column.divisor, 'g', 15);
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
     return text;
 }
 
@@ -74,22 +86,23 @@ QString trimmedEnd(const QString &text)
     return text.left(end);
 }
 
-// The value of a sum column as a number: numbers, and texts that read as one (blank: 0).
-double summand(const QVariant &value, const Column &column)
+// The value of a sum column as an exact decimal, not yet divided: numbers, and texts that
+// read as one (blank: 0). Sums are divided once, when they are written.
+Decimal summand(const QVariant &value, const Column &column, int fieldDecimals)
 {
     if (value.isNull())
-        return 0;
+        return {};
     if (isNumber(value))
-        return value.toDouble() / column.divisor;
+        return exactNumber(value.toDouble(), fieldDecimals);
     const QString text = value.toString().trimmed();
     if (text.isEmpty())
-        return 0;
+        return {};
     bool ok = false;
     const double number = text.toDouble(&ok);
     if (!ok)
         throw ReportDataError(QStringLiteral("Feld %1: „%2“ ist keine Zahl und kann nicht summiert werden")
                                   .arg(column.field, text));
-    return number / column.divisor;
+    return Decimal::fromSignificantDigits(number);
 }
 
 QString fillFields(const QString &text, const BoundSection &bound, const QVariantList &row)
@@ -126,7 +139,7 @@ class SectionWriter
 public:
     SectionWriter(const Section &section, const BoundSection &bound, int index, QList<ReportLine> &out)
         : m_section(section), m_bound(bound), m_index(index), m_out(out),
-          m_levels(section.groups.size()), m_totals(section.columns.size(), 0.0)
+          m_levels(section.groups.size()), m_totals(section.columns.size())
     {
     }
 
@@ -163,7 +176,7 @@ private:
     {
         QString key;
         QVariantList firstRow;
-        QList<double> sums;
+        QList<Decimal> sums;
     };
 
     QStringList columnHeadings() const
@@ -192,7 +205,7 @@ private:
     void openLevels(int from, const QVariantList &row)
     {
         for (int level = from; level < m_levels.size(); ++level) {
-            m_levels[level] = Level{groupKey(row, level), row, QList<double>(m_section.columns.size(), 0.0)};
+            m_levels[level] = Level{groupKey(row, level), row, QList<Decimal>(m_section.columns.size())};
             const Group &group = m_section.groups[level];
             if (!group.heading.isEmpty())
                 add(LineKind::GroupHeading, {}, fillFields(group.heading, m_bound, row), level);
@@ -212,7 +225,8 @@ private:
                 for (qsizetype c = 0; c < cells.size(); ++c) {
                     const Column &column = m_section.columns[c];
                     if (!column.sum)
-                        cells[c] = formatValue(open.firstRow.value(m_bound.columnFields[c]), column);
+                        cells[c] = formatValue(open.firstRow.value(m_bound.columnFields[c]), column,
+                                               m_bound.fieldDecimals[c]);
                 }
                 add(LineKind::GroupFooter, cells, {}, level);
             }
@@ -226,23 +240,23 @@ private:
             const Column &column = m_section.columns[c];
             const QVariant value = row.value(m_bound.columnFields[c]);
             if (column.sum) {
-                const double number = summand(value, column);
+                const Decimal number = summand(value, column, m_bound.fieldDecimals[c]);
                 m_totals[c] += number;
                 for (Level &level : m_levels)
                     level.sums[c] += number;
             }
-            cells << formatValue(value, column);
+            cells << formatValue(value, column, m_bound.fieldDecimals[c]);
         }
         if (m_section.details)
             add(LineKind::Detail, cells, {});
     }
 
-    QStringList sumCells(const QList<double> &sums) const
+    QStringList sumCells(const QList<Decimal> &sums) const
     {
         QStringList cells;
         for (qsizetype c = 0; c < m_section.columns.size(); ++c) {
             const Column &column = m_section.columns[c];
-            cells << (column.sum ? formatNumber(sums[c], column.decimals) : QString());
+            cells << (column.sum ? formatNumber(sums[c], column) : QString());
         }
         return cells;
     }
@@ -257,7 +271,7 @@ private:
     int m_index;
     QList<ReportLine> &m_out;
     QList<Level> m_levels;
-    QList<double> m_totals;
+    QList<Decimal> m_totals;
 };
 
 class Paginator
@@ -335,8 +349,9 @@ BoundReport bindReport(ReportTemplate layout, const QList<NamedSource> &sources)
         bound.fieldNames = bound.rows->fieldNames();
         for (Column &column : section.columns) {
             bound.columnFields << requireField(bound.fieldNames, column.field, alias, section.line);
+            bound.fieldDecimals << bound.rows->decimals(bound.columnFields.last());
             if (column.decimals < 0)
-                column.decimals = bound.rows->decimals(bound.columnFields.last());
+                column.decimals = bound.fieldDecimals.last();
         }
         for (const Group &group : section.groups) {
             bound.groupFields << requireField(bound.fieldNames, group.field, alias, section.line);
@@ -368,12 +383,12 @@ QList<ReportPage> layoutPages(const BoundReport &report, int bodyLines, const Pa
     return pages;
 }
 
-QString formatValue(const QVariant &value, const Column &column)
+QString formatValue(const QVariant &value, const Column &column, int fieldDecimals)
 {
     if (value.isNull())
         return {};
     if (isNumber(value))
-        return formatNumber(value.toDouble() / column.divisor, column.decimals);
+        return formatNumber(exactNumber(value.toDouble(), fieldDecimals), column);
     if (value.typeId() == QMetaType::QDate)
         return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     if (value.typeId() == QMetaType::Bool)

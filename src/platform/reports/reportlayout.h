@@ -26,6 +26,7 @@ struct BoundSection
 {
     RowSource *rows = nullptr;
     QList<int> columnFields;     // per template column
+    QList<int> fieldDecimals;    // per template column: its field's decimals (-1: not known)
     QList<int> groupFields;      // per template group
     QStringList fieldNames;      // of the source, for {FIELD} placeholders
 };
@@ -84,8 +85,10 @@ struct PageTexts
 // column headings leave room). Reads every source from its start. Throws ReportDataError.
 QList<ReportPage> layoutPages(const BoundReport &report, int bodyLines, const PageTexts &texts);
 
-// A value as a column prints it: numbers divided by the column's divisor and written with
-// "." and the column's decimals; dates dd.MM.yyyy; texts without trailing blanks.
-QString formatValue(const QVariant &value, const Column &column);
+// A value as a column prints it: numbers taken as the exact decimals of their field
+// (`fieldDecimals`, -1: their 15 significant digits), divided by the column's divisor and
+// rounded to the column's decimals half away from zero (platform::Decimal, as every output of
+// the program rounds), written with "."; dates dd.MM.yyyy; texts without trailing blanks.
+QString formatValue(const QVariant &value, const Column &column, int fieldDecimals = -1);
 
 } // namespace platform::reports

@@ -13,6 +13,22 @@
 
 namespace projects {
 
+namespace {
+
+// How AKTIVESPROJEKT holds a project name: umlauts spelled out, blanks as "_".
+QString activeProjectForm(const QString &name)
+{
+    return core::UMLAUTSTOASCII(name).replace(u' ', u'_');
+}
+
+QString cannotTellApart(const QString &other)
+{
+    return QStringLiteral("AutoCAD könnte es nicht vom geöffneten Projekt ") + other +
+           QStringLiteral(" unterscheiden.\r\n");
+}
+
+} // namespace
+
 ProjectWindows::ProjectWindows(Shell shell, QObject *parent) : QObject(parent), m_shell(std::move(shell))
 {
     if (m_shell.mdiArea) {
@@ -34,6 +50,13 @@ void ProjectWindows::DATEIPROJEKTBEARBEITEN(const QString &name, const QString &
         if (auto *sub = m_shell.mdiArea ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr)
             m_shell.mdiArea->setActiveSubWindow(sub);
         window->setFocus();
+    } else if (const QString other = sameKeyProject(key, nullptr); !other.isEmpty()) {
+        platform::showMessageBox(QStringLiteral("Projekt laden"),
+                                 QStringLiteral("Ich kann das Projekt ") + name.trimmed() +
+                                     QStringLiteral(" nicht öffnen:\r\n") + cannotTellApart(other) +
+                                     QStringLiteral("Bitte schließen Sie zuerst das Projekt ") + other +
+                                     QStringLiteral("!"),
+                                 platform::MessageIcon::Warning, m_shell.owner);
     } else {
         auto *window = new WDTAPM(*this, key, startPage, file);
         if (window->found()) {
@@ -43,12 +66,8 @@ void ProjectWindows::DATEIPROJEKTBEARBEITEN(const QString &name, const QString &
                 m_shell.mdiArea->addSubWindow(window);
             window->show();
         } else {
-            platform::MessageBoxRequest box;
-            box.caption = QStringLiteral("Projekt laden");
-            box.text = key + QStringLiteral(" nicht gefunden!");
-            box.icon = platform::MessageIcon::Warning;
-            box.owner = m_shell.owner;
-            platform::messageService().showMessage(box);
+            platform::showMessageBox(QStringLiteral("Projekt laden"), key + QStringLiteral(" nicht gefunden!"),
+                                     platform::MessageIcon::Warning, m_shell.owner);
             window->close();
         }
     }
@@ -79,9 +98,38 @@ void ProjectWindows::OPENPROJECT(int place)
     DATEIPROJEKTBEARBEITEN(readRecentProjects().value(place - 1), QStringLiteral("TAB_INFO"), {});
 }
 
+QString ProjectWindows::sameKeyProject(const QString &name, const QObject *window) const
+{
+    const QString key = core::projectKey(name.trimmed());
+    for (const QString &open : m_list.names())
+        if (core::projectKey(open) == key && m_list.windowOf(open) != window)
+            return open;
+    return {};
+}
+
+QString ProjectWindows::renameRefusal(const QString &name, const QObject *window) const
+{
+    const QString other = sameKeyProject(name, window);
+    if (other.isEmpty())
+        return {};
+    return QStringLiteral("Ich kann den Projektnamen ") + name + QStringLiteral(" nicht speichern:\r\n") +
+           cannotTellApart(other) + QStringLiteral("Bitte geben Sie einen anderen Projektnamen ein!");
+}
+
+void ProjectWindows::projectRenamed(WDTAPM *window, const QString &oldName)
+{
+    const QString name = window->projectName();
+    m_list.renameProject(window, name);
+    registry().renameProject(window, name);
+    if (m_activeProject == activeProjectForm(oldName))
+        setAKTIVESPROJEKT(name);
+    if (registry().activeDocumentName() == maker::collationUpper(oldName))
+        registry().setActiveDocumentName(name);
+}
+
 void ProjectWindows::setAKTIVESPROJEKT(const QString &name)
 {
-    m_activeProject = core::UMLAUTSTOASCII(name).replace(u' ', u'_');
+    m_activeProject = activeProjectForm(name);
 }
 
 void ProjectWindows::setStatusText(const QString &text) const

@@ -43,8 +43,9 @@ public:
 
     // Puts the name first in the recent-project list, then opens the project of that whole
     // name (any case) in a new project window at the start page, or gives its open window the
-    // focus; a project the table does not hold gives the warning "Projekt laden". Ends with
-    // the count of open projects in the status bar.
+    // focus; a project the table does not hold gives the warning "Projekt laden", and so does
+    // a name that gives the automation key of another open project. Ends with the count of
+    // open projects in the status bar.
     void DATEIPROJEKTBEARBEITEN(const QString &name, const QString &startPage = QStringLiteral("TAB_INFO"),
                                 const QString &file = {});
     // Closes the window of the active project; nothing when none is open.
@@ -53,6 +54,13 @@ public:
     void OPENPROJECT(int place);
 
     bool ISOPENPROJEKT(const QString &name) const { return m_list.ISOPENPROJEKT(name); }
+    // The warning for a project name that an open project other than `window` shares its
+    // automation key with ("Plan A" and "Plan_A"): the CAD side could not tell the two apart.
+    // Empty when there is no such project.
+    QString renameRefusal(const QString &name, const QObject *window) const;
+    // The window's project was saved under another name: its pair in the open-project list, its
+    // key for automation clients, the active project and the active document follow.
+    void projectRenamed(WDTAPM *window, const QString &oldName);
     const OpenProjectList &openProjects() const { return m_list; }
     // The active project as stored: umlauts spelled out, blanks as "_".
     QString AKTIVESPROJEKT() const { return m_activeProject; }
@@ -70,6 +78,10 @@ public:
     void windowGone(QObject *window);
 
 private:
+    // The open project other than `window` whose name gives the same automation key; empty
+    // when there is none.
+    QString sameKeyProject(const QString &name, const QObject *window) const;
+
     Shell m_shell;
     OpenProjectList m_list;
     QString m_activeProject;

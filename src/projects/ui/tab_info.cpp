@@ -204,20 +204,23 @@ bool TAB_INFO::saveRecord()
         return false;
     const QString nameField = QString::fromLatin1(fields::P_NAME);
     const QString name = server->FIELDGETTRIM(nameField).trimmed();
-    if (isProjectNameTaken(name, server->RECNO())) {
-        platform::MessageBoxRequest box;
-        box.caption = QStringLiteral("Projektänderungen");
-        box.text = QStringLiteral("Das Projekt >") + name +
-                   QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder geben "
-                                  "Sie einen anderen Projektnamen ein!");
-        box.icon = platform::MessageIcon::Warning;
-        box.owner = this;
-        platform::messageService().showMessage(box);
+    QString refusal;
+    if (isProjectNameTaken(name, server->RECNO()))
+        refusal = QStringLiteral("Das Projekt >") + name +
+                  QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder geben "
+                                 "Sie einen anderen Projektnamen ein!");
+    else if (m_nameCheck)
+        refusal = m_nameCheck(name);
+    if (!refusal.isEmpty()) {
+        platform::showMessageBox(QStringLiteral("Projektänderungen"), refusal, platform::MessageIcon::Warning, this);
         return false;
     }
     if (server->FIELDGETTRIM(nameField) != name)
         server->FIELDPUT(nameField, name);
-    return SAVERECORD();
+    if (!SAVERECORD())
+        return false;
+    emit recordSaved();
+    return true;
 }
 
 void TAB_INFO::PB_CHANGEINFO()

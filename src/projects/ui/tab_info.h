@@ -23,6 +23,15 @@ public:
     // `closeProject` closes the active project (the shell's CLOSEPROJEKT).
     TAB_INFO(QWidget *owner, maker::MYSERVER *server, std::function<void()> closeProject);
 
+    // Asked before the record is written with a project name: a non-empty answer is the
+    // warning that refuses the name, and nothing is written.
+    void setNameCheck(std::function<QString(const QString &name)> check) { m_nameCheck = std::move(check); }
+
+signals:
+    // The record was written (its project name may have changed).
+    void recordSaved();
+
+public:
     Q_INVOKABLE void PB_CHANGEINFO();
     Q_INVOKABLE void PB_CHANGE();
     // Changing the drive of every folder needs drive letters, which this system does not have:
@@ -40,12 +49,13 @@ private:
     void buildForm();
     void connectEditChanges();
     void chooseFolder(const QString &field);
-    // Writes the record with the project name trimmed; a name another project has is refused
-    // with a warning, and nothing is written.
+    // Writes the record with the project name trimmed; a name another project has, or one the
+    // name check refuses, is refused with a warning, and nothing is written.
     bool saveRecord();
     QPushButton *button(const char *name) const;
 
     std::function<void()> m_closeProject;
+    std::function<QString(const QString &name)> m_nameCheck;
 };
 
 } // namespace projects

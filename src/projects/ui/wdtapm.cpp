@@ -154,6 +154,8 @@ WDTAPM::WDTAPM(ProjectWindows &shell, const QString &projectKey, const QString &
     shell.registry().setActiveDocumentName(name);
     shell.setStatusText(QStringLiteral("Ich setze die Werte für: ") + shell.registry().activeDocumentName());
     shell.registry().REGISTERPROJECT(name, std::make_shared<ProjectFace>(this, m_document, [this] { return GETTBPASSWORT(this); }));
+    infoPage()->setNameCheck([this](const QString &newName) { return m_shell.renameRefusal(newName, this); });
+    connect(infoPage(), &TAB_INFO::recordSaved, this, &WDTAPM::followRename);
     core::LOGGING(projectKey + QStringLiteral(" erfolgreich geöffnet"));
 }
 
@@ -196,6 +198,15 @@ void WDTAPM::addFilePages()
                                 folderPage.tabImage);
         tabControl()->setTabToolTip(tabControl()->indexOf(page), QString::fromUtf8(folderPage.toolTip));
     }
+}
+
+void WDTAPM::followRename()
+{
+    const QString oldName = windowTitle();
+    if (projectName() == oldName)
+        return;
+    setWindowTitle(projectName());
+    m_shell.projectRenamed(this, oldName);
 }
 
 QString WDTAPM::CZEICHNUNG() const { return m_document->CZEICHNUNG; }

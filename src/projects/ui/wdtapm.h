@@ -74,6 +74,9 @@ protected:
 private:
     // The drawings page and the five folder pages, after the information page.
     void addFilePages();
+    // After the record was saved: a new project name becomes the caption, and the shell's
+    // lists follow it.
+    void followRename();
 };
 
 } // namespace projects

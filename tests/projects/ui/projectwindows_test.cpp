@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/openprojects.h"
+#include "maker/collationtext.h"
 #include "maker/profilefile.h"
 #include "maker/registry.h"
 #include "platform/cp1252.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 
 using namespace projects;
 using platform::automation::Value;
@@ -153,6 +155,82 @@ TEST_F(ProjectWindowsTest, CloseProjectClosesTheWindowActivatedLastAndTheLastOne
     EXPECT_EQ(m_registry.count(), 0);
     m_windows->CLOSEPROJEKT();   // none open: nothing happens
     EXPECT_TRUE(m_messages.boxes().isEmpty());
+}
+
+// "Plan A" and "Plan_A" give the same key: the CAD side's requests for the second would go
+// to the first. The second is refused, naming the first, until that one is closed.
+TEST_F(ProjectWindowsTest, AProjectWhoseKeyAnOpenProjectHasIsRefusedNamingIt)
+{
+    addProject(1003, "Plan A");
+    addProject(1004, "Plan_A");
+    m_windows->DATEIPROJEKTBEARBEITEN("Plan A");
+    m_windows->DATEIPROJEKTBEARBEITEN("plan_a ");
+    settle();
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, "Projekt laden");
+    EXPECT_EQ(m_messages.boxes()[0].text, "Ich kann das Projekt plan_a nicht öffnen:\r\n"
+                                          "AutoCAD könnte es nicht vom geöffneten Projekt Plan A unterscheiden.\r\n"
+                                          "Bitte schließen Sie zuerst das Projekt Plan A!");
+    EXPECT_EQ(m_mdi->subWindowList().size(), 1);
+    EXPECT_EQ(m_registry.count(), 1);
+    EXPECT_FALSE(m_windows->ISOPENPROJEKT("PLAN_A"));
+    EXPECT_EQ(activeCaption(), "Ich bin das Projekt Plan A");
+    EXPECT_EQ(m_status, "1 Projekt geöffnet");
+
+    m_windows->CLOSEPROJEKT();
+    settle();
+    m_windows->DATEIPROJEKTBEARBEITEN("Plan_A");
+    EXPECT_EQ(activeCaption(), "Ich bin das Projekt Plan_A");
+    EXPECT_EQ(m_messages.boxes().size(), 1);
+}
+
+// A name saved on the information page is the project's name everywhere at once: caption,
+// open-project list (the explorer's and the delete dialog's guard, a second open), the key for
+// the CAD side and the active project that "Projekt schließen" closes.
+TEST_F(ProjectWindowsTest, ARenameSavedOnTheInformationPageIsFollowedEverywhere)
+{
+    m_windows->DATEIPROJEKTBEARBEITEN("Hausbau");
+    m_windows->DATEIPROJEKTBEARBEITEN("Altstadt");
+    WDTAPM *renamed = window("Altstadt");
+    ASSERT_NE(renamed, nullptr);
+    const auto rename = [](WDTAPM *project, const QString &name) {
+        auto *edit = project->infoPage()->formView()->findChild<QLineEdit *>("P_NAME");
+        edit->clear();
+        QTest::keyClicks(edit, name);
+        project->infoPage()->PB_CHANGEINFO();
+    };
+    rename(renamed, "Altstadt Nord");
+
+    EXPECT_EQ(renamed->windowTitle(), "Altstadt Nord");
+    EXPECT_TRUE(m_windows->ISOPENPROJEKT(maker::collationUpper("Altstadt Nord")));
+    EXPECT_FALSE(m_windows->ISOPENPROJEKT(maker::collationUpper("Altstadt")));
+    EXPECT_EQ(m_registry.activeDocumentName(), "ALTSTADT NORD");
+    EXPECT_EQ(activeCaption(), "Ich bin das Projekt Altstadt Nord");
+    EXPECT_EQ(m_registry.item("ALTSTADT"), nullptr);
+    EXPECT_EQ(m_windows->AKTIVESPROJEKT(), "Altstadt_Nord");
+
+    m_windows->DATEIPROJEKTBEARBEITEN("Altstadt Nord");
+    EXPECT_EQ(m_mdi->subWindowList().size(), 2);
+    EXPECT_EQ(m_mdi->activeSubWindow()->widget(), renamed);
+
+    // The other project cannot take a name the CAD side would not tell apart from it.
+    WDTAPM *other = window("Hausbau");
+    m_mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(other->parentWidget()));
+    rename(other, "Altstadt_Nord");
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, "Projektänderungen");
+    EXPECT_EQ(m_messages.boxes()[0].text, "Ich kann den Projektnamen Altstadt_Nord nicht speichern:\r\n"
+                                          "AutoCAD könnte es nicht vom geöffneten Projekt Altstadt Nord unterscheiden.\r\n"
+                                          "Bitte geben Sie einen anderen Projektnamen ein!");
+    EXPECT_EQ(other->windowTitle(), "Hausbau");
+    EXPECT_TRUE(m_windows->ISOPENPROJEKT("HAUSBAU"));
+
+    m_mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(renamed->parentWidget()));
+    m_windows->CLOSEPROJEKT();
+    settle();
+    EXPECT_FALSE(m_windows->ISOPENPROJEKT(maker::collationUpper("Altstadt Nord")));
+    EXPECT_EQ(m_windows->openProjects().count(), 1);
+    EXPECT_EQ(log().last(), "Altstadt Nord geschlossen!");
 }
 
 TEST_F(ProjectWindowsTest, RecentItemsOpenWhatIsAtTheirPlaceNow)

@@ -1,9 +1,10 @@
-#include "balance/balancenumbers.h"
+#include "platform/decimal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace balance {
+namespace platform {
 namespace {
 
 ScaledInt powerOfTen(int exponent)
@@ -59,10 +60,20 @@ QString Decimal::text() const
 
 double Decimal::toDouble() const { return static_cast<double>(scaled) / static_cast<double>(powerOfTen(decimals)); }
 
-Decimal Decimal::quotient(int divisor) const
+Decimal Decimal::fromSignificantDigits(double value)
 {
-    constexpr int places = 2;
-    return {divideRounded(scaled * powerOfTen(places), ScaledInt(divisor) * powerOfTen(decimals)), places};
+    if (value == 0 || !std::isfinite(value))
+        return {};
+    const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    return fromDouble(value, std::clamp(14 - exponent, 0, 15));
+}
+
+Decimal Decimal::quotient(const Decimal &divisor, int places) const
+{
+    if (divisor.scaled == 0)
+        return {0, places};
+    return {divideRounded(scaled * powerOfTen(places + divisor.decimals), divisor.scaled * powerOfTen(decimals)),
+            places};
 }
 
 Decimal &Decimal::operator+=(const Decimal &other)
@@ -75,4 +86,4 @@ Decimal &Decimal::operator+=(const Decimal &other)
     return *this;
 }
 
-} // namespace balance
+} // namespace platform
