@@ -299,10 +299,10 @@ TEST_F(MyServerTest, AFailureIsReportedInGermanWithTheFileItConcerns)
              table.COPYTO(dbk + "/fehlt/KOPIE.DBF");
              return table.failureReport();
          },
-         failureText(ServerError::Failed) + "\r\n(Datei " + dbk + "/fehlt/KOPIE.DBF)"},
+         failureText(ServerError::NotFound) + "\r\n(Datei " + dbk + "/fehlt/KOPIE.DBF)"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(c.report(), c.expected) << c.name;
+        EXPECT_EQ(c.report().toStdString(), c.expected.toStdString()) << c.name;
     MYSERVER fine("PROJEKTE");
     EXPECT_TRUE(fine.GOTOP());
     EXPECT_TRUE(fine.failureReport().isEmpty());

@@ -30,7 +30,8 @@ platform::reports::Report balanceReport(const QString &workDirectory, const Bala
 platform::reports::PrintTexts balancePrintTexts(BalanceKind kind)
 {
     const KindTexts &texts = textsOf(kind);
-    return {texts.title, texts.printFile, QStringLiteral("Drucken"), QStringLiteral("Drucke ") + texts.title + QStringLiteral("...")};
+    return {texts.title, texts.printFile, QStringLiteral("Drucken"),
+            QStringLiteral("Drucke ") + texts.title + QStringLiteral("...")};
 }
 
 } // namespace balance::ui
