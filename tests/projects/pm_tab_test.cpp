@@ -139,7 +139,10 @@ TEST_F(FolderPageTest, NewFileStartsTheProgramOfTheTypeWithoutCreatingAFile)
     empty->PB_NEU();
     empty->setTYP("*.*");
     empty->PB_NEU();   // no type to start a program for
-    EXPECT_EQ(m_shell.started, QStringList{"DUMMY.DOC"});
+    // The type as the box lists it: the desktop's types are written in lower case.
+    ASSERT_EQ(m_shell.started.size(), 1);
+    EXPECT_EQ(m_shell.started[0].compare(QStringLiteral("DUMMY.DOC"), Qt::CaseInsensitive), 0)
+        << m_shell.started[0].toStdString();
     EXPECT_TRUE(QDir(m_install.root() + "/Projekt1/Leer").entryList(QDir::Files).isEmpty());
 
     auto tab = page(m_folder);

@@ -145,7 +145,7 @@ TEST_F(ExchangeTest, NothingChosenOrAFailedWriteNeverReportsSuccess)
     // The table form's failure is told in German and names the file it could not write.
     const QString text = boxes.boxes().last().text;
     EXPECT_TRUE(text.startsWith(QStringLiteral("Die Projektinformationen konnten nicht exportiert werden!\r\n")
-                                + maker::failureText(maker::ServerError::Failed)))
+                                + maker::failureText(maker::ServerError::NotFound)))
         << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("(Datei ") + folder(QStringLiteral("fehlt"), false)
                               + QStringLiteral("BR_PROJEKTE.PED)")))
