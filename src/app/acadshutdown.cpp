@@ -19,13 +19,13 @@ constexpr int fastForward = 1000;
 
 } // namespace
 
-OverallRetryBound::OverallRetryBound() : m_saved(acad::globals().retry)
+OverallRetryBound::OverallRetryBound()
+    : m_saved(acad::globals().retry),
+      m_deadline(std::make_shared<std::chrono::steady_clock::time_point>(m_saved.now() + m_saved.limit))
 {
-    const acad::RetrySettings::Clock clock = m_saved.now;
-    const auto deadline = clock() + m_saved.limit;
-    acad::globals().retry.now = [clock, deadline] {
+    acad::globals().retry.now = [clock = m_saved.now, deadline = m_deadline] {
         const auto now = clock();
-        return now <= deadline ? now : deadline + (now - deadline) * fastForward;
+        return now <= *deadline ? now : *deadline + (now - *deadline) * fastForward;
     };
 }
 
@@ -36,7 +36,7 @@ OverallRetryBound::~OverallRetryBound()
 
 void quitAcadOnExit(QObject *owner)
 {
-    const OverallRetryBound bound;
+    OverallRetryBound bound;
     try {
         if (!acad::CHKOLEOPEN())
             return;
@@ -51,7 +51,8 @@ void quitAcadOnExit(QObject *owner)
             question.buttons = platform::MessageButtons::YesNo;
             question.defaultButton = 2;
             question.owner = owner;
-            quit = platform::messageService().showMessage(question) == platform::MessageResult::Yes;
+            quit = bound.uncounted([&] { return platform::messageService().showMessage(question); })
+                   == platform::MessageResult::Yes;
         }
         if (quit) {
             acad::ACADUNLOADARX({QStringLiteral("veltrona"), QStringLiteral("ravedire")});

@@ -2,6 +2,9 @@
 
 #include "acad/acadglobals.h"
 
+#include <chrono>
+#include <memory>
+
 class QObject;
 
 namespace app {
@@ -18,15 +21,31 @@ public:
     OverallRetryBound(const OverallRetryBound &) = delete;
     OverallRetryBound &operator=(const OverallRetryBound &) = delete;
 
+    // Runs `wait` (a question the user answers in his own time) without counting its time
+    // against the limit: the moment the bound ends moves on by as long as it took.
+    template <class Wait>
+    auto uncounted(Wait &&wait)
+    {
+        struct Extend
+        {
+            OverallRetryBound &bound;
+            std::chrono::steady_clock::time_point began;
+            ~Extend() { *bound.m_deadline += bound.m_saved.now() - began; }
+        } extend{*this, m_saved.now()};
+        return wait();
+    }
+
 private:
     acad::RetrySettings m_saved;
+    std::shared_ptr<std::chrono::steady_clock::time_point> m_deadline;
 };
 
 // The part of the program's close that concerns AutoCAD. When AutoCAD runs: with the setting
 // "Allgemein-ACADEnde_Bestätigen" not 0 the user is asked (owner `owner`) whether to quit it
 // too; yes, or no question, unloads the program's ARX modules, brings AutoCAD to the front and
 // quits it; no leaves it visible. An error on the way is shown in a warning; the close goes on.
-// All of it is bounded by one retry limit (OverallRetryBound).
+// All of it is bounded by one retry limit (OverallRetryBound); the time the user takes to
+// answer the question is not counted.
 void quitAcadOnExit(QObject *owner);
 
 } // namespace app

@@ -13,7 +13,7 @@ QStringList openAndClose(const QString &file)
     Server table;
     if (table.USED() && table.CLOSE())
         return {};
-    return {QStringLiteral("Ich kann die Tabelle ") + file + QStringLiteral(" nicht öffnen: ") + table.STATUS()};
+    return {QStringLiteral("Ich kann die Tabelle ") + file + QStringLiteral(" nicht öffnen: ") + table.failureReport()};
 }
 
 } // namespace

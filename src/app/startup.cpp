@@ -271,7 +271,9 @@ void StartUp::addRecentProjects()
             continue;
         const QString help = platform::LoadProgramString(5005, QStringLiteral("Projekt")) + u' ' + name + u' ' +
                              platform::LoadProgramString(5007, QStringLiteral("öffnen"));
-        m_shell->insertMenuItem(menuid::beenden, i + 1, u'&' + digit + u' ' + name, help,
+        // A "&" of the name is shown as it is: the item's shortcut is its digit.
+        const QString shownName = QString(name).replace(u'&', QLatin1String("&&"));
+        m_shell->insertMenuItem(menuid::beenden, i + 1, u'&' + digit + u' ' + shownName, help,
                                 QStringLiteral("OPENPROJECT") + digit);
         any = true;
     }

@@ -52,7 +52,7 @@ void removeTable(const TableFiles &files)
 
 QString failureOf(const maker::MYSERVER &server)
 {
-    return server.STATUS();
+    return server.failureReport();
 }
 
 // Copies every record of the older table, by field name, into the new one; P_NAME takes the
@@ -79,7 +79,7 @@ bool copyOlderRecords(const QString &olderDbf, const QString &newDbf, maker::dbA
             if (field.name == u"P_NR") {
                 const qint64 number = counters.NEWID(QStringLiteral("P_NR"));
                 if (number < 0) {
-                    failure = counters.STATUS();
+                    failure = failureOf(counters);
                     return false;
                 }
                 written = target.FIELDPUT(field.name, double(number));

@@ -56,7 +56,8 @@ WDTAOBJVERW *EXTRASOBJEKTVERWALTUNG(QWidget *owner, const QString &code, const Q
     }
     if (!stored.isEmpty()) {
         const std::optional<QString> typed = dialogs.askSecret(owner, QStringLiteral("Bitte geben Sie das Passwort ein!"));
-        if (!typed)
+        // The input dialog gives nothing back when cancelled; OK without an entry is taken alike.
+        if (!typed || typed->isEmpty())
             return nullptr;
         if (!passwordMatches(stored, *typed)) {
             platform::showMessageBox(securityCaption,

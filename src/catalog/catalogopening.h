@@ -11,8 +11,8 @@ class QTimer;
 namespace catalog {
 
 // EXTRASOBJEKTVERWALTUNG: opens the catalogue window (owner the shell) at the code and start
-// page, after asking for the catalogue's password when one is set. A cancelled question opens
-// nothing; a wrong password says so. When the current profile's catalogue table file is
+// page, after asking for the catalogue's password when one is set. A cancelled question, or one
+// confirmed without an entry, opens nothing and says nothing; a wrong password says so. When the current profile's catalogue table file is
 // missing, a warning names it and nothing opens. A window that fails while it is made or
 // positioned is dropped with a warning. Answers the open window (it deletes itself when closed), or none.
 WDTAOBJVERW *EXTRASOBJEKTVERWALTUNG(QWidget *owner, const QString &code, const QString &page, CatalogShell *shell,

@@ -1,5 +1,7 @@
 #include "core/errorhandler.h"
 
+#include "core/logging.h"
+
 #include "maker/logfile.h"
 #include "maker/system.h"
 #include "platform/automation/error.h"
@@ -59,6 +61,9 @@ void OLEERROR(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const AutomationError &e) {
+        // Shown or not, a failed call to another program leaves its trace for support.
+        LOGGING(QStringLiteral("ActiveX-Aufruf fehlgeschlagen (%1): %2")
+                    .arg(AutomationError::kindName(e.kind()), e.message()));
         if (e.kind() == AutomationError::Kind::MemberFailed)
             platform::showMessageBox(QStringLiteral("Systemmeldung"), e.message(), platform::MessageIcon::Warning);
     } catch (const platform::PreviewError &) {

@@ -25,6 +25,7 @@ private:
 //   - a failed automation call to another program: nothing is shown;
 //   - an error that the called program reported (its member failed): a warning box
 //     "Systemmeldung" with its description;
+//     both are logged: "ActiveX-Aufruf fehlgeschlagen (Kind): message";
 //   - a drawing preview that cannot be read: a warning box "Systemmeldung";
 //   - a file that could not be opened: an error box "Fehler" naming the file;
 //   - anything else: an error beep, then the default handler (an error box with the

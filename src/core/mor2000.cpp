@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/mycomdbserver.h"
+#include "core/programglobals.h"
 #include "core/programtables.h"
 #include "core/projectkey.h"
 #include "maker/collationtext.h"
@@ -105,6 +106,16 @@ AutomationError notAvailable(const QString &what)
 
 } // namespace
 
+ComComponent::ComComponent(bool interactive) : m_interactive(interactive)
+{
+    addProperty(
+        "INTERACTIVE", [this] { return Value(m_interactive); },
+        [this](const Value &value) {
+            if (value.type() == ValueType::Logical)
+                m_interactive = value.logical();
+        });
+}
+
 MOR2000::MOR2000(Setup setup)
     : m_self(this, [](MOR2000 *) {}),
       m_arguments(std::move(setup.arguments)),
@@ -114,10 +125,10 @@ MOR2000::MOR2000(Setup setup)
       m_bus(setup.bus),
       m_startupHoldLimit(setup.startupHoldLimit)
 {
+    // A program started by the bus for a client runs on behalf of that client.
+    m_component = std::make_shared<ComComponent>(!hasSwitch(QStringLiteral("Automation")));
     declareProperties();
     declareRequests();
-    // A program started by the bus for a client runs on behalf of that client.
-    m_interactive = !hasSwitch(QStringLiteral("Automation"));
 
     REGISTERCOMPONENT();
     PROCESSCOMMANDLINE();
@@ -271,12 +282,10 @@ void MOR2000::declareProperties()
     addProperty("DEFAULTVALUEDEFINITION", [] { return Value("NAME"); });
     addProperty("FULLNAME", [this] { return Value(FULLNAME()); });
     addProperty("FULLNAMEDIRECTORY", [this] { return Value(FULLNAMEDIRECTORY()); });
+    addProperty("COMCOMPONENT", [this] { return Value(std::shared_ptr<Object>(m_component)); });
     addProperty(
-        "INTERACTIVE", [this] { return Value(m_interactive); },
-        [this](const Value &value) {
-            if (value.type() == ValueType::Logical)
-                m_interactive = value.logical();
-        });
+        "INTERACTIVE", [this] { return m_component->get(QStringLiteral("INTERACTIVE")); },
+        [this](const Value &value) { m_component->set(QStringLiteral("INTERACTIVE"), value); });
     addProperty("NAME", [] { return Value(serverName); });
     addProperty("PARENT", self);
     addProperty("REGISTRATIONEXIT", [this] { return Value(m_registrationExit); });
@@ -288,7 +297,7 @@ void MOR2000::declareProperties()
             bool visible = value.logical();
             if (ApplicationWindow *window = applicationWindow()) {
                 window->showWindow(visible);
-                m_interactive = visible;
+                m_component->setInteractive(visible);
             } else {
                 visible = false;
             }
@@ -408,9 +417,7 @@ QString MOR2000::codeTableField(std::unique_ptr<Table> &table, const QString &co
 
 QString MOR2000::folder(const QString &name) const
 {
-    QDir installation(m_workDirectory);
-    installation.cdUp();
-    return withTrailingSlash(platform::resolvePath(installation.filePath(name)));
+    return siblingFolder(m_workDirectory, name);
 }
 
 ApplicationWindow &MOR2000::requireApplicationWindow() const

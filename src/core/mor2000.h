@@ -23,6 +23,22 @@ class dbWSLC;
 
 namespace core {
 
+// The automation server's component as clients see it (COMCOMPONENT): it keeps the flag
+// whether the program runs interactively, for the user, or was started by the bus for a
+// client; the application object's INTERACTIVE is this flag. Ending the server stays the
+// program's own business and is not offered to clients.
+class ComComponent : public platform::automation::Dispatch
+{
+public:
+    explicit ComComponent(bool interactive);
+
+    bool interactive() const { return m_interactive; }
+    void setInteractive(bool interactive) { m_interactive = interactive; }
+
+private:
+    bool m_interactive;
+};
+
 // The application object: created once at start, it registers the program as the automation
 // server of "Morvellian2000.Application" (a per-user D-Bus service activation file whose
 // command starts the program with " /Automation"), handles the registration switches of the
@@ -137,7 +153,7 @@ private:
     std::chrono::milliseconds m_startupHoldLimit;
     QString m_defaultFilePath;
     bool m_visible = false;
-    bool m_interactive = true;
+    std::shared_ptr<ComComponent> m_component;
     bool m_registrationExit = false;
     bool m_balanceWindowOpen = false;
     std::function<int()> m_openBalanceWindows;

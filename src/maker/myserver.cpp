@@ -99,7 +99,7 @@ QString failureText(ServerError kind)
 {
     switch (kind) {
     case ServerError::None: return {};
-    case ServerError::NotOpen: return QStringLiteral("Die Tabelle ist nicht geöffnet.");
+    case ServerError::NotOpen: return QStringLiteral("Die Tabelle lässt sich nicht öffnen oder ist geschlossen.");
     case ServerError::NotFound: return QStringLiteral("Eine Tabelle, ein Index oder ein Feld fehlt.");
     case ServerError::Locked:
         return QStringLiteral("Die Tabelle oder der Datensatz ist von einem anderen Programm gesperrt.");
@@ -119,7 +119,7 @@ std::filesystem::path resolveTableFile(const QString &name)
 }
 
 MYSERVER::MYSERVER(const QString &file, bool shared, bool readOnly, const QString &driver, QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_file(QString::fromStdString(withTableExtension(file).string()))
 {
     attempt([&] {
         const xbase::OpenOptions options{shared ? xbase::Sharing::Shared : xbase::Sharing::Exclusive,
@@ -145,7 +145,19 @@ bool MYSERVER::fail(ServerError kind, const QString &text)
 {
     m_statusKind = kind;
     m_status = text;
+    m_statusFile = m_area ? FILESPEC() : m_file;
+    m_statusOffset.reset();
     return false;
+}
+
+QString MYSERVER::failureReport() const
+{
+    if (m_statusKind == ServerError::None)
+        return {};
+    QString place = QStringLiteral("Datei ") + m_statusFile;
+    if (m_statusOffset)
+        place += QStringLiteral(", Byte ") + QString::number(*m_statusOffset);
+    return failureText(m_statusKind) + QStringLiteral("\r\n(") + place + u')';
 }
 
 bool MYSERVER::requireOpen()
@@ -165,7 +177,10 @@ bool MYSERVER::attempt(const std::function<void()> &operation)
         operation();
         return true;
     } catch (const xbase::CorruptFile &e) {
-        return fail(ServerError::Corrupt, QString::fromStdString(e.what()));
+        fail(ServerError::Corrupt, QString::fromStdString(e.what()));
+        m_statusFile = QString::fromStdString(e.file());
+        m_statusOffset = e.offset();
+        return false;
     } catch (const xbase::OperationalError &e) {
         return fail(m_area ? kindOf(e.kind()) : (e.kind() == xbase::OperationalError::Kind::Locked
                                                      ? ServerError::Locked
@@ -640,10 +655,17 @@ void MYSERVER::RESETNOTIFICATION()
 
 bool MYSERVER::COPYTO(const QString &target, bool currentOnly)
 {
-    return requireOpen() && attempt([&] {
-        m_area->copyTo(withTableExtension(target),
-                       currentOnly ? xbase::CopyScope::CurrentRecord : xbase::CopyScope::AllRecords);
-    });
+    const std::filesystem::path copy = withTableExtension(target);
+    if (!requireOpen())
+        return false;
+    if (attempt([&] {
+            m_area->copyTo(copy, currentOnly ? xbase::CopyScope::CurrentRecord : xbase::CopyScope::AllRecords);
+        }))
+        return true;
+    // Apart from damage in this table, what failed is writing the copy.
+    if (m_statusKind != ServerError::Corrupt)
+        m_statusFile = QString::fromStdString(copy.string());
+    return false;
 }
 
 bool MYSERVER::APPENDFROM(const QString &source, bool includeDeleted)

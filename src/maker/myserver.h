@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace xbase {
 class WorkArea;
@@ -99,6 +100,10 @@ public:
     bool USED() const;
     QString STATUS() const { return m_status; }
     ServerError STATUSKIND() const { return m_statusKind; }
+    // The last failure as a planner reads it: the German text of its kind (failureText)
+    // and, in brackets, the file it concerns, with the byte offset where a damaged file
+    // breaks its format. Empty when the last operation succeeded.
+    QString failureReport() const;
 
     // Fields, by name (any case) or position (from 1). Subclasses may convert values on
     // their way (FIELDGETTRIM reads through FIELDGET by name).
@@ -252,8 +257,11 @@ private:
 
     std::unique_ptr<xbase::WorkArea> m_area;
     std::unique_ptr<xbase::WorkAreaOrders> m_orders;
+    QString m_file;   // the table file as it was asked for
     QString m_status;
     ServerError m_statusKind = ServerError::None;
+    QString m_statusFile;                   // the file the last failure concerns
+    std::optional<quint64> m_statusOffset;  // where a damaged file breaks its format
     int m_suspended = 0;
     bool m_turbo = false;
     bool m_found = false;

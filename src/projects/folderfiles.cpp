@@ -169,17 +169,4 @@ QString newFileSample(const QStringList &listedNames, const QString &typePattern
     return QStringLiteral("DUMMY.") + extension;
 }
 
-QStringList fileTypePatterns()
-{
-    // What a planning office keeps beside its drawings: drawings, raster plans and photos,
-    // texts, tables, PDF, films of the multimedia folder, and everything.
-    QStringList patterns;
-    for (const char *pattern :
-         {"*.*", "*.DWG", "*.DXF", "*.TIF", "*.JPG", "*.PNG", "*.BMP", "*.TXT", "*.DOC", "*.DOCX", "*.ODT", "*.RTF",
-          "*.XLS", "*.XLSX", "*.ODS", "*.CSV", "*.DBF", "*.PDF", "*.AVI", "*.MP4"})
-        patterns << QString::fromLatin1(pattern);
-    patterns.sort();
-    return patterns;
-}
-
 } // namespace projects

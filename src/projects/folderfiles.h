@@ -53,8 +53,4 @@ void reportNoProgramFor(const QString &sampleName, QObject *owner);
 // plain extension (such as "*.*"). No file is created for it.
 QString newFileSample(const QStringList &listedNames, const QString &typePattern);
 
-// The type patterns of the type filter: "*.*" and the file types a planner keeps in a
-// project's folders (drawings, raster images, texts, tables, PDF, films), sorted.
-QStringList fileTypePatterns();
-
 } // namespace projects

@@ -186,6 +186,10 @@ int ProjectRequests::NUMDB()
     int records = 0;
     for (table.GOTOP(); !table.ISEOF(); table.SKIP())
         ++records;
+    // The numbering's answer is the last number it would give: an empty table, left as it
+    // is, answers 1 (0 tells the client that no table is open).
+    if (records == 0)
+        return 1;
     const int numberField = table.FIELDPOS(name(bf::LFD_NUM));
     if (numberField == 0)
         refuse(QStringLiteral("NumDB"), QStringLiteral("Die Tabelle hat kein Feld LFD_NUM."));

@@ -85,8 +85,8 @@ public:
     // The field's value in the current record as trimmed text (numbers with the field's
     // decimals); nothing without a table or for a field it lacks.
     std::optional<QString> FIELDGETDB(const QString &field);
-    // Numbers the records 1..n in code order and answers n (0 for an empty table or without
-    // one). When a number would not fit LFD_NUM, or a record cannot be written, the request
+    // Numbers the records 1..n in code order and answers n; an empty table is left as it is
+    // and answers 1, and without a table the answer is 0. When a number would not fit LFD_NUM, or a record cannot be written, the request
     // fails (see refuse); no record is numbered when not all of them can be.
     int NUMDB();
     QString GETHANDLE();

@@ -64,11 +64,21 @@ bool CREATETBPROTOTYP(const QString &gfkFolder)
     if (!document)
         throw platform::automation::AutomationError(platform::automation::AutomationError::Kind::MemberFailed,
                                                     QStringLiteral("no active document"));
-    try {
-        for (const maker::MyDirEntry &drawing : maker::MyDir(folder + QLatin1String("*.DWG")))
+    for (const maker::MyDirEntry &drawing : maker::MyDir(folder + QLatin1String("*.DWG"))) {
+        try {
             document->invoke(QStringLiteral("SendCommand"), {prototypeInsertLine(drawing.name)});
-    } catch (const platform::automation::AutomationError &) {
-        return false;
+        } catch (const platform::automation::AutomationError &) {
+            // The request ends here; the planner learns which drawing stopped it.
+            platform::MessageBoxRequest failed;
+            failed.caption = question.caption;
+            failed.text = QStringLiteral("Ich konnte die Zeichnung ") + folder + drawing.name
+                          + QStringLiteral(" nicht als Block einfügen!\r\n")
+                          + QStringLiteral("Die folgenden Zeichnungen sind nicht eingefügt, ")
+                          + QStringLiteral("die aktuelle Zeichnung ist nicht gespeichert.");
+            failed.icon = platform::MessageIcon::Warning;
+            platform::messageService().showMessage(failed);
+            return false;
+        }
     }
     document->invoke(QStringLiteral("Save"), {});
     return false;

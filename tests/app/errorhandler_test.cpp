@@ -3,6 +3,8 @@
 #include "core/errorhandler.h"
 #include "app/myshellwindow.h"
 
+#include "core/logging.h"
+#include "maker/profilefile.h"
 #include "maker/system.h"
 #include "platform/automation/error.h"
 #include "platform/recordingmessageservice.h"
@@ -83,6 +85,33 @@ TEST(ErrorHandler, EachKindOfErrorAtAMenuCommand)
         }
         EXPECT_EQ(sounds.sounds(), c.sounds);
     }
+}
+
+// A failed call to another program is logged, whether it shows a box or not.
+TEST(ErrorHandler, FailedCallsToOtherProgramsAreLogged)
+{
+    testsupport::ensureWidgetApplication();
+    testsupport::TempInstallation installation;
+    installation.writeFile("INI/Brelvane.INI", "[System]\r\nLogging=1\r\n");
+    core::openProgramLog(maker::IniFileSpec("Brelvane.INI", installation.folder("INI")), installation.dbk(), "PC");
+    platform::RecordingMessageService messages;
+    FailingShell shell;
+    for (const std::function<void()> &failure : std::initializer_list<std::function<void()>>{
+             [] { throw AutomationError(AutomationError::Kind::ServerGone, "AutoCAD ist weg"); },
+             [] { throw AutomationError(AutomationError::Kind::MemberFailed, "Zeichnung ist schreibgeschützt"); },
+             [] { throw std::runtime_error("kein Aufruf"); }}) {
+        shell.failure = failure;
+        shell.MENUCOMMAND("FAILINGCOMMAND");
+    }
+    core::closeProgramLog();
+    QFile log(installation.dbk() + "/PC.LOG");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromLatin1(log.readAll()).split("\r\n", Qt::SkipEmptyParts).filter("ActiveX-Aufruf fehlgeschlagen");
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].endsWith("\tActiveX-Aufruf fehlgeschlagen (ServerGone): AutoCAD ist weg")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("\tActiveX-Aufruf fehlgeschlagen (MemberFailed): Zeichnung ist schreibgeschützt"))
+        << lines[1].toStdString();
 }
 
 TEST(ErrorHandler, ErrorsTheDefaultHandlerReportsAreKeptInTheErrorLog)

@@ -167,4 +167,40 @@ TEST_F(ShellClose, AHangingCadHoldsTheCloseUpForOneLimitInAll)
     EXPECT_TRUE(m_messages.boxes().isEmpty());
 }
 
+// However long the user takes to answer whether AutoCAD is to be quit, the calls after the
+// answer still have their whole limit: a CAD program that refuses a call or two is waited for.
+TEST_F(ShellClose, TheTimeTheUserTakesToAnswerIsNotCountedAgainstTheLimit)
+{
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, extras, "Allgemein-ACADEnde_Bestätigen", 1);
+    attachCad();
+    m_cad->application()->set("Visible", false);
+    acad::globals().retry.limit = 1000ms;
+    auto lateBy = std::make_shared<std::chrono::milliseconds>(0);
+    acad::globals().retry.now = [lateBy] { return std::chrono::steady_clock::now() + *lateBy; };
+
+    // The user thinks for a minute, and meanwhile AutoCAD gets busy with a drawing.
+    struct SlowAnswer : platform::MessageService
+    {
+        std::function<void()> meanwhile;
+        QStringList captions;
+        platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
+        {
+            captions << request.caption;
+            meanwhile();
+            return platform::MessageResult::No;
+        }
+    } slow;
+    slow.meanwhile = [&] {
+        *lateBy += 60s;
+        m_cad->application()->invoke("StandinFail", {"Visible", qint64(2)});
+    };
+    platform::MessageService *previous = platform::installMessageService(&slow);
+    app::quitAcadOnExit(nullptr);
+    platform::installMessageService(previous);
+
+    EXPECT_EQ(slow.captions, QStringList{"Programmende"});
+    EXPECT_EQ(m_cad->application()->get("Visible"), platform::automation::Value(true));
+    EXPECT_TRUE(m_cad->calls("Quit").isEmpty());
+}
+
 } // namespace

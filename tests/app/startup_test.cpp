@@ -6,6 +6,7 @@
 #include "core/settingskeys.h"
 #include "app/startup.h"
 #include "core/errorhandler.h"
+#include "maker/myserver.h"
 
 #include "core/openprojects.h"
 #include "maker/dbautoinc.h"
@@ -241,13 +242,13 @@ TEST_F(StartUpTest, WithCadStoredGeometryAndRecentProjects)
     maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "Y", 15);
     const QString projekte = core::settingsKey("Projekte");
     maker::RegistryWrite(maker::HKEY_CURRENT_USER, projekte, "2", "Am Mühlbach");
-    maker::RegistryWrite(maker::HKEY_CURRENT_USER, projekte, "4", "Marktplatz");
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, projekte, "4", "Markt & Hof");   // "&" shown, no shortcut
 
     ASSERT_TRUE(start());
     EXPECT_EQ(shell().normalGeometry(), QRect(0, 15, 640, 480));
     EXPECT_EQ(fileMenuTail(), QStringList({"7719|Projekt &schließen\tSTRG+F4||CLOSEPROJEKT", "-",
                                            "3|&2 Am Mühlbach|Projekt Am Mühlbach öffnen|OPENPROJECT2",
-                                           "5|&4 Marktplatz|Projekt Marktplatz öffnen|OPENPROJECT4", "-",
+                                           "5|&4 Markt && Hof|Projekt Markt & Hof öffnen|OPENPROJECT4", "-",
                                            "7721|&Beenden\tALT+F4|Brelvane Morvellian beenden|AUSIS"}));
     EXPECT_EQ(shell().MENUGETID("OPENPROJECT4"), 5);
     EXPECT_EQ(shell().statusItem("MAPVERSION")->text(), "CAD: AutoCAD Map 2000i, Release 15.06");
@@ -339,7 +340,9 @@ TEST_F(StartUpTest, AnErrorThatEscapesAStepIsReportedAndEndsTheProgram)
 TEST_F(StartUpTest, ADamagedCatalogueTableIsLoggedAndTheStartGoesOn)
 {
     const QString damaged = m_installation.writeFile("DBK/BRNT.DBF", "\x03no table");
+    core::setErrorLogFolder(m_installation.dbk());
     ASSERT_TRUE(start());
+    core::setErrorLogFolder({});
     EXPECT_TRUE(shell().isVisible());
     EXPECT_TRUE(QFile::exists(m_installation.dbk() + "/FLBILDEF.CDX"));
     m_startUp->finish();
@@ -353,6 +356,14 @@ TEST_F(StartUpTest, ADamagedCatalogueTableIsLoggedAndTheStartGoesOn)
     });
     ASSERT_NE(box, boxes.end());
     EXPECT_EQ(box->icon, platform::MessageIcon::Error);
+    // The planner reads why in German, with the file; the error log keeps the same words.
+    const QString reason = maker::failureText(maker::ServerError::Corrupt) + "\r\n(Datei " + damaged + ", Byte 0)";
+    EXPECT_EQ(box->text, "Ich kann die Tabelle BRNT.DBF nicht öffnen: " + reason);
+    QFile errors(m_installation.dbk() + "/KFERROR.LOG");
+    ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(errors.readAll())
+                    .endsWith("\tIch kann die Tabelle BRNT.DBF nicht öffnen: " + QString(reason).replace("\r\n", "\\r\\n")
+                              + "\r\n"));
     QFile table(damaged);
     ASSERT_TRUE(table.open(QIODevice::ReadOnly));
     EXPECT_EQ(table.readAll(), "\x03no table");

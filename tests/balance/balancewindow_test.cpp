@@ -9,6 +9,7 @@
 
 #include "acad/acadaccess.h"
 #include "acad/acadglobals.h"
+#include "maker/myserver.h"
 #include "maker/registry.h"
 #include "platform/recordingdesktopopener.h"
 #include "platform/recordingmessageservice.h"
@@ -29,6 +30,8 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <functional>
 
 using namespace balance;
 using namespace balance::ui;
@@ -367,6 +370,54 @@ TEST_F(BalanceZoomTest, TheExplorerListsTheObjectsByKindAndZoomsOnSelection)
     EXPECT_EQ(explorer.pos(), QPoint(120, 80));
 }
 
+// A table the explorer cannot open is named with the reason; the other kinds are listed.
+TEST_F(BalanceWindowTest, TheExplorerTellsWhichTableItCannotOpenAndWhy)
+{
+    testsupport::writeBalanceTable(folder(), "FL", "Plan", 2, {{"0101", "Wohngebiet", 10, "1A"}});
+    testsupport::writeBalanceTable(folder(), "ME", "Plan", 0, {{"0901", "Baum", 1, "C1"}});
+    const QString lines = folder() + "LI_Plan.DBF";
+    const struct
+    {
+        const char *name;
+        std::function<std::unique_ptr<maker::MYSERVER>()> spoil;
+        maker::ServerError kind;
+    } cases[] = {
+        {"damaged",
+         [&] {
+             QFile file(lines);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("\x03kaputt");
+             return std::unique_ptr<maker::MYSERVER>();
+         },
+         maker::ServerError::Corrupt},
+        {"held exclusively elsewhere",
+         [&] {
+             testsupport::writeBalanceTable(folder(), "LI", "Plan", 0, testsupport::lengthRows());
+             auto holder = std::make_unique<maker::MYSERVER>(lines, false);
+             EXPECT_TRUE(holder->USED());
+             return holder;
+         },
+         maker::ServerError::Locked},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<maker::MYSERVER> holder = c.spoil();
+        platform::RecordingMessageService messages;
+        WEXPLOBJTOP explorer(nullptr, folder(), "Plan");
+        QTreeWidgetItem *root = explorer.treeView()->topLevelItem(0);
+        ASSERT_EQ(root->childCount(), 2);
+        EXPECT_EQ(root->child(0)->text(0), "Flächen");
+        EXPECT_EQ(root->child(1)->text(0), "Punkte");
+        ASSERT_EQ(messages.boxes().size(), 1);
+        EXPECT_EQ(messages.boxes()[0].caption, "Brelvane-Objekte");
+        EXPECT_EQ(messages.boxes()[0].icon, platform::MessageIcon::Warning);
+        const QString text = messages.boxes()[0].text;
+        EXPECT_TRUE(text.startsWith("Ich kann die Tabelle LI_Plan.DBF nicht öffnen, ihre Objekte fehlen in der Liste!\r\n"
+                                    + maker::failureText(c.kind) + "\r\n(Datei " + lines))
+            << text.toStdString();
+    }
+}
+
 TEST_F(BalanceWindowTest, TheSchemaPageSumsTheAreasByTheChosenSchemaAndPrintsThem)
 {
     writeAll();
@@ -401,11 +452,10 @@ TEST_F(BalanceWindowTest, TheSchemaPageSumsTheAreasByTheChosenSchemaAndPrintsThe
     const QString pdf = m_install.folder("DBK") + "/schema.pdf";
     platform::reports::Report report = schemaReport(m_install.dbk(), page->rows());
     ASSERT_TRUE(report.isValid()) << report.errorText().toStdString();
-    const platform::reports::PrintTexts texts = schemaPrintTexts(areaTable());
-    EXPECT_EQ(texts.title, "Flächenbilanz Plan");
+    const platform::reports::PrintTexts texts = balancePrintTexts(BalanceKind::Areas);
     ASSERT_TRUE(report.writePdf(pdf, texts.title));
     const QString text = pdfText(pdf);
-    EXPECT_TRUE(text.contains("Flächenbilanz Plan")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Flächenbilanz")) << text.toStdString();
     EXPECT_FALSE(text.contains(folder())) << text.toStdString();
     const QStringList printed = {"GESAMT (2500.00 m²)", "GEWERBE (500.00 m²)", "Gewerbegebiet (500.00 m²)",
                                  "WOHNEN (2000.00 m²)", "Wohngebiet (800.00 m²)", "Wohngebiet (1200.00 m²)"};
@@ -414,6 +464,27 @@ TEST_F(BalanceWindowTest, TheSchemaPageSumsTheAreasByTheChosenSchemaAndPrintsThe
     for (const QString &line : printed) {
         at = simplified.indexOf(line, at);
         EXPECT_GE(at, 0) << line.toStdString() << "\n" << text.toStdString();
+    }
+}
+
+// The texts each balance print is put out under: title, print file, caption, status text.
+TEST(BalancePrintTexts, EachKindHasItsTitlePrintFileCaptionAndStatus)
+{
+    const struct
+    {
+        BalanceKind kind;
+        platform::reports::PrintTexts texts;
+    } cases[] = {
+        {BalanceKind::Areas, {"Flächenbilanz", "Flächenbilanz.prn", "Drucken", "Drucke Flächenbilanz..."}},
+        {BalanceKind::Lengths, {"Längenbilanz", "Längenbilanz.prn", "Drucken", "Drucke Längenbilanz..."}},
+        {BalanceKind::Quantities, {"Mengenbilanz", "Mengenbilanz.prn", "Drucken", "Drucke Mengenbilanz..."}},
+    };
+    for (const auto &c : cases) {
+        const platform::reports::PrintTexts texts = balancePrintTexts(c.kind);
+        EXPECT_EQ(texts.title, c.texts.title);
+        EXPECT_EQ(texts.printFile, c.texts.printFile);
+        EXPECT_EQ(texts.caption, c.texts.caption);
+        EXPECT_EQ(texts.statusText, c.texts.statusText);
     }
 }
 

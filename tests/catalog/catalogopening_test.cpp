@@ -99,12 +99,15 @@ TEST_F(CatalogOpeningTest, AMissingCatalogueTableIsNamedAndNothingIsCreated)
 TEST_F(CatalogOpeningTest, PasswordQuestionCancelWrongAndRight)
 {
     ASSERT_TRUE(storePassword("Geheim"));
-    m_typed = std::nullopt;
-    EXPECT_FALSE(open());
-    EXPECT_EQ(m_prompts, QStringList{"Bitte geben Sie das Passwort ein!"});
+    // Cancelled, or confirmed without an entry: the call ends without a word.
+    for (const std::optional<QString> &nothing : {std::optional<QString>(), std::optional<QString>(QString())}) {
+        m_typed = nothing;
+        EXPECT_FALSE(open());
+    }
+    EXPECT_EQ(m_prompts, (QStringList{"Bitte geben Sie das Passwort ein!", "Bitte geben Sie das Passwort ein!"}));
     EXPECT_TRUE(m_boxes.boxes().isEmpty());
 
-    for (const char *wrong : {"geheim", "", "Geheim1"}) {
+    for (const char *wrong : {"geheim", " ", "Geheim1"}) {
         m_typed = QString(wrong);
         EXPECT_FALSE(open()) << wrong;
     }

@@ -2,6 +2,7 @@
 // service files they write and remove, and the properties.
 
 #include "core/mor2000.h"
+#include "core/programglobals.h"
 #include "testshell.h"
 
 #include "platform/automation/error.h"
@@ -36,12 +37,13 @@ protected:
     void SetUp() override { ensureApplication(); }
 
     std::unique_ptr<MOR2000> create(const QStringList &arguments,
-                                    const QString &programPath = QStringLiteral("/opt/brelvane/PRG/brelvane"))
+                                    const QString &programPath = QStringLiteral("/opt/brelvane/PRG/brelvane"),
+                                    const QString &workFolder = QStringLiteral("DBK"))
     {
         MOR2000::Setup setup;
         setup.arguments = arguments;
         setup.programPath = programPath;
-        setup.workDirectory = m_dir.path() + QStringLiteral("/DBK");
+        setup.workDirectory = m_dir.path() + u'/' + workFolder;
         setup.serviceDirectory = services();
         setup.bus = QDBusConnection(QStringLiteral("no bus"));   // never connected: nothing is served
         return std::make_unique<MOR2000>(std::move(setup));
@@ -186,6 +188,42 @@ TEST_F(ApplicationObject, Properties)
     EXPECT_TRUE(mor2000->LFLBILOPEN());
     mor2000->set("INTERACTIVE", "ja");   // ignored
     EXPECT_EQ(mor2000->get("INTERACTIVE"), Value(true));
+
+    // The server's component: its interactive flag is the application object's.
+    const Value component = mor2000->get("ComComponent");
+    ASSERT_EQ(component.type(), platform::automation::ValueType::Object);
+    EXPECT_EQ(mor2000->get("COMCOMPONENT").object(), component.object()) << "one component, not a copy";
+    EXPECT_EQ(component.object()->get("Interactive"), Value(true));
+    mor2000->set("INTERACTIVE", false);
+    EXPECT_EQ(component.object()->get("INTERACTIVE"), Value(false));
+    component.object()->set("INTERACTIVE", true);
+    EXPECT_EQ(mor2000->get("INTERACTIVE"), Value(true));
+    EXPECT_THROW(mor2000->set("COMCOMPONENT", 1), platform::automation::AutomationError) << "read only";
+}
+
+// A client is told the folders the program itself uses, also when the work directory is
+// not named DBK or holds DBK further up.
+TEST_F(ApplicationObject, SystemInfoNamesTheFoldersTheProgramUses)
+{
+    const QString root = m_dir.path();
+    const struct
+    {
+        const char *workFolder;
+        QString sys;
+    } cases[] = {
+        {"DBK", root + "/SYS/"},
+        {"Tabellen", root + "/Tabellen/"},
+        {"DBK/Tabellen", root + "/SYS/Tabellen/"},
+        {"DBK/Plan/DBK", root + "/DBK/Plan/SYS/"},
+    };
+    for (const auto &c : cases) {
+        const auto mor2000 = create({}, QStringLiteral("/opt/brelvane/PRG/brelvane"), QString::fromLatin1(c.workFolder));
+        const QString work = root + u'/' + QString::fromLatin1(c.workFolder);
+        EXPECT_EQ(mor2000->invoke("GETSYSTEMINFO", {"SYS-PFAD"}), Value(c.sys)) << c.workFolder;
+        EXPECT_EQ(c.sys, siblingFolder(work, QStringLiteral("SYS"))) << c.workFolder;
+        EXPECT_EQ(mor2000->invoke("GETSYSTEMINFO", {"GFK-PFAD"}), Value(siblingFolder(work, QStringLiteral("GFK"))))
+            << c.workFolder;
+    }
 }
 
 TEST_F(ApplicationObject, VisibleFollowsTheApplicationWindow)

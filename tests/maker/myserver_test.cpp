@@ -5,6 +5,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace maker;
 
 namespace {
@@ -269,4 +271,39 @@ TEST_F(MyServerTest, ARepairedIndexIsToldToTheTableLog)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains("PROJEKTE.CDX")) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("neu aufgebaut"))) << lines[0].toStdString();
+}
+
+// What a planner is told of a failure: the German text of its kind and the file concerned,
+// never the table layer's own (English) words.
+TEST_F(MyServerTest, AFailureIsReportedInGermanWithTheFileItConcerns)
+{
+    const QString dbk = m_install.dbk();
+    const QString damaged = m_install.writeFile("DBK/KAPUTT.DBF", "\x03zu kurz");
+    MYSERVER holding("PROJEKTE");
+    ASSERT_TRUE(holding.FLOCK());
+    const struct
+    {
+        const char *name;
+        std::function<QString()> report;
+        QString expected;
+    } cases[] = {
+        {"damaged", [] { return MYSERVER("KAPUTT").failureReport(); },
+         failureText(ServerError::Corrupt) + "\r\n(Datei " + damaged + ", Byte 0)"},
+        {"missing", [] { return MYSERVER("NICHTDA").failureReport(); },
+         failureText(ServerError::NotOpen) + "\r\n(Datei " + dbk + "/NICHTDA.DBF)"},
+        {"held by another server", [] { return MYSERVER("PROJEKTE", false).failureReport(); },
+         failureText(ServerError::Locked) + "\r\n(Datei " + dbk + "/PROJEKTE.DBF)"},
+        {"copied into a missing folder",
+         [dbk] {
+             MYSERVER table("PROJEKTE");
+             table.COPYTO(dbk + "/fehlt/KOPIE.DBF");
+             return table.failureReport();
+         },
+         failureText(ServerError::NotFound) + "\r\n(Datei " + dbk + "/fehlt/KOPIE.DBF)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.report().toStdString(), c.expected.toStdString()) << c.name;
+    MYSERVER fine("PROJEKTE");
+    EXPECT_TRUE(fine.GOTOP());
+    EXPECT_TRUE(fine.failureReport().isEmpty());
 }

@@ -143,10 +143,4 @@ TEST(NewFileSample, TheFirstFileOrTheTypesExtensionNeverAWildcard)
         SCOPED_TRACE(c.pattern);
         EXPECT_EQ(newFileSample(c.listed, QString::fromLatin1(c.pattern)), QString::fromLatin1(c.sample));
     }
-    const QStringList patterns = fileTypePatterns();
-    EXPECT_EQ(patterns.first(), QStringLiteral("*.*"));
-    for (const char *planners : {"*.DWG", "*.TIF", "*.JPG", "*.DOC", "*.TXT", "*.XLS", "*.DBF", "*.PDF", "*.AVI"})
-        EXPECT_TRUE(patterns.contains(QString::fromLatin1(planners))) << planners;
-    // A short list to choose from, not every pattern the desktop knows.
-    EXPECT_LT(patterns.size(), 30);
 }

@@ -2,6 +2,7 @@
 // through a recording desktop shell, rename, delete and dropped files.
 
 #include "projects/ui/pm_tab.h"
+#include "core/programglobals.h"
 
 #include "projects/folderfiles.h"
 #include "projects/ui/filelistview.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QComboBox>
 #include <QRadioButton>
 #include <QTreeWidgetItem>
 
@@ -77,12 +79,30 @@ TEST_F(FolderPageTest, ShowingAppliesThePagesStoredTypeAndView)
     auto again = page(m_folder);
     again->show();
     EXPECT_EQ(again->fileList()->view(), 4);
-    EXPECT_EQ(again->CB_TYP(), QStringLiteral("*.TXT"));
+    EXPECT_EQ(again->CB_TYP().compare(QStringLiteral("*.TXT"), Qt::CaseInsensitive), 0) << "listed in any case";
     EXPECT_EQ(again->fileList()->names(), QStringList{"Anlage.txt"});
     auto other = page(m_folder, "Tabellen");   // settings are kept per page
     other->show();
     EXPECT_EQ(other->fileList()->view(), 1);
     EXPECT_EQ(other->TYP(), QStringLiteral("*.*"));
+}
+
+// The type box offers every file, first, and each file type the desktop knows.
+TEST_F(FolderPageTest, TheTypeBoxOffersEveryFileAndTheDesktopsFileTypes)
+{
+    auto tab = page(m_folder);
+    const auto *box = tab->findChild<QComboBox *>("CB_TYP");
+    ASSERT_NE(box, nullptr);
+    QStringList entries;
+    for (int i = 0; i < box->count(); ++i)
+        entries << box->itemText(i);
+    EXPECT_EQ(entries.first(), QStringLiteral("*.*"));
+    QStringList expected = core::GETFILETYPES();
+    expected.append(QStringLiteral("*.*"));
+    expected.sort();
+    entries.sort();
+    EXPECT_EQ(entries, expected);
+    EXPECT_TRUE(entries.contains(QStringLiteral("*.pdf")));
 }
 
 TEST_F(FolderPageTest, OpeningUsesTheDesktopAndReportsAFailure)
@@ -119,7 +139,10 @@ TEST_F(FolderPageTest, NewFileStartsTheProgramOfTheTypeWithoutCreatingAFile)
     empty->PB_NEU();
     empty->setTYP("*.*");
     empty->PB_NEU();   // no type to start a program for
-    EXPECT_EQ(m_shell.started, QStringList{"DUMMY.DOC"});
+    // The type as the box lists it: the desktop's types are written in lower case.
+    ASSERT_EQ(m_shell.started.size(), 1);
+    EXPECT_EQ(m_shell.started[0].compare(QStringLiteral("DUMMY.DOC"), Qt::CaseInsensitive), 0)
+        << m_shell.started[0].toStdString();
     EXPECT_TRUE(QDir(m_install.root() + "/Projekt1/Leer").entryList(QDir::Files).isEmpty());
 
     auto tab = page(m_folder);

@@ -178,7 +178,9 @@ TEST_F(ProjectRequestsTest, WithoutAnOpenTableRequestsAnswerNothingAndWriteWarns
 TEST_F(ProjectRequestsTest, AnEmptyTableNumbersNothingAndAFailedWriteAnswersFailure)
 {
     ASSERT_EQ(m_requests->CREATEDB("Plan", "0", "FL"), "1");
-    EXPECT_EQ(m_requests->NUMDB(), 0);
+    // 1, not 0: 0 tells the client that no table is open.
+    EXPECT_EQ(m_requests->NUMDB(), 1);
+    EXPECT_EQ(m_requests->balanceTable()->LASTREC(), 0u);
     EXPECT_EQ(m_requests->WRITEDB(record("A", "12345678901", 1)), "0");   // the handle does not fit
     EXPECT_EQ(m_requests->WRITEDB(record("A", "1", 1e12)), "0");           // nor the value
     EXPECT_EQ(m_requests->WRITEDB(record("A", "2", 1e12)), "0");

@@ -66,6 +66,27 @@ TEST_F(TopobaseRequests, ThePrototypeRequestInsertsTheGfkDrawingsIntoTheActiveDr
     EXPECT_EQ(cad.calls("Save").size(), 1);
 }
 
+TEST_F(TopobaseRequests, AFailedInsertNamesItsDrawingAndStopsBeforeTheSave)
+{
+    m_install.writeFile("GFK/Baum.dwg", "AC1015");
+    m_install.writeFile("GFK/Strasse.dwg", "AC1015");
+    testsupport::CadStandin cad;
+    acad::globals().goAcad = cad.application();
+    cad.application()->get("Documents").object()->invoke("Open", {m_install.writeFile("USR/proto.dwg", "AC1015")});
+    cad.application()->invoke("StandinFail", {"SendCommand", qint64(1)});
+    m_messages.script({MessageResult::Ok});
+
+    EXPECT_EQ(m_face->invoke("CreateTBPrototyp", {}), Value(false));
+    EXPECT_EQ(cad.calls("SendCommand").size(), 1);
+    EXPECT_TRUE(cad.calls("Save").isEmpty());
+    ASSERT_EQ(m_messages.boxes().size(), 2);
+    EXPECT_EQ(m_messages.boxes()[1].caption, "TB-Brelvane Prototyp-Zeichnung erstellen");
+    EXPECT_EQ(m_messages.boxes()[1].icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(m_messages.boxes()[1].text,
+              "Ich konnte die Zeichnung " + m_install.folder("GFK") + "/Baum.dwg nicht als Block einfügen!\r\n"
+              "Die folgenden Zeichnungen sind nicht eingefügt, die aktuelle Zeichnung ist nicht gespeichert.");
+}
+
 TEST_F(TopobaseRequests, TopobaseRequestsAnswerTheWindowAndSayTheBridgeIsMissing)
 {
     m_password = "   ";

@@ -63,7 +63,7 @@ platform::reports::Report structureReport(const QString &workDirectory)
 
 platform::reports::PrintTexts structurePrintTexts()
 {
-    return {QStringLiteral("Objektprofil"), QStringLiteral("Drucken"),
+    return {QStringLiteral("Objektprofil"), QStringLiteral("Objektprofil.prn"), QStringLiteral("Drucken"),
             QStringLiteral("Drucke Aufbau der Objektprofil-Datenbank...")};
 }
 

@@ -29,8 +29,9 @@ platform::reports::Report balanceReport(const QString &workDirectory, const Bala
 
 platform::reports::PrintTexts balancePrintTexts(BalanceKind kind)
 {
-    const QString title = textsOf(kind).title;
-    return {title, QStringLiteral("Drucken"), QStringLiteral("Drucke ") + title + QStringLiteral("...")};
+    const KindTexts &texts = textsOf(kind);
+    return {texts.title, texts.printFile, QStringLiteral("Drucken"),
+            QStringLiteral("Drucke ") + texts.title + QStringLiteral("...")};
 }
 
 } // namespace balance::ui

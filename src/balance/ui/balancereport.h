@@ -9,6 +9,7 @@ namespace balance::ui {
 // the work directory, reading the balance's records in code order under the alias "fl_bi"
 // (fields as in the balance table).
 platform::reports::Report balanceReport(const QString &workDirectory, const BalanceList &balance);
+// The kind's title, print file ("Flächenbilanz.prn", ...), "Drucken" and "Drucke <title>...".
 platform::reports::PrintTexts balancePrintTexts(BalanceKind kind);
 
 } // namespace balance::ui

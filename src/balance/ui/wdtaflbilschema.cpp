@@ -1,6 +1,7 @@
 #include "balance/ui/wdtaflbilschema.h"
 
 #include "balance/objectzoom.h"
+#include "balance/ui/balancereport.h"
 #include "balance/ui/wdtaflbil.h"
 #include "maker/myserver.h"
 #include "platform/messageservice.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -32,15 +32,6 @@ platform::reports::Report schemaReport(const QString &workDirectory, const QList
         lines.append({QString(row.level - 1, u'\t') + row.text});
     auto source = std::make_shared<platform::reports::MemoryRowSource>(QStringList{QStringLiteral("F")}, lines);
     return platform::reports::Report(workDirectory, QStringLiteral("FlBilSch.rpt"), {{QStringLiteral("FLPR"), source}});
-}
-
-platform::reports::PrintTexts schemaPrintTexts(const QString &areaTablePath)
-{
-    QString drawing = QFileInfo(areaTablePath).completeBaseName();
-    if (drawing.startsWith(QStringLiteral("FL_"), Qt::CaseInsensitive))
-        drawing.remove(0, 3);
-    return {QStringLiteral("Flächenbilanz ") + drawing, QStringLiteral("Drucken"),
-            QStringLiteral("Drucke Flächenbilanz...")};
 }
 
 WDTAFLBILSCHEMA::WDTAFLBILSCHEMA(WDTAFLBIL *owner) : ::ui::MYDATAWINDOW(owner), m_owner(owner)
@@ -146,7 +137,8 @@ void WDTAFLBILSCHEMA::PBDRUCKEN()
                                  platform::MessageIcon::Warning);
         return;
     }
-    report.preview(schemaPrintTexts(m_owner->DATEINAME()), this);
+    // The schema prints under the area balance's texts.
+    report.preview(balancePrintTexts(BalanceKind::Areas), this);
 }
 
 } // namespace balance::ui

@@ -19,10 +19,8 @@ class WDTAFLBIL;
 // The printed schema balance: the template "FlBilSch.rpt" from the work directory, reading
 // the rows under the alias "FLPR" (field F: a tab for each level below the sum, then the
 // item text). The rows are handed over in memory, so two users printing at once do not
-// share a work table.
+// share a work table. It prints under the area balance's texts (balancePrintTexts).
 platform::reports::Report schemaReport(const QString &workDirectory, const QList<SchemaRow> &rows);
-// "Flächenbilanz Plan" for the area table ".../FL_Plan.DBF".
-platform::reports::PrintTexts schemaPrintTexts(const QString &areaTablePath);
 
 // The page "Schematische Darstellung Flächen" of the balance window: the drawing's areas
 // placed under the groups of the schema chosen in the box, each group with the total below

@@ -4,6 +4,7 @@
 #include "balance/objectzoom.h"
 #include "maker/myserver.h"
 #include "maker/ui/mylistview.h"
+#include "platform/messageservice.h"
 #include "platform/pathresolver.h"
 
 #include <QFileInfo>
@@ -107,6 +108,15 @@ void WEXPLOBJTOP::fillTree(const QString &folder, const QString &drawing)
         if (!QFileInfo(file).isFile())
             continue;
         maker::MYSERVER table(file, true, true, QStringLiteral("DBFCDX"));
+        if (!table.USED()) {
+            // The tree goes on with the other kinds, but the planner must know what is missing.
+            platform::showMessageBox(QStringLiteral("Brelvane-Objekte"),
+                                     QStringLiteral("Ich kann die Tabelle ") + QFileInfo(file).fileName()
+                                         + QStringLiteral(" nicht öffnen, ihre Objekte fehlen in der Liste!\r\n")
+                                         + table.failureReport(),
+                                     platform::MessageIcon::Warning, this);
+            continue;
+        }
         table.TURBOEIN();
         const BalanceList balance = readBalanceList(table, kind.kind, ListOrder::Records);
         table.CLOSE();

@@ -111,6 +111,9 @@ bool Report::print(const PrintTexts &texts, QWidget *owner)
     QPrinter printer(QPrinter::HighResolution);
     startOnChosenPrinter(printer);
     applyPageLayout(m_report->layout, printer);
+    // The dialog proposes a file named after the document: the print file until it is
+    // printed, then the title names the job.
+    printer.setDocName(texts.printFile);
     QPrintDialog dialog(&printer, owner);
     dialog.setWindowTitle(texts.caption);
     if (dialog.exec() != QDialog::Accepted)

@@ -20,11 +20,14 @@ struct ReportSource
 };
 
 // The texts a report is put out under: the title names the preview window, the print job
-// and the PDF document (and fills {title}); the caption is the print button's text in the
-// preview and the print dialog's caption; the status text is shown while pages are printed.
+// and the PDF document (and fills {title}); the print file is the name the print dialog
+// proposes for printing into a file (its base name, as a PDF); the caption is the print
+// button's text in the preview and the print dialog's caption; the status text is shown
+// while pages are printed.
 struct PrintTexts
 {
     QString title;
+    QString printFile;
     QString caption;
     QString statusText;
 };

@@ -222,8 +222,12 @@ QString WDTAPROJEKTNEU::proposalAfter(int step) const
     if (step == 1) {
         if (!m_folders.at(0).isEmpty())
             return m_folders.at(0);
-        const QString base = maker::RegistryReadString(maker::HKEY_CURRENT_USER, EXTRAS_KEY, QStringLiteral("PROJEKT_PFAD"));
-        return (base.isEmpty() ? m_programRoot : base) + m_name + QStringLiteral("/CAD");
+        QString base = maker::RegistryReadString(maker::HKEY_CURRENT_USER, EXTRAS_KEY, QStringLiteral("PROJEKT_PFAD"));
+        if (base.isEmpty())
+            base = m_programRoot;
+        else if (!base.endsWith(u'/') && !base.endsWith(u'\\'))
+            base += u'/';   // the setting names the folder the projects go into
+        return base + m_name + QStringLiteral("/CAD");
     }
     if (!storedFolder(step + 1).isEmpty())
         return storedFolder(step + 1);
@@ -382,7 +386,12 @@ void WDTAPROJEKTNEU::PB_FERTIG()
         return;
     }
     m_table->UNLOCK();
-    makeProjectFolders({folders.at(0), folders.at(1), folders.at(3), folders.at(2), folders.at(4), folders.at(5)});
+    const QStringList missing =
+        makeProjectFolders({folders.at(0), folders.at(1), folders.at(3), folders.at(2), folders.at(4), folders.at(5)});
+    // The project stands with the folders as entered; the planner learns which are not there.
+    if (!missing.isEmpty())
+        showFailure(QStringLiteral("Das Projekt ist angelegt, aber diese Verzeichnisse konnten nicht erstellt werden:"),
+                    missing.join(QStringLiteral("\r\n")), platform::MessageIcon::Warning);
     closeServer();
     m_shell.setPROJEKTCHANGED(true);
     m_shell.DATEIPROJEKTBEARBEITEN(m_name.trimmed());

@@ -60,18 +60,28 @@ WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(QWidget *owner, ProjectShell &shell)
     CENTER();
 
     m_table = openProjectTable();
-    if (!m_table->USED() || m_table->RECCOUNT() == 0) {
+    for (; m_table->USED() && !m_table->ISEOF(); m_table->SKIP()) {
+        if (!m_table->DELETED())
+            new QListWidgetItem(resources::icon(resources::Image::ICOPROJEKTCLOSED),
+                                m_table->FIELDGETTRIM(fields::P_NAME), m_list);
+    }
+    if (!m_table->USED()) {
+        platform::messageService().showMessage(
+            {QStringLiteral("Projekt laden"),
+             QStringLiteral("Ich konnte die Datei ") + QString::fromLatin1(PM_DB_KF::CNAME)
+                 + QStringLiteral(" nicht öffnen!\r\n") + m_table->failureReport(),
+             platform::MessageIcon::Error, platform::MessageButtons::Ok, 1, this});
+        PB_ABBRUCH();
+        return;
+    }
+    // Deleted records are no projects: a table that holds only those has none to offer.
+    if (m_list->count() == 0) {
         platform::messageService().showMessage(
             {QStringLiteral("Projekt laden"),
              QStringLiteral("Es wurde noch kein Projekt angelegt!\r\nBitte wählen Sie im Menü 'Projekt neu'"),
              platform::MessageIcon::Warning, platform::MessageButtons::Ok, 1, this});
         PB_ABBRUCH();
         return;
-    }
-    for (; !m_table->ISEOF(); m_table->SKIP()) {
-        if (!m_table->DELETED())
-            new QListWidgetItem(resources::icon(resources::Image::ICOPROJEKTCLOSED),
-                                m_table->FIELDGETTRIM(fields::P_NAME), m_list);
     }
     m_shell.setNPROJEKTLADEN(this);
 }

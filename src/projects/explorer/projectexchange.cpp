@@ -73,7 +73,7 @@ bool exportTable(maker::MYSERVER &table, const QString &file, bool currentOnly, 
     }
     table.COMMIT();
     if (!table.COPYTO(file, currentOnly)) {
-        *error = table.STATUS();
+        *error = table.failureReport();
         return false;
     }
     return true;
@@ -81,8 +81,9 @@ bool exportTable(maker::MYSERVER &table, const QString &file, bool currentOnly, 
 
 QString tableFormMemoFile(const QString &file)
 {
-    QString memo = file;
-    return memo.replace(QStringLiteral("PED"), QStringLiteral("FPT"));
+    // Only the extension changes, as the table layer names a table's memo file; folders and
+    // names that hold "PED" keep it.
+    return platform::resolvePath(withoutLastExtension(file) + QStringLiteral(".FPT"));
 }
 
 ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const DuplicateQuestion &askDuplicate,

@@ -27,7 +27,7 @@ void exportZip(const QString &tableFile, const QString &file);
 // of the table.
 bool exportTable(maker::MYSERVER &table, const QString &file, bool currentOnly, QString *error);
 
-// The memo file the table form writes beside `file`.
+// The memo file the table form writes beside `file`: its name with the extension ".FPT".
 QString tableFormMemoFile(const QString &file);
 
 struct ImportOutcome

@@ -249,10 +249,11 @@ void PROJEKTEXPLORER::OPENSERVER()
     if (m_table->USED())
         return;
     // Without its table the explorer lists nothing: the user is told why, not only the log.
-    core::LOGGING(QStringLiteral("Projekt-Explorer: ") + m_table->STATUS());
+    const QString reason = m_table->failureReport();
+    core::LOGGING(QStringLiteral("Projekt-Explorer: ") + reason);
     showBox(QStringLiteral("Fehler"),
             QStringLiteral("Ich konnte die Datei ") + QString::fromLatin1(PM_DB_KF::CNAME) +
-                QStringLiteral(" nicht öffnen!\r\n(") + m_table->STATUS() + u')',
+                QStringLiteral(" nicht öffnen!\r\n") + reason,
             int(platform::MessageIcon::Error));
 }
 

@@ -18,15 +18,18 @@ std::unique_ptr<maker::MYSERVER> openProjectTable(QObject *parent)
     return std::make_unique<PM_DB>(QString::fromLatin1(PM_DB_KF::CNAME), parent);
 }
 
-void makeProjectFolders(const QStringList &folders)
+QStringList makeProjectFolders(const QStringList &folders)
 {
+    QStringList missing;
     for (const QString &folder : folders) {
         QString path = folder;
         while (path.endsWith(u' '))
             path.chop(1);
-        if (!path.isEmpty())
-            QDir().mkpath(path);
+        if (!path.isEmpty() && !QDir().mkpath(path))
+            missing.append(path);
     }
+    missing.removeDuplicates();   // drawings and raster data often share one folder
+    return missing;
 }
 
 bool projectFolderExists(const QString &folder)

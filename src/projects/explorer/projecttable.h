@@ -17,9 +17,10 @@ namespace projects {
 // name order controlling (when the index holds it). USED() is false when it cannot open.
 std::unique_ptr<maker::MYSERVER> openProjectTable(QObject *parent = nullptr);
 
-// Creates each folder with every level it needs; folders that exist or cannot be made are
-// passed over. Trailing blanks are no part of a folder.
-void makeProjectFolders(const QStringList &folders);
+// Creates each folder with every level it needs and answers those that could not be made
+// (in the order given, each once); folders that exist already are fine. Trailing blanks are no part of
+// a folder.
+QStringList makeProjectFolders(const QStringList &folders);
 
 // Whether a stored folder exists (case-insensitive lookup of each component).
 bool projectFolderExists(const QString &folder);

@@ -1,5 +1,7 @@
 #include "projects/ui/pm_tab.h"
 
+#include "core/programglobals.h"
+
 #include "projects/folderfiles.h"
 #include "projects/ui/filelistview.h"
 
@@ -91,7 +93,8 @@ QString TAB_PROJEKTE_DATEIEN::CB_TYP() const
 
 void TAB_PROJEKTE_DATEIEN::setCB_TYP(const QString &pattern)
 {
-    m_cbTyp->setCurrentIndex(m_cbTyp->findText(pattern));
+    // Patterns are file names, and file names are compared without regard to case.
+    m_cbTyp->setCurrentIndex(m_cbTyp->findText(pattern, Qt::MatchFixedString));
 }
 
 int TAB_PROJEKTE_DATEIEN::RBG_ANSICHT() const
@@ -109,7 +112,9 @@ void TAB_PROJEKTE_DATEIEN::setRBG_ANSICHT(int value)
 
 PM_TAB::PM_TAB(QWidget *owner) : TAB_PROJEKTE_DATEIEN(owner), m_watcher(new QFileSystemWatcher(this))
 {
-    m_cbTyp->addItems(fileTypePatterns());
+    // Every file first, then each file type the desktop knows.
+    m_cbTyp->addItem(QStringLiteral("*.*"));
+    m_cbTyp->addItems(core::GETFILETYPES());
     m_cbTyp->model()->sort(0);
     setRBG_ANSICHT(1);
     m_lvDateien->setView(1);

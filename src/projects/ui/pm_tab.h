@@ -27,7 +27,7 @@ public:
     explicit TAB_PROJEKTE_DATEIEN(QWidget *owner, maker::MYSERVER *server = nullptr);
 
     QString CB_TYP() const;
-    void setCB_TYP(const QString &pattern);   // selects that entry; none when it is not listed
+    void setCB_TYP(const QString &pattern);   // selects that entry, in any case; none when it is not listed
     int RBG_ANSICHT() const;
     void setRBG_ANSICHT(int value);
 

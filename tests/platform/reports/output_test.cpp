@@ -122,7 +122,8 @@ TEST_F(ReportOutput, PreviewShowsThePagesUnderTheCallersTexts)
     Report report(m_inst.dbk(), QStringLiteral("brnt.rpt"), {{"structure", structureRows()}});
     ASSERT_TRUE(report.isValid());
 
-    ReportPreview preview(report, PrintTexts{"Objektprofil", "Drucken", "Drucke Aufbau der Objektprofil-Datenbank..."});
+    ReportPreview preview(report, PrintTexts{"Objektprofil", "Objektprofil.prn", "Drucken",
+                                             "Drucke Aufbau der Objektprofil-Datenbank..."});
     preview.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(preview.windowTitle(), "Objektprofil");
@@ -147,7 +148,7 @@ TEST_F(ReportOutput, PrintingGoesToThePrinterUnderTheCallersTitle)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(m_inst.root() + "/druck.pdf");
-    ASSERT_TRUE(report.printTo(printer, PrintTexts{"Längenbilanz", "Drucken", "Drucke Längenbilanz..."}));
+    ASSERT_TRUE(report.printTo(printer, PrintTexts{"Längenbilanz", "Längenbilanz.prn", "Drucken", "Drucke Längenbilanz..."}));
     EXPECT_EQ(printer.docName(), "Längenbilanz");
     const QString text = pdfText(m_inst.root() + "/druck.pdf");
     EXPECT_TRUE(text.contains(QStringLiteral("Längenbilanz"))) << text.toStdString();

@@ -1,5 +1,6 @@
 #include "explorerfixture.h"
 
+#include "maker/registry.h"
 #include "platform/recordingmessageservice.h"
 #include "projects/explorer/projectassistant.h"
 
@@ -68,6 +69,49 @@ TEST_F(AssistantTest, CreatesTheProjectWithItsFoldersRecordAndNumber)
     EXPECT_TRUE(m_shell.changed);
     ASSERT_EQ(m_shell.opened.size(), 1);
     EXPECT_EQ(m_shell.opened.first().first(), QStringLiteral("Neubaugebiet Süd")) << "opened by the trimmed name";
+}
+
+// Folders that cannot be made are named; the project is created and opened all the same.
+TEST_F(AssistantTest, FoldersThatCannotBeMadeAreNamedAndTheProjectStands)
+{
+    m_install.writeFile("blockiert", "eine Datei, kein Ordner");
+    const QString blocked = m_install.root() + QStringLiteral("/blockiert/");
+    platform::RecordingMessageService boxes;
+    auto assistant = makeAssistant();
+    input(*assistant)->setText(QStringLiteral("P"));
+    assistant->PB_WEITER();
+    input(*assistant)->setText(blocked + QStringLiteral("CAD"));
+    while (assistant->step() < 8)
+        assistant->PB_WEITER();
+    assistant->PB_FERTIG();
+
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].caption, QStringLiteral("Neues Projekt"));
+    EXPECT_EQ(boxes.boxes()[0].icon, platform::MessageIcon::Warning);
+    QStringList missing;
+    for (const char *sub : {"CAD/", "TEXTE/", "SACHDAT/", "TABELLEN/", "MULTIMEDIA/"})
+        missing << blocked + QString::fromLatin1(sub);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("Das Projekt ist angelegt, aber diese Verzeichnisse konnten nicht erstellt werden:\r\n")
+                  + missing.join(QStringLiteral("\r\n")));
+    auto table = projects::openProjectTable();
+    ASSERT_TRUE(projects::seekProject(*table, QStringLiteral("P")));
+    EXPECT_EQ(table->FIELDGETTRIM("Z_PFAD"), blocked + QStringLiteral("CAD/"));
+    ASSERT_EQ(m_shell.opened.size(), 1);
+}
+
+// The project folder setting names the folder the projects go into, with or without its
+// closing separator.
+TEST_F(AssistantTest, TheProjectFolderSettingIsAFolderWithOrWithoutItsSeparator)
+{
+    const QString key = QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5\\Extras");
+    for (const QString &setting : {QStringLiteral("/daten/Projekte"), QStringLiteral("/daten/Projekte/")}) {
+        maker::RegistryWrite(maker::HKEY_CURRENT_USER, key, QStringLiteral("PROJEKT_PFAD"), setting);
+        auto assistant = makeAssistant();
+        input(*assistant)->setText(QStringLiteral("Hafen"));
+        assistant->PB_WEITER();
+        EXPECT_EQ(input(*assistant)->text(), QStringLiteral("/daten/Projekte/Hafen/CAD")) << setting.toStdString();
+    }
 }
 
 TEST_F(AssistantTest, NextIsTheDefaultAndTheLastStepTypesIntoTheDescription)

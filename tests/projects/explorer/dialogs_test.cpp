@@ -8,6 +8,9 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 using explorertest::ExplorerTest;
@@ -122,16 +125,44 @@ class EmptyTableTest : public ExplorerTest
 {
 };
 
-TEST_F(EmptyTableTest, LoadDialogOnAnEmptyTableWarnsAndEnds)
+// Both dialogs end at once when there is nothing to choose: records marked deleted are no
+// projects, and a table that cannot be opened is told as such.
+TEST_F(EmptyTableTest, DialogsWithoutAProjectToChooseSayWhyAndEnd)
 {
-    platform::RecordingMessageService boxes;
-    projects::WDLGPROJEKTLADEN dialog(nullptr, m_shell);
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes().first().caption, QStringLiteral("Projekt laden"));
-    EXPECT_EQ(boxes.boxes().first().text,
-              QStringLiteral("Es wurde noch kein Projekt angelegt!\r\nBitte wählen Sie im Menü 'Projekt neu'"));
-    EXPECT_TRUE(dialog.hasEnded());
-    EXPECT_EQ(dialog.RUN(), 0);
+    const QString none = QStringLiteral("Es wurde noch kein Projekt angelegt!\r\nBitte wählen Sie im Menü 'Projekt neu'");
+    const struct
+    {
+        const char *name;
+        std::function<void()> prepare;
+        QString text;
+    } cases[] = {
+        {"empty table", [] {}, none},
+        {"only deleted records",
+         [this] {
+             addProject(QStringLiteral("Alpha"), QStringLiteral("alpha"));
+             deleteAllProjects();
+         },
+         none},
+        {"damaged table", [this] { m_install.writeFile("DBK/PROJEKTE.DBF", "\x03kaputt"); },
+         QStringLiteral("Ich konnte die Datei PROJEKTE.DBF nicht öffnen!\r\n")
+             + maker::failureText(maker::ServerError::Corrupt)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        for (bool deleting : {false, true}) {
+            platform::RecordingMessageService boxes;
+            std::unique_ptr<projects::WDLGPROJEKTLADEN> dialog =
+                deleting ? std::make_unique<projects::WDLGPROJEKTLOESCHEN>(nullptr, m_shell)
+                         : std::make_unique<projects::WDLGPROJEKTLADEN>(nullptr, m_shell);
+            ASSERT_EQ(boxes.boxes().size(), 1);
+            EXPECT_EQ(boxes.boxes().first().caption, QStringLiteral("Projekt laden"));
+            EXPECT_TRUE(boxes.boxes().first().text.startsWith(c.text)) << boxes.boxes().first().text.toStdString();
+            EXPECT_TRUE(dialog->hasEnded());
+            EXPECT_EQ(dialog->RUN(), 0);
+            EXPECT_EQ(m_shell.chooser, nullptr);
+        }
+    }
 }
 
 } // namespace

@@ -45,15 +45,6 @@ protected:
         });
     }
 
-    void deleteAllProjects()
-    {
-        auto table = projects::openProjectTable();
-        for (table->GOTOP(); !table->ISEOF(); table->SKIP())
-            ASSERT_TRUE(table->DELETERECORD());
-        table->COMMIT();
-        table->UNLOCK();
-    }
-
     QList<FileDialogRequest> m_requests;
 };
 
@@ -151,6 +142,32 @@ TEST_F(ExchangeTest, NothingChosenOrAFailedWriteNeverReportsSuccess)
             QStringLiteral("Die Projektinformationen konnten nicht exportiert werden!")));
         EXPECT_FALSE(QFileInfo::exists(unwritable));
     }
+    // The table form's failure is told in German and names the file it could not write.
+    const QString text = boxes.boxes().last().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Die Projektinformationen konnten nicht exportiert werden!\r\n")
+                                + maker::failureText(maker::ServerError::NotFound)))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("(Datei ") + folder(QStringLiteral("fehlt"), false)
+                              + QStringLiteral("BR_PROJEKTE.PED)")))
+        << text.toStdString();
+}
+
+// The notice names the memo file the table form really wrote: only the extension changes,
+// a "PED" in folders or names stays.
+TEST_F(ExchangeTest, TheTableFormNoticeNamesTheMemoFileBesideTheExport)
+{
+    addProject(QStringLiteral("Alpha"), QStringLiteral("alpha"));
+    const QString file = folder(QStringLiteral("PEDANT.PED")) + QStringLiteral("PED_Liste.PED");
+    const QString memo = folder(QStringLiteral("PEDANT.PED")) + QStringLiteral("PED_Liste.FPT");
+    EXPECT_EQ(projects::tableFormMemoFile(file), memo);
+    platform::RecordingMessageService boxes;
+    PROJEKTEXPLORER explorer(nullptr, m_shell);
+    answerDialogWith(explorer, file, 2);
+    explorer.EXPORTALLPROJECTS();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.boxes()[0].text.endsWith(file + QStringLiteral(" und \r\n") + memo))
+        << boxes.boxes()[0].text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(memo));
 }
 
 TEST_F(ExchangeTest, AnExistingFileIsReplacedOnlyOnYes)

@@ -161,6 +161,18 @@ TEST_F(ProjectExplorerTest, EmptyTableShowsOnlyTheRootWithProjectCommandsOff)
     EXPECT_EQ(m_shell.newProjectCalls, 1);
 }
 
+TEST_F(ProjectExplorerTest, AProjectTableThatCannotBeOpenedIsToldInGermanWithItsFile)
+{
+    const QString damaged = m_install.writeFile("DBK/PROJEKTE.DBF", "\x03kaputt");
+    platform::RecordingMessageService boxes;
+    PROJEKTEXPLORER explorer(nullptr, m_shell);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].caption, "Fehler");
+    EXPECT_EQ(boxes.boxes()[0].text, "Ich konnte die Datei PROJEKTE.DBF nicht öffnen!\r\n"
+                                         + maker::failureText(maker::ServerError::Corrupt) + "\r\n(Datei " + damaged
+                                         + ", Byte 0)");
+}
+
 TEST_F(ProjectExplorerTest, RebuildsWithinASecondOfTheChangedFlag)
 {
     PROJEKTEXPLORER explorer(nullptr, m_shell);

@@ -106,6 +106,16 @@ protected:
         table->UNLOCK();
     }
 
+    // Marks every project record deleted; the records stay in the file.
+    static void deleteAllProjects()
+    {
+        auto table = projects::openProjectTable();
+        for (table->GOTOP(); !table->ISEOF(); table->SKIP())
+            ASSERT_TRUE(table->DELETERECORD());
+        table->COMMIT();
+        table->UNLOCK();
+    }
+
     // Every project record as name -> field texts (P_NR left out), in name order.
     static QMap<QString, QStringList> projectRecords()
     {
