@@ -19,6 +19,7 @@
 #include <QVideoSink>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 using namespace app::dialogs;
@@ -44,13 +45,14 @@ protected:
     static void expectFramesShown(platform::FilmControl *film)
     {
         ASSERT_TRUE(film);
-        QList<QSize> shown;
-        QObject::connect(film->videoSink(), &QVideoSink::videoFrameChanged, film, [&shown](const QVideoFrame &frame) {
+        // Shared: pictures still on their way to the window thread arrive after this returns.
+        const auto shown = std::make_shared<QList<QSize>>();
+        QObject::connect(film->videoSink(), &QVideoSink::videoFrameChanged, film, [shown](const QVideoFrame &frame) {
             if (frame.isValid())
-                shown.append(frame.size());
+                shown->append(frame.size());
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 3; }, kPlayerWait)) << shown.size() << " frames";
-        EXPECT_EQ(shown.first(), QSize(320, 224));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->size() >= 3; }, kPlayerWait)) << shown->size() << " frames";
+        EXPECT_EQ(shown->first(), QSize(320, 224));
     }
 
     // The film's place in the window, as the window draws it now.
