@@ -72,10 +72,10 @@ QString desktopEntryFile(const QString &desktopId)
 // its program is missing.
 bool startDesktopEntry(const QString &desktopId, const QString &target)
 {
-    QStringList command = QProcess::splitCommand(execLine(desktopEntryFile(desktopId)));
+    const QStringList command = QProcess::splitCommand(execLine(desktopEntryFile(desktopId)));
     bool placed = target.isEmpty();
     QStringList arguments;
-    for (const QString &part : std::as_const(command)) {
+    for (const QString &part : command) {
         const bool fieldCode = part.size() == 2 && part.startsWith(QLatin1Char('%'));
         if (!fieldCode)
             arguments.append(part);
