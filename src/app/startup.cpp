@@ -181,12 +181,17 @@ bool StartUp::runSteps()
     welcome->setTXTACTION(QStringLiteral("Ich prüfe Datenkonsistenz..."));
 
     core::INITGLOBALS(m_setup.workDirectory);
+    welcome->paintPending();
     core::INITREGISTRY(m_setup.programFolder);
+    welcome->paintPending();
     projects::CHKREORG(g.gcDBKPath);
+    welcome->paintPending();
 
     reportTableFailures(CHKDBFESTSETZ());
+    welcome->paintPending();
     for (const QString &problem : catalog::CHKUPDATEOBJEKTDBS())
         core::LOGGING(QStringLiteral("Objektprofil nicht aktualisiert: ") + problem);
+    welcome->paintPending();
     reportTableFailures(CHKFLBILINDEX());
 
     acad::AcadGlobals &cad = acad::globals();
@@ -199,6 +204,7 @@ bool StartUp::runSteps()
     cad.environment.logging = core::LOGGING;
     welcome->setTXTACTION(platform::LoadProgramString(5001, QStringLiteral("Ich lade ")) + acad::GETACADVERSION());
     acad::ACADSTART();
+    welcome->paintPending();
 
     core::LOGGING(QStringLiteral("Start..."));
     core::LOGGING(QStringLiteral("Arbeitsverzeichnis: ") + g.gcDBKPath + QStringLiteral(" Aktuelles Verzeichnis: ") +
@@ -213,6 +219,7 @@ bool StartUp::runSteps()
     addRecentProjects();
     m_shell->menuItem(menuid::autocadAnzeigen)->setEnabled(false);
     m_shell->setAKTIVESPROJEKT({});
+    welcome->paintPending();
 
     const ProjectTableCheck projects = CHKPROJEKTDB(g.gcDBKPath, *g.goAutoInc);
     if (!projects.exists) {
@@ -222,6 +229,8 @@ bool StartUp::runSteps()
         return false;
     }
 
+    // A start-up quicker than the player would end before the film is seen.
+    welcome->waitForFirstPicture(1000);
     welcome.reset();
     // Maximised, unless the user left it in its normal size the last time.
     if (maker::RegistryReadString(maker::HKEY_CURRENT_USER, core::settingsKey(QStringLiteral("Fenster")),

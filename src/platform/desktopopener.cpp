@@ -1,6 +1,5 @@
 #include "platform/desktopopener.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -8,7 +7,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -33,14 +33,63 @@ QString execLine(const QString &desktopFile)
     return {};
 }
 
-// The desktop entry registered as the default program for `mimeType`; empty when none.
-QString defaultProgram(const QString &mimeType)
+std::unique_ptr<QProcess> startQuery(const QString &mimeType)
 {
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    auto query = std::make_unique<QProcess>();
+    query->start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    return query;
+}
+
+// The desktop entry the query names; empty when it names none or failed.
+QString queryAnswer(QProcess &query)
+{
     if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
         return {};
     return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+}
+
+// The desktop entry registered as the default program for `mimeType`; empty when none.
+QString defaultProgram(const QString &mimeType)
+{
+    return queryAnswer(*startQuery(mimeType));
+}
+
+// The file of a desktop entry, found by its id in the applications folders; an id
+// "vendor-app.desktop" may also stand for "vendor/app.desktop".
+QString desktopEntryFile(const QString &desktopId)
+{
+    const QString file = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);
+    if (!file.isEmpty() || !desktopId.contains(QLatin1Char('-')))
+        return file;
+    QString nested = desktopId;
+    nested[nested.indexOf(QLatin1Char('-'))] = QLatin1Char('/');
+    return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, nested);
+}
+
+// Starts the program of a desktop entry. Its field codes for files and addresses (%f %F %u
+// %U) become `target`, the others are dropped; a target the Exec line has no place for goes
+// last. Without a target the program starts without a document. False when the entry or
+// its program is missing.
+bool startDesktopEntry(const QString &desktopId, const QString &target)
+{
+    const QStringList command = QProcess::splitCommand(execLine(desktopEntryFile(desktopId)));
+    bool placed = target.isEmpty();
+    QStringList arguments;
+    for (const QString &part : command) {
+        const bool fieldCode = part.size() == 2 && part.startsWith(QLatin1Char('%'));
+        if (!fieldCode)
+            arguments.append(part);
+        else if (QStringLiteral("fFuU").contains(part.at(1)) && !target.isEmpty()) {
+            arguments.append(target);
+            placed = true;
+        }
+    }
+    if (arguments.isEmpty())
+        return false;
+    if (!placed)
+        arguments.append(target);
+    const QString program = arguments.takeFirst();
+    return QProcess::startDetached(program, arguments);
 }
 
 } // namespace
@@ -62,29 +111,33 @@ QStringList programTypesFor(const QUrl &url)
     return types;
 }
 
-bool hasProgramFor(const QUrl &url)
+QString programFor(const QUrl &url)
 {
-    const QStringList types = programTypesFor(url);
-    return std::any_of(types.begin(), types.end(), [](const QString &type) { return !defaultProgram(type).isEmpty(); });
+    std::vector<std::unique_ptr<QProcess>> queries;
+    for (const QString &type : programTypesFor(url))
+        queries.push_back(startQuery(type));
+    QStringList programs;
+    for (const std::unique_ptr<QProcess> &query : queries)
+        programs.append(queryAnswer(*query));
+    programs.removeAll(QString());
+    return programs.value(0);
 }
 
-bool FreedesktopOpener::open(const QUrl &url) { return hasProgramFor(url) && QDesktopServices::openUrl(url); }
+bool hasProgramFor(const QUrl &url) { return !programFor(url).isEmpty(); }
+
+bool FreedesktopOpener::open(const QUrl &url)
+{
+    const QString program = programFor(url);
+    return !program.isEmpty() && startDesktopEntry(program, url.isLocalFile() ? url.toLocalFile() : url.toString());
+}
 
 bool FreedesktopOpener::startProgramFor(const QString &sampleName)
 {
     const QMimeType type = QMimeDatabase().mimeTypeForFile(sampleName, QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault())
         return false;
-    const QString desktopId = defaultProgram(type.name());
-    if (desktopId.isEmpty())
-        return false;
-    const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);
-    QStringList command = QProcess::splitCommand(execLine(entry));
-    command.removeIf([](const QString &part) { return part.size() == 2 && part.startsWith(QLatin1Char('%')); });
-    if (command.isEmpty())
-        return false;
-    const QString program = command.takeFirst();
-    return QProcess::startDetached(program, command);
+    const QString program = defaultProgram(type.name());
+    return !program.isEmpty() && startDesktopEntry(program, {});
 }
 
 DesktopOpener &desktopOpener()

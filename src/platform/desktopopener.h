@@ -24,10 +24,12 @@ public:
     bool openFile(const QString &path) { return open(QUrl::fromLocalFile(path)); }
 };
 
-// QDesktopServices, and the freedesktop.org associations (`xdg-mime query default`, the
-// desktop entry's Exec line) for a program without a document. An address is handed on only
-// when a program is registered for it (hasProgramFor): the desktop's opener itself starts in
-// the background and reports success whether a program took the address or not.
+// The freedesktop.org associations: the program registered for the address (programFor) is
+// started by its desktop entry's Exec line, with the file or address in place of the entry's
+// field code (after it when it has none), or without one for a program without a document.
+// The program that was looked up is the one started: the desktop's own opener (xdg-open)
+// starts in the background, reports success whether a program took the address or not, and
+// may choose by other rules than the look-up.
 class FreedesktopOpener : public DesktopOpener
 {
 public:
@@ -39,8 +41,11 @@ public:
 // the type of a file (by name and content) and the types it derives from, except the
 // "any bytes" type; "x-scheme-handler/<scheme>" for a web address or a mail link.
 QStringList programTypesFor(const QUrl &url);
-// Whether the desktop has a program registered for one of those types (`xdg-mime query
-// default`); false when it has none or the query cannot be run.
+// The desktop entry (its id, e.g. "libreoffice-calc.desktop") registered (`xdg-mime query
+// default`) for the first of those types that has one; empty when none has one or the
+// query cannot be run. The types are asked at once, side by side, as each query takes a
+// while.
+QString programFor(const QUrl &url);
 bool hasProgramFor(const QUrl &url);
 
 // The opener in use; until one is installed, the desktop's.

@@ -13,8 +13,10 @@
 #include "maker/registry.h"
 #include "platform/recordingdesktopopener.h"
 #include "platform/recordingmessageservice.h"
+#include "platform/ui/qtmessageservice.h"
 #include "support/cadstandin.h"
 #include "support/cuttexts.h"
+#include "support/scopedenv.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 #include "ui/mytabcontrol.h"
@@ -27,11 +29,15 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include <functional>
+#include <list>
 
 using namespace balance;
 using namespace balance::ui;
@@ -225,6 +231,77 @@ TEST_F(BalanceWindowTest, TheWorkbookButtonWritesAllPagesAndOpensOrTellsWhereThe
     window.PBEXCEL();
     ASSERT_EQ(m_messages.boxes().size(), 1);
     EXPECT_TRUE(m_messages.boxes().at(0).text.contains(folder() + "Plan.xlsx"));
+}
+
+// A desktop without any program: the freedesktop.org folders are empty, no desktop
+// environment is named.
+class DesktopWithoutPrograms
+{
+public:
+    DesktopWithoutPrograms()
+    {
+        for (const char *name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+            m_environment.emplace_back(name, m_empty.path().toLocal8Bit());
+        for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+            m_environment.emplace_back(name, std::nullopt);
+    }
+
+private:
+    QTemporaryDir m_empty;
+    std::list<testsupport::ScopedEnv> m_environment;
+};
+
+// The workbook is written, and where no program takes it the box says so before the button
+// returns, owned by the window (so that it stays above a window kept on top).
+TEST_F(BalanceWindowTest, WithoutAProgramForWorkbooksTheWindowItselfSaysWhereTheWorkbookIs)
+{
+    writeAll();
+    DesktopWithoutPrograms desktop;
+    WDTAFLBIL window(nullptr, areaTable(), true);
+    window.SHOW();
+    window.PBEXCEL();
+    EXPECT_TRUE(QFile::exists(folder() + "Plan.xlsx"));
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    const platform::MessageBoxRequest &box = m_messages.boxes().at(0);
+    EXPECT_EQ(box.owner, &window);
+    EXPECT_EQ(box.text, "Die Bilanz wurde in die Arbeitsmappe\r\n" + folder() +
+                            "Plan.xlsx\r\ngeschrieben. Für diesen Dateityp ist kein Programm eingerichtet, das sie öffnen kann.");
+}
+
+// The CAD side replaces the balance window (its SHOWFLBIL deletes the old one) while the box
+// is still open: the box goes with the window and nothing blocks the new one.
+TEST_F(BalanceWindowTest, TheNoProgramBoxGoesWithItsWindowAndLeavesTheNextOneFree)
+{
+    writeAll();
+    DesktopWithoutPrograms desktop;
+    platform::QtMessageService realBoxes;
+    platform::MessageService *recording = platform::installMessageService(&realBoxes);
+    auto *window = new WDTAFLBIL(nullptr, areaTable(), true);
+    window->SHOW();
+    QPointer<QWidget> box;
+    QTimer replace;
+    QObject::connect(&replace, &QTimer::timeout, [&] {
+        if (!window || !QApplication::activeModalWidget())
+            return;
+        box = QApplication::activeModalWidget();
+        EXPECT_EQ(box->parentWidget(), window);
+        delete window;
+        window = nullptr;
+    });
+    replace.start(20);
+    QTimer::singleShot(20000, [&] {
+        if (QWidget *open = QApplication::activeModalWidget())
+            open->close();
+    });
+    window->PBEXCEL();
+    replace.stop();
+    EXPECT_EQ(window, nullptr) << "the box never came";
+    EXPECT_TRUE(box.isNull());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    WDTAFLBIL next(nullptr, areaTable(), true);
+    next.SHOW();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    platform::installMessageService(recording);
 }
 
 TEST_F(BalanceWindowTest, ReportsPrintTheShippedTemplatesAndAMissingTemplateIsReported)

@@ -1,4 +1,5 @@
 #include "platform/desktopopener.h"
+#include "support/eventually.h"
 #include "support/scopedenv.h"
 
 #include <QDir>
@@ -35,9 +36,9 @@ protected:
         m_table = file(QStringLiteral("Flächen.csv"), "Nutzung;Fläche\r\n");
     }
 
-    // Each program a desktop entry (running a program that exists) and the default for its
-    // type in mimeapps.list.
-    void registerPrograms(const QList<std::pair<QByteArray, QByteArray>> &programs)
+    // Each program a desktop entry (running `exec`, by default a program that exists) and the
+    // default for its type in mimeapps.list.
+    void registerPrograms(const QList<std::pair<QByteArray, QByteArray>> &programs, const QByteArray &exec = "true %u")
     {
         QFile list(m_home.filePath(QStringLiteral("config/mimeapps.list")));
         ASSERT_TRUE(list.open(QIODevice::WriteOnly));
@@ -46,8 +47,28 @@ protected:
             list.write(type + '=' + entry + '\n');
             QFile desktop(m_home.filePath(QStringLiteral("data/applications/") + QString::fromLatin1(entry)));
             ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
-            desktop.write("[Desktop Entry]\nType=Application\nName=" + entry + "\nExec=true %u\n");
+            desktop.write("[Desktop Entry]\nType=Application\nName=" + entry + "\nExec=" + exec + '\n');
         }
+    }
+
+    // A program that notes each start, its arguments on one line, in the file `startsLog`.
+    QByteArray recordingProgram()
+    {
+        const QString program = m_home.filePath(QStringLiteral("programm"));
+        QFile script(program);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$*\" >> '" + startsLog().toLocal8Bit() + "'\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        return program.toLocal8Bit();
+    }
+    QString startsLog() const { return m_home.filePath(QStringLiteral("starts.log")); }
+    QStringList starts() const
+    {
+        QFile log(startsLog());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     QUrl file(const QString &name, const QByteArray &bytes)
@@ -103,4 +124,18 @@ TEST_F(DesktopAssociations, ARegisteredProgramForTheTypeOrAnAncestorCounts)
     EXPECT_TRUE(hasProgramFor(folder()));
     EXPECT_TRUE(hasProgramFor(QUrl("mailto:support@talvoro.de")));
     EXPECT_FALSE(hasProgramFor(QUrl("https://www.talvoro.de/")));
+}
+
+// What was looked up is what is started: a program registered only for an ancestor of the
+// file's type takes the file (xdg-open would pass it over and still be reported as success).
+TEST_F(DesktopAssociations, TheProgramLookedUpIsTheOneStartedWithTheFileOrAddress)
+{
+    registerPrograms({{"application/zip", "archiv.desktop"}, {"x-scheme-handler/mailto", "post.desktop"}},
+                     recordingProgram() + " --zeigen %f");
+    EXPECT_TRUE(FreedesktopOpener().open(m_workbook));
+    EXPECT_TRUE(FreedesktopOpener().open(QUrl("mailto:support@talvoro.de")));
+    EXPECT_TRUE(testsupport::eventually([this] { return starts().size() == 2; })) << starts().join(" | ").toStdString();
+    QStringList started = starts();
+    started.sort();
+    EXPECT_EQ(started, (QStringList{"--zeigen " + m_workbook.toLocalFile(), "--zeigen mailto:support@talvoro.de"}));
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -63,6 +64,24 @@ TEST(QtMessageService, ShowsPlainTextWithLineBreaksAndAnswersTheDefaultButtonOnE
     EXPECT_EQ(parent, &owner);
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{"&Ja", "&Nein"}));
+}
+
+// A window destroyed while its box is open (the CAD side replaces a balance window) takes the
+// box with it; the caller gets what Escape would have answered, never a confirmation.
+TEST(QtMessageService, ABoxGoesWithItsOwnerAndAnswersAsEscapeWould)
+{
+    testsupport::ensureWidgetApplication();
+    auto *owner = new QWidget;
+    QPointer<QMessageBox> shown;
+    const MessageResult result = showAndAct(
+        {"Projekt löschen", "Wirklich löschen?", MessageIcon::Warning, MessageButtons::YesNo, 1, owner},
+        [&](QMessageBox *box) {
+            shown = box;
+            EXPECT_EQ(box->parentWidget(), owner);
+            delete owner;
+        });
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(result, MessageResult::No);
 }
 
 TEST(QtMessageService, AnswersTheButtonClicked)

@@ -9,10 +9,12 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 
 namespace app::dialogs {
 
@@ -142,7 +144,7 @@ QString WDTAWELCOME::TXTACTION() const { return m_action->text(); }
 void WDTAWELCOME::setTXTACTION(const QString &text)
 {
     m_action->setText(text);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    paintPending();
 }
 
 void WDTAWELCOME::SHOW()
@@ -150,7 +152,26 @@ void WDTAWELCOME::SHOW()
     show();
     m_notice->setText(rightsNotice(QDate::currentDate().year()));
     m_version->setText(m_versionText);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    paintPending();
+}
+
+void WDTAWELCOME::paintPending()
+{
+    // A picture that arrives is painted by an update the same pass posts, so pending events
+    // are taken for a short while rather than once.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+}
+
+void WDTAWELCOME::waitForFirstPicture(int maxMilliseconds)
+{
+    if (!m_film || m_film->pictureShown())
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(maxMilliseconds, &loop, &QEventLoop::quit);
+    connect(m_film, &platform::FilmControl::firstPictureShown, &loop, &QEventLoop::quit);
+    // A film that cannot be played gives way to the animation, whose first frame is there at once.
+    connect(m_film, &platform::FilmControl::failed, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 QString WDTAWELCOME::rightsNotice(int currentYear)

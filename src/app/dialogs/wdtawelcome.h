@@ -37,9 +37,11 @@ private:
 // (when it or the media player is missing, or the film cannot be played, the animation
 // "DUNX.AVI" in the animation's place; without that too, nothing), the logo, the action line
 // telling what the start-up does, the rights notice with the maker's two detail lines, and
-// the version (the last two shown from the construction on). The start-up sets TXTACTION before each step; setting it
-// (and SHOW) lets pending window events through, so the line is painted before the step
-// runs (user input waits).
+// the version (the last two shown from the construction on). The film and the animation play
+// on their own, but what they show reaches the screen only when the window thread paints:
+// the start-up, which keeps that thread busy, sets TXTACTION before each step and calls
+// paintPending between its other steps (both let pending window events through, user input
+// waits), and keeps the window until the film's first picture has been shown.
 class WDTAWELCOME : public QWidget
 {
     Q_OBJECT
@@ -53,6 +55,13 @@ public:
 
     // Shows the window and fills the notice and the version line.
     void SHOW();
+
+    // Paints what is pending: the film's latest picture, the animation's frame, the action
+    // line.
+    void paintPending();
+    // While the film plays and none of its pictures has been shown yet, waits (painting)
+    // until the first one has been, for at most `maxMilliseconds`; at once otherwise.
+    void waitForFirstPicture(int maxMilliseconds);
 
     // "Copyright © 1998-<this year> Talvoro": the last year is the current one.
     static QString rightsNotice(int currentYear);

@@ -184,6 +184,8 @@ void WDTAFLBIL::SHOW()
 
 void WDTAFLBIL::PBABBRUCH() { close(); }
 
+// The boxes are owned by this window: they stay above it (also when it is kept on top) and
+// go with it, so that none can block the window the CAD side opens in its place.
 void WDTAFLBIL::PBEXCEL()
 {
     QList<BalanceList> balances;
@@ -193,7 +195,7 @@ void WDTAFLBIL::PBEXCEL()
     QString error;
     if (!writeBalanceWorkbook(file, workbookTitleName(m_fileName), balances, &error,
                               m_schemaPage ? m_schemaPage->rows() : QList<SchemaRow>{})) {
-        platform::showMessageBox(QStringLiteral("Bilanz"), error, platform::MessageIcon::Warning);
+        platform::showMessageBox(QStringLiteral("Bilanz"), error, platform::MessageIcon::Warning, this);
         return;
     }
     if (!platform::desktopOpener().openFile(file))
@@ -201,7 +203,7 @@ void WDTAFLBIL::PBEXCEL()
                                  QStringLiteral("Die Bilanz wurde in die Arbeitsmappe\r\n") + file +
                                      QStringLiteral("\r\ngeschrieben. Für diesen Dateityp ist kein Programm "
                                                     "eingerichtet, das sie öffnen kann."),
-                                 platform::MessageIcon::Information);
+                                 platform::MessageIcon::Information, this);
 }
 
 } // namespace balance::ui

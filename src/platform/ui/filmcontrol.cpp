@@ -2,7 +2,9 @@
 
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QPainter>
 #include <QUrl>
+#include <QVideoSink>
 
 namespace platform {
 
@@ -23,9 +25,22 @@ FilmControl *FilmControl::create(QWidget *parent)
     return nullptr;
 }
 
-FilmControl::FilmControl(QWidget *parent) : QVideoWidget(parent), m_player(new QMediaPlayer(this))
+FilmControl::FilmControl(QWidget *parent)
+    : QWidget(parent), m_player(new QMediaPlayer(this)), m_sink(new QVideoSink(this))
 {
-    m_player->setVideoOutput(this);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_player->setVideoSink(m_sink);
+    // Pictures come from the player's own threads; only the latest one is kept and painted
+    // when the window thread gets to it.
+    connect(
+        m_sink, &QVideoSink::videoFrameChanged, this,
+        [this](const QVideoFrame &frame) {
+            if (!frame.isValid())
+                return;
+            m_frame = frame;
+            update();
+        },
+        Qt::QueuedConnection);
     // Queued: some back ends report a file they cannot open while play() runs, before the
     // caller has had a chance to connect to failed().
     connect(
@@ -40,6 +55,22 @@ bool FilmControl::play(const QString &fileName)
     m_player->setSource(QUrl::fromLocalFile(fileName));
     m_player->play();
     return true;
+}
+
+void FilmControl::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    const QImage picture = m_frame.isValid() ? m_frame.toImage() : QImage();
+    if (picture.isNull())
+        return;
+    const QSize size = picture.size().scaled(this->size(), Qt::KeepAspectRatio);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size), picture);
+    if (!m_pictureShown) {
+        m_pictureShown = true;
+        emit firstPictureShown();
+    }
 }
 
 WithoutMediaPlayer::WithoutMediaPlayer() { ++withoutMediaPlayer; }

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QString>
-#include <QVideoWidget>
+#include <QVideoFrame>
+#include <QWidget>
 
 class QMediaPlayer;
+class QVideoSink;
 
 namespace platform {
 
-// The film player: Qt Multimedia's player showing a film file in this video widget, with no
-// controls, scaled into the widget with its proportions kept. The film plays once and
-// without sound.
-class FilmControl : public QVideoWidget
+// The film player: Qt Multimedia's player decoding a film file into this widget, which
+// paints the latest picture itself (scaled into the widget with its proportions kept, black
+// around it and before the first picture), with no controls. The film plays once and
+// without sound. Being an ordinary widget, the pictures show wherever the window is drawn,
+// screenshots and grabs of the window included, with or without OpenGL.
+class FilmControl : public QWidget
 {
     Q_OBJECT
 
@@ -22,15 +26,28 @@ public:
     // Starts the film at once; false when the file does not exist.
     bool play(const QString &fileName);
 
+    // Where the player delivers the film's pictures.
+    QVideoSink *videoSink() const { return m_sink; }
+    // Whether a picture of the film has been painted (not just decoded).
+    bool pictureShown() const { return m_pictureShown; }
+
 signals:
+    // The film's first picture has been painted.
+    void firstPictureShown();
     // The film cannot be played: no decoder for its format, or a damaged file. Always
     // reported from the event loop, never during play().
     void failed(const QString &reason);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     explicit FilmControl(QWidget *parent);
 
     QMediaPlayer *m_player;
+    QVideoSink *m_sink;
+    QVideoFrame m_frame;
+    bool m_pictureShown = false;
 };
 
 // While one lives, FilmControl::create answers as if no media player were installed: the

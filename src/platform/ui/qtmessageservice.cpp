@@ -1,6 +1,7 @@
 #include "platform/ui/qtmessageservice.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -41,6 +42,18 @@ ButtonText buttonFor(MessageResult result)
     return {QStringLiteral("OK"), QMessageBox::AcceptRole};
 }
 
+// The answer of a box that went with its owner before the user chose: what Escape gives
+// (Cancel, else No), else Abort, else the default button, so that no caller goes on as if
+// confirmed.
+MessageResult unansweredResult(MessageButtons set, int defaultButton)
+{
+    const QList<MessageResult> results = buttonResults(set);
+    for (const MessageResult escape : {MessageResult::Cancel, MessageResult::No, MessageResult::Abort})
+        if (results.contains(escape))
+            return escape;
+    return buttonResult(set, defaultButton);
+}
+
 } // namespace
 
 QString messageBoxText(const QString &text)
@@ -53,24 +66,29 @@ QString messageBoxText(const QString &text)
 
 MessageResult QtMessageService::showMessage(const MessageBoxRequest &request)
 {
-    QMessageBox box(qobject_cast<QWidget *>(request.owner.data()));
-    box.setWindowTitle(request.caption);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(messageBoxText(request.text));
-    box.setIcon(qtIcon(request.icon));
+    // On the heap and watched: a box is a child of its owner and goes with it when the owner
+    // is destroyed while the box is open (a window the CAD side replaces).
+    QPointer<QMessageBox> box = new QMessageBox(qobject_cast<QWidget *>(request.owner.data()));
+    box->setWindowTitle(request.caption);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(messageBoxText(request.text));
+    box->setIcon(qtIcon(request.icon));
 
     const QList<MessageResult> results = buttonResults(request.buttons);
     QList<QAbstractButton *> buttons;
     for (const MessageResult result : results) {
         const ButtonText button = buttonFor(result);
-        buttons.append(box.addButton(button.text, button.role));
+        buttons.append(box->addButton(button.text, button.role));
     }
     const qsizetype defaultIndex =
         request.defaultButton >= 1 && request.defaultButton <= buttons.size() ? request.defaultButton - 1 : 0;
-    box.setDefaultButton(qobject_cast<QPushButton *>(buttons[defaultIndex]));
+    box->setDefaultButton(qobject_cast<QPushButton *>(buttons[defaultIndex]));
 
-    box.exec();
-    const qsizetype clicked = buttons.indexOf(box.clickedButton());
+    box->exec();
+    if (!box)
+        return unansweredResult(request.buttons, request.defaultButton);
+    const qsizetype clicked = buttons.indexOf(box->clickedButton());
+    delete box;
     // QMessageBox closes only through a button (Escape and the close box press the
     // Cancel or No button; a set without one cannot be closed that way).
     return clicked >= 0 ? results[clicked] : buttonResult(request.buttons, request.defaultButton);

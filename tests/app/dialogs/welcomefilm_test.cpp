@@ -9,14 +9,17 @@
 #include "support/widgetapp.h"
 #include "ui/dialogunits.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 using namespace app::dialogs;
@@ -42,13 +45,29 @@ protected:
     static void expectFramesShown(platform::FilmControl *film)
     {
         ASSERT_TRUE(film);
-        QList<QSize> shown;
-        QObject::connect(film->videoSink(), &QVideoSink::videoFrameChanged, film, [&shown](const QVideoFrame &frame) {
+        // Shared: pictures still on their way to the window thread arrive after this returns.
+        const auto shown = std::make_shared<QList<QSize>>();
+        QObject::connect(film->videoSink(), &QVideoSink::videoFrameChanged, film, [shown](const QVideoFrame &frame) {
             if (frame.isValid())
-                shown.append(frame.size());
+                shown->append(frame.size());
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 3; }, kPlayerWait)) << shown.size() << " frames";
-        EXPECT_EQ(shown.first(), QSize(320, 224));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->size() >= 3; }, kPlayerWait)) << shown->size() << " frames";
+        EXPECT_EQ(shown->first(), QSize(320, 224));
+    }
+
+    // The film's place in the window, as the window draws it now.
+    static QImage filmPlace(WDTAWELCOME &welcome)
+    {
+        const QWidget *place = welcome.findChild<QWidget *>("OCXFILM");
+        return welcome.grab(QRect(place->mapTo(&welcome, QPoint(0, 0)), place->size())).toImage();
+    }
+    static bool allBlack(const QImage &picture)
+    {
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qGray(picture.pixel(x, y)) > 16)
+                    return false;
+        return true;
     }
 
     testsupport::TempInstallation m_inst;
@@ -74,6 +93,40 @@ TEST_F(FilmWindows, TheWelcomeWindowPlaysTheFilmWithoutControlsInItsPlace)
     welcome.setTXTACTION("Ich prüfe die Umgebung...");
     EXPECT_EQ(welcome.TXTACTION(), "Ich prüfe die Umgebung...");
     EXPECT_EQ(welcome.film(), film);
+}
+
+// The start-up holds the window thread in its steps and lets the window paint between them:
+// the film's pictures are drawn in the window (a grab of it shows them) and move on.
+TEST_F(FilmWindows, TheWelcomeWindowShowsTheFilmBetweenTheStepsOfABusyStartUp)
+{
+    writeFilm();
+    WDTAWELCOME welcome(nullptr, dbk(), "5 141226");
+    welcome.SHOW();
+    QList<QImage> pictures; // each different from the one before
+    QElapsedTimer clock;
+    clock.start();
+    for (int step = 1; pictures.size() < 2 && clock.elapsed() < kPlayerWait; ++step) {
+        QThread::msleep(150); // a step that does not return to the event loop
+        welcome.setTXTACTION(QStringLiteral("Schritt %1").arg(step));
+        const QImage place = filmPlace(welcome);
+        if (!allBlack(place) && (pictures.isEmpty() || pictures.last() != place))
+            pictures.append(place);
+    }
+    EXPECT_EQ(pictures.size(), 2) << "the film's place stayed black or still";
+}
+
+// A start-up shorter than the player's way to its first picture keeps the welcome window
+// until that picture is on show.
+TEST_F(FilmWindows, TheWelcomeWindowWaitsForTheFilmsFirstPicture)
+{
+    writeFilm();
+    WDTAWELCOME welcome(nullptr, dbk(), "5 141226");
+    welcome.SHOW();
+    ASSERT_TRUE(welcome.film());
+    welcome.waitForFirstPicture(kPlayerWait);
+    ASSERT_TRUE(welcome.film());
+    EXPECT_TRUE(welcome.film()->pictureShown());
+    EXPECT_FALSE(allBlack(filmPlace(welcome)));
 }
 
 TEST_F(FilmWindows, WhenTheFilmCannotBeShownTheAnimationPlaysInItsPlace)
