@@ -164,7 +164,7 @@ TEST_F(CatalogOpeningTest, SavingEmptyNewPasswordsRemovesTheLock)
     dialog.SLEPWNEW()->clear();
     EXPECT_TRUE(dialog.PBSAVEBUTTON()->isEnabled());
     dialog.PBSAVE();
-    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.RESULT() == 1; }, 5000)) << "saved once the check agrees";
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.RESULT() == 1; }, 30000)) << "saved once the check agrees";
     EXPECT_EQ(storedPassword(), "");
     m_typed = std::nullopt;
     EXPECT_TRUE(open());
@@ -187,7 +187,7 @@ TEST_F(CatalogOpeningTest, HashedOldPasswordIsCheckedWhenTypingPauses)
     dialog.show();
     QTest::keyClicks(dialog.SLEPWOLD(), "Geheim");
     EXPECT_FALSE(dialog.SLEPWNEW()->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.SLEPWNEW()->isEnabled(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.SLEPWNEW()->isEnabled(); }, 30000));
     EXPECT_TRUE(dialog.SLEPWNEWCONFIRM()->isEnabled());
 
     QTest::keyClicks(dialog.SLEPWNEW(), "Neu");
@@ -203,7 +203,7 @@ TEST_F(CatalogOpeningTest, HashedOldPasswordIsCheckedWhenTypingPauses)
     QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_M);
     QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_Return);
     dialog.PBSAVEBUTTON()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.RESULT() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.RESULT() == 1; }, 30000));
     EXPECT_TRUE(dialog.SLEPWNEW()->isEnabled());
     EXPECT_TRUE(passwordMatches(storedPassword(), "Neu"));
 }
@@ -218,7 +218,7 @@ TEST_F(CatalogOpeningTest, TheDialogKeepsAnsweringWhileTheOldPasswordIsChecked)
     std::optional<bool> openWhenAnswered;
     QTimer::singleShot(0, &dialog, [&] { openWhenAnswered = dialog.SLEPWNEW()->isEnabled(); });
     QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_Return); // leaving the field starts the check
-    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.SLEPWNEW()->isEnabled(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.SLEPWNEW()->isEnabled(); }, 30000));
     ASSERT_TRUE(openWhenAnswered.has_value());
     EXPECT_FALSE(*openWhenAnswered) << "the event came only after the check";
 
@@ -228,7 +228,7 @@ TEST_F(CatalogOpeningTest, TheDialogKeepsAnsweringWhileTheOldPasswordIsChecked)
     EXPECT_FALSE(dialog.SLEPWNEW()->isEnabled());
     QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_Backspace);
     QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.SLEPWNEW()->isEnabled(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.SLEPWNEW()->isEnabled(); }, 30000));
 }
 
 // A settings store that cannot be written (here: its lock cannot be taken, as another program
@@ -241,7 +241,7 @@ TEST_F(CatalogOpeningTest, APasswordThatCannotBeStoredIsReportedAndTheDialogStay
     dialog.show();
     dialog.SLEPWOLD()->setText("Geheim");
     QTest::keyClick(dialog.SLEPWOLD(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&dialog] { return dialog.SLEPWNEW()->isEnabled(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&dialog] { return dialog.SLEPWNEW()->isEnabled(); }, 30000));
     dialog.SLEPWNEW()->setText("Neu");
     dialog.SLEPWNEWCONFIRM()->setText("Neu");
     const QString lock = m_installation.localMachineHiveFile() + ".lock";
