@@ -224,7 +224,7 @@ TEST_F(ScreenshotTest, EveryWindowAndDialogOfTheCatalogueShowsItsTextsWhole)
 
 // A planner's screen of 1,280 x 800 pixels holds the catalogue window whole: it opens no
 // larger, needs no more, and at its own size as at the screen's every tab can be reached
-// through the scrolling tab bar, no control runs under another and no text is cut.
+// through the scrolling tab bar, no control runs under or touches another and no text is cut.
 TEST_F(ScreenshotTest, TheCatalogueWindowWorksOnAScreenOf1280By800)
 {
     const QSize screen(1280, 800);
@@ -250,9 +250,10 @@ TEST_F(ScreenshotTest, TheCatalogueWindowWorksOnAScreenOf1280By800)
             EXPECT_TRUE(form->visibleRegion().boundingRect().contains(control->geometry()))
                 << control->objectName().toStdString() << " liegt nicht ganz im Fenster";
             for (QWidget *other : controls) {
+                // Touching counts: "< Vorherige" and "Nächste >" need room between them.
                 if (other != control && other->isVisible() && other->objectName() > control->objectName()
-                    && control->geometry().intersects(other->geometry()))
-                    ADD_FAILURE() << control->objectName().toStdString() << " überdeckt "
+                    && control->geometry().adjusted(-1, -1, 1, 1).intersects(other->geometry()))
+                    ADD_FAILURE() << control->objectName().toStdString() << " berührt "
                                   << other->objectName().toStdString();
             }
         }
