@@ -542,6 +542,20 @@ TEST_F(BalanceWindowTest, TheSchemaPageSumsTheAreasByTheChosenSchemaAndPrintsThe
         at = simplified.indexOf(line, at);
         EXPECT_GE(at, 0) << line.toStdString() << "\n" << text.toStdString();
     }
+
+    // The print button previews under the area balance's title, whatever the drawing.
+    QString previewTitle;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *preview = QApplication::activeModalWidget()) {
+            previewTitle = preview->windowTitle();
+            preview->close();
+            closer.stop();
+        }
+    });
+    closer.start(10);
+    page->PBDRUCKEN();
+    EXPECT_EQ(previewTitle, "Flächenbilanz");
 }
 
 // The texts each balance print is put out under: title, print file, caption, status text.

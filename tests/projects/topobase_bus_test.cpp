@@ -42,6 +42,15 @@ protected:
         ProjectTableTest::TearDown();
     }
 
+    // Two drawings in the GFK folder, and a drawing active in the CAD program.
+    void attachWithTwoGfkDrawings(testsupport::CadStandin &cad)
+    {
+        m_install.writeFile("GFK/Baum.dwg", "AC1015");
+        m_install.writeFile("GFK/Strasse.dwg", "AC1015");
+        acad::globals().goAcad = cad.application();
+        cad.application()->get("Documents").object()->invoke("Open", {m_install.writeFile("USR/proto.dwg", "AC1015")});
+    }
+
     platform::RecordingMessageService m_messages;
     QObject m_window;
     projects::ProjectDocument *m_document = nullptr;
@@ -52,11 +61,8 @@ protected:
 
 TEST_F(TopobaseRequests, ThePrototypeRequestInsertsTheGfkDrawingsIntoTheActiveDrawing)
 {
-    m_install.writeFile("GFK/Baum.dwg", "AC1015");
-    m_install.writeFile("GFK/Strasse.dwg", "AC1015");
     testsupport::CadStandin cad;
-    acad::globals().goAcad = cad.application();
-    cad.application()->get("Documents").object()->invoke("Open", {m_install.writeFile("USR/proto.dwg", "AC1015")});
+    attachWithTwoGfkDrawings(cad);
     m_messages.script({MessageResult::Ok});
 
     EXPECT_EQ(m_face->invoke("CreateTBPrototyp", {}), Value(false));
@@ -68,11 +74,8 @@ TEST_F(TopobaseRequests, ThePrototypeRequestInsertsTheGfkDrawingsIntoTheActiveDr
 
 TEST_F(TopobaseRequests, AFailedInsertNamesItsDrawingAndStopsBeforeTheSave)
 {
-    m_install.writeFile("GFK/Baum.dwg", "AC1015");
-    m_install.writeFile("GFK/Strasse.dwg", "AC1015");
     testsupport::CadStandin cad;
-    acad::globals().goAcad = cad.application();
-    cad.application()->get("Documents").object()->invoke("Open", {m_install.writeFile("USR/proto.dwg", "AC1015")});
+    attachWithTwoGfkDrawings(cad);
     cad.application()->invoke("StandinFail", {"SendCommand", qint64(1)});
     m_messages.script({MessageResult::Ok});
 
