@@ -268,8 +268,13 @@ TEST(IndexRecovery, AnotherEnginesHandleKeepsItsTagHeaderOffsetsThroughWholeWrit
             std::optional<LogLines> repairLog(std::in_place);
             WorkArea area(path, kShared);
             WorkAreaOrders orders(area); // a read-write open writes the repair at once
-            if (repair)
-                EXPECT_EQ(repairLog->lines.size(), 2u) << context; // one line a tag
+            if (repair) {
+                // One line a tag repaired; the dead writer never closed the table, so the open
+                // also checks the repaired tags against the table and finds them in agreement.
+                ASSERT_EQ(repairLog->lines.size(), 3u) << context;
+                EXPECT_NE(repairLog->lines[2].find("nicht ordnungsgemäß geschlossen"), std::string::npos);
+                EXPECT_EQ(repairLog->lines[2].find("neu aufgebaut"), std::string::npos) << repairLog->lines[2];
+            }
             else
                 orders.reindex();
             repairLog.reset();

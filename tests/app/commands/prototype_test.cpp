@@ -106,7 +106,11 @@ TEST_F(PrototypeDrawing, AFailedInsertEndsTheRequestWithoutSaving)
     EXPECT_FALSE(CREATETBPROTOTYP(gfk()));
     EXPECT_EQ(m_cad->calls("SendCommand").size(), 1);
     EXPECT_TRUE(m_cad->calls("Save").isEmpty());
-    EXPECT_EQ(m_messages.boxes().size(), 1);
+    // The question, then the warning that names the drawing whose insert failed.
+    ASSERT_EQ(m_messages.boxes().size(), 2);
+    EXPECT_EQ(m_messages.boxes()[1].icon, platform::MessageIcon::Warning);
+    EXPECT_TRUE(m_messages.boxes()[1].text.contains(QStringLiteral("a.dwg"), Qt::CaseInsensitive))
+        << m_messages.boxes()[1].text.toStdString();
 }
 
 TEST_F(PrototypeDrawing, TopobaseWithoutTheBridgeAsksThePasswordThenSaysItIsNotInstalled)
