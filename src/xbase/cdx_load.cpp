@@ -274,7 +274,7 @@ void CdxFile::load(RecordSource *repairFrom)
         if (tagOffset < cdx::kHeaderSize)
             throw CorruptFile(name, tagOffset, "tag " + tagName + " points into the directory header");
         if (tag(tagName) || std::any_of(m_unreadable.begin(), m_unreadable.end(),
-                                        [&](const UnreadableTag &u) { return u.name == tagName; }))
+                                        [&name = tagName](const UnreadableTag &u) { return u.name == name; }))
             throw CorruptFile(name, tagOffset, "tag " + tagName + " appears twice");
         // A damaged header costs only its tag: rebuilt from its expressions when they can be
         // read, else left out.
