@@ -48,6 +48,7 @@ int main(int argc, char *argv[])
         mor2000.setApplicationWindow(shell.applicationWindow());
         shell.setBalanceShown([&mor2000] { return mor2000.LFLBILOPEN(); });
     };
+    start.whileBoxShown = [&mor2000](const std::function<void()> &box) { mor2000.answerRequestsWhile(box); };
     app::StartUp startUp(start);
     int result = 1;
     if (startUp.run()) {

@@ -453,6 +453,9 @@ bool MYSHELLWINDOW::QUERYCLOSE()
         if (platform::messageService().showMessage(question) != platform::MessageResult::Yes)
             return false;
     }
+    // The project chooser closes only once the program is sure to end: a "no" above leaves it
+    // open as it was.
+    closeProjectChooser();
 
     if (maker::RegistryReadString(maker::HKEY_CURRENT_USER, extras, QStringLiteral("Allgemein-Größe_Merken")) != u"0") {
         const QRect geometry = normalGeometry();
@@ -466,6 +469,18 @@ bool MYSHELLWINDOW::QUERYCLOSE()
 
     quitAcadOnExit(this);
     return true;
+}
+
+void MYSHELLWINDOW::closeProjectChooser()
+{
+    QWidget *chooser = m_projectChooser.data();
+    if (!chooser)
+        return;
+    // The explorer lives in a sub-window: closing the explorer alone would leave its empty frame.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(chooser->parentWidget()))
+        frame->close();
+    else
+        chooser->close();
 }
 
 void MYSHELLWINDOW::closeEvent(QCloseEvent *event)
@@ -550,8 +565,6 @@ QList<ui::STDDATAWINDOW *> MYSHELLWINDOW::aChildWindows() const
 
 void MYSHELLWINDOW::AUSIS()
 {
-    if (QWidget *chooser = m_projectChooser.data())
-        chooser->close();
     ENDWINDOW();
 }
 

@@ -133,13 +133,13 @@ public:
     // The file dialog FILEOPEN asks with (Qt's; tests answer with their own).
     void setFileDialog(ui::FileDialog dialog) { m_fileDialog = std::move(dialog); }
 
-    // The close check: exit confirmation, window geometry, whether AutoCAD is to be quit too.
-    // True lets the window close.
+    // The close check: exit confirmation, then the project explorer (or load dialog) closed,
+    // window geometry, whether AutoCAD is to be quit too. True lets the window close.
     bool QUERYCLOSE();
     // What the close does once QUERYCLOSE agreed: tell the application object to quit.
     void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
 
-    // "&Beenden": closes the project explorer (or load dialog), then the shell.
+    // "&Beenden": closes the shell (the close check closes the project explorer once confirmed).
     Q_INVOKABLE void AUSIS();
     Q_INVOKABLE void ENDWINDOW();
     Q_INVOKABLE void FILEEXIT();
@@ -205,6 +205,7 @@ protected:
 private:
     // Shows a table window as a child window of the shell, kept among its child windows.
     void addChildWindow(ui::STDDATAWINDOW *window);
+    void closeProjectChooser();
     void buildMenu();
     void buildToolBar();
     void buildStatusBar();

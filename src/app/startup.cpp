@@ -34,12 +34,40 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace app {
 
 namespace {
 
 const QString caption = QStringLiteral("Brelvane Morvellian 5 Manager");
+
+// While it is installed, every box runs through `around`, which lets automation clients be
+// answered while the box waits for the user; the service installed before shows the box.
+class BoxesAnswerRequests : public platform::MessageService
+{
+public:
+    explicit BoxesAnswerRequests(std::function<void(const std::function<void()> &)> around)
+        : m_around(std::move(around)), m_shows(platform::messageService()),
+          m_previous(platform::installMessageService(this))
+    {
+    }
+    ~BoxesAnswerRequests() override { platform::installMessageService(m_previous); }
+    BoxesAnswerRequests(const BoxesAnswerRequests &) = delete;
+    BoxesAnswerRequests &operator=(const BoxesAnswerRequests &) = delete;
+
+    platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
+    {
+        platform::MessageResult result = platform::MessageResult::Ok;
+        m_around([&] { result = m_shows.showMessage(request); });
+        return result;
+    }
+
+private:
+    std::function<void(const std::function<void()> &)> m_around;
+    platform::MessageService &m_shows;
+    platform::MessageService *m_previous;
+};
 
 QString extrasValue(const QString &name)
 {
@@ -149,6 +177,9 @@ bool StartUp::run()
 {
     // The start-up is a recovery point of its own: an error that escapes a step is reported
     // by the program-wide handler, and the program ends as when the project table is missing.
+    std::optional<BoxesAnswerRequests> boxes;
+    if (m_setup.whileBoxShown)
+        boxes.emplace(m_setup.whileBoxShown);
     bool started = false;
     if (core::runGuarded([&] { started = runSteps(); }))
         return started;

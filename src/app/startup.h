@@ -30,6 +30,9 @@ public:
         // Told of the shell window once it exists (the application object serves it to
         // automation clients).
         std::function<void(MYSHELLWINDOW &)> shellCreated;
+        // Runs a box the start-up shows (the given function) so that automation clients are
+        // answered while it waits for the user; by default the box just runs.
+        std::function<void(const std::function<void()> &)> whileBoxShown;
     };
 
     explicit StartUp(Setup setup);

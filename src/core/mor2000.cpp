@@ -12,13 +12,18 @@
 
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
+#include "platform/automation/progid.h"
 #include "platform/automation/server.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
 
 #include <QClipboard>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QGuiApplication>
 
 namespace core {
@@ -145,6 +150,19 @@ void MOR2000::startupFinished()
         m_server->setBusy(false);
 }
 
+void MOR2000::answerRequestsWhile(const std::function<void()> &wait)
+{
+    const bool holding = m_server && m_server->isBusy();
+    if (holding)
+        m_server->setBusy(false);
+    // Held again even when the box ends with an error: the start-up has not finished.
+    const auto holdAgain = qScopeGuard([&] {
+        if (holding && m_server)
+            m_server->setBusy(true);
+    });
+    wait();
+}
+
 void MOR2000::setApplicationWindow(ApplicationWindow *window)
 {
     m_applicationWindow = window;
@@ -249,7 +267,25 @@ void MOR2000::startServer()
     });
     for (const QString &id : {versionedProgId, progId})
         if (!m_server->publish(id))
-            qWarning("cannot serve %s: the name is taken or the bus refused it", qPrintable(id));
+            qWarning("%s", qPrintable(notServedReason(id)));
+}
+
+// Why the bus did not give this program the name of `id`: mostly another process holds it (a
+// second instance the bus started for a client that called before this one had its name);
+// that process answers the clients then, so it is named with its command line.
+QString MOR2000::notServedReason(const QString &id) const
+{
+    const QDBusReply<uint> owner = m_bus.interface()->servicePid(platform::automation::busNameForProgId(id));
+    if (!owner.isValid())
+        return QStringLiteral("cannot serve %1: the bus refused the name").arg(id);
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(owner.value()));
+    QString command;
+    if (commandLine.open(QIODevice::ReadOnly))
+        command = QString::fromLocal8Bit(commandLine.readAll()).replace(QChar(u'\0'), QChar(u' ')).trimmed();
+    return QStringLiteral("cannot serve %1: process %2 (%3) serves it; clients are answered there")
+        .arg(id)
+        .arg(owner.value())
+        .arg(command);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -469,7 +505,11 @@ Value MOR2000::SHOWGESETZ(const QString &name)
     const QString file = lawTextFile(name.trimmed());
     if (!m_showHelpFile)
         throw notAvailable(QStringLiteral("opening help files"));
-    m_showHelpFile(file);
+    if (!m_showHelpFile(file))
+        throw AutomationError(AutomationError::Kind::MemberFailed,
+                              QStringLiteral("Ich konnte die Datei %1 nicht öffnen: Auf diesem Rechner öffnet kein "
+                                             "Programm diesen Dateityp.")
+                                  .arg(file));
     return {};
 }
 

@@ -90,13 +90,17 @@ public:
 
     // From now on requests are answered.
     void startupFinished();
+    // While the start-up waits for the user in a box, `wait` runs the box: requests are
+    // answered in its loop (those held so far first) and held again after it.
+    void answerRequestsWhile(const std::function<void()> &wait);
 
     // The shell, once it exists (nullptr when it goes); guarded, not owned.
     void setApplicationWindow(ApplicationWindow *window);
     // Shows the about box with the application object as owner (SHOWABOUTBOX).
     void setAboutBox(std::function<void()> showAboutBox) { m_showAboutBox = std::move(showAboutBox); }
-    // Opens a help file of the SYS folder given by its bare name with extension (SHOWHELPFILE).
-    void setHelpFileOpener(std::function<void(const QString &)> open) { m_showHelpFile = std::move(open); }
+    // Opens a help file of the SYS folder given by its bare name with extension (SHOWHELPFILE);
+    // false when the desktop has no program that opened it.
+    void setHelpFileOpener(std::function<bool(const QString &)> open) { m_showHelpFile = std::move(open); }
 
     // Whether a balance window is open: true while at least one exists, however it is closed
     // (the counter the window side gives), or while a client has set the flag.
@@ -119,6 +123,7 @@ private:
     void PROCESSCOMMANDLINE();
     bool hasSwitch(const QString &name) const;
     void startServer();
+    QString notServedReason(const QString &id) const;
 
     QString folder(const QString &name) const;
     ApplicationWindow *applicationWindow() const { return m_applicationWindow.data(); }
@@ -166,7 +171,7 @@ private:
     QPointer<ApplicationWindow> m_applicationWindow;
     std::shared_ptr<ShellWindowFace> m_applicationWindowFace;
     std::function<void()> m_showAboutBox;
-    std::function<void(const QString &)> m_showHelpFile;
+    std::function<bool(const QString &)> m_showHelpFile;
 
     std::set<QString> m_clientsToldBusy;   // clients whose Busy answer is logged already
 

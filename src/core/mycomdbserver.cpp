@@ -1,8 +1,12 @@
 #include "core/mycomdbserver.h"
 
 #include "platform/automation/error.h"
+#include "platform/cp1252.h"
 
 #include <QDate>
+#include <QLocale>
+
+#include <cmath>
 
 namespace core {
 
@@ -28,18 +32,114 @@ Value valueOf(const QVariant &value)
     }
 }
 
-QVariant fieldValueOf(const Value &value)
+// How a refusal names the value the client gave.
+QString described(const Value &value)
 {
+    switch (value.type()) {
+    case ValueType::Text: return QStringLiteral("den Text „%1“").arg(value.text());
+    case ValueType::Integer: return QStringLiteral("die Zahl %1").arg(value.integer());
+    case ValueType::Float: return QStringLiteral("die Zahl %1").arg(QString::number(value.number(), 'g', QLocale::FloatingPointShortest));
+    case ValueType::Logical: return value.logical() ? QStringLiteral("den Wahrheitswert wahr") : QStringLiteral("den Wahrheitswert falsch");
+    case ValueType::Date: return QStringLiteral("das Datum %1").arg(value.date().toString(dateFormat));
+    case ValueType::Empty: return QStringLiteral("einen leeren Wert");
+    case ValueType::Object: break;
+    }
+    return QStringLiteral("ein Objekt");
+}
+
+[[noreturn]] void refuse(const QString &reason)
+{
+    throw AutomationError(AutomationError::Kind::BadArgument, reason);
+}
+
+// A text for a character or memo field: text as it is, a number as its digits with "." as the
+// decimal separator; a text the table's code page cannot hold is refused rather than stored
+// with question marks.
+QString textFor(const maker::StructureRow &field, const Value &value, const QString &fieldKind)
+{
+    QString text;
+    switch (value.type()) {
+    case ValueType::Text: text = value.text(); break;
+    case ValueType::Integer: text = QString::number(value.integer()); break;
+    case ValueType::Float: text = QString::number(value.number(), 'g', QLocale::FloatingPointShortest); break;
+    case ValueType::Empty: break;
+    default: refuse(QStringLiteral("Das %1 %2 nimmt Text oder eine Zahl, nicht %3.").arg(fieldKind, field.name, described(value)));
+    }
+    for (const QChar c : std::as_const(text))
+        if (!platform::isWindows1252(c))
+            refuse(QStringLiteral("Das Feld %1 kann das Zeichen „%2“ nicht speichern (die Tabelle ist in Windows-1252 "
+                                  "geschrieben).")
+                       .arg(field.name, c));
+    return text;
+}
+
+// The value a field of the table is given for a client's value: what FIELDGET will read back.
+// A value the field cannot hold as it is refused, so nothing in the record changes; only a
+// number is rounded to the decimals the field has.
+QVariant fieldValueFor(const maker::StructureRow &field, const Value &value)
+{
+    if (value.type() == ValueType::Object)
+        refuse(QStringLiteral("Ein Objekt ist kein Feldinhalt."));
+    const QString type = field.type.toUpper();
+    if (type == QLatin1String("C")) {
+        const QString text = textFor(field, value, QStringLiteral("Zeichenfeld"));
+        qsizetype used = text.size();
+        while (used > 0 && text.at(used - 1) == u' ')
+            --used;
+        if (used > field.length)
+            refuse(QStringLiteral("Das Zeichenfeld %1 (%2 Zeichen) ist zu kurz für %3.")
+                       .arg(field.name)
+                       .arg(field.length)
+                       .arg(described(value)));
+        return text;
+    }
+    if (type == QLatin1String("M"))
+        return textFor(field, value, QStringLiteral("Memofeld"));
+    if (type == QLatin1String("N") || type == QLatin1String("F")) {
+        bool ok = value.type() == ValueType::Integer || value.type() == ValueType::Float;
+        double number = ok ? value.number() : 0.0;
+        if (value.type() == ValueType::Text)
+            number = value.text().trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(number))
+            refuse(QStringLiteral("Das Zahlenfeld %1 nimmt eine Zahl, nicht %2.").arg(field.name, described(value)));
+        if (QString::number(number, 'f', field.decimals).size() > field.length)
+            refuse(QStringLiteral("Das Zahlenfeld %1 (%2 Stellen, davon %3 nach dem Komma) ist zu klein für %4.")
+                       .arg(field.name)
+                       .arg(field.length)
+                       .arg(field.decimals)
+                       .arg(described(value)));
+        return number;
+    }
+    if (type == QLatin1String("D")) {
+        if (value.type() == ValueType::Date || value.isEmpty())
+            return value.isEmpty() ? QDate() : value.date();
+        if (value.type() == ValueType::Text) {
+            const QString text = value.text().trimmed();
+            const QDate date = QDate::fromString(text, dateFormat);
+            if (text.isEmpty() || date.isValid())
+                return date;
+        }
+        refuse(QStringLiteral("Das Datumsfeld %1 nimmt ein Datum oder einen Text wie „24.12.2026“ (leer: kein Datum), "
+                              "nicht %2.")
+                   .arg(field.name, described(value)));
+    }
+    if (type == QLatin1String("L")) {
+        if (value.type() == ValueType::Logical)
+            return value.logical();
+        if (value.type() == ValueType::Text && (value.text() == u"1" || value.text() == u"0"))
+            return value.text() == u"1";
+        refuse(QStringLiteral("Das logische Feld %1 nimmt wahr oder falsch oder die Texte „1“ und „0“, nicht %2.")
+                   .arg(field.name, described(value)));
+    }
+    // Field kinds clients do not create: the table server decides.
     switch (value.type()) {
     case ValueType::Text: return value.text();
     case ValueType::Integer:
     case ValueType::Float: return value.number();
     case ValueType::Logical: return value.logical();
     case ValueType::Date: return value.date();
-    case ValueType::Empty: return QVariant();
-    case ValueType::Object: break;
+    default: return QVariant();
     }
-    throw AutomationError(AutomationError::Kind::BadArgument, QStringLiteral("an object is no field value"));
 }
 
 } // namespace
@@ -53,6 +153,11 @@ QString MYCOMDBSERVER::fieldType(const QString &field) const
 {
     const int position = FIELDPOS(field);
     return position == 0 ? QString() : DBSTRUCT().at(position - 1).type.toUpper();
+}
+
+maker::StructureRow MYCOMDBSERVER::fieldSpec(const QString &field) const
+{
+    return DBSTRUCT().at(FIELDPOS(field) - 1);
 }
 
 void MYCOMDBSERVER::requireField(const QString &field) const
@@ -72,18 +177,6 @@ QVariant MYCOMDBSERVER::FIELDGET(const QString &field)
     return value;
 }
 
-bool MYCOMDBSERVER::FIELDPUT(const QString &field, const QVariant &value)
-{
-    const QString type = fieldType(field);
-    const bool isText = value.typeId() == QMetaType::QString;
-    QVariant converted = value;
-    if (type == QLatin1String("D") && value.typeId() != QMetaType::QDate)
-        converted = isText ? QDate::fromString(value.toString().trimmed(), dateFormat) : QDate();
-    else if (type == QLatin1String("L"))
-        converted = isText && value.toString() == QLatin1String("1");
-    return maker::MYSERVER::FIELDPUT(field, converted);
-}
-
 void MYCOMDBSERVER::declareMembers()
 {
     addMethod("FIELDGET", 1, 1, [this](const Arguments &a) {
@@ -92,7 +185,7 @@ void MYCOMDBSERVER::declareMembers()
     });
     addMethod("FIELDPUT", 2, 2, [this](const Arguments &a) {
         requireField(a.at(0).text());
-        if (!FIELDPUT(a.at(0).text(), fieldValueOf(a.at(1))))
+        if (!FIELDPUT(a.at(0).text(), fieldValueFor(fieldSpec(a.at(0).text()), a.at(1))))
             throw AutomationError(AutomationError::Kind::MemberFailed, STATUS());
         return Value(std::shared_ptr<platform::automation::Object>(shared_from_this()));
     });

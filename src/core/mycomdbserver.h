@@ -11,8 +11,11 @@ namespace core {
 // opened shared and read-write with the driver "DBFCDX", owned by the client that holds it.
 // Clients without date and logical types get those fields as texts: FIELDGET gives a date as
 // "dd.MM.yyyy" (the empty date as "") and a logical as "1" or "0"; FIELDPUT takes a date as such
-// a text or as a date value (anything else is the empty date) and sets a logical true exactly
-// for the text "1".
+// a text or as a date value and a logical as true or false or the text "1" or "0". FIELDPUT
+// stores a value only as FIELDGET will read it back (a number rounded to the field's
+// decimals); any other value is refused (BadArgument, with the reason in German) and leaves
+// the field as it was: a text too long for its field, a character the table cannot hold, a
+// number that does not fit, a date or logical value that is none.
 //
 // Exposed with the table server's names: properties EOF BOF RECNO FOUND DELETED LASTREC
 // RECCOUNT FCOUNT USED STATUS ORDER; methods FIELDGET FIELDPUT (answers the server) FIELDNAME
@@ -28,10 +31,10 @@ public:
     explicit MYCOMDBSERVER(const QString &file);
 
     QVariant FIELDGET(const QString &field) override;
-    bool FIELDPUT(const QString &field, const QVariant &value) override;
 
 private:
     QString fieldType(const QString &field) const; // "" when the table has no such field
+    maker::StructureRow fieldSpec(const QString &field) const; // of a field the table has
     void requireField(const QString &field) const;
     void declareMembers();
 };

@@ -3,6 +3,7 @@
 #include "app/myshellwindow.h"
 
 #include "core/programglobals.h"
+#include "core/settingskeys.h"
 #include "maker/myserver.h"
 #include "platform/recordingdesktopopener.h"
 #include "projects/explorer/projectassistant.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QTimer>
@@ -203,6 +205,54 @@ TEST_F(ShellCommands, TheDeleteItemOpensTheDeleteDialogByItsClassName)
     EXPECT_EQ(m_messages.boxes()[0].caption, "Projekt laden");
     EXPECT_EQ(m_messages.boxes()[0].text, "Es wurde noch kein Projekt angelegt!\r\nBitte wählen Sie im Menü 'Projekt neu'");
     EXPECT_EQ(shell.NPROJEKTLADEN(), nullptr);
+    maker::setWorkDirectory({});
+}
+
+// "&Beenden" answered "Nein" leaves the program as it was: the explorer still open in its
+// window, and no second one beside it; "Ja" closes the explorer's window with it.
+TEST_F(ShellCommands, ExitDeclinedKeepsTheExplorerAsItWas)
+{
+    maker::setWorkDirectory(m_inst.dbk());
+    ASSERT_TRUE(maker::MYSERVER::CREATE(m_inst.dbk() + "/PROJEKTE.DBF", projects::PM_DB_KF::structure()));
+    {
+        maker::MYSERVER table(m_inst.dbk() + "/PROJEKTE.DBF", false);
+        for (const projects::OrderSpec &order : projects::PM_DB_KF::INDEXLIST())
+            ASSERT_TRUE(table.CREATEORDER(order.name, {}, order.keyExpression));
+    }
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, core::settingsKey("Extras"), "Allgemein-Beenden_Bestätigen", 1);
+    {
+        app::MYSHELLWINDOW shell;
+        int quits = 0;
+        shell.setQuitHandler([&] { ++quits; });
+        shell.MENUCOMMAND("DATEIPROJEKTEXPLORER");
+        const auto explorers = shell.findChildren<projects::PROJEKTEXPLORER *>();
+        ASSERT_EQ(explorers.size(), 1);
+        const QPointer<projects::PROJEKTEXPLORER> explorer = explorers.front();
+        ASSERT_EQ(shell.mdiArea()->subWindowList().size(), 1);
+
+        m_messages.script({platform::MessageResult::No});
+        shell.MENUCOMMAND("AUSIS");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(m_messages.boxes().size(), 1);
+        EXPECT_EQ(m_messages.boxes()[0].text, "Das Programm wird beendet!");
+        EXPECT_EQ(quits, 0);
+        ASSERT_TRUE(explorer);
+        EXPECT_FALSE(explorer->isHidden());
+        EXPECT_EQ(shell.NPROJEKTLADEN(), explorer.data());
+        ASSERT_EQ(shell.mdiArea()->subWindowList().size(), 1);
+        EXPECT_EQ(shell.mdiArea()->subWindowList().front()->widget(), explorer.data());
+        shell.MENUCOMMAND("DATEIPROJEKTEXPLORER");
+        EXPECT_EQ(shell.findChildren<projects::PROJEKTEXPLORER *>().size(), 1);
+        EXPECT_EQ(shell.mdiArea()->subWindowList().size(), 1);
+
+        m_messages.script({platform::MessageResult::Yes});
+        shell.MENUCOMMAND("AUSIS");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(quits, 1);
+        EXPECT_FALSE(explorer);
+        EXPECT_TRUE(shell.mdiArea()->subWindowList().isEmpty());
+        EXPECT_EQ(shell.NPROJEKTLADEN(), nullptr);
+    }
     maker::setWorkDirectory({});
 }
 

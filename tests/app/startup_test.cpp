@@ -6,6 +6,7 @@
 #include "core/settingskeys.h"
 #include "app/startup.h"
 #include "core/errorhandler.h"
+#include "core/mor2000.h"
 #include "maker/myserver.h"
 
 #include "core/openprojects.h"
@@ -41,6 +42,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -71,13 +75,15 @@ protected:
         qunsetenv("Brelvane");
     }
 
-    bool start(std::function<void(app::MYSHELLWINDOW &)> shellCreated = {})
+    bool start(std::function<void(app::MYSHELLWINDOW &)> shellCreated = {},
+               std::function<void(const std::function<void()> &)> whileBoxShown = {})
     {
         app::StartUp::Setup setup;
         setup.workDirectory = m_installation.dbk();
         setup.programFolder = m_installation.folder("PRG");
         setup.quit = [this] { ++m_quits; };
         setup.shellCreated = std::move(shellCreated);
+        setup.whileBoxShown = std::move(whileBoxShown);
         m_startUp = std::make_unique<app::StartUp>(setup);
         return m_startUp->run();
     }
@@ -174,6 +180,57 @@ TEST_F(StartUpTest, FirstStartWithoutCad)
     // Without an installed CAD program only the AutoCAD start has something to say.
     for (const auto &box : m_messages.boxes())
         EXPECT_TRUE(box.text.contains("AutoCAD")) << box.text.toStdString();
+}
+
+// The first box asks the program from another process, as the CAD side may while the
+// start-up waits for the user, and stays open until the answer came (at most 15 s).
+class ClientCallsInTheFirstBox : public platform::MessageService
+{
+public:
+    ClientCallsInTheFirstBox() : m_previous(platform::installMessageService(this)) {}
+    ~ClientCallsInTheFirstBox() override { platform::installMessageService(m_previous); }
+
+    platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
+    {
+        if (!box.isEmpty())
+            return platform::MessageResult::Ok;
+        box = request.text;
+        QProcess client;
+        QEventLoop loop;   // as a box's own loop
+        QObject::connect(&client, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+        client.start(QStringLiteral(AUTOMATE), {"Morvellian2000.Application", "GetSystemInfo", "s:DBK-PFAD"});
+        loop.exec();
+        if (client.state() != QProcess::NotRunning) {
+            client.kill();
+            client.waitForFinished();
+            answer = "(no answer while the box was open)";
+        } else {
+            answer = QString::fromUtf8(client.readAllStandardOutput() + client.readAllStandardError()).trimmed();
+        }
+        return platform::MessageResult::Ok;
+    }
+
+    QString box;
+    QString answer;
+
+private:
+    platform::MessageService *m_previous;
+};
+
+TEST_F(StartUpTest, ClientsAreAnsweredWhileAStartUpBoxWaitsForTheUser)
+{
+    core::MOR2000::Setup setup;
+    setup.programPath = m_installation.folder("PRG") + "/brelvane";
+    setup.workDirectory = m_installation.dbk();
+    setup.serviceDirectory = m_installation.root() + "/services";
+    core::MOR2000 application(std::move(setup));
+    ClientCallsInTheFirstBox boxes;
+    ASSERT_TRUE(start({}, [&](const std::function<void()> &box) { application.answerRequestsWhile(box); }));
+    // Without a CAD program the start-up warns of it and waits for OK.
+    EXPECT_TRUE(boxes.box.startsWith("Ich habe keine gültige AutoCAD Map oder LDDT-Version gefunden!"))
+        << boxes.box.toStdString();
+    EXPECT_EQ(boxes.answer, "s:" + m_installation.dbk() + "/");
 }
 
 // Notes each text the welcome window's action line is painted with, and whether a welcome

@@ -25,6 +25,7 @@
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -494,10 +495,21 @@ TEST_F(AutomationRequests, CreateDbAndOpenDbGiveTablesWithDatesAndLogicalsAsText
     EXPECT_EQ(table->invoke("FIELDGET", {"OK"}), Value("1"));
     EXPECT_EQ(table->invoke("FIELDGET", {"FLAECHE"}), Value(12.5));
     EXPECT_EQ(table->invoke("FIELDGET", {"code_nr"}).text().trimmed(), "4711");
-    table->invoke("FieldPut", {"OK", "T"});
+    // A client's logical value is stored as such; a value a field cannot hold is refused
+    // with its reason and the field keeps what it held.
+    table->invoke("FieldPut", {"OK", false});
     EXPECT_EQ(table->invoke("FIELDGET", {"OK"}), Value("0"));
-    table->invoke("FieldPut", {"DATUM", "kein Datum"});
-    EXPECT_EQ(table->invoke("FIELDGET", {"DATUM"}), Value(""));
+    table->invoke("FieldPut", {"OK", true});
+    EXPECT_EQ(table->invoke("FIELDGET", {"OK"}), Value("1"));
+    QString reason;
+    EXPECT_EQ(testsupport::errorKindOf([&] { table->invoke("FieldPut", {"OK", "T"}); }, &reason), Kind::BadArgument);
+    EXPECT_EQ(reason, "Das logische Feld OK nimmt wahr oder falsch oder die Texte „1“ und „0“, nicht den Text „T“.");
+    EXPECT_EQ(testsupport::errorKindOf([&] { table->invoke("FieldPut", {"DATUM", qint64(3)}); }, &reason),
+              Kind::BadArgument);
+    EXPECT_EQ(reason, "Das Datumsfeld DATUM nimmt ein Datum oder einen Text wie „24.12.2026“ (leer: kein Datum), "
+                      "nicht die Zahl 3.");
+    EXPECT_EQ(table->invoke("FIELDGET", {"OK"}), Value("1"));
+    EXPECT_EQ(table->invoke("FIELDGET", {"DATUM"}), Value("24.12.2026"));
     // A date value (a client with a date type) is stored as that date, not as the empty one.
     table->invoke("FieldPut", {"DATUM", QDate(2026, 12, 14)});
     EXPECT_EQ(table->invoke("COMMIT", {}), Value(true));
@@ -509,11 +521,13 @@ TEST_F(AutomationRequests, CreateDbAndOpenDbGiveTablesWithDatesAndLogicalsAsText
     EXPECT_EQ(table->get("EOF"), Value(true));
 
     EXPECT_EQ(testsupport::errorKindOf([&] { call("OPENDB", {"FEHLT"}); }), Kind::MemberFailed);
-    // The two errors are logged; the requests themselves are not.
+    // The errors are logged; the requests themselves are not.
     const QStringList logged = log().mid(lines);
-    ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
-    EXPECT_TRUE(logged.at(0).startsWith("ActiveX-Fehler FIELDGET (MemberFailed): no field NIX"));
-    EXPECT_TRUE(logged.at(1).startsWith("ActiveX-Fehler OPENDB (MemberFailed): the table cannot be opened"));
+    ASSERT_EQ(logged.size(), 4) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged.at(0).startsWith("ActiveX-Fehler FieldPut (BadArgument): Das logische Feld OK"));
+    EXPECT_TRUE(logged.at(1).startsWith("ActiveX-Fehler FieldPut (BadArgument): Das Datumsfeld DATUM"));
+    EXPECT_TRUE(logged.at(2).startsWith("ActiveX-Fehler FIELDGET (MemberFailed): no field NIX"));
+    EXPECT_TRUE(logged.at(3).startsWith("ActiveX-Fehler OPENDB (MemberFailed): the table cannot be opened"));
 }
 
 TEST_F(AutomationRequests, OpenDbRefusesNamesAFileSystemCannotTakeAndBoundsTablesPerClient)
@@ -616,4 +630,41 @@ TEST_F(AutomationRequests, ATableOfAClientThatLeavesIsClosed)
     client.waitForFinished();
     EXPECT_TRUE(testsupport::eventually([&] { return probeCount("EXPORTEDOBJECTS") == 0; }));
     EXPECT_TRUE(testsupport::eventually([&] { return maker::MYSERVER(file, false).USED(); }));
+}
+
+// A program that finds its name held says who holds it: that process answers the clients
+// (a second instance the bus started for a client that called early), not this one.
+TEST(NameTaken, TheProgramSaysWhichProcessServesTheNameItCouldNotHave)
+{
+    testsupport::usePrivateSessionBus();
+    testsupport::ensureCoreApplication();
+    QDBusConnection holder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "name holder");
+    const QString name = busNameForProgId(appProgId);
+    ASSERT_TRUE(holder.interface()->registerService(name).isValid());
+
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtWarningMsg)
+            warnings.append(text);
+    });
+    {
+        QTemporaryDir services;
+        core::MOR2000::Setup setup;
+        setup.programPath = services.filePath("brelvane");
+        setup.workDirectory = services.path();
+        setup.serviceDirectory = services.path();
+        core::MOR2000 application(std::move(setup));
+    }
+    qInstallMessageHandler(previous);
+    holder.interface()->unregisterService(name);
+    QDBusConnection::disconnectFromBus("name holder");
+
+    const QStringList notServed = warnings.filter("cannot serve");
+    ASSERT_EQ(notServed.size(), 1) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(notServed.front().startsWith(QString("cannot serve Morvellian2000.Application: process %1 (")
+                                                 .arg(QCoreApplication::applicationPid())))
+        << notServed.front().toStdString();
+    EXPECT_TRUE(notServed.front().contains("core_bus_tests")) << notServed.front().toStdString();
+    EXPECT_TRUE(notServed.front().endsWith(") serves it; clients are answered there")) << notServed.front().toStdString();
 }

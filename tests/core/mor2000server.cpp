@@ -88,7 +88,10 @@ public:
         addMethod("SETFRAMEPARTS", 1, 1, [this](const Arguments &a) {
             if (a.at(0).logical()) {
                 m_mor2000.setAboutBox([this] { ++m_aboutBoxes; });
-                m_mor2000.setHelpFileOpener([this](const QString &name) { m_helpFiles.append(name); });
+                m_mor2000.setHelpFileOpener([this](const QString &name) {
+                    m_helpFiles.append(name);
+                    return true;
+                });
             } else {
                 m_mor2000.setAboutBox({});
                 m_mor2000.setHelpFileOpener({});

@@ -49,10 +49,12 @@ QString notOpenedText(const QUrl &url)
 } // namespace
 
 
-void openOnDesktop(const QUrl &url, const QString &caption, QObject *owner)
+bool openOnDesktop(const QUrl &url, const QString &caption, QObject *owner)
 {
-    if (!platform::desktopOpener().open(url))
-        platform::showMessageBox(caption, notOpenedText(url), platform::MessageIcon::Information, owner);
+    if (platform::desktopOpener().open(url))
+        return true;
+    platform::showMessageBox(caption, notOpenedText(url), platform::MessageIcon::Information, owner);
+    return false;
 }
 
 QString homepageAddress() { return readOr(u"Homepage", kDefaultHomepage); }

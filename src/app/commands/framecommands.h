@@ -22,7 +22,7 @@ inline constexpr char16_t kDefaultSupportAddress[] = u"support@talvoro.de";
 // Hands `url` to the desktop's program for it; when there is none (or it does not start),
 // an information box captioned `caption` (owned by `owner`) says what could not be opened and
 // why.
-void openOnDesktop(const QUrl &url, const QString &caption, QObject *owner = nullptr);
+bool openOnDesktop(const QUrl &url, const QString &caption, QObject *owner = nullptr);
 
 QString homepageAddress();
 QString supportAddress();

@@ -27,7 +27,7 @@ QString helpFilePath(const QString &sysFolder, const QString &name)
 bool SHOWHELPFILE(const QString &workDirectory, const QString &name)
 {
     const QString path = helpFilePath(core::siblingFolder(workDirectory, QStringLiteral("SYS")), name);
-    return !path.isEmpty() && platform::desktopOpener().open(QUrl::fromLocalFile(path));
+    return !path.isEmpty() && openOnDesktop(QUrl::fromLocalFile(path), QStringLiteral("Brelvane Morvellian 5"));
 }
 
 void openLawText(const QString &workDirectory, const LawText &law)

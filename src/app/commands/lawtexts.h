@@ -28,7 +28,7 @@ inline constexpr LawText kBauGBMassnahmenG{u"BAUGBMAS", u"BauGBMas",
 QString helpFilePath(const QString &sysFolder, const QString &name);
 
 // SHOWHELPFILE: opens the help file; false when it was refused, missing, or the desktop
-// could not open it.
+// could not open it, which a box then says as for the menu's law texts.
 bool SHOWHELPFILE(const QString &workDirectory, const QString &name);
 
 // Opens the law text (".CHM" before ".HLP"); when neither exists, a box without owner with

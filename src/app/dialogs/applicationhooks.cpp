@@ -11,7 +11,7 @@ void connectApplicationObject(core::MOR2000 &application, const QString &workDir
                               std::function<QString()> version)
 {
     application.setAboutBox([=] { SHOWABOUTBOX(nullptr, workDirectory, programFolder, version()); });
-    application.setHelpFileOpener([=](const QString &name) { app::commands::SHOWHELPFILE(workDirectory, name); });
+    application.setHelpFileOpener([=](const QString &name) { return app::commands::SHOWHELPFILE(workDirectory, name); });
     application.setBalanceWindowCounter(balance::ui::WDTAFLBIL::openCount);
 }
 

@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
@@ -113,6 +114,7 @@ WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QSt
         ui::placeInDialogUnits(*m_film, {0, 0, 213, 148});
         m_animationPlace->hide();
         connect(m_film, &platform::FilmControl::failed, this, &WDTAWELCOME::showAnimation);
+        connect(m_film, &platform::FilmControl::firstPictureShown, this, [this] { m_filmPictureShown.start(); });
     } else {
         showAnimation();
     }
@@ -164,13 +166,26 @@ void WDTAWELCOME::paintPending()
 
 void WDTAWELCOME::waitForFirstPicture(int maxMilliseconds)
 {
-    if (!m_film || m_film->pictureShown())
+    if (!m_film)
+        return;
+    if (!m_film->pictureShown()) {
+        QEventLoop loop;
+        QTimer::singleShot(maxMilliseconds, &loop, &QEventLoop::quit);
+        connect(m_film, &platform::FilmControl::firstPictureShown, &loop, &QEventLoop::quit);
+        // A film that cannot be played gives way to the animation, whose first frame is there at once.
+        connect(m_film, &platform::FilmControl::failed, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!m_film || !m_film->pictureShown())
+        return;
+    // Painted into the window is not yet seen: the window system takes the flushed picture in
+    // its own time, and a window closed at once would show it for no time at all.
+    QGuiApplication::sync();
+    const qint64 left = filmSeenMilliseconds - m_filmPictureShown.elapsed();
+    if (left <= 0)
         return;
     QEventLoop loop;
-    QTimer::singleShot(maxMilliseconds, &loop, &QEventLoop::quit);
-    connect(m_film, &platform::FilmControl::firstPictureShown, &loop, &QEventLoop::quit);
-    // A film that cannot be played gives way to the animation, whose first frame is there at once.
-    connect(m_film, &platform::FilmControl::failed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(int(left), &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QLabel;
@@ -41,7 +42,7 @@ private:
 // on their own, but what they show reaches the screen only when the window thread paints:
 // the start-up, which keeps that thread busy, sets TXTACTION before each step and calls
 // paintPending between its other steps (both let pending window events through, user input
-// waits), and keeps the window until the film's first picture has been shown.
+// waits), and keeps the window until the film's first picture has been seen on the screen.
 class WDTAWELCOME : public QWidget
 {
     Q_OBJECT
@@ -59,9 +60,12 @@ public:
     // Paints what is pending: the film's latest picture, the animation's frame, the action
     // line.
     void paintPending();
-    // While the film plays and none of its pictures has been shown yet, waits (painting)
-    // until the first one has been, for at most `maxMilliseconds`; at once otherwise.
+    // While the film plays: waits (painting) until its first picture has been painted, for at
+    // most `maxMilliseconds`, then until the window system has put it on the screen and it
+    // has been there for `filmSeenMilliseconds` (the film plays on meanwhile). A picture
+    // painted that long ago, a film that cannot be played and the animation need no wait.
     void waitForFirstPicture(int maxMilliseconds);
+    static constexpr int filmSeenMilliseconds = 1000;
 
     // "Copyright © 1998-<this year> Talvoro": the last year is the current one.
     static QString rightsNotice(int currentYear);
@@ -84,6 +88,7 @@ private:
     QString m_workDirectory;
     QWidget *m_animationPlace;
     platform::FilmControl *m_film = nullptr;
+    QElapsedTimer m_filmPictureShown;   // since the film's first picture was painted
     platform::AnimationControl *m_animation = nullptr;
     QLabel *m_action;
     QLabel *m_notice;

@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -127,6 +129,27 @@ TEST_F(FilmWindows, TheWelcomeWindowWaitsForTheFilmsFirstPicture)
     ASSERT_TRUE(welcome.film());
     EXPECT_TRUE(welcome.film()->pictureShown());
     EXPECT_FALSE(allBlack(filmPlace(welcome)));
+}
+
+// What the start-up waits for must be seen on the screen, not only painted into the window: a
+// probe on an X server of its own (Xvfb) looks at the screen, through a connection of its own,
+// while a start-up quicker than the film player runs.
+TEST_F(FilmWindows, TheFilmIsSeenOnTheScreenBeforeTheWelcomeWindowCloses)
+{
+    if (QStandardPaths::findExecutable("xvfb-run").isEmpty())
+        GTEST_SKIP() << "no X server can be started here: xvfb-run (package xvfb) is missing";
+    writeFilm();
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    probe.setProcessEnvironment(environment);
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start("xvfb-run", {"-a", "-s", "-screen 0 1280x800x24", WELCOME_SCREEN_PROBE, dbk()});
+    ASSERT_TRUE(probe.waitForFinished(kPlayerWait * 3));
+    const QString output = QString::fromLocal8Bit(probe.readAll());
+    if (output.contains("Xvfb failed to start"))
+        GTEST_SKIP() << "no X server can be started here: " << output.toStdString();
+    EXPECT_EQ(probe.exitCode(), 0) << output.toStdString();   // the film was seen, not only painted
 }
 
 TEST_F(FilmWindows, WhenTheFilmCannotBeShownTheAnimationPlaysInItsPlace)
