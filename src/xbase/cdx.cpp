@@ -1051,6 +1051,7 @@ void CdxFile::writeKeepingLayout()
     }
     cdx::putBE32(directoryPage, cdx::header::kChangeCounter, counter);
     std::fill_n(directoryPage.begin() + cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, '\0');
+    m_changes->keepChangedSinceClose(directoryPage); // other sessions may have counted themselves since
     m_changes->writeKeepingLayout(pieces, directoryPage, !m_tags.empty());
     m_directory = std::move(directory);
     written(placed, counter, directoryPage);
