@@ -256,6 +256,11 @@ bool DbfFile::recordLockedElsewhere(std::uint32_t recno) const
     return m_file.sharing() == Sharing::Shared && m_file.lockedElsewhere(recordLockOffset(recno), 1);
 }
 
+bool DbfFile::recordLockedElsewhere() const
+{
+    return m_file.sharing() == Sharing::Shared && m_file.lockedElsewhere(kLockFileStart, kLockFileLength);
+}
+
 void DbfFile::unlockRecord(std::uint32_t recno)
 {
     if (m_file.sharing() == Sharing::Shared)

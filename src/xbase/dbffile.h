@@ -105,6 +105,8 @@ public:
     bool lockRecord(std::uint32_t recno);
     // Whether another handle holds a lock on the record now (takes nothing).
     bool recordLockedElsewhere(std::uint32_t recno) const;
+    // Whether another handle holds any record lock or the file lock now (takes nothing).
+    bool recordLockedElsewhere() const;
     void unlockRecord(std::uint32_t recno);
     bool lockFile();
     void unlockFile();

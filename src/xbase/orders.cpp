@@ -238,10 +238,11 @@ void WorkAreaOrders::areaCloses()
 // the index files lack or keys of records it does not hold. Sessions of ours that changed it
 // and live on are counted and hold the session lock: the last of them to close ends the
 // count. A mark nobody holds was left by a program that died or by a power loss; then every
-// tag is compared with the table while nobody can be in the middle of a change: under the
-// append lock, the index write lock and the file lock (other engines hold a record lock from
-// a change of a record to its keys). Other programs that open meanwhile wait for the index
-// lock before they read anything.
+// tag is compared with the table while nobody is in the middle of a change: under the append
+// lock and the index write lock, which every change of ours and every append waits for, and
+// only while no record is locked elsewhere (another engine holds a record's lock from its
+// change to its keys). Otherwise a later open checks. Other programs that open meanwhile
+// wait for the index lock before they read anything.
 void WorkAreaOrders::verifyAfterUncleanEnd(CdxFile &file)
 {
     if (!file.changedSinceClose())
@@ -249,7 +250,7 @@ void WorkAreaOrders::verifyAfterUncleanEnd(CdxFile &file)
     const bool writing = !m_area.isReadOnly();
     const auto verify = [&] {
         const IndexLock locked(file, writing ? LockType::Write : LockType::Read);
-        if (file.sessionsElsewhere())
+        if (file.sessionsElsewhere() || m_area.recordLockedElsewhere())
             return;
         file.refresh(m_records.get());
         const std::vector<std::string> rebuilt = file.verify(*m_records);
@@ -273,24 +274,10 @@ void WorkAreaOrders::verifyAfterUncleanEnd(CdxFile &file)
         file.clearChangedSinceClose();
         file.syncData();
     };
-    if (!m_area.isShared() || !writing) {
-        verify();
-        return;
-    }
-    // An index opened later, while the area holds record locks of its own, waits for an
-    // open without them: the file lock would be let go together with them.
-    const bool fileLocked = m_area.fileLocked();
-    if (!fileLocked && (!m_area.lockedRecords().empty() || !m_area.lockFile()))
-        return;
-    try {
+    if (m_area.isShared() && writing)
         m_area.underHeaderLock(verify);
-    } catch (...) {
-        if (!fileLocked)
-            m_area.unlockAll();
-        throw;
-    }
-    if (!fileLocked)
-        m_area.unlockAll();
+    else
+        verify();
 }
 
 // A session that changed the table syncs what it wrote (with whatever others wrote meanwhile)

@@ -198,6 +198,8 @@ public:
     bool lockFile();
     void unlockAll();
     bool isLocked(std::uint32_t recno) const; // by this area, a file lock included
+    // Whether another handle (of any program) holds a record lock or the file lock.
+    bool recordLockedElsewhere() const { return m_table->recordLockedElsewhere(); }
     // Runs `work` under the table's header lock (format.h) on a shared table, directly on an
     // exclusive one: for index writes outside an append or commit. `work` must not commit.
     void underHeaderLock(const std::function<void()> &work);
