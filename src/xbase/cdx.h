@@ -282,7 +282,7 @@ public:
     bool sessionCounted() const { return m_changes->sessionCounted; }
     bool sessionsElsewhere() { return m_changes->sessionsElsewhere(); }
     void endSession() { m_changes->endSession(); }
-    void clearChangedSinceClose() { m_changes->clearChangedSinceClose(); }
+    void takeOverSessions() { m_changes->takeOverSessions(); }
     void syncData() { m_changes->syncData(); }
     // Compares every tag with the entries `records` give it (keys, order, count, FOR
     // condition) and rebuilds each one that differs; answers their names. Called under the

@@ -448,15 +448,23 @@ void detail::IndexChanges::keepChangedSinceClose(std::string &header)
     readHeader(cdx::header::kChangedSinceClose, header.data() + cdx::header::kChangedSinceClose, kBytes);
 }
 
-void detail::IndexChanges::clearChangedSinceClose()
+void detail::IndexChanges::takeOverSessions()
 {
     if (readOnly)
         return;
-    const char zero[sizeof cdx::header::kChangedSinceCloseMark] = {};
-    writeHeader(cdx::header::kChangedSinceClose, zero, sizeof zero);
-    writeSessionsCounted(0);
+    if (shared && !m_sessionLockHeld) {
+        if (!detail::setRangeLock(fd(), F_RDLCK, format::kLockIndexSession, 1, true))
+            ioFailure(path, "lock");
+        m_sessionLockHeld = true;
+    }
+    // Not synced: before and after this write the disk holds a mark or count that calls for
+    // the check.
+    writeHeader(cdx::header::kChangedSinceClose, cdx::header::kChangedSinceCloseMark,
+                sizeof cdx::header::kChangedSinceCloseMark);
+    writeSessionsCounted(1);
     if (directoryHeader.size() >= cdx::kPageSize)
         keepChangedSinceClose(directoryHeader);
+    sessionCounted = true;
 }
 
 void detail::IndexChanges::syncData()

@@ -123,10 +123,10 @@ struct IndexChanges
     // Puts the mark and the count as they are on disk now into a directory header about to be
     // written whole.
     void keepChangedSinceClose(std::string &header);
-    // Mark and count cleared: only after every tag was checked against the table and the
-    // table, its memos and this file were synced, under the index write lock, with no session
-    // elsewhere.
-    void clearChangedSinceClose();
+    // After every tag was checked against the table, under the index write lock, with no
+    // session elsewhere (every session counted ended without its clean close): this session
+    // counted in their place, as the only one, so that its clean close syncs and ends it.
+    void takeOverSessions();
     void syncData();
     // Forgets every page read (after the file was read or written anew).
     void reset(std::uint32_t newCounter);

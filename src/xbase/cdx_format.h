@@ -38,8 +38,8 @@
 // |        |      | clean close, after syncing table, memos and index, lowers it; the last    |
 // |        |      | one clears "DIRT". A mark or count that no live session holds the lock    |
 // |        |      | for was left by a program that died or by a power loss: the next          |
-// |        |      | read-write open that finds nobody in the middle of a change checks every  |
-// |        |      | tag against the table, then clears both                                   |
+// |        |      | open that finds nobody in the middle of a change checks every tag against |
+// |        |      | the table; a read-write one then counts itself as the only session        |
 // | 492    | 10   | zero                                                                      |
 // | 502    | 2    | 0 ascending, 1 descending                                                 |
 // | 504    | 2    | offset of the FOR condition in the expression pool                        |

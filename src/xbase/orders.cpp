@@ -242,7 +242,8 @@ void WorkAreaOrders::areaCloses()
 // lock and the index write lock, which every change of ours and every append waits for, and
 // only while no record is locked elsewhere (another engine holds a record's lock from its
 // change to its keys). Otherwise a later open checks. Other programs that open meanwhile
-// wait for the index lock before they read anything.
+// wait for the index lock before they read anything. A read-write open then counts itself in
+// place of the sessions that ended: its clean close syncs what was checked and ends the mark.
 void WorkAreaOrders::verifyAfterUncleanEnd(CdxFile &file)
 {
     if (!file.changedSinceClose())
@@ -269,10 +270,7 @@ void WorkAreaOrders::verifyAfterUncleanEnd(CdxFile &file)
             return;
         if (!rebuilt.empty())
             writeFile(file);
-        m_area.syncData();
-        file.syncData();
-        file.clearChangedSinceClose();
-        file.syncData();
+        file.takeOverSessions();
     };
     if (m_area.isShared() && writing)
         m_area.underHeaderLock(verify);

@@ -314,17 +314,22 @@ TEST(UncleanEnd, TheMarkGoesWithTheLastCleanCloseOfASessionThatChangedTheTable)
         EXPECT_EQ(sessions(index), c.checkExpected ? 1u : 0u) << c.other;
         EXPECT_TRUE(log.lines.empty()) << c.other << ": " << log.lines.front();
 
-        WorkArea again(path, kShared);
-        WorkAreaOrders againOrders(again);
-        if (c.checkExpected) {
-            ASSERT_EQ(log.lines.size(), 1u) << c.other;
-            EXPECT_NE(log.lines.front().find("alle stimmen mit ihr überein"), std::string::npos) << log.lines.front();
-            EXPECT_EQ(mark(index), kCleared) << c.other << ": the check left the mark";
-            EXPECT_EQ(sessions(index), 0u) << c.other;
-        } else {
-            EXPECT_TRUE(log.lines.empty()) << c.other << ": " << log.lines.front();
+        {
+            // After the check the open counts itself in place of the dead session, and its
+            // clean close ends the count.
+            WorkArea again(path, kShared);
+            WorkAreaOrders againOrders(again);
+            if (c.checkExpected) {
+                ASSERT_EQ(log.lines.size(), 1u) << c.other;
+                EXPECT_NE(log.lines.front().find("alle stimmen mit ihr überein"), std::string::npos) << log.lines.front();
+                EXPECT_EQ(sessions(index), 1u) << c.other;
+            } else {
+                EXPECT_TRUE(log.lines.empty()) << c.other << ": " << log.lines.front();
+            }
+            expectEverySeekRight(again, againOrders, c.other);
         }
-        expectEverySeekRight(again, againOrders, c.other);
+        EXPECT_EQ(mark(index), kCleared) << c.other << ", after the open after both";
+        EXPECT_EQ(sessions(index), 0u) << c.other;
     }
 }
 
