@@ -992,7 +992,7 @@ void CdxFile::writeWhole()
     if (!ec && oldSize >= cdx::kHeaderSize + cdx::kPageSize) {
         backBase = std::max((oldSize + cdx::kPageSize - 1) / cdx::kPageSize * cdx::kPageSize, front.end);
         back = image(backBase, counter);
-        // The mark of a change since the last clean close stays as it is.
+        // The mark and the count of sessions stay as they are on disk.
         m_changes->keepChangedSinceClose(front.pieces.front());
         m_changes->keepChangedSinceClose(back->pieces.front());
     }
@@ -1051,6 +1051,7 @@ void CdxFile::writeKeepingLayout()
     }
     cdx::putBE32(directoryPage, cdx::header::kChangeCounter, counter);
     std::fill_n(directoryPage.begin() + cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, '\0');
+    m_changes->keepChangedSinceClose(directoryPage); // other sessions may have counted themselves since
     m_changes->writeKeepingLayout(pieces, directoryPage, !m_tags.empty());
     m_directory = std::move(directory);
     written(placed, counter, directoryPage);

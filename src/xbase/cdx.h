@@ -273,12 +273,16 @@ public:
     // Writes the changes and clears the mark: the file on disk is complete.
     void flush();
 
-    // The mark of a change of the table since its last clean close (cdx_format.h): set on
-    // disk and synced before this handle's first change, cleared by the last program that
-    // closes the table cleanly, once the table, its memos and the index are synced.
+    // The mark of a change of the table since it was last known consistent and the count of
+    // sessions that changed it (cdx_format.h): this session counted, on disk and synced,
+    // before its first change; taken out again by its clean close (endSession, once the
+    // table, its memos and the index are synced), the mark cleared by the last one out.
     void markChangedSinceClose() { m_changes->markChangedSinceClose(); }
     bool changedSinceClose() { return m_changes->changedSinceCloseOnDisk(); }
-    void clearChangedSinceClose() { m_changes->clearChangedSinceClose(); }
+    bool sessionCounted() const { return m_changes->sessionCounted; }
+    bool sessionsElsewhere() { return m_changes->sessionsElsewhere(); }
+    void endSession() { m_changes->endSession(); }
+    void takeOverSessions() { m_changes->takeOverSessions(); }
     void syncData() { m_changes->syncData(); }
     // Compares every tag with the entries `records` give it (keys, order, count, FOR
     // condition) and rebuilds each one that differs; answers their names. Called under the

@@ -346,15 +346,26 @@ void detail::IndexChanges::markChangedSinceClose()
 {
     // Another engine that writes the whole index anew may leave the bytes zero: looked at
     // (in the mapping) at every change, set again when gone.
-    if (readOnly || (changedSinceCloseMarked && changedSinceCloseOnDisk()))
+    if (readOnly || (sessionCounted && changedSinceCloseOnDisk()))
         return;
+    // Held before the count shows this session, so that nobody who sees the count raised
+    // takes it for one left by a program that died.
+    if (shared && !m_sessionLockHeld) {
+        if (!detail::setRangeLock(fd(), F_RDLCK, format::kLockIndexSession, 1, true))
+            ioFailure(path, "lock");
+        m_sessionLockHeld = true;
+    }
     const bool locking = shared && !m_lockHeld;
     if (locking)
         lock(true);
     try {
-        if (!changedSinceCloseOnDisk())
-            writeHeader(cdx::header::kChangedSinceClose, cdx::header::kChangedSinceCloseMark,
-                        sizeof cdx::header::kChangedSinceCloseMark);
+        writeHeader(cdx::header::kChangedSinceClose, cdx::header::kChangedSinceCloseMark,
+                    sizeof cdx::header::kChangedSinceCloseMark);
+        const std::uint32_t sessions = sessionsCounted();
+        // Counted before and the count gone with the mark (a whole write by another engine):
+        // counted again, once.
+        if (!sessionCounted || sessions == 0)
+            writeSessionsCounted(sessions == UINT32_MAX ? sessions : sessions + 1);
         // Synced also when another program set it: that program may have died before its sync.
         syncData();
     } catch (...) {
@@ -365,33 +376,95 @@ void detail::IndexChanges::markChangedSinceClose()
     if (locking)
         unlock();
     if (directoryHeader.size() >= cdx::kPageSize)
-        directoryHeader.replace(cdx::header::kChangedSinceClose, sizeof cdx::header::kChangedSinceCloseMark,
-                                cdx::header::kChangedSinceCloseMark, sizeof cdx::header::kChangedSinceCloseMark);
-    changedSinceCloseMarked = true;
+        keepChangedSinceClose(directoryHeader);
+    sessionCounted = true;
 }
 
 bool detail::IndexChanges::changedSinceCloseOnDisk()
 {
     char mark[sizeof cdx::header::kChangedSinceCloseMark];
     readHeader(cdx::header::kChangedSinceClose, mark, sizeof mark);
-    return std::memcmp(mark, cdx::header::kChangedSinceCloseMark, sizeof mark) == 0;
+    return std::memcmp(mark, cdx::header::kChangedSinceCloseMark, sizeof mark) == 0 || sessionsCounted() != 0;
+}
+
+bool detail::IndexChanges::sessionsElsewhere()
+{
+    return shared && detail::rangeLockedElsewhere(fd(), format::kLockIndexSession, 1);
+}
+
+void detail::IndexChanges::endSession()
+{
+    if (!sessionCounted || readOnly)
+        return;
+    const bool locking = shared && !m_lockHeld;
+    if (locking)
+        lock(true);
+    try {
+        std::uint32_t sessions = sessionsCounted();
+        sessions = sessions == 0 ? 0 : sessions - 1;
+        // A count that another engine's whole write took away would otherwise reach zero while
+        // a live session's changes are not synced yet.
+        if (sessions == 0 && sessionsElsewhere())
+            sessions = 1;
+        writeSessionsCounted(sessions);
+        if (sessions == 0) {
+            const char zero[sizeof cdx::header::kChangedSinceCloseMark] = {};
+            writeHeader(cdx::header::kChangedSinceClose, zero, sizeof zero);
+        }
+    } catch (...) {
+        if (locking)
+            unlock();
+        throw;
+    }
+    if (locking)
+        unlock();
+    if (directoryHeader.size() >= cdx::kPageSize)
+        keepChangedSinceClose(directoryHeader);
+    sessionCounted = false;
+    if (m_sessionLockHeld) {
+        m_sessionLockHeld = false;
+        detail::setRangeLock(m_fd, F_UNLCK, format::kLockIndexSession, 1, false);
+    }
+    syncData();
+}
+
+std::uint32_t detail::IndexChanges::sessionsCounted()
+{
+    char count[4];
+    readHeader(cdx::header::kChangingSessions, count, sizeof count);
+    return cdx::getLE(std::string_view(count, sizeof count), 0, 4);
+}
+
+void detail::IndexChanges::writeSessionsCounted(std::uint32_t sessions)
+{
+    std::string count(4, '\0');
+    cdx::putLE(count, 0, sessions, 4);
+    writeHeader(cdx::header::kChangingSessions, count.data(), count.size());
 }
 
 void detail::IndexChanges::keepChangedSinceClose(std::string &header)
 {
-    readHeader(cdx::header::kChangedSinceClose, header.data() + cdx::header::kChangedSinceClose,
-               sizeof cdx::header::kChangedSinceCloseMark);
+    constexpr std::size_t kBytes = cdx::header::kChangingSessions + 4 - cdx::header::kChangedSinceClose;
+    readHeader(cdx::header::kChangedSinceClose, header.data() + cdx::header::kChangedSinceClose, kBytes);
 }
 
-void detail::IndexChanges::clearChangedSinceClose()
+void detail::IndexChanges::takeOverSessions()
 {
     if (readOnly)
         return;
-    const char zero[sizeof cdx::header::kChangedSinceCloseMark] = {};
-    writeHeader(cdx::header::kChangedSinceClose, zero, sizeof zero);
+    if (shared && !m_sessionLockHeld) {
+        if (!detail::setRangeLock(fd(), F_RDLCK, format::kLockIndexSession, 1, true))
+            ioFailure(path, "lock");
+        m_sessionLockHeld = true;
+    }
+    // Not synced: before and after this write the disk holds a mark or count that calls for
+    // the check.
+    writeHeader(cdx::header::kChangedSinceClose, cdx::header::kChangedSinceCloseMark,
+                sizeof cdx::header::kChangedSinceCloseMark);
+    writeSessionsCounted(1);
     if (directoryHeader.size() >= cdx::kPageSize)
-        std::fill_n(directoryHeader.begin() + cdx::header::kChangedSinceClose, sizeof zero, '\0');
-    changedSinceCloseMarked = false;
+        keepChangedSinceClose(directoryHeader);
+    sessionCounted = true;
 }
 
 void detail::IndexChanges::syncData()

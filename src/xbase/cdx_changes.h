@@ -52,9 +52,9 @@ struct IndexChanges
     bool rewrite = false;   // the next write writes the whole file
     bool repaired = false;  // a tag was rebuilt from the table: the next write tidies up
     bool marked = false;    // this program set the "changing" mark on disk
-    // The mark of a change since the last clean close (cdx_format.h) is on disk, synced,
-    // since this handle's first change.
-    bool changedSinceCloseMarked = false;
+    // This handle's session is counted among those that changed the table since it was last
+    // known consistent (cdx_format.h), and holds the session lock: from its first change.
+    bool sessionCounted = false;
     bool damaged = false;   // a write failed: the tags are rebuilt from the table before the next change
     // Another program changed the file since its tags' entries were read: the tags are
     // walked and changed on their pages until something needs the entries again.
@@ -109,14 +109,24 @@ struct IndexChanges
     void writeKeepingLayout(const std::vector<std::pair<std::uint64_t, std::string>> &pieces,
                             const std::string &directoryPage, bool durable);
     void clearMark();
-    // Before a change: the mark of a change since the last clean close on disk and synced
-    // (under the index write lock on a shared file), once while it stays there.
+    // Before a change: this session counted and the mark of a change set, on disk and synced
+    // (under the index write lock on a shared file), once while the mark stays there.
     void markChangedSinceClose();
+    // The mark or a count of sessions on disk.
     bool changedSinceCloseOnDisk();
-    // Puts that mark as it is on disk now into a directory header about to be written whole.
+    // Whether another handle (of any program) holds the session lock: a session that changed
+    // the table and has not closed cleanly yet.
+    bool sessionsElsewhere();
+    // At a clean close, after the table, its memos and this file are synced: this session out
+    // of the count, the mark cleared by the last one out, the session lock let go.
+    void endSession();
+    // Puts the mark and the count as they are on disk now into a directory header about to be
+    // written whole.
     void keepChangedSinceClose(std::string &header);
-    // Only for a program that has the table to itself, after everything it holds is synced.
-    void clearChangedSinceClose();
+    // After every tag was checked against the table, under the index write lock, with no
+    // session elsewhere (every session counted ended without its clean close): this session
+    // counted in their place, as the only one, so that its clean close syncs and ends it.
+    void takeOverSessions();
     void syncData();
     // Forgets every page read (after the file was read or written anew).
     void reset(std::uint32_t newCounter);
@@ -176,6 +186,8 @@ private:
     void writeAt(std::uint64_t offset, const char *bytes, std::size_t n);
     void reserve(std::uint64_t size);
     void releaseMarkLock();
+    std::uint32_t sessionsCounted();
+    void writeSessionsCounted(std::uint32_t sessions);
     [[noreturn]] void writeFailed(const char *what, int error);
     void unmapFile();
     void readHeader(std::size_t at, char *out, std::size_t n);
@@ -214,6 +226,7 @@ private:
     bool m_lockHeld = false;    // the index lock, read or write
     bool m_writeLockHeld = false;
     bool m_markLockHeld = false;
+    bool m_sessionLockHeld = false;
     bool m_failedWriteMarked = false; // a write of this handle failed since its mark was last cleared
     std::uint64_t m_sizeBeforeChange = 0; // the size before this handle's change first grew the file (0: it has not)
     std::uint64_t m_sizeReserved = 0;     // the file reaches at least this far (0: unknown)

@@ -28,15 +28,19 @@
 // |        |      | tools leave it). Set under the index's write lock; a mark whose program   |
 // |        |      | no longer holds the index lock (nor the "changing" lock, format.h) was    |
 // |        |      | left by a program that died: the index is rebuilt from the table          |
-// | 484    | 4    | tag directory only: "DIRT" from the first change of the table after the   |
-// |        |      | last clean close until the next one, else zero (this layer's own mark, in |
-// |        |      | the same reserved bytes, which other tools leave). It is on disk (synced) |
-// |        |      | before a change is made; the last program to close the table cleanly      |
-// |        |      | (it can take the table's exclusive open lock) syncs the table, its memos  |
-// |        |      | and the index, then clears it. A program that opens a table with this     |
-// |        |      | mark while nobody else has it open checks every tag against the table     |
-// |        |      | (a power loss can leave table and index pages from different moments)     |
-// | 488    | 14   | zero                                                                      |
+// | 484    | 4    | tag directory only: "DIRT" while the table may have changed since it was  |
+// |        |      | last known to agree with its indexes on disk, else zero (this layer's own |
+// |        |      | mark, in the same reserved bytes, which other tools leave)                |
+// | 488    | 4    | tag directory only: how many sessions of this layer changed the table     |
+// |        |      | since then and have not closed cleanly (little endian). A session raises  |
+// |        |      | it (and sets "DIRT") under the index write lock and syncs both before its |
+// |        |      | first change, holds the session lock (format.h) from then on, and at its  |
+// |        |      | clean close, after syncing table, memos and index, lowers it; the last    |
+// |        |      | one clears "DIRT". A mark or count that no live session holds the lock    |
+// |        |      | for was left by a program that died or by a power loss: the next          |
+// |        |      | open that finds nobody in the middle of a change checks every tag against |
+// |        |      | the table; a read-write one then counts itself as the only session        |
+// | 492    | 10   | zero                                                                      |
 // | 502    | 2    | 0 ascending, 1 descending                                                 |
 // | 504    | 2    | offset of the FOR condition in the expression pool                        |
 // | 506    | 2    | length of the FOR condition including its NUL (1 when there is none)      |
@@ -110,6 +114,7 @@ inline constexpr std::size_t kUnwritten = 480;
 inline constexpr char kUnwrittenMark[4] = {'O', 'P', 'E', 'N'};
 inline constexpr std::size_t kChangedSinceClose = 484;
 inline constexpr char kChangedSinceCloseMark[4] = {'D', 'I', 'R', 'T'};
+inline constexpr std::size_t kChangingSessions = 488;
 inline constexpr std::size_t kPoolSize = 512;
 
 inline constexpr std::uint8_t kUnique = 0x01;

@@ -21,9 +21,9 @@
 //    one read per page. Writes through this object update the pages; releasing the file
 //    lock forgets them.
 // 6. The open lock (format.h) is taken before the header is read, so a table is never read
-//    while another program holds it exclusively, and kept until close(). A shared open tries
-//    for up to 50 ms: another program that looks whether it is alone with the table holds
-//    the exclusive lock for a moment (whileOpenOnlyHere).
+//    while another program holds it exclusively, and kept as it is until close(): a shared
+//    open never takes it exclusively, not even for a moment, since other programs' shared
+//    opens try once and fail when refused.
 #include "xbase/dbffile.h"
 
 #include "xbase/errors.h"
@@ -222,7 +222,8 @@ DbfFile::DbfFile(const std::filesystem::path &path, Access access, Sharing shari
 void DbfFile::claimOpen()
 {
     if (m_file.sharing() == Sharing::Shared || m_file.access() == Access::ReadOnly) {
-        takeSharedOpenLock();
+        if (!m_file.tryOpenLock(LockType::Read))
+            throw OperationalError(OperationalError::Kind::Locked, path().string() + " is open exclusively elsewhere");
         return;
     }
     if (!m_file.tryOpenLock(LockType::Write))
@@ -253,6 +254,11 @@ bool DbfFile::lockRecord(std::uint32_t recno)
 bool DbfFile::recordLockedElsewhere(std::uint32_t recno) const
 {
     return m_file.sharing() == Sharing::Shared && m_file.lockedElsewhere(recordLockOffset(recno), 1);
+}
+
+bool DbfFile::recordLockedElsewhere() const
+{
+    return m_file.sharing() == Sharing::Shared && m_file.lockedElsewhere(kLockFileStart, kLockFileLength);
 }
 
 void DbfFile::unlockRecord(std::uint32_t recno)
@@ -626,40 +632,6 @@ void DbfFile::syncData()
     m_file.syncData();
     if (m_memo)
         m_memo->syncData();
-}
-
-bool DbfFile::whileOpenOnlyHere(const std::function<void()> &whileAlone)
-{
-    if (m_file.sharing() == Sharing::Exclusive && m_file.access() == Access::ReadWrite) {
-        whileAlone();
-        return true;
-    }
-    // A refused change of the open lock leaves this handle without one (flock lets go of
-    // the old lock first): it is taken again either way.
-    if (!m_file.tryOpenLock(LockType::Write)) {
-        takeSharedOpenLock();
-        return false;
-    }
-    try {
-        whileAlone();
-    } catch (...) {
-        takeSharedOpenLock();
-        throw;
-    }
-    takeSharedOpenLock();
-    return true;
-}
-
-// Another program's look for being alone (whileOpenOnlyHere) holds the exclusive open lock
-// for a moment only; one that still holds it after a while has the table open exclusively.
-void DbfFile::takeSharedOpenLock()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (m_file.tryOpenLock(LockType::Read))
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    throw OperationalError(OperationalError::Kind::Locked, path().string() + " is open exclusively elsewhere");
 }
 
 void DbfFile::close()

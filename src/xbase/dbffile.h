@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,11 +88,6 @@ public:
     void dropReadAhead() const;
     // Waits until what was written to the table and its memo file is on disk.
     void syncData();
-    // Whether no other handle has the table open: takes the exclusive open lock for a moment
-    // (the family's open lock, so other programs' opens count) and runs `whileAlone` under
-    // it; nobody can open the table meanwhile. A shared open lock is taken again afterwards.
-    // On a table this handle holds exclusively `whileAlone` just runs.
-    bool whileOpenOnlyHere(const std::function<void()> &whileAlone);
     void close();
 
     // Sets or clears the header's structural-index flag, which tells other xBase programs
@@ -111,6 +105,8 @@ public:
     bool lockRecord(std::uint32_t recno);
     // Whether another handle holds a lock on the record now (takes nothing).
     bool recordLockedElsewhere(std::uint32_t recno) const;
+    // Whether another handle holds any record lock or the file lock now (takes nothing).
+    bool recordLockedElsewhere() const;
     void unlockRecord(std::uint32_t recno);
     bool lockFile();
     void unlockFile();
@@ -122,7 +118,6 @@ private:
     std::uint32_t recordsHeld(std::uint64_t size) const;
     void readHeader(Driver driver);
     void claimOpen();
-    void takeSharedOpenLock();
     bool cacheable() const { return m_file.sharing() == Sharing::Exclusive || m_fileLocked; }
     const char *readCached(std::uint32_t recno) const;
     const char *readAhead(std::uint32_t recno) const;

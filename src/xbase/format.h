@@ -115,6 +115,10 @@
 // |                      |             | whose "changing" mark stays on the file after it     |
 // |                      |             | let go of the index lock (changes held until a flush |
 // |                      |             | under the file lock); other engines never lock it    |
+// | 0x7FFFFFF1           | 1           | this layer's own session lock: held (read lock) by   |
+// |                      |             | every session counted in the directory header        |
+// |                      |             | (cdx_format.h), from its first change of the table   |
+// |                      |             | to its clean close; other engines never lock it      |
 // Memo file (.FPT):
 // | 0                    | 1           | write lock while a memo block is allocated           |
 // Record and file locks are refused at once when another handle holds a conflicting one;
@@ -193,6 +197,7 @@ constexpr std::uint64_t kLockFileStart = 0x77FFFFFFull;
 constexpr std::uint64_t kLockFileLength = 0x07FFFFFFull;
 constexpr std::uint64_t kLockIndex = 0x7FFFFFFEull;
 constexpr std::uint64_t kLockIndexChanging = 0x7FFFFFF0ull;
+constexpr std::uint64_t kLockIndexSession = 0x7FFFFFF1ull;
 constexpr std::uint64_t kLockMemo = 0;
 constexpr std::uint8_t kFlagStructuralIndex = 0x01;
 

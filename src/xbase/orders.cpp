@@ -212,6 +212,8 @@ WorkAreaOrders::WorkAreaOrders(WorkArea &area) : m_area(area), m_records(std::ma
 
 WorkAreaOrders::~WorkAreaOrders()
 {
+    if (m_areaClosed)
+        return;
     try {
         m_area.setOrder(nullptr); // commits pending changes while the tags still listen
     } catch (...) { // the area reports its own commit failures on close()
@@ -224,16 +226,33 @@ WorkAreaOrders::~WorkAreaOrders()
     }
 }
 
-// A table changed since its last clean close may, after a power loss, hold records the index
-// files lack or keys of records it does not hold; nobody else has it open to be changing it,
-// so every tag is compared with the table. Other programs that open it meanwhile wait for
-// the index lock (and the append lock) before they read or change anything.
+void WorkAreaOrders::areaCloses()
+{
+    m_areaClosed = true;
+    m_area.setOrder(nullptr);
+    flush();
+    closeCleanly();
+}
+
+// A table changed since it was last known consistent may, after a power loss, hold records
+// the index files lack or keys of records it does not hold. Sessions of ours that changed it
+// and live on are counted and hold the session lock: the last of them to close ends the
+// count. A mark nobody holds was left by a program that died or by a power loss; then every
+// tag is compared with the table while nobody is in the middle of a change: under the append
+// lock and the index write lock, which every change of ours and every append waits for, and
+// only while no record is locked elsewhere (another engine holds a record's lock from its
+// change to its keys). Otherwise a later open checks. Other programs that open meanwhile
+// wait for the index lock before they read anything. A read-write open then counts itself in
+// place of the sessions that ended: its clean close syncs what was checked and ends the mark.
 void WorkAreaOrders::verifyAfterUncleanEnd(CdxFile &file)
 {
-    if (!file.changedSinceClose() || !m_area.whileOpenOnlyHere([] {}))
+    if (!file.changedSinceClose())
         return;
+    const bool writing = !m_area.isReadOnly();
     const auto verify = [&] {
-        const IndexLock locked(file, m_area.isReadOnly() ? LockType::Read : LockType::Write);
+        const IndexLock locked(file, writing ? LockType::Write : LockType::Read);
+        if (file.sessionsElsewhere() || m_area.recordLockedElsewhere())
+            return;
         file.refresh(m_records.get());
         const std::vector<std::string> rebuilt = file.verify(*m_records);
         std::string outcome = "alle stimmen mit ihr überein";
@@ -247,43 +266,33 @@ void WorkAreaOrders::verifyAfterUncleanEnd(CdxFile &file)
         }
         logLine("Tabelle " + m_area.path().string() + " war seit einer Änderung nicht ordnungsgemäß geschlossen; "
                 + "die Tags von " + file.path().string() + " wurden gegen sie geprüft: " + outcome);
+        if (!writing) // a repair in memory serves this handle's reads only
+            return;
         if (!rebuilt.empty())
             writeFile(file);
+        file.takeOverSessions();
     };
-    if (m_area.isShared() && !m_area.isReadOnly())
+    if (m_area.isShared() && writing)
         m_area.underHeaderLock(verify);
     else
         verify();
 }
 
-// Only the last program syncs: a first look for being alone spares the others. The slow part,
-// syncing what this program and others wrote, comes before the moment alone with the table
-// (while it lasts, other programs cannot open it); under it only what was written since is
-// synced, then the marks are cleared and, after it, synced.
+// A session that changed the table syncs what it wrote (with whatever others wrote meanwhile)
+// before it takes itself out of the count; no program needs the table to itself for it.
 void WorkAreaOrders::closeCleanly()
 {
-    if (m_area.isReadOnly())
-        return;
-    std::vector<CdxFile *> marked;
+    std::vector<CdxFile *> counted;
     for (const auto &f : m_files)
-        if (f->changedSinceClose())
-            marked.push_back(f.get());
-    if (marked.empty() || !m_area.whileOpenOnlyHere([] {}))
+        if (f->sessionCounted())
+            counted.push_back(f.get());
+    if (counted.empty())
         return;
-    const auto syncAll = [&] {
-        m_area.syncData();
-        for (CdxFile *f : marked)
-            f->syncData();
-    };
-    syncAll();
-    const bool alone = m_area.whileOpenOnlyHere([&] {
-        syncAll();
-        for (CdxFile *f : marked)
-            f->clearChangedSinceClose();
-    });
-    if (alone)
-        for (CdxFile *f : marked)
-            f->syncData();
+    m_area.syncData();
+    for (CdxFile *f : counted) {
+        f->syncData();
+        f->endSession();
+    }
 }
 
 std::filesystem::path WorkAreaOrders::indexPath(const std::filesystem::path &file) const

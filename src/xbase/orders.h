@@ -25,16 +25,19 @@ class WorkAreaOrders final : public IndexMaintainer
 public:
     // Attaches to `area` and opens its production index (companionPath(table, ".CDX")) when
     // there is one; tags found damaged are rebuilt from the table. An index marked as changed
-    // since the table's last clean close, opened while no other program has the table open,
-    // has every tag checked against the table and each one that differs rebuilt (a power
-    // loss may have left index and table from different moments), with a log line.
-    // Without a controlling order the area keeps the order of record numbers.
+    // by a session that ended without its clean close (a program that died, a power loss:
+    // index and table may be from different moments) has every tag checked against the table
+    // and each one that differs rebuilt, with a log line, unless another program is in the
+    // middle of a change (then a later open checks). Without a controlling order the area
+    // keeps the order of record numbers.
     explicit WorkAreaOrders(WorkArea &area);
     WorkAreaOrders(const WorkAreaOrders &) = delete;
     WorkAreaOrders &operator=(const WorkAreaOrders &) = delete;
     // Detaches from the area and writes the index files; call flush() to see a failure. When
-    // that succeeds and no other program has the table open, the table, its memos and the
-    // index files are synced and their marks of a change since the last clean close cleared.
+    // that succeeds and this session changed the table, the table, its memos and the index
+    // files are synced and the session taken out of their count (the last one out clears the
+    // mark). When the area closes first, all this happens in its close(), which reports a
+    // failure, and this object only lets go.
     ~WorkAreaOrders() override;
 
     // Opens a further index file; a name without folder lies beside the table, ".CDX" (in the
@@ -101,6 +104,7 @@ public:
     void tableChanges() override;
     void sharedChangeBegins(std::optional<std::string_view> before, std::string_view after) override;
     void sharedChangeEnds(const std::function<void()> &takeBack) override;
+    void areaCloses() override;
 
 private:
     class TableRecords;
@@ -134,6 +138,7 @@ private:
     std::vector<Relation> m_relations;
     bool m_found = false;
     bool m_deferWrites = false;
+    bool m_areaClosed = false; // the area closed first and let this object go
     bool m_refreshedUnderFileLock = false; // since the area took its file lock
     std::vector<CdxFile *> m_changing;     // index files write-locked for the change in flight
 };

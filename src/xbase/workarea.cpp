@@ -801,6 +801,10 @@ void WorkArea::close()
     if (!m_table)
         return;
     commit();
+    // Indexes close first, whatever the order their owner ends them in: their clean close
+    // needs the table open.
+    if (IndexMaintainer *maintainer = std::exchange(m_maintainer, nullptr))
+        maintainer->areaCloses();
     m_lockedRecords.clear();
     m_fileLocked = false;
     m_table->close();

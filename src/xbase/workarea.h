@@ -55,6 +55,9 @@ public:
     // repair an index from the table under those locks never see the change.
     virtual void sharedChangeBegins(std::optional<std::string_view> /*before*/, std::string_view /*after*/) {}
     virtual void sharedChangeEnds(const std::function<void()> & /*takeBack*/) {}
+    // The area closes (its pending change committed, the table still open): the maintainer
+    // writes what it holds and lets go of the area, which is not told anything more.
+    virtual void areaCloses() {}
 };
 
 // The order in which a work area visits records. Without one set, records are visited
@@ -195,15 +198,14 @@ public:
     bool lockFile();
     void unlockAll();
     bool isLocked(std::uint32_t recno) const; // by this area, a file lock included
+    // Whether another handle (of any program) holds a record lock or the file lock.
+    bool recordLockedElsewhere() const { return m_table->recordLockedElsewhere(); }
     // Runs `work` under the table's header lock (format.h) on a shared table, directly on an
     // exclusive one: for index writes outside an append or commit. `work` must not commit.
     void underHeaderLock(const std::function<void()> &work);
     bool fileLocked() const { return m_fileLocked; }
     // Waits until what was written to the table and its memo file is on disk.
     void syncData() { m_table->syncData(); }
-    // Whether no other handle (of any program) has the table open; `whileAlone` runs while
-    // nobody can open it (DbfFile::whileOpenOnlyHere).
-    bool whileOpenOnlyHere(const std::function<void()> &whileAlone) { return m_table->whileOpenOnlyHere(whileAlone); }
     std::vector<std::uint32_t> lockedRecords() const;
 
     // Hooks for the index layer.

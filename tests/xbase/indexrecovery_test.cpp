@@ -141,11 +141,15 @@ TEST(IndexRecovery, AWriterKilledAtAnyPageWriteIsRepairedByTheNextOneBeforeItCha
                 expectEveryRecordFound(survivor, survivorOrders, context + ", survivor");
             }
 
+            // The dead writer never closed the table: the next open checks the tags against it
+            // and must find nothing the shared opens missed.
             LogLines log;
             WorkArea exclusive(path, kExclusive);
             WorkAreaOrders exclusiveOrders(exclusive);
-            EXPECT_TRUE(log.lines.empty()) << context << ": the exclusive open repaired what the shared ones missed: "
-                                           << log.lines.front();
+            ASSERT_EQ(log.lines.size(), 1u) << context;
+            EXPECT_NE(log.lines.front().find("nicht ordnungsgemäß geschlossen"), std::string::npos) << log.lines.front();
+            EXPECT_NE(log.lines.front().find("alle stimmen mit ihr überein"), std::string::npos)
+                << context << ": the exclusive open repaired what the shared ones missed: " << log.lines.front();
             expectEveryRecordFound(exclusive, exclusiveOrders, context + ", exclusive");
         }
     }

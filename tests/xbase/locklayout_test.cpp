@@ -10,9 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <future>
+#include <memory>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,7 +102,147 @@ struct LockedTable
     }
 };
 
+// CLOCK_MONOTONIC: one clock for every process of the machine.
+std::int64_t nanosecondsNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// A second process that repeats `attempt` until it is told to stop; what the attempts wrote
+// into their string comes back through a pipe.
+class Beside
+{
+public:
+    explicit Beside(const std::function<void(std::string &)> &attempt)
+    {
+        if (::pipe(m_stop) != 0 || ::pipe(m_result) != 0)
+            throw std::runtime_error("pipe");
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(m_stop[1]);
+            ::close(m_result[0]);
+            ::fcntl(m_stop[0], F_SETFL, O_NONBLOCK);
+            std::string out;
+            char stop = 0;
+            while (::read(m_stop[0], &stop, 1) < 0)
+                attempt(out);
+            for (std::size_t done = 0; done < out.size();) {
+                const ssize_t n = ::write(m_result[1], out.data() + done, out.size() - done);
+                if (n <= 0)
+                    ::_exit(1);
+                done += std::size_t(n);
+            }
+            ::_exit(0);
+        }
+        ::close(m_stop[0]);
+        ::close(m_result[1]);
+    }
+    Beside(const Beside &) = delete;
+    Beside &operator=(const Beside &) = delete;
+    ~Beside()
+    {
+        if (m_child > 0)
+            finish();
+    }
+
+    std::string finish()
+    {
+        [[maybe_unused]] const ssize_t sent = ::write(m_stop[1], "x", 1);
+        ::close(m_stop[1]);
+        std::string out;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(m_result[0], buffer, sizeof buffer)) > 0;)
+            out.append(buffer, std::size_t(n));
+        ::close(m_result[0]);
+        int status = 0;
+        ::waitpid(std::exchange(m_child, -1), &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second process failed";
+        return out;
+    }
+
+private:
+    int m_stop[2] = {-1, -1};
+    int m_result[2] = {-1, -1};
+    pid_t m_child = -1;
+};
+
+// A program of ours that opens the shared table, appends a record with a commit (so that its
+// close is the clean close of a changed table) and closes, `cycles` times. Answers the moments
+// from the end of each open to the start of its close, when the area holds its open lock;
+// opens refused because the other process holds the table exclusively are tried again.
+std::vector<std::pair<std::int64_t, std::int64_t>> openAppendClose(const std::filesystem::path &table, int cycles)
+{
+    std::vector<std::pair<std::int64_t, std::int64_t>> open;
+    while (int(open.size()) < cycles) {
+        std::unique_ptr<WorkArea> area;
+        try {
+            area = std::make_unique<WorkArea>(table, kShared);
+        } catch (const OperationalError &e) {
+            if (e.kind() != OperationalError::Kind::Locked)
+                throw;
+            continue;
+        }
+        const std::int64_t opened = nanosecondsNow();
+        {
+            WorkAreaOrders orders(*area);
+            area->appendBlank();
+            area->put("CODE", std::string("N") + std::to_string(open.size()));
+            area->commit();
+        }
+        open.emplace_back(opened, nanosecondsNow());
+        area.reset();
+    }
+    return open;
+}
+
 } // namespace
+
+// Another engine of the family opens a shared table with flock(LOCK_SH | LOCK_NB), once, and
+// fails the open when that is refused: beside a program of ours opening, changing and closing
+// the table over and over, none of its opens may be refused.
+TEST(LockLayout, AnotherEnginesSharedOpensAreNeverRefusedBesideOurOpensChangesAndCloses)
+{
+    LockedTable t;
+    Beside engine([&](std::string &out) {
+        const int fd = ::open(t.table.c_str(), O_RDWR | O_CLOEXEC);
+        out += fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0 ? 'G' : 'R';
+        ::close(fd);
+    });
+    openAppendClose(t.table, 150);
+    const std::string opens = engine.finish();
+    EXPECT_GT(opens.size(), 150u) << "the other engine hardly opened the table";
+    EXPECT_EQ(std::count(opens.begin(), opens.end(), 'R'), 0) << "of " << opens.size() << " opens";
+}
+
+// A work area holds its shared open lock from its open to its close without a moment's gap:
+// a process that tries to convert its own shared lock to an exclusive one over and over (a
+// refused conversion lets go of the shared lock, as flock does) never holds the table
+// exclusively while one of our areas is open.
+TEST(LockLayout, AnAreaHoldsItsOpenLockThroughoutItsOpenChangesAndClose)
+{
+    LockedTable t;
+    Beside exclusive([&](std::string &out) {
+        const int fd = ::open(t.table.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            const std::int64_t held[2] = {nanosecondsNow(), (::usleep(200), nanosecondsNow())};
+            out.append(reinterpret_cast<const char *>(held), sizeof held);
+        }
+        ::close(fd);
+    });
+    const auto open = openAppendClose(t.table, 150);
+    const std::string held = exclusive.finish();
+    std::size_t overlaps = 0;
+    for (std::size_t at = 0; at + 2 * sizeof(std::int64_t) <= held.size(); at += 2 * sizeof(std::int64_t)) {
+        std::int64_t from = 0, to = 0;
+        std::memcpy(&from, held.data() + at, sizeof from);
+        std::memcpy(&to, held.data() + at + sizeof from, sizeof to);
+        for (const auto &[opened, closing] : open)
+            overlaps += from < closing && opened < to;
+    }
+    EXPECT_EQ(overlaps, 0u) << "of " << held.size() / (2 * sizeof(std::int64_t)) << " exclusive holds";
+}
 
 TEST(LockLayout, OpensAreFlocksAndLeaveEveryByteRangeFree)
 {

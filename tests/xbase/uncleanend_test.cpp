@@ -1,7 +1,8 @@
-// A table changed since its last clean close carries a mark in its index; an open while
-// nobody else has the table open checks every tag against the table. Power losses are
-// emulated as the disk can hold them afterwards: a writer killed before it closes, then one
-// of its files put back as it was before the change (the mark had reached the disk first).
+// A table changed by a session that has not closed it cleanly carries a mark in its index; an
+// open that finds it left by a session that ended otherwise checks every tag against the
+// table. Power losses are emulated as the disk can hold them afterwards: a writer killed
+// before it closes, then one of its files put back as it was before the change (the mark had
+// reached the disk first).
 #include "tempdir.h"
 #include "xbase/cdx_format.h"
 #include "xbase/log.h"
@@ -13,7 +14,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +59,14 @@ std::filesystem::path makeTable(const xbasetest::TempDir &dir)
 std::string mark(const std::filesystem::path &index)
 {
     return xbasetest::readBytes(index).substr(cdx::header::kChangedSinceClose, sizeof cdx::header::kChangedSinceCloseMark);
+}
+
+// The sessions that changed the table and have not closed cleanly, as the index counts them.
+std::uint32_t sessions(const std::filesystem::path &index)
+{
+    const std::string bytes = xbasetest::readBytes(index).substr(cdx::header::kChangingSessions, 4);
+    return std::uint32_t(std::uint8_t(bytes[0])) | std::uint32_t(std::uint8_t(bytes[1])) << 8
+        | std::uint32_t(std::uint8_t(bytes[2])) << 16 | std::uint32_t(std::uint8_t(bytes[3])) << 24;
 }
 
 const std::string kMarked(cdx::header::kChangedSinceCloseMark, sizeof cdx::header::kChangedSinceCloseMark);
@@ -228,43 +240,130 @@ TEST(UncleanEnd, AnIndexThatDisagreesWithItsTableAfterAPowerLossIsFoundAndRebuil
     }
 }
 
-// The mark is on disk from the first change on, stays while another program has the table
-// open, and goes with the last clean close; an open while it is set and another program has
-// the table open checks nothing (that program may be changing it), nor does an open after the
-// clean close.
-TEST(UncleanEnd, TheLastCleanCloseClearsTheMarkAndOpensWhileOthersHaveTheTableCheckNothing)
+// The mark is on disk from the first change on and goes with the clean close of the last
+// session that changed the table, whoever else has it open then (another engine, a program of
+// ours that reads or opened it read-only): the next open checks nothing. Only a session that
+// changed the table and never closed it (a killed writer) leaves the mark for the next open,
+// which checks.
+TEST(UncleanEnd, TheMarkGoesWithTheLastCleanCloseOfASessionThatChangedTheTable)
 {
-    xbasetest::TempDir dir;
-    const auto path = makeTable(dir);
-    const auto index = companionPath(path, ".CDX");
-    LogLines log;
+    struct Case
     {
-        WorkArea reader(path, kShared);
-        WorkAreaOrders orders(reader);
-        orders.setOrder("CODE");
-        orders.seek(codeOf(3));
+        const char *other;
+        std::function<std::function<void()>(const std::filesystem::path &)> open; // answers its close
+        bool otherChanges;  // so the mark stays until the other closes
+        bool checkExpected; // at the open after both
+    };
+    const auto ours = [](OpenOptions options, bool change) {
+        return [options, change](const std::filesystem::path &path) {
+            auto area = std::make_shared<WorkArea>(path, options);
+            auto orders = std::make_shared<WorkAreaOrders>(*area);
+            orders->setOrder("CODE");
+            orders->seek(codeOf(3));
+            if (change) {
+                area->goTo(9);
+                area->put("NUM", 777.0);
+                area->commit();
+            }
+            return std::function<void()>([area, orders]() mutable {
+                orders.reset();
+                area.reset();
+            });
+        };
+    };
+    const std::vector<Case> cases = {
+        {"another engine's shared open",
+         [](const std::filesystem::path &path) {
+             const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+             EXPECT_EQ(::flock(fd, LOCK_SH | LOCK_NB), 0);
+             return std::function<void()>([fd] { ::close(fd); });
+         },
+         false, false},
+        {"a read-only open of ours", ours(OpenOptions{Sharing::Shared, Access::ReadOnly}, false), false, false},
+        {"a read-write open of ours that reads", ours(kShared, false), false, false},
+        {"a read-write open of ours that changes the table", ours(kShared, true), true, false},
+        {"a writer of ours killed after its change",
+         [](const std::filesystem::path &path) {
+             changeAndDie(path, [](WorkArea &area) {
+                 area.goTo(11);
+                 area.put("CODE", std::string("K11"));
+                 area.commit();
+             });
+             return std::function<void()>([] {});
+         },
+         true, true},
+    };
+    for (const Case &c : cases) {
+        xbasetest::TempDir dir;
+        const auto path = makeTable(dir);
+        const auto index = companionPath(path, ".CDX");
+        LogLines log;
+        std::function<void()> closeOther;
+        {
+            WorkArea area(path, kShared);
+            WorkAreaOrders orders(area);
+            closeOther = c.open(path);
+            area.goTo(7);
+            area.put("NUM", 999.0);
+            area.commit();
+            EXPECT_EQ(mark(index), kMarked) << c.other << ": the first change did not mark the index";
+        }
+        EXPECT_EQ(mark(index), c.otherChanges ? kMarked : kCleared) << c.other << ", after our close";
+        closeOther();
+        EXPECT_EQ(mark(index) == kMarked, c.checkExpected) << c.other << ", after both closed";
+        EXPECT_EQ(sessions(index), c.checkExpected ? 1u : 0u) << c.other;
+        EXPECT_TRUE(log.lines.empty()) << c.other << ": " << log.lines.front();
+
+        {
+            // After the check the open counts itself in place of the dead session, and its
+            // clean close ends the count.
+            WorkArea again(path, kShared);
+            WorkAreaOrders againOrders(again);
+            if (c.checkExpected) {
+                ASSERT_EQ(log.lines.size(), 1u) << c.other;
+                EXPECT_NE(log.lines.front().find("alle stimmen mit ihr überein"), std::string::npos) << log.lines.front();
+                EXPECT_EQ(sessions(index), 1u) << c.other;
+            } else {
+                EXPECT_TRUE(log.lines.empty()) << c.other << ": " << log.lines.front();
+            }
+            expectEverySeekRight(again, againOrders, c.other);
+        }
+        EXPECT_EQ(mark(index), kCleared) << c.other << ", after the open after both";
+        EXPECT_EQ(sessions(index), 0u) << c.other;
     }
-    EXPECT_EQ(mark(index), kCleared) << "a session without changes marked the index";
+}
 
-    auto first = std::make_unique<WorkArea>(path, kShared);
-    auto firstOrders = std::make_unique<WorkAreaOrders>(*first);
-    first->goTo(7);
-    first->put("NUM", 999.0);
-    first->commit();
-    EXPECT_EQ(mark(index), kMarked) << "the first change did not mark the index";
+// The indexes' clean close needs the table open: a work area closed or destroyed before its
+// orders closes them first, and the next open finds nothing to check.
+TEST(UncleanEnd, AWorkAreaEndedBeforeItsOrdersStillClosesCleanly)
+{
+    const std::vector<std::pair<const char *, std::function<void(std::unique_ptr<WorkArea> &)>>> endings = {
+        {"close()", [](std::unique_ptr<WorkArea> &area) { area->close(); }},
+        {"destroyed", [](std::unique_ptr<WorkArea> &area) { area.reset(); }},
+    };
+    for (const auto &[ending, end] : endings) {
+        xbasetest::TempDir dir;
+        const auto path = makeTable(dir);
+        const auto index = companionPath(path, ".CDX");
+        auto area = std::make_unique<WorkArea>(path, kShared);
+        auto orders = std::make_unique<WorkAreaOrders>(*area);
+        area->goTo(4);
+        area->put("CODE", std::string("Q4"));
+        area->commit();
+        area->goTo(6); // a change still pending is committed with its keys
+        area->put("CODE", std::string("Q6"));
+        end(area);
+        orders.reset();
+        area.reset();
+        EXPECT_EQ(mark(index), kCleared) << ending;
+        EXPECT_EQ(sessions(index), 0u) << ending;
 
-    auto second = std::make_unique<WorkArea>(path, kShared);
-    auto secondOrders = std::make_unique<WorkAreaOrders>(*second);
-    firstOrders.reset();
-    first.reset();
-    EXPECT_EQ(mark(index), kMarked) << "a close cleared the mark while another program had the table open";
-    expectEverySeekRight(*second, *secondOrders, "the second program");
-    secondOrders.reset();
-    second.reset();
-    EXPECT_EQ(mark(index), kCleared) << "the last close left the mark";
-    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
-
-    WorkArea again(path, kShared);
-    WorkAreaOrders againOrders(again);
-    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+        LogLines log;
+        WorkArea again(path, kShared);
+        WorkAreaOrders againOrders(again);
+        EXPECT_TRUE(log.lines.empty()) << ending << ": " << log.lines.front();
+        expectEverySeekRight(again, againOrders, ending);
+        againOrders.setOrder("CODE");
+        EXPECT_TRUE(againOrders.seek("Q6", SeekMatch::Exact)) << ending;
+    }
 }
