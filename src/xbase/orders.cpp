@@ -31,6 +31,7 @@
 #include "xbase/errors.h"
 #include "xbase/file.h"
 #include "xbase/log.h"
+#include "xbase/memocheck.h"
 
 #include <algorithm>
 
@@ -234,6 +235,7 @@ void WorkAreaOrders::verifyAfterUncleanEnd(CdxFile &file)
         return;
     const auto verify = [&] {
         const IndexLock locked(file, m_area.isReadOnly() ? LockType::Read : LockType::Write);
+        checkMemoPointers(m_area);
         file.refresh(m_records.get());
         const std::vector<std::string> rebuilt = file.verify(*m_records);
         std::string outcome = "alle stimmen mit ihr überein";
