@@ -734,8 +734,13 @@ bool MYSERVER::CLOSE()
     // the area's close: the program was told it failed.
     const bool ok = attempt([&] {
         const std::optional<xbase::OperationalError> dropped = m_area->dropFailedChange();
-        m_area->commit();
-        m_orders->flush();
+        try {
+            m_area->commit();
+            m_orders->flush();
+        } catch (const std::exception &) {
+            if (!dropped) // else the lost change is what the status must tell
+                throw;
+        }
         if (dropped)
             throw *dropped;
     });

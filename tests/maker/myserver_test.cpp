@@ -327,8 +327,10 @@ TEST_F(MyServerTest, CloseDropsAChangeWhoseCommitFailedAndSaysSo)
         ASSERT_TRUE(dbf.open(QIODevice::ReadOnly));
         EXPECT_EQ(dbf.readAll(), tableBefore);
         dbf.close();
-        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
-        EXPECT_TRUE(lines[0].contains("PROJEKTE.DBF") && lines[0].contains("verworfen")) << lines[0].toStdString();
+        // Beside it, the index rebuilt after its failed writes.
+        const QStringList dropped = lines.filter("verworfen");
+        ASSERT_EQ(dropped.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(dropped[0].contains("PROJEKTE.DBF")) << dropped[0].toStdString();
         if (!unreadableTag) {
             MYSERVER after("PROJEKTE");
             ASSERT_TRUE(after.SETORDER("NAME"));
