@@ -1,6 +1,7 @@
 #include "xbase/memocheck.h"
 
 #include "xbase/dbffile.h"
+#include "xbase/errors.h"
 #include "xbase/fieldcodec.h"
 #include "xbase/log.h"
 #include "xbase/workarea.h"
@@ -27,7 +28,12 @@ std::vector<std::uint32_t> clearMemoPointersPastTheEnd(DbfFile &table)
         bool changed = false;
         for (const Field *f : memoFields) {
             const codec::Place place{table.path(), table.recordOffset(recno) + f->offset};
-            const std::uint32_t block = codec::memoBlock(*f, std::string_view(record).substr(f->offset, f->length), place);
+            std::uint32_t block = 0;
+            try {
+                block = codec::memoBlock(*f, std::string_view(record).substr(f->offset, f->length), place);
+            } catch (const CorruptFile &) { // no block number at all: reading it reports the damage
+                continue;
+            }
             if (block != 0 && !memo->holds(block)) {
                 codec::setMemoBlock(*f, record.data() + f->offset, 0);
                 changed = true;

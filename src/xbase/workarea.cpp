@@ -442,19 +442,21 @@ void WorkArea::load(std::uint32_t recno)
 }
 
 // Loads a record of the count as this area last read it; false when another program's
-// append in flight then has been taken back since, so the table ends before it.
+// append in flight then has been taken back since, so the table ends before it. (Its next
+// append may have brought the count back up meanwhile: the record is read again.)
 bool WorkArea::loadUnlessTakenBack(std::uint32_t recno)
 {
-    try {
-        load(recno);
-        return true;
-    } catch (const OperationalError &e) {
-        if (e.kind() != OperationalError::Kind::NotFound || !isShared())
-            throw;
-        m_table->reloadRecordCount();
-        if (recno <= recordCount())
-            throw;
-        return false;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            load(recno);
+            return true;
+        } catch (const OperationalError &e) {
+            if (e.kind() != OperationalError::Kind::NotFound || !isShared() || attempt == 10)
+                throw;
+            m_table->reloadRecordCount();
+            if (recno > recordCount())
+                return false;
+        }
     }
 }
 
