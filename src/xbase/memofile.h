@@ -27,7 +27,6 @@ public:
     static void createFpt(const std::filesystem::path &path);
 
     virtual MemoKind kind() const = 0;
-    const std::filesystem::path &path() const { return m_file.path(); }
     // Throws CorruptFile when the block number or the stored length points outside the file.
     virtual std::string read(std::uint32_t block) const = 0;
     // What the memo writes of one change of a record altered, to be put back when the change
