@@ -181,7 +181,11 @@ void MYCOMDBSERVER::declareMembers()
 {
     addMethod("FIELDGET", 1, 1, [this](const Arguments &a) {
         requireField(a.at(0).text());
-        return valueOf(FIELDGET(a.at(0).text()));
+        const Value value = valueOf(FIELDGET(a.at(0).text()));
+        // A field that cannot be read (a memo outside its memo file) is no empty value.
+        if (STATUSKIND() != maker::ServerError::None)
+            throw AutomationError(AutomationError::Kind::MemberFailed, STATUS());
+        return value;
     });
     addMethod("FIELDPUT", 2, 2, [this](const Arguments &a) {
         requireField(a.at(0).text());

@@ -20,8 +20,8 @@ namespace core {
 // Exposed with the table server's names: properties EOF BOF RECNO FOUND DELETED LASTREC
 // RECCOUNT FCOUNT USED STATUS ORDER; methods FIELDGET FIELDPUT (answers the server) FIELDNAME
 // FIELDPOS GOTOP GOBOTTOM SKIP GOTO SEEK SETORDER APPEND COMMIT DELETE RECALL RLOCK UNLOCK CLOSE
-// (each answers whether it succeeded). A field that does not exist, and a value a field cannot
-// take, are errors.
+// (each answers whether it succeeded). A field that does not exist, a field that cannot be read
+// (a damaged memo) and a value a field cannot take are errors.
 class MYCOMDBSERVER : public maker::MYSERVER,
                       public platform::automation::Dispatch,
                       public std::enable_shared_from_this<MYCOMDBSERVER>

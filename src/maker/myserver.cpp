@@ -730,12 +730,30 @@ bool MYSERVER::CLOSE()
     if (!m_area)
         return true;
     notify(Notification::Closing);
+    // A change whose commit failed is dropped first, not tried again by the orders' end or
+    // the area's close: the program was told it failed.
     const bool ok = attempt([&] {
-        m_area->commit();
-        m_orders->flush();
+        const std::optional<xbase::OperationalError> dropped = m_area->dropFailedChange();
+        try {
+            m_area->commit();
+            m_orders->flush();
+        } catch (const std::exception &) {
+            if (!dropped) // else the lost change is what the status must tell
+                throw;
+        }
+        if (dropped)
+            throw *dropped;
     });
     m_orders.reset();
-    const bool closed = attempt([&] { m_area->close(); });
+    bool closed = false;
+    if (ok) {
+        closed = attempt([&] { m_area->close(); });
+    } else {
+        try {
+            m_area->close();
+        } catch (const std::exception &) { // the status keeps the first failure
+        }
+    }
     m_area.reset();
     return ok && closed;
 }

@@ -509,14 +509,30 @@ const char *DbfFile::readAhead(std::uint32_t recno) const
         const std::size_t got = m_file.readAt(recordOffset(first), m_window.data(), m_window.size());
         if (got != m_window.size()) {
             m_windowCount = 0;
-            throw CorruptFile(m_file.path().string(), recordOffset(first) + got,
-                              "record " + std::to_string(recno) + " ends past the end of the file");
+            const std::uint32_t whole = std::uint32_t(got / length);
+            if (recno - first >= whole)
+                recordMissing(recno, recordOffset(first) + got);
+            count = whole; // the records behind it went meanwhile (see recordMissing)
         }
         m_windowFirst = first;
         m_windowCount = count;
     }
     m_lastRead = recno;
     return m_window.data() + std::size_t(recno - m_windowFirst) * length;
+}
+
+// A record the count takes in but the file does not hold whole. On a shared table whose file
+// now ends before it, that is no damage: the count was read while another program appended
+// the record and that append was taken back since (it lowers the count, then cuts the file),
+// or that program ended between raising the count and writing its record. A count ahead of
+// the file goes by the file, so the record is not there: reloadRecordCount() says so.
+void DbfFile::recordMissing(std::uint32_t recno, std::uint64_t offset) const
+{
+    if (m_file.sharing() == Sharing::Shared && recordOffset(recno) + m_header.recordLength > m_file.size())
+        throw OperationalError(OperationalError::Kind::NotFound,
+                               "record " + std::to_string(recno) + " is no longer in " + path().string());
+    throw CorruptFile(m_file.path().string(), offset,
+                      "record " + std::to_string(recno) + " ends past the end of the file");
 }
 
 void DbfFile::writeRecord(std::uint32_t recno, std::string_view record)

@@ -68,7 +68,9 @@ public:
 
     // Byte offset of record `recno` (1-based) in the file, for error reports.
     std::uint64_t recordOffset(std::uint32_t recno) const;
-    // Copies record `recno` (1..recordCount) into `out` (recordLength bytes).
+    // Copies record `recno` (1..recordCount) into `out` (recordLength bytes). On a shared
+    // table a record the file no longer holds (another program's append, taken back after this
+    // handle read the count) is an OperationalError (NotFound), not damage.
     void readRecord(std::uint32_t recno, char *out) const;
     // Record `recno` where this handle keeps it (read ahead or cached), without a copy;
     // valid until the next read, write or dropReadAhead() through this handle.
@@ -121,6 +123,7 @@ private:
     bool cacheable() const { return m_file.sharing() == Sharing::Exclusive || m_fileLocked; }
     const char *readCached(std::uint32_t recno) const;
     const char *readAhead(std::uint32_t recno) const;
+    [[noreturn]] void recordMissing(std::uint32_t recno, std::uint64_t offset) const;
     void dropCache() const;
     void touchHeader();
     void writeRecordCount();

@@ -103,6 +103,28 @@ public:
         writeNextFree(m_firstBlock, 0);
     }
 
+    bool holds(std::uint32_t block) const override
+    {
+        try {
+            std::uint32_t length = 0;
+            locate(block, length);
+            return true;
+        } catch (const CorruptFile &) {
+            return false;
+        }
+    }
+
+    void claimUpToTheEnd() override
+    {
+        const MemoLock lock(m_file);
+        unsigned char stored[4];
+        if (m_file.readAt(kFptOffNextFree, stored, sizeof stored) != sizeof stored)
+            return;
+        const std::uint64_t end = (m_file.size() + m_blockSize - 1) / m_blockSize;
+        if (readBe32(stored) < end && end <= 0xFFFFFFFFu)
+            writeNextFree(end, 0);
+    }
+
 private:
     std::uint32_t writeLocked(std::uint32_t oldBlock, std::string_view data, Extent &undo)
     {
@@ -247,6 +269,10 @@ public:
         throw OperationalError(OperationalError::Kind::Unsupported,
                                m_file.path().string() + ": dBASE III memo files are read only; convert the table");
     }
+
+    bool holds(std::uint32_t block) const override { return block != 0 && std::uint64_t(block) * kDbtBlockSize < m_file.size(); }
+
+    void claimUpToTheEnd() override {} // nothing is ever written into it
 };
 
 } // namespace

@@ -45,6 +45,12 @@ public:
     virtual std::uint32_t write(std::uint32_t oldBlock, std::string_view data, Extent &undo) = 0;
     // Drops every memo (the table was emptied).
     virtual void clear() = 0;
+    // Whether a memo begins at `block` and ends inside the file.
+    virtual bool holds(std::uint32_t block) const = 0;
+    // Raises the header's next free block to the file's end where it lies before it: after a
+    // power loss the header can come back older than the memos behind it, which other
+    // programs would then hand out again.
+    virtual void claimUpToTheEnd() = 0;
     // Puts back what the writes recorded in `undo` altered: the old memos' bytes, and, unless
     // another program has allocated blocks behind this handle's since, the file's size and
     // header (else the new memos' blocks are merely left unused).

@@ -31,6 +31,7 @@
 #include "xbase/errors.h"
 #include "xbase/file.h"
 #include "xbase/log.h"
+#include "xbase/memocheck.h"
 
 #include <algorithm>
 
@@ -253,6 +254,7 @@ void WorkAreaOrders::verifyAfterUncleanEnd(CdxFile &file)
         const IndexLock locked(file, writing ? LockType::Write : LockType::Read);
         if (file.sessionsElsewhere() || m_area.recordLockedElsewhere())
             return;
+        checkMemoPointers(m_area);
         file.refresh(m_records.get());
         const std::vector<std::string> rebuilt = file.verify(*m_records);
         std::string outcome = "alle stimmen mit ihr überein";

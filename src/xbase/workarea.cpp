@@ -29,6 +29,8 @@
 #include "xbase/errors.h"
 #include "xbase/fieldcodec.h"
 #include "xbase/format.h"
+#include "xbase/log.h"
+#include "xbase/memocheck.h"
 
 #include <algorithm>
 #include <atomic>
@@ -324,6 +326,17 @@ void WorkArea::commit()
 {
     if (!m_dirty)
         return;
+    try {
+        commitPending();
+    } catch (...) {
+        m_commitFailed = true;
+        throw;
+    }
+    m_commitFailed = false;
+}
+
+void WorkArea::commitPending()
+{
     if (m_appending) {
         const std::uint32_t recno = appendWhole(m_record, m_pendingMemos, true);
         for (const auto &[index, bytes] : m_pendingMemos)
@@ -392,7 +405,7 @@ void WorkArea::commitChange()
 void WorkArea::refresh()
 {
     m_pendingMemos.clear();
-    m_dirty = false;
+    m_dirty = m_commitFailed = false;
     m_table->dropReadAhead();
     if (std::exchange(m_appending, false)) {
         m_table->reloadRecordCount();
@@ -428,6 +441,25 @@ void WorkArea::load(std::uint32_t recno)
     m_recno = recno;
 }
 
+// Loads a record of the count as this area last read it; false when another program's
+// append in flight then has been taken back since, so the table ends before it. (Its next
+// append may have brought the count back up meanwhile: the record is read again.)
+bool WorkArea::loadUnlessTakenBack(std::uint32_t recno)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            load(recno);
+            return true;
+        } catch (const OperationalError &e) {
+            if (e.kind() != OperationalError::Kind::NotFound || !isShared() || attempt == 10)
+                throw;
+            m_table->reloadRecordCount();
+            if (recno > recordCount())
+                return false;
+        }
+    }
+}
+
 void WorkArea::standOnPhantom()
 {
     m_memosRead.clear();
@@ -440,7 +472,15 @@ void WorkArea::standOnPhantom()
 bool WorkArea::settle(std::uint32_t recno, bool forward)
 {
     while (recno != 0) {
-        load(recno);
+        if (!loadUnlessTakenBack(recno)) {
+            // Nothing follows an append taken back; backwards, the last record of the count
+            // as it is now.
+            const std::uint32_t last = forward ? 0 : m_order->last();
+            if (last >= recno)
+                return false;
+            recno = last;
+            continue;
+        }
         if (!hidden())
             return true;
         recno = forward ? m_order->next(recno) : m_order->previous(recno);
@@ -796,10 +836,33 @@ void WorkArea::zap()
     goTop();
 }
 
+std::optional<OperationalError> WorkArea::dropFailedChange()
+{
+    if (!m_dirty || !m_commitFailed)
+        return std::nullopt;
+    const std::string what = m_appending ? "the new record" : "the change of record " + std::to_string(m_recno);
+    logLine("Tabelle " + path().string() + ": "
+            + (m_appending ? "der neue Datensatz, dessen Schreiben fehlgeschlagen war, wurde verworfen"
+                           : "die Änderung von Datensatz " + std::to_string(m_recno)
+                                 + ", deren Schreiben fehlgeschlagen war, wurde verworfen"));
+    refresh();
+    return OperationalError(OperationalError::Kind::Io,
+                            what + " of " + path().string() + " could not be written and was dropped");
+}
+
+std::vector<std::uint32_t> WorkArea::clearMemoPointersPastTheEnd()
+{
+    std::vector<std::uint32_t> cleared = xbase::clearMemoPointersPastTheEnd(*m_table);
+    if (!m_dirty && !m_eof && std::count(cleared.begin(), cleared.end(), m_recno) != 0)
+        load(m_recno);
+    return cleared;
+}
+
 void WorkArea::close()
 {
     if (!m_table)
         return;
+    const std::optional<OperationalError> dropped = dropFailedChange();
     commit();
     // Indexes close first, whatever the order their owner ends them in: their clean close
     // needs the table open.
@@ -808,6 +871,8 @@ void WorkArea::close()
     m_lockedRecords.clear();
     m_fileLocked = false;
     m_table->close();
+    if (dropped)
+        throw *dropped;
 }
 
 bool WorkArea::lockRecord(std::uint32_t recno)

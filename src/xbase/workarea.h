@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xbase/dbffile.h"
+#include "xbase/errors.h"
 #include "xbase/field.h"
 #include "xbase/file.h"
 #include "xbase/value.h"
@@ -162,6 +163,11 @@ public:
     // written) is taken back whole before the error goes on: table, memo file and indexes
     // are as before it, and the area keeps the change (dirty()) for a retry or refresh().
     void commit();
+    // Drops a pending change whose last commit failed, as refresh() would, and logs it;
+    // answers the error to report then. Closing calls it before anything else commits, so
+    // a change the program was told had failed never reaches the table unasked (and never
+    // without its keys, once the indexes have let go of the area).
+    std::optional<OperationalError> dropFailedChange();
     // Reads the current record again, dropping pending changes.
     void refresh();
     void deleteRecord();
@@ -188,6 +194,8 @@ public:
     // Remove deleted records / all records. Only on a table opened exclusively.
     void pack();
     void zap();
+    // Commits a pending change, except one whose commit failed: that is dropped
+    // (dropFailedChange()) and, once the table is closed, reported as an OperationalError.
     void close();
 
     // Locks for programs sharing the table (format.h). A lock another handle holds is
@@ -208,6 +216,10 @@ public:
     void syncData() { m_table->syncData(); }
     std::vector<std::uint32_t> lockedRecords() const;
 
+    // For the check after an unclean end (memocheck.h), alone with the table: clears memo
+    // pointers past the memo file's end; answers the records cleared.
+    std::vector<std::uint32_t> clearMemoPointersPastTheEnd();
+
     // Hooks for the index layer.
     // Whether the table has its production index, as the header tells other programs.
     void setStructuralIndex(bool present) { m_table->setStructuralIndex(present); }
@@ -227,6 +239,7 @@ private:
     void requireWritable(const char *operation) const;
     void requireExclusive(const char *operation) const;
     void load(std::uint32_t recno);
+    bool loadUnlessTakenBack(std::uint32_t recno);
     void standOnPhantom();
     bool hidden() const { return deletedHidden() && deleted(); }
     bool settle(std::uint32_t recno, bool forward);
@@ -237,6 +250,7 @@ private:
     std::uint32_t appendWhole(std::string &record, const std::map<std::size_t, std::string> &memos, bool keepLock);
     void tellChange();
     void takeBackAppend(std::uint32_t recno, const std::optional<MemoFile::Extent> &memoExtent, bool told);
+    void commitPending();
     void commitChange();
 
     class NaturalOrder final : public RecordOrder
@@ -266,6 +280,7 @@ private:
     // record's bytes as they were.
     mutable std::map<std::size_t, std::string> m_memosRead;
     bool m_dirty = false;
+    bool m_commitFailed = false; // the last commit of the pending change failed
     bool m_appending = false; // the buffer is a new record, not yet in the table
     std::set<std::uint32_t> m_lockedRecords;
     bool m_fileLocked = false;

@@ -530,6 +530,38 @@ TEST_F(AutomationRequests, CreateDbAndOpenDbGiveTablesWithDatesAndLogicalsAsText
     EXPECT_TRUE(logged.at(3).startsWith("ActiveX-Fehler OPENDB (MemberFailed): the table cannot be opened"));
 }
 
+// A memo that cannot be read (its block lies outside the memo file, as a memo file put back
+// from before it leaves it) fails FIELDGET with the reason, as a bad FIELDPUT fails; it is
+// no empty text. The next field read answers again.
+TEST_F(AutomationRequests, FieldGetOfAMemoOutsideItsMemoFileFailsWithTheReason)
+{
+    ready();
+    const QString table = m_installation.dbk() + "/NOTIZEN.DBF";
+    ASSERT_TRUE(maker::MYSERVER::CREATE(table, {{"CODE_NR", "C", 10, 0}, {"NOTIZ", "M", 10, 0}}));
+    QFile memo(m_installation.dbk() + "/NOTIZEN.FPT");
+    ASSERT_TRUE(memo.open(QIODevice::ReadOnly));
+    const QByteArray emptyMemoFile = memo.readAll();
+    memo.close();
+    {
+        maker::MYSERVER writer(table);
+        ASSERT_TRUE(writer.APPEND());
+        ASSERT_TRUE(writer.FIELDPUT("CODE_NR", "4711"));
+        ASSERT_TRUE(writer.FIELDPUT("NOTIZ", "Grünfläche am Bach"));
+        ASSERT_TRUE(writer.COMMIT()) << writer.STATUS().toStdString();
+    }
+    ASSERT_TRUE(memo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    memo.write(emptyMemoFile);
+    memo.close();
+
+    const auto server = call("OPENDB", {table}).object();
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->invoke("GOTOP", {}), Value(true));
+    QString message;
+    EXPECT_EQ(testsupport::errorKindOf([&] { server->invoke("FIELDGET", {"NOTIZ"}); }, &message), Kind::MemberFailed);
+    EXPECT_TRUE(message.contains("NOTIZEN.FPT") && message.contains("outside the memo file")) << message.toStdString();
+    EXPECT_EQ(server->invoke("FIELDGET", {"CODE_NR"}).text().trimmed(), "4711");
+}
+
 TEST_F(AutomationRequests, OpenDbRefusesNamesAFileSystemCannotTakeAndBoundsTablesPerClient)
 {
     ready();

@@ -1,11 +1,13 @@
 #include "maker/myserver.h"
 #include "support/tempinstallation.h"
+#include "xbase/filesizelimit.h"
 
 #include <QDate>
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace maker;
 
@@ -271,6 +273,71 @@ TEST_F(MyServerTest, ARepairedIndexIsToldToTheTableLog)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains("PROJEKTE.CDX")) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("neu aufgebaut"))) << lines[0].toStdString();
+}
+
+// A change whose commit failed is dropped at CLOSE, which says so (status and log), and never
+// reaches the table later without its keys: a replace reported failed on a full disk (still
+// full at the close) and an append refused because the tag's expression cannot be read.
+TEST_F(MyServerTest, CloseDropsAChangeWhoseCommitFailedAndSaysSo)
+{
+    for (const bool unreadableTag : {false, true}) {
+        SCOPED_TRACE(unreadableTag ? "append, unreadable tag" : "replace, full disk");
+        ASSERT_TRUE(MYSERVER::CREATE("PROJEKTE", {{"P_NR", "N", 8, 0}, {"P_NAME", "C", 20, 0}}));
+        {
+            MYSERVER server("PROJEKTE");
+            addProject(server, 1, "Hausbau");
+            ASSERT_TRUE(server.CREATEORDER("NAME", "PROJEKTE", "UPPER(P_NAME)"));
+        }
+        const QString cdxPath = m_install.dbk() + "/PROJEKTE.CDX";
+        if (unreadableTag) {
+            QFile cdx(cdxPath);
+            ASSERT_TRUE(cdx.open(QIODevice::ReadWrite));
+            QByteArray bytes = cdx.readAll();
+            const qsizetype at = bytes.indexOf("UPPER(P_NAME)");
+            ASSERT_GE(at, 0);
+            bytes.replace(at, 13, QByteArray("((((((", 6) + QByteArray(7, '\0'));
+            cdx.seek(0);
+            cdx.write(bytes);
+        }
+        QFile dbf(m_install.dbk() + "/PROJEKTE.DBF");
+        ASSERT_TRUE(dbf.open(QIODevice::ReadOnly));
+        const QByteArray tableBefore = dbf.readAll();
+        dbf.close();
+
+        QStringList lines;
+        {
+            std::optional<xbasetest::FileSizeLimit> full;
+            MYSERVER server("PROJEKTE");
+            ASSERT_TRUE(server.USED()) << server.STATUS().toStdString();
+            MYSERVER::setTableLog([&](const QString &line) { lines.append(line); });
+            if (unreadableTag) {
+                ASSERT_TRUE(server.APPEND());
+                ASSERT_TRUE(server.FIELDPUT("P_NAME", "Neubau"));
+            } else {
+                ASSERT_TRUE(server.FIELDPUT("P_NAME", "Umbau"));
+                full.emplace(1024); // the table fits, the index does not
+            }
+            EXPECT_FALSE(server.SAVERECORD());
+            EXPECT_FALSE(server.SAVERECORD()); // reported failed twice
+            EXPECT_FALSE(server.CLOSE());
+            EXPECT_EQ(server.STATUSKIND(), ServerError::Failed);
+            EXPECT_TRUE(server.STATUS().contains("dropped")) << server.STATUS().toStdString();
+        }
+        MYSERVER::setTableLog({});
+        ASSERT_TRUE(dbf.open(QIODevice::ReadOnly));
+        EXPECT_EQ(dbf.readAll(), tableBefore);
+        dbf.close();
+        // Beside it, the index rebuilt after its failed writes.
+        const QStringList dropped = lines.filter("verworfen");
+        ASSERT_EQ(dropped.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(dropped[0].contains("PROJEKTE.DBF")) << dropped[0].toStdString();
+        if (!unreadableTag) {
+            MYSERVER after("PROJEKTE");
+            ASSERT_TRUE(after.SETORDER("NAME"));
+            EXPECT_TRUE(after.SEEK("HAUSBAU", true));
+            EXPECT_FALSE(after.SEEK("UMBAU"));
+        }
+    }
 }
 
 // What a planner is told of a failure: the German text of its kind and the file concerned,

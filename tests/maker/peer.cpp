@@ -9,6 +9,10 @@
 //   peer DIR appendeach TABLE PREFIX     until killed: open the table (as soon as it can be
 //                                        opened), append one record, close it, pause 2 ms;
 //                                        "committed N" after each close
+//   peer DIR appendfailing TABLE         until killed: append a record whose index write
+//                                        fails (a file size limit), taken back; then change
+//                                        record 1 with the limit lifted (the index is
+//                                        rebuilt); "failed N" after each failed append
 //   peer DIR hold TABLE shared|exclusive open, print "open", wait for a line on stdin
 //   peer DIR newid KEY COUNT             COUNT numbers of the counter KEY, one a line
 //   peer DIR put TABLE RECNO FIELD TEXT  write TEXT into FIELD of record RECNO
@@ -19,6 +23,7 @@
 #include "maker/dbautoinc.h"
 #include "maker/myserver.h"
 #include "xbase/cdx.h"
+#include "xbase/filesizelimit.h"
 
 #include <chrono>
 #include <csignal>
@@ -105,6 +110,27 @@ int main(int argc, char **argv)
             }
             std::cout << "committed " << n << std::endl;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    if (command == "appendfailing" && argc == 4) {
+        MYSERVER server(table);
+        if (!server.USED())
+            return failed(server.STATUS());
+        waitForGo();
+        for (long n = 1;; ++n) {
+            if (!server.GOTO(1) || !server.FIELDPUT("N", double(n % 1000)) || !server.SAVERECORD())
+                return failed(server.STATUS());
+            if (!server.APPEND() || !server.FIELDPUT("KEY", QStringLiteral("F%1").arg(n)))
+                return failed(server.STATUS());
+            bool written = false;
+            {
+                const xbasetest::FileSizeLimit full(1024); // the table fits, the index does not
+                written = server.SAVERECORD();
+            }
+            if (written)
+                return failed(QStringLiteral("an append went through the file size limit"));
+            server.REFRESH();
+            std::cout << "failed " << n << std::endl;
         }
     }
     if (command == "hold" && argc == 5) {

@@ -227,6 +227,42 @@ TEST_F(SharingTest, OpeningATableWhileTwoProgramsAppendNeverSeesADamagedTable)
     EXPECT_GT(lastCount, 2u); // the appends went on meanwhile
 }
 
+// Another program's appends fail on a full disk and are taken back (the count lowered, then the
+// file cut) while this one opens the table and walks it: a count read while such an append was
+// in flight never makes the table look damaged, neither to a work area walking by record number
+// nor through the table server. (A walk may pass the record in flight before its take-back.)
+TEST_F(SharingTest, OpeningWhileAnotherProgramsAppendsAreTakenBackNeverSeesADamagedTable)
+{
+    {
+        MYSERVER table("GETEILT");
+        ASSERT_TRUE(table.APPEND() && table.FIELDPUT("KEY", "A1") && table.COMMIT()) << table.STATUS().toStdString();
+    }
+    Peer writer(m_install.dbk(), {"appendfailing", "GETEILT"});
+    ASSERT_EQ(writer.readLine(), "ready");
+    writer.say("go");
+    ASSERT_EQ(writer.readLine(), "failed 1");
+
+    const std::filesystem::path path = std::filesystem::path(m_install.dbk().toStdString()) / "GETEILT.DBF";
+    for (int i = 0; i < 4000; ++i) {
+        try {
+            xbase::WorkArea area(path);
+            for (area.goTop(); !area.eof(); area.skip())
+                ;
+            area.goBottom();
+            EXPECT_GE(area.recNo(), 1u) << "open " << i;
+        } catch (const std::exception &e) {
+            FAIL() << "open " << i << ": " << e.what();
+        }
+        if (i % 40 != 0)
+            continue;
+        MYSERVER server("GETEILT");
+        ASSERT_TRUE(server.USED()) << "open " << i << ": " << server.STATUS().toStdString();
+        ASSERT_TRUE(server.GOTOP() && server.GOBOTTOM() && server.SKIP())
+            << "open " << i << ": " << server.STATUS().toStdString();
+    }
+    writer.kill();
+}
+
 TEST_F(SharingTest, AProgramKilledInTheMiddleOfAPageSplitLeavesEveryCommittedRecordFoundByEveryTag)
 {
     {

@@ -2,6 +2,7 @@
 // runs full through the file size limit (RLIMIT_FSIZE): writes past it fail as they would on
 // a full disk, and the limit is lifted again for the retry.
 #include "xbase/errors.h"
+#include "xbase/log.h"
 #include "xbase/orders.h"
 #include "xbase/workarea.h"
 
@@ -11,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace xbase;
@@ -233,6 +237,163 @@ TEST(FailedChange, AChangeWhoseIndexCannotBeWrittenLeavesTableMemosAndKeysAsBefo
         after.goTo(c.recno);
         EXPECT_EQ(after.deleted(), c.deletedAfter);
         EXPECT_EQ(std::get<std::string>(after.get("NOTE")), c.noteAfter);
+    }
+}
+
+struct LogLines
+{
+    std::vector<std::string> lines;
+    LogLines()
+    {
+        setLogSink([this](const std::string &line) { lines.push_back(line); });
+    }
+    ~LogLines() { setLogSink(nullptr); }
+};
+
+// A change whose commit failed is dropped at close and the close says so, instead of being
+// written there, possibly after the indexes let go of the area: a replace that failed on a
+// full disk (the disk still full at the close), and an append refused because a tag's
+// expression cannot be read. The area is closed with its orders attached, or the orders end
+// first.
+TEST(FailedChange, AChangeWhoseCommitFailedIsDroppedAtCloseAndNeverWrittenWithoutItsKeys)
+{
+    const struct
+    {
+        const char *name;
+        bool unreadableTag; // else the disk is full
+        bool areaClosedFirst;
+    } cases[] = {
+        {"replace on a full disk, area closed first", false, true},
+        {"replace on a full disk, orders ended first", false, false},
+        {"append refused by an unreadable tag, area closed first", true, true},
+        {"append refused by an unreadable tag, orders ended first", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir / "C.DBF";
+        const auto cdx = dir / "C.CDX";
+        keyTable(path, false);
+        if (c.unreadableTag) {
+            std::string bytes = readBytes(cdx);
+            const std::size_t at = bytes.find("UPPER(KEY)");
+            ASSERT_NE(at, std::string::npos);
+            bytes.replace(at, 10, std::string("((((((\0\0\0\0", 10));
+            writeBytes(cdx, bytes);
+        }
+        const std::string tableBefore = readBytes(path);
+        LogLines log;
+        {
+            std::optional<FileSizeLimit> full;
+            auto area = std::make_unique<WorkArea>(path);
+            auto orders = std::make_unique<WorkAreaOrders>(*area);
+            log.lines.clear(); // the unreadable tag's line at the open
+            if (c.unreadableTag) {
+                area->appendBlank();
+                area->put("KEY", std::string("C"));
+                EXPECT_THROW(area->commit(), CorruptFile);
+            } else {
+                area->goTo(1);
+                area->put("KEY", std::string("Z"));
+                full.emplace(1024); // the table fits, the index does not
+                EXPECT_THROW(area->commit(), OperationalError);
+            }
+            ASSERT_TRUE(area->dirty());
+            if (c.areaClosedFirst) {
+                try {
+                    area->close();
+                    ADD_FAILURE() << "the close did not say that it dropped the change";
+                } catch (const OperationalError &e) {
+                    EXPECT_NE(std::string(e.what()).find("dropped"), std::string::npos) << e.what();
+                }
+            }
+            orders.reset();
+            area.reset();
+        }
+        EXPECT_EQ(readBytes(path), tableBefore);
+        // Beside it the orders' end may have logged its retry's rebuild of the index.
+        const auto dropped = std::find_if(log.lines.begin(), log.lines.end(), [](const std::string &line) {
+            return line.find("verworfen") != std::string::npos;
+        });
+        ASSERT_NE(dropped, log.lines.end());
+        EXPECT_NE(dropped->find(path.string()), std::string::npos) << *dropped;
+        EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                                [](const std::string &line) { return line.find("verworfen") != std::string::npos; }),
+                  1);
+        if (!c.unreadableTag) {
+            EXPECT_EQ(keys(path), (std::vector<std::string>{"B", "D"}));
+        }
+    }
+}
+
+// Indexes that cannot be written: each shared change fails after the table holds it, and
+// `inFlight` runs while it does, before the take-back.
+class UnwritableIndex : public IndexMaintainer
+{
+public:
+    std::function<void()> inFlight;
+    void recordAppended(std::uint32_t, std::string_view) override {}
+    void changeTakenBack(std::uint32_t) override {}
+    void recordChanged(std::uint32_t, std::string_view, std::string_view) override {}
+    void recordsRenumbered() override {}
+    void sharedChangeEnds(const std::function<void()> &takeBack) override
+    {
+        inFlight();
+        takeBack();
+        throw OperationalError(OperationalError::Kind::Io, "the index cannot be written");
+    }
+};
+
+// Another handle read the count while an append was in flight, and the append was taken back
+// before it read the record: the table ends there, it is not damaged. Forwards (the walk reads
+// ahead to the count), backwards and at the bottom.
+TEST(FailedAppend, ACountReadWhileAnAppendWasInFlightDoesNotMakeTheTableLookDamaged)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(WorkArea &)> move;
+        std::uint32_t recno; // where the reader stands afterwards (3 = the end)
+    } cases[] = {
+        {"skip forward", [](WorkArea &area) { area.skip(); }, 3},
+        {"skip back from the end", [](WorkArea &area) { area.skip(-1); }, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir / "T.DBF";
+        WorkArea::create(path, {{"KEY", 'C', 10, 0}});
+        {
+            WorkArea area(path);
+            for (const char *key : {"A", "B"}) {
+                area.appendBlank();
+                area.put("KEY", std::string(key));
+            }
+        }
+        WorkArea writer(path);
+        WorkArea reader(path);
+        UnwritableIndex index;
+        writer.setIndexMaintainer(&index);
+        index.inFlight = [&] {
+            if (c.recno == 3) {
+                reader.goTop(); // the count now takes in record 3
+                reader.skip();
+                EXPECT_EQ(reader.recNo(), 2u);
+            } else {
+                reader.goBottom();
+                EXPECT_EQ(reader.recNo(), 3u);
+                reader.skip(); // at the end, past record 3
+            }
+        };
+        writer.appendBlank();
+        writer.put("KEY", std::string("C"));
+        EXPECT_THROW(writer.commit(), OperationalError);
+        writer.setIndexMaintainer(nullptr);
+        EXPECT_NO_THROW(c.move(reader));
+        EXPECT_EQ(reader.recNo(), c.recno);
+        EXPECT_EQ(reader.eof(), c.recno == 3);
+        EXPECT_EQ(reader.recordCount(), 2u);
+        writer.refresh();
     }
 }
 

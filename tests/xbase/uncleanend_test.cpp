@@ -367,3 +367,84 @@ TEST(UncleanEnd, AWorkAreaEndedBeforeItsOrdersStillClosesCleanly)
         EXPECT_TRUE(againOrders.seek("Q6", SeekMatch::Exact)) << ending;
     }
 }
+
+// A memo file that comes back from before the memos a killed writer wrote (a new memo, a
+// longer one replacing another): the next open alone with the table finds the records that
+// point past the memo file's end, clears their pointers and says so, so the memo another
+// record gets next is not shown as theirs, and a change of their memo does not overwrite it.
+// A memo file whose header alone comes back older keeps every memo; its next free block is
+// raised to its end, so no other program hands those blocks out again.
+TEST(UncleanEnd, MemoPointersPastAnOldMemoFilesEndAreClearedAndNoMemoIsWrittenOverAnother)
+{
+    for (const bool headerOnly : {false, true}) {
+        SCOPED_TRACE(headerOnly ? "old memo header back" : "old memo file back");
+        xbasetest::TempDir dir;
+        const auto path = dir / "NOTES.DBF";
+        const auto memoPath = dir / "NOTES.FPT";
+        WorkArea::create(path, {{"CODE", 'C', 10, 0}, {"NOTE", 'M', 10, 0}});
+        {
+            WorkArea area(path, kExclusive);
+            WorkAreaOrders orders(area);
+            orders.createTag({"CODE", "CODE", "", false, false});
+            for (std::uint32_t n = 1; n <= 10; ++n) {
+                area.appendBlank();
+                area.put("CODE", codeOf(n));
+                if (n <= 6)
+                    area.put("NOTE", "Notiz " + std::to_string(n));
+            }
+        }
+        const std::string oldMemo = xbasetest::readBytes(memoPath);
+        changeAndDie(path, [](WorkArea &area) {
+            area.goTo(9);
+            area.put("NOTE", std::string("Neu 9"));
+            area.goTo(3);
+            area.put("NOTE", std::string(200, 'L'));
+            area.commit();
+        });
+        if (headerOnly) {
+            std::string memo = xbasetest::readBytes(memoPath);
+            memo.replace(0, 512, oldMemo.substr(0, 512));
+            xbasetest::writeBytes(memoPath, memo);
+        } else {
+            xbasetest::writeBytes(memoPath, oldMemo);
+        }
+
+        LogLines log;
+        WorkArea area(path, kShared);
+        WorkAreaOrders orders(area);
+        const auto memoLines = std::count_if(log.lines.begin(), log.lines.end(), [&](const std::string &line) {
+            return line.find(path.string()) != std::string::npos && line.find("Memo") != std::string::npos;
+        });
+        if (headerOnly) {
+            EXPECT_EQ(memoLines, 0);
+            const std::string memo = xbasetest::readBytes(memoPath);
+            const auto byte = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(memo[i])); };
+            EXPECT_EQ(byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3), memo.size() / 64);
+            area.goTo(9);
+            EXPECT_EQ(text(area, "NOTE"), "Neu 9");
+            continue;
+        }
+        ASSERT_EQ(memoLines, 1) << (log.lines.empty() ? "no log line" : log.lines.back());
+        const std::string &line = *std::find_if(log.lines.begin(), log.lines.end(), [](const std::string &l) {
+            return l.find("Memo") != std::string::npos;
+        });
+        EXPECT_NE(line.find("Datensätze 3, 9"), std::string::npos) << line;
+        area.goTo(3);
+        EXPECT_EQ(text(area, "NOTE"), "");
+        area.goTo(7);
+        area.put("NOTE", std::string("Notiz sieben"));
+        area.commit();
+        area.goTo(9);
+        EXPECT_EQ(text(area, "NOTE"), "") << "record 9 shows another record's memo";
+        area.put("NOTE", std::string("x"));
+        area.commit();
+        area.goTo(7);
+        EXPECT_EQ(text(area, "NOTE"), "Notiz sieben");
+        for (std::uint32_t n = 1; n <= 6; ++n) {
+            if (n == 3)
+                continue;
+            area.goTo(n);
+            EXPECT_EQ(text(area, "NOTE"), "Notiz " + std::to_string(n)) << "record " << n;
+        }
+    }
+}
