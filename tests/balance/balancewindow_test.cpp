@@ -558,6 +558,68 @@ TEST_F(BalanceWindowTest, TheSchemaPageSumsTheAreasByTheChosenSchemaAndPrintsThe
     EXPECT_EQ(previewTitle, "Flächenbilanz");
 }
 
+// A group of groups beside a group of areas: Bauflächen is first needed only when the walk
+// over the entries reaches Wohnen's entry, after Grünflächen, so it is the later sibling and
+// comes first on the screen, in the workbook and on paper; every group keeps its total.
+TEST_F(BalanceWindowTest, AGroupOfGroupsComesAsTheWalkOverTheEntriesFirstNeedsIt)
+{
+    testsupport::writeBalanceTable(folder(), "FL", "Plan", 2,
+                                   {{"0901", "Parkanlage", 300, "9A"},
+                                    {"0201", "Gewerbegebiet", 500, "2B"},
+                                    {"0101", "Wohngebiet", 1200, "1A"}});
+    BalanceSchemas schemas;
+    ASSERT_GT(schemas.createSchema("Nutzungsart"), 0);
+    ASSERT_TRUE(schemas.addSumNode(1, "Plangebiet"));
+    ASSERT_TRUE(schemas.addGroup(1, "Plangebiet", "Bauflächen"));
+    ASSERT_TRUE(schemas.addGroup(1, "Bauflächen", "Wohnen"));
+    ASSERT_TRUE(schemas.addGroup(1, "Bauflächen", "Gewerbe"));
+    ASSERT_TRUE(schemas.addGroup(1, "Plangebiet", "Grünflächen"));
+    ASSERT_TRUE(schemas.addArea(1, "Wohnen", {"0101 Wohngebiet", "0101"}, {}));
+    ASSERT_TRUE(schemas.addArea(1, "Gewerbe", {"0201 Gewerbegebiet", "0201"}, {}));
+    ASSERT_TRUE(schemas.addArea(1, "Grünflächen", {"0901 Parkanlage", "0901"}, {}));
+
+    WDTAFLBIL window(nullptr, areaTable());
+    WDTAFLBILSCHEMA *page = window.schemaPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->schemaBox()->currentText(), "Nutzungsart");
+    page->tree()->expandAll();
+    const QStringList expected{"PLANGEBIET    (2000.00 m²)", "BAUFLÄCHEN    (1700.00 m²)", "GEWERBE    (500.00 m²)",
+                               "Gewerbegebiet    (500.00 m²)", "WOHNEN    (1200.00 m²)",
+                               "Wohngebiet    (1200.00 m²)", "GRÜNFLÄCHEN    (300.00 m²)",
+                               "Parkanlage    (300.00 m²)"};
+    const QList<int> levels{1, 2, 3, 4, 3, 4, 2, 3};
+    QStringList onScreen;
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        onScreen << QString((levels[i] - 1) * 2, u' ') + expected[i];
+    EXPECT_EQ(treeLines(*page->tree()), onScreen);
+
+    // The workbook's fourth sheet: from row 5 on, each text in the column of its level.
+    platform::RecordingDesktopOpener desktop;
+    window.PBEXCEL();
+    const QJsonObject sheet = testsupport::readWorkbook(folder() + "Plan.xlsx")["cells"].toObject()["Flächenbilanzschema"].toObject();
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const QString cell = QString(QChar(u'A' + levels[i] - 1)) + QString::number(5 + i);
+        EXPECT_EQ(sheet[cell].toString(), expected[i]) << cell.toStdString();
+    }
+
+    // The print, in the same order.
+    shipTemplates();
+    const QString pdf = folder() + "schema.pdf";
+    platform::reports::Report report = schemaReport(m_install.dbk(), page->rows());
+    ASSERT_TRUE(report.isValid()) << report.errorText().toStdString();
+    ASSERT_TRUE(report.writePdf(pdf, "Flächenbilanz"));
+    const QString text = pdfText(pdf);
+    QStringList printed;
+    for (const QString &line : text.split(u'\n')) {
+        if (line.contains(" m²)"))
+            printed << line.simplified();
+    }
+    QStringList wanted;
+    for (const QString &line : expected)
+        wanted << line.simplified();
+    EXPECT_EQ(printed, wanted) << text.toStdString();
+}
+
 // The texts each balance print is put out under: title, print file, caption, status text.
 TEST(BalancePrintTexts, EachKindHasItsTitlePrintFileCaptionAndStatus)
 {
