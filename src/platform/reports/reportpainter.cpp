@@ -36,12 +36,9 @@ int footerLines(const ReportTemplate &layout)
 // A font no smaller than this is tried when a value is fitted into its column.
 constexpr double kSmallestPoints = 1;
 
-// The text broken at blanks into lines no wider than `width` where the words allow it; a
-// text that fits stays as it is.
+// The text broken at blanks into lines no wider than `width` where the words allow it.
 QStringList wrapAtBlanks(const QString &text, const QFontMetricsF &metrics, double width)
 {
-    if (metrics.horizontalAdvance(text) <= width)
-        return {text};
     QStringList lines;
     QString line;
     for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
@@ -67,7 +64,9 @@ struct FittedText
 
 FittedText fitText(const QString &text, const QFont &font, double width, int maxLines, const QPaintDevice *device)
 {
-    FittedText fitted{font, {}};
+    FittedText fitted{font, {text}};
+    if (QFontMetricsF(font, device).horizontalAdvance(text) <= width)
+        return fitted;
     for (;;) {
         const QFontMetricsF metrics(fitted.font, device);
         fitted.lines = wrapAtBlanks(text, metrics, width);
@@ -205,6 +204,8 @@ private:
         qsizetype tabs = 0;
         while (tabs < text.size() && text[tabs] == u'\t')
             ++tabs;
+        if (tabs == 0)
+            return {text, 0};
         const QFontMetricsF metrics(font, &m_device);
         return {text.mid(tabs), static_cast<double>(tabs * kTabWidthInChars) * metrics.averageCharWidth()};
     }
