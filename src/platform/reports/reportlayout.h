@@ -13,7 +13,8 @@
 namespace platform::reports {
 
 // Turning a template and its rows into pages of lines, without any paint device: the
-// painter only places the lines. Every line is one line of text high.
+// painter only places the lines. A line is one line of text high unless the painter says
+// it needs more (LineHeight).
 
 // A data source of a report under the alias its template names (compared ignoring case).
 struct NamedSource
