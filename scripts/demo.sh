@@ -20,8 +20,9 @@ if [ -z "${BRELVANE_DEMO_PREPARED:-}" ]; then
   "$top/scripts/install-deps.sh"
   echo "Building the program: the first build runs about 350 steps, some 3½ minutes on an idle" \
     "8-core machine, half an hour or more on a busy one (progress below); later builds only what changed."
-  # Only the program and the tools this script starts; the test command builds the tests.
-  BUILD_TARGETS="brelvane cad-standin brelvane-demo-installation" "$top/scripts/build.sh"
+  # Only the program, the tools this script starts and the automation client for the CAD
+  # side's calls; the test command builds the tests.
+  BUILD_TARGETS="brelvane cad-standin brelvane-demo-installation automate" "$top/scripts/build.sh"
   "$build/tools/demo-installation/brelvane-demo-installation" "$installation"
   # As the CAD program's setup registers its automation server: the session bus starts it
   # when the program asks for it (also again after the program restarted it).
@@ -31,7 +32,9 @@ if [ -z "${BRELVANE_DEMO_PREPARED:-}" ]; then
   # not find the activation file just written.
   BRELVANE_DEMO_PREPARED=1 exec dbus-run-session -- bash "$0" "$@"
 fi
-echo "Automation bus of this run (for tools/automate from another shell): $DBUS_SESSION_BUS_ADDRESS"
+echo "Automation bus of this run; to play the CAD side's calls from another shell:"
+echo "  export DBUS_SESSION_BUS_ADDRESS='$DBUS_SESSION_BUS_ADDRESS'"
+echo "  $build/tools/automate/automate Morvellian2000.Application .ApplicationWindow .ActiveDocumentName"
 
 # Start the CAD program through the bus, as the program would, and wait until it answers.
 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \

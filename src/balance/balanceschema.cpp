@@ -99,25 +99,31 @@ SchemaBalance buildSchemaBalance(const QList<SchemaNode> &nodes, const BalanceLi
     if (result.entries.isEmpty())
         return result;
 
-    // The groups in the order they are first needed, each totalling the leaves below it.
+    // The groups in the order they are first needed: the entries are walked from the first,
+    // the list growing meanwhile, and each parent not yet listed is appended, so a group's
+    // own group follows only when the walk reaches the group's entry.
     const QString sumName = nodeKey(nodes[sumNode].name);
     const Decimal zero{0, decimals};
     QHash<QString, qsizetype> groupEntry;
+    for (qsizetype i = 0; i < result.entries.size(); ++i) {
+        const QString parent = result.entries[i].parent;
+        if (parent == sumName || groupEntry.contains(parent))
+            continue;
+        const QString above = nodes[byName.value(parent)].parentName;
+        result.entries.append({parent, {}, false, above, zero, {}});
+        groupEntry.insert(parent, result.entries.size() - 1);
+    }
+
+    // Each leaf counts once in every group above it and once in the sum.
     Decimal total = zero;
-    const qsizetype leaves = result.entries.size();
+    const qsizetype leaves = result.entries.size() - groupEntry.size();
     for (qsizetype i = 0; i < leaves; ++i) {
         const Decimal value = result.entries[i].value;
         total += value;
-        QString parent = result.entries[i].parent;
-        while (parent != sumName) {
-            auto it = groupEntry.find(parent);
-            if (it == groupEntry.end()) {
-                const QString above = nodes[byName.value(parent)].parentName;
-                result.entries.append({parent, {}, false, above, zero, {}});
-                it = groupEntry.insert(parent, result.entries.size() - 1);
-            }
-            result.entries[*it].value += value;
-            parent = result.entries[*it].parent;
+        for (QString parent = result.entries[i].parent; parent != sumName;) {
+            SchemaEntry &group = result.entries[groupEntry.value(parent)];
+            group.value += value;
+            parent = group.parent;
         }
     }
     result.entries.append({sumName, {}, false, Root, total, {}});

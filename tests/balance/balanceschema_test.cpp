@@ -105,6 +105,17 @@ TEST(SchemaBalanceTest, PlacesAreasUnderTheirGroupsAndTotalsThem)
          {"1 GESAMT    (0.60 m²)", "2 EINS    (0.60 m²)", "3 ZWEI    (0.50 m²)", "4 DREI    (0.30 m²)",
           "5 c    (0.30 m²)", "4 b    (0.20 m²)", "3 a    (0.10 m²)"},
          "3 Flächen vorhanden"},
+        // The groups are listed as the walk over the entries first needs them: Wohnen, Grün and
+        // Gewerbe for the areas, Bauen only when the walk reaches Wohnen's entry; so Bauen is
+        // the later sibling of Grün and is shown first.
+        {"a group of groups beside a group of areas",
+         {group("Gesamt", "ROOT"), group("Bauen", "GESAMT"), group("Grün", "GESAMT"), group("Wohnen", "BAUEN"),
+          group("Gewerbe", "BAUEN"), area("1100", "WOHNEN"), area("1200", "GEWERBE"), area("9100", "GRÜN")},
+         {{"1100", "Haus", 10}, {"9100", "Park", 5}, {"1200", "Halle", 20}},
+         0,
+         {"1 GESAMT    (35 m²)", "2 BAUEN    (30 m²)", "3 GEWERBE    (20 m²)", "4 Halle    (20 m²)",
+          "3 WOHNEN    (10 m²)", "4 Haus    (10 m²)", "2 GRÜN    (5 m²)", "3 Park    (5 m²)"},
+         "3 Flächen vorhanden"},
         {"a schema without nodes covers nothing", {}, {{"1100", "Haus", 1}}, 0, {},
          "1 Flächen vorhanden, 1 Flächen nicht im Schema enthalten!"},
     };

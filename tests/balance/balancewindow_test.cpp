@@ -83,10 +83,12 @@ void writeSchemas()
     ASSERT_GT(schemas.createSchema("Leer"), 0);
 }
 
-QString pdfText(const QString &file)
+// The text of a PDF as poppler reads it: laid out as on the page, or with "-raw" in the order
+// it was written.
+QString pdfText(const QString &file, const QString &mode = "-layout")
 {
     QProcess process;
-    process.start("pdftotext", {"-layout", file, "-"});
+    process.start("pdftotext", {mode, file, "-"});
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return "<pdftotext failed>";
     return QString::fromUtf8(process.readAllStandardOutput());
@@ -556,6 +558,127 @@ TEST_F(BalanceWindowTest, TheSchemaPageSumsTheAreasByTheChosenSchemaAndPrintsThe
     closer.start(10);
     page->PBDRUCKEN();
     EXPECT_EQ(previewTitle, "Flächenbilanz");
+}
+
+// A group of groups beside a group of areas: Bauflächen is first needed only when the walk
+// over the entries reaches Wohnen's entry, after Grünflächen, so it is the later sibling and
+// comes first on the screen, in the workbook and on paper; every group keeps its total.
+TEST_F(BalanceWindowTest, AGroupOfGroupsComesAsTheWalkOverTheEntriesFirstNeedsIt)
+{
+    testsupport::writeBalanceTable(folder(), "FL", "Plan", 2,
+                                   {{"0901", "Parkanlage", 300, "9A"},
+                                    {"0201", "Gewerbegebiet", 500, "2B"},
+                                    {"0101", "Wohngebiet", 1200, "1A"}});
+    BalanceSchemas schemas;
+    ASSERT_GT(schemas.createSchema("Nutzungsart"), 0);
+    ASSERT_TRUE(schemas.addSumNode(1, "Plangebiet"));
+    ASSERT_TRUE(schemas.addGroup(1, "Plangebiet", "Bauflächen"));
+    ASSERT_TRUE(schemas.addGroup(1, "Bauflächen", "Wohnen"));
+    ASSERT_TRUE(schemas.addGroup(1, "Bauflächen", "Gewerbe"));
+    ASSERT_TRUE(schemas.addGroup(1, "Plangebiet", "Grünflächen"));
+    ASSERT_TRUE(schemas.addArea(1, "Wohnen", {"0101 Wohngebiet", "0101"}, {}));
+    ASSERT_TRUE(schemas.addArea(1, "Gewerbe", {"0201 Gewerbegebiet", "0201"}, {}));
+    ASSERT_TRUE(schemas.addArea(1, "Grünflächen", {"0901 Parkanlage", "0901"}, {}));
+
+    WDTAFLBIL window(nullptr, areaTable());
+    WDTAFLBILSCHEMA *page = window.schemaPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->schemaBox()->currentText(), "Nutzungsart");
+    page->tree()->expandAll();
+    const QStringList expected{"PLANGEBIET    (2000.00 m²)", "BAUFLÄCHEN    (1700.00 m²)", "GEWERBE    (500.00 m²)",
+                               "Gewerbegebiet    (500.00 m²)", "WOHNEN    (1200.00 m²)",
+                               "Wohngebiet    (1200.00 m²)", "GRÜNFLÄCHEN    (300.00 m²)",
+                               "Parkanlage    (300.00 m²)"};
+    const QList<int> levels{1, 2, 3, 4, 3, 4, 2, 3};
+    QStringList onScreen;
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        onScreen << QString((levels[i] - 1) * 2, u' ') + expected[i];
+    EXPECT_EQ(treeLines(*page->tree()), onScreen);
+
+    // The workbook's fourth sheet: from row 5 on, each text in the column of its level.
+    platform::RecordingDesktopOpener desktop;
+    window.PBEXCEL();
+    const QJsonObject sheet = testsupport::readWorkbook(folder() + "Plan.xlsx")["cells"].toObject()["Flächenbilanzschema"].toObject();
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const QString cell = QString(QChar(u'A' + levels[i] - 1)) + QString::number(5 + i);
+        EXPECT_EQ(sheet[cell].toString(), expected[i]) << cell.toStdString();
+    }
+
+    // The print, in the same order.
+    shipTemplates();
+    const QString pdf = folder() + "schema.pdf";
+    platform::reports::Report report = schemaReport(m_install.dbk(), page->rows());
+    ASSERT_TRUE(report.isValid()) << report.errorText().toStdString();
+    ASSERT_TRUE(report.writePdf(pdf, "Flächenbilanz"));
+    const QString text = pdfText(pdf);
+    QStringList printed;
+    for (const QString &line : text.split(u'\n')) {
+        if (line.contains(" m²)"))
+            printed << line.simplified();
+    }
+    QStringList wanted;
+    for (const QString &line : expected)
+        wanted << line.simplified();
+    EXPECT_EQ(printed, wanted) << text.toStdString();
+}
+
+// A printed balance is a document a planner hands on: every value is whole on paper, the
+// longest designation a table holds, building types as long as their field, and sums of ten
+// integer digits with their decimals. A value wider than its column wraps at blanks or is set
+// in a smaller font; read back in the order it was written, each value reads whole.
+TEST_F(BalanceWindowTest, EveryPrintedValueIsWhole)
+{
+    shipTemplates();
+    writeSchemas();
+    const QString longName = "Fläche für Maßnahmen zum Schutz, zur Pflege und zur Entwicklung von Boden, Natur und "
+                             "Landschaft mit Bindungen für Bepflanzungen und für die Erhaltung von Bäumen, Sträuchern "
+                             "und sonstigen Bepflanzungen sowie von Gewässern";
+    ASSERT_LE(longName.size(), 220);
+    const QList<Row> rows{
+        {"0101", longName, 999999999.99, "1A", 1, 0, 0, 0, "Mehrfamilienhaus (Mittelgang)", 12.5},
+        {"0101", longName, 999999999.99, "1B", 2, 0, 0, 0, "Gebäude für Ältere (Wohnheim)", 40},
+        {"0101", longName, 999999999.99, "1C", 3, 0, 0, 0, "Reihenhaus (Mittelhaus) Nord", 1},
+        {"0201", "Gewerbegebiet", 12.34, "2A", 4},
+    };
+    struct Case
+    {
+        const char *kind;
+        BalanceKind balanceKind;
+        QStringList values;
+    };
+    const QList<Case> cases{
+        {"FL", BalanceKind::Areas, {longName, "999999999.99", "2999999999.97", "3000000012.31", "300000.00"}},
+        {"LI", BalanceKind::Lengths, {longName, "999999999.99", "2999999999.97", "3000000012.31", "3000000.01"}},
+        {"ME", BalanceKind::Quantities,
+         {longName, "999999999.99", "2999999999.97", "3000000012.31", "Mehrfamilienhaus (Mittelgang)",
+          "Gebäude für Ältere (Wohnheim)", "Reihenhaus (Mittelhaus) Nord"}},
+    };
+    const QString pdf = folder() + "report.pdf";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        testsupport::writeBalanceTable(folder(), c.kind, "Plan", 2, rows);
+        platform::reports::Report report = balanceReport(m_install.dbk(), read(c.kind, c.balanceKind));
+        ASSERT_TRUE(report.isValid()) << report.errorText().toStdString();
+        ASSERT_TRUE(report.writePdf(pdf, balancePrintTexts(c.balanceKind).title));
+        const QString text = pdfText(pdf, "-raw");
+        EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString();
+        for (const QString &value : c.values)
+            EXPECT_TRUE(text.simplified().contains(value)) << value.toStdString() << "\n" << text.toStdString();
+    }
+
+    WDTAFLBIL window(nullptr, areaTable());
+    WDTAFLBILSCHEMA *page = window.schemaPage();
+    page->schemaBox()->setCurrentIndex(1);
+    page->LISTBOXSELECT(1);
+    platform::reports::Report report = schemaReport(m_install.dbk(), page->rows());
+    ASSERT_TRUE(report.isValid()) << report.errorText().toStdString();
+    ASSERT_TRUE(report.writePdf(pdf, "Flächenbilanz"));
+    const QString text = pdfText(pdf, "-raw");
+    EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString();
+    for (const QString value : {"GESAMT (3000000012.31 m²)", "WOHNEN (2999999999.97 m²)", "GEWERBE (12.34 m²)",
+                                "Gewerbegebiet (12.34 m²)"})
+        EXPECT_TRUE(text.simplified().contains(value)) << value.toStdString() << "\n" << text.toStdString();
+    EXPECT_EQ(text.simplified().count(longName + " (999999999.99 m²)"), 3) << text.toStdString();
 }
 
 // The texts each balance print is put out under: title, print file, caption, status text.

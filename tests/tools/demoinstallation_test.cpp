@@ -199,32 +199,42 @@ TEST_F(DemoInstallationTest, EveryTextFileIsWrittenInTheEncodingItsReaderUses)
 
 // The law texts and the catalogue's help are compiled HTML help files that a foreign reader
 // (chmlib's extract tool) unpacks, each page a German sample text in the charset it declares,
-// and that the desktop hands to a help viewer (the package list installs one).
+// and that the desktop hands to a help viewer (the package list installs one). Only the law
+// texts say that the planning office's installation holds the whole law.
 TEST_F(DemoInstallationTest, LawTextsAndTheCatalogueHelpAreHelpFilesAReaderUnpacksAndTheDesktopOpens)
 {
     const QString extract = QStandardPaths::findExecutable(QStringLiteral("extract_chmLib"));
     ASSERT_FALSE(extract.isEmpty()) << "extract_chmLib (Debian package libchm-bin) is missing";
     const QString sys = m_root + QStringLiteral("/SYS/");
-    const std::pair<QString, QStringList> files[]{
-        {QString::fromUtf16(app::commands::kBauGB.baseName) + ".CHM", {"index.htm"}},
-        {QString::fromUtf16(app::commands::kBauNVO.baseName) + ".CHM", {"index.htm"}},
-        {QString::fromUtf16(app::commands::kBNatSchG.baseName) + ".CHM", {"index.htm"}},
-        {QString::fromUtf16(app::commands::kBauGBMassnahmenG.baseName) + ".CHM", {"index.htm"}},
-        {"morve5_mv.chm", {"index.htm", "3D_Auto.htm"}}};
-    for (const auto &[name, pages] : files) {
-        SCOPED_TRACE(name.toStdString());
-        EXPECT_TRUE(platform::hasProgramFor(QUrl::fromLocalFile(sys + name)));
+    const QString lawNotice = QStringLiteral("Die Installation beim Planungsbüro liefert hier das vollständige Gesetz.");
+    struct HelpFile
+    {
+        QString name;
+        QStringList pages;
+        QString sample;   // words every page of the file has
+        bool isLaw;
+    };
+    const HelpFile files[]{
+        {QString::fromUtf16(app::commands::kBauGB.baseName) + ".CHM", {"index.htm"}, "Städtebaurecht", true},
+        {QString::fromUtf16(app::commands::kBauNVO.baseName) + ".CHM", {"index.htm"}, "Maß der baulichen Nutzung", true},
+        {QString::fromUtf16(app::commands::kBNatSchG.baseName) + ".CHM", {"index.htm"}, "Beeinträchtigungen", true},
+        {QString::fromUtf16(app::commands::kBauGBMassnahmenG.baseName) + ".CHM", {"index.htm"}, "frühere", true},
+        {"morve5_mv.chm", {"index.htm", "3D_Auto.htm"}, "Objekt", false}};
+    for (const HelpFile &file : files) {
+        SCOPED_TRACE(file.name.toStdString());
+        EXPECT_TRUE(platform::hasProgramFor(QUrl::fromLocalFile(sys + file.name)));
         QTemporaryDir out;
-        const testsupport::ToolRun run = testsupport::runTool(extract, {sys + name, out.path()});
+        const testsupport::ToolRun run = testsupport::runTool(extract, {sys + file.name, out.path()});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        for (const QString &page : pages) {
+        for (const QString &page : file.pages) {
             QFile html(out.filePath(page));
             ASSERT_TRUE(html.open(QIODevice::ReadOnly)) << page.toStdString();
             const QByteArray bytes = html.readAll();
             ASSERT_TRUE(bytes.contains("charset=windows-1252"));
             const QString text = platform::fromWindows1252(bytes);
-            EXPECT_TRUE(text.contains(QStringLiteral("Beispieltext der Demo-Installation")));
-            EXPECT_TRUE(text.contains(QStringLiteral("Planungsbüro")));
+            EXPECT_TRUE(text.contains(file.sample)) << page.toStdString();
+            EXPECT_EQ(text.contains(QStringLiteral("Beispieltext der Demo-Installation")), file.isLaw);
+            EXPECT_EQ(text.contains(lawNotice), file.isLaw);
             EXPECT_EQ(testsupport::mojibakeIn(text), QString());
         }
     }

@@ -50,11 +50,17 @@ QByteArray page(const QString &title, const QString &body)
 {
     return platform::toWindows1252(
         QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
-                       "<title>%1</title></head><body>\r\n<h1>%1</h1>\r\n"
-                       "<p><b>Beispieltext der Demo-Installation</b> &ndash; nicht der amtliche Wortlaut. "
-                       "Die Installation beim Planungsbüro liefert hier das vollständige Gesetz.</p>\r\n%2\r\n"
-                       "</body></html>\r\n")
+                       "<title>%1</title></head><body>\r\n<h1>%1</h1>\r\n%2\r\n</body></html>\r\n")
             .arg(title, body));
+}
+
+// A law text of the demo says that it is a sample and not the law's wording.
+QByteArray lawPage(const QString &title, const QString &body)
+{
+    return page(title, QStringLiteral("<p><b>Beispieltext der Demo-Installation</b> &ndash; nicht der amtliche "
+                                      "Wortlaut. Die Installation beim Planungsbüro liefert hier das vollständige "
+                                      "Gesetz.</p>\r\n") +
+                           body);
 }
 
 struct LawSample
@@ -148,7 +154,7 @@ bool addLawTextsAndHelp(const QString &sys)
     for (const LawSample &sample : lawSamples) {
         const QString title = QString::fromUtf16(sample.title);
         const QByteArray file =
-            compiledHelpFile(title, {{QStringLiteral("/index.htm"), page(title, QString::fromUtf16(sample.body))}});
+            compiledHelpFile(title, {{QStringLiteral("/index.htm"), lawPage(title, QString::fromUtf16(sample.body))}});
         if (!writeHelpWhenMissing(folder.filePath(QString::fromUtf16(sample.law.baseName) + QStringLiteral(".CHM")), file))
             return false;
     }

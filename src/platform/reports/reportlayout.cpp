@@ -4,6 +4,8 @@
 
 #include <QMetaType>
 
+#include <algorithm>
+
 namespace platform::reports {
 
 namespace {
@@ -131,6 +133,11 @@ QString fillPageText(QString text, const PageTexts &texts, int page, int pages)
 bool keepsWithNext(LineKind kind)
 {
     return kind == LineKind::SectionHeading || kind == LineKind::ColumnHeadings || kind == LineKind::GroupHeading;
+}
+
+int heightOf(const LineHeight &height, const ReportLine &line)
+{
+    return height ? std::max(1, height(line)) : 1;
 }
 
 // The lines of one section, before they are cut into pages.
@@ -277,20 +284,23 @@ private:
 class Paginator
 {
 public:
-    Paginator(const BoundReport &report, int bodyLines) : m_report(report), m_capacity(bodyLines) {}
+    Paginator(const BoundReport &report, int bodyLines, const LineHeight &height)
+        : m_report(report), m_capacity(bodyLines), m_height(height)
+    {
+    }
 
     QList<ReportPage> run(const QList<ReportLine> &lines)
     {
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const ReportLine &line = lines[i];
             const bool mustBreak = m_pages.isEmpty() || m_remaining <= 0
-                                   || (m_remaining < chainLength(lines, i) && m_pageHasContent);
+                                   || (m_remaining < chainHeight(lines, i) && m_pageHasContent);
             if (mustBreak)
                 startPage(line);
             if (line.kind == LineKind::Blank && !m_pageHasContent)
                 continue;
             m_pages.last().lines << line;
-            --m_remaining;
+            m_remaining -= line.height;
             m_pageHasContent = true;
         }
         if (m_pages.isEmpty())
@@ -299,13 +309,13 @@ public:
     }
 
 private:
-    // The line and the lines that must stay on its page with it.
-    static int chainLength(const QList<ReportLine> &lines, qsizetype from)
+    // The height of the line and of the lines that must stay on its page with it.
+    static int chainHeight(const QList<ReportLine> &lines, qsizetype from)
     {
-        int length = 1;
+        int height = lines[from].height;
         for (qsizetype i = from; i + 1 < lines.size() && keepsWithNext(lines[i].kind); ++i)
-            ++length;
-        return length;
+            height += lines[i + 1].height;
+        return height;
     }
 
     void startPage(const ReportLine &next)
@@ -320,13 +330,16 @@ private:
             QStringList headings;
             for (const Column &column : section.columns)
                 headings << column.heading;
-            m_pages.last().lines << ReportLine{LineKind::ColumnHeadings, next.section, headings, {}, 0};
-            --m_remaining;
+            ReportLine repeated{LineKind::ColumnHeadings, next.section, headings, {}, 0};
+            repeated.height = heightOf(m_height, repeated);
+            m_pages.last().lines << repeated;
+            m_remaining -= repeated.height;
         }
     }
 
     const BoundReport &m_report;
     int m_capacity;
+    const LineHeight &m_height;
     QList<ReportPage> m_pages;
     int m_remaining = 0;
     bool m_pageHasContent = false;
@@ -366,7 +379,8 @@ BoundReport bindReport(ReportTemplate layout, const QList<NamedSource> &sources)
     return report;
 }
 
-QList<ReportPage> layoutPages(const BoundReport &report, int bodyLines, const PageTexts &texts)
+QList<ReportPage> layoutPages(const BoundReport &report, int bodyLines, const PageTexts &texts,
+                              const LineHeight &height)
 {
     QList<ReportLine> lines;
     for (qsizetype s = 0; s < report.sections.size(); ++s) {
@@ -374,7 +388,9 @@ QList<ReportPage> layoutPages(const BoundReport &report, int bodyLines, const Pa
             lines << ReportLine{LineKind::Blank, static_cast<int>(s), {}, {}, 0};
         SectionWriter(report.layout.sections[s], report.sections[s], static_cast<int>(s), lines).write();
     }
-    QList<ReportPage> pages = Paginator(report, std::max(bodyLines, 2)).run(lines);
+    for (ReportLine &line : lines)
+        line.height = heightOf(height, line);
+    QList<ReportPage> pages = Paginator(report, std::max(bodyLines, 2), height).run(lines);
     const int count = static_cast<int>(pages.size());
     for (int i = 0; i < count; ++i) {
         pages[i].header = fillPageText(report.layout.pageHeader, texts, i + 1, count);

@@ -7,12 +7,14 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 
 namespace platform::reports {
 
 // Turning a template and its rows into pages of lines, without any paint device: the
-// painter only places the lines. Every line is one line of text high.
+// painter only places the lines. A line is one line of text high unless the painter says
+// it needs more (LineHeight).
 
 // A data source of a report under the alias its template names (compared ignoring case).
 struct NamedSource
@@ -66,6 +68,7 @@ struct ReportLine
     // left of the first sum column (empty for a footer of values).
     QString text;
     int level = 0;               // group nesting, 0 for the outermost group
+    int height = 1;              // lines of text the line takes on the page (wrapped values)
 };
 
 struct ReportPage
@@ -81,9 +84,15 @@ struct PageTexts
     QDate date;
 };
 
-// The pages of the report, each with at most bodyLines lines (at least 2, so that repeated
-// column headings leave room). Reads every source from its start. Throws ReportDataError.
-QList<ReportPage> layoutPages(const BoundReport &report, int bodyLines, const PageTexts &texts);
+// How many lines of text a line takes on paper (at least 1): the painter wraps a value that
+// is wider than its column.
+using LineHeight = std::function<int(const ReportLine &)>;
+
+// The pages of the report, each with lines of at most bodyLines lines of text in all (at
+// least 2, so that repeated column headings leave room); without `height` every line takes
+// one. Reads every source from its start. Throws ReportDataError.
+QList<ReportPage> layoutPages(const BoundReport &report, int bodyLines, const PageTexts &texts,
+                              const LineHeight &height = {});
 
 // A value as a column prints it: numbers taken as the exact decimals of their field
 // (`fieldDecimals`, -1: their 15 significant digits), divided by the column's divisor and

@@ -256,3 +256,44 @@ TEST(ReportLayout, AColumnWithoutDecimalsTakesTheFieldsOwn)
         EXPECT_EQ(lines, c.lines);
     }
 }
+
+// A value wider than its column takes more lines of text: pages are filled by those lines, and
+// the repeated column headings count by their own height too.
+TEST(ReportLayout, TallLinesFillPagesByTheirHeight)
+{
+    QList<QVariantList> data;
+    for (int i = 1; i <= 5; ++i)
+        data << QVariantList{"A", i};
+    MemoryRowSource rows({"CODE_NR", "N"}, data);
+    // Rows 2 and 4 wrap onto three lines, the column headings onto two.
+    const LineHeight height = [](const ReportLine &line) {
+        if (line.kind == LineKind::ColumnHeadings)
+            return 2;
+        return line.cells.value(0) == "2" || line.cells.value(0) == "4" ? 3 : 1;
+    };
+    const QList<ReportPage> pages =
+        layoutPages(bindReport(parseTemplate("section Liste\ncolumn N width 20 heading Nummer\n"), {{"fl_bi", &rows}}), 6,
+                    PageTexts{}, height);
+    EXPECT_EQ(describe(pages), QStringList({
+        "==  / ",
+        "S: Liste",
+        "C:  | Nummer",
+        "D:  | 1",
+        "==  / ",
+        "C:  | Nummer",
+        "D:  | 2",
+        "D:  | 3",
+        "==  / ",
+        "C:  | Nummer",
+        "D:  | 4",
+        "D:  | 5",
+    }));
+    for (const ReportPage &page : pages) {
+        int used = 0;
+        for (const ReportLine &line : page.lines) {
+            EXPECT_EQ(line.height, height(line));
+            used += line.height;
+        }
+        EXPECT_LE(used, 6);
+    }
+}
