@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 namespace xbase {
@@ -865,14 +866,23 @@ void WorkArea::close()
     const std::optional<OperationalError> dropped = dropFailedChange();
     commit();
     // Indexes close first, whatever the order their owner ends them in: their clean close
-    // needs the table open.
-    if (IndexMaintainer *maintainer = std::exchange(m_maintainer, nullptr))
-        maintainer->areaCloses();
+    // needs the table open. The table closes even when theirs fails (the session then stays
+    // counted, so the next open checks); a dropped change is the first thing to tell.
+    std::exception_ptr indexFailure;
+    if (IndexMaintainer *maintainer = std::exchange(m_maintainer, nullptr)) {
+        try {
+            maintainer->areaCloses();
+        } catch (...) {
+            indexFailure = std::current_exception();
+        }
+    }
     m_lockedRecords.clear();
     m_fileLocked = false;
     m_table->close();
     if (dropped)
         throw *dropped;
+    if (indexFailure)
+        std::rethrow_exception(indexFailure);
 }
 
 bool WorkArea::lockRecord(std::uint32_t recno)
