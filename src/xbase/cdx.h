@@ -332,6 +332,9 @@ private:
     void writeWhole();
     bool keepsLayout() const;
     void writeKeepingLayout();
+    // The pages of the old trees a whole write that keeps the layout replaces, as `file`
+    // holds them before it, that no longer belong to anything once it is done.
+    std::vector<std::uint32_t> replacedPages(std::string_view file, const std::vector<std::uint32_t> &newPages) const;
     // After a whole write: the tags' trees as placed, the counter and the directory's first page.
     void written(const std::vector<detail::IndexChanges::Tree> &placed, std::uint32_t counter,
                  std::string directoryPage);
