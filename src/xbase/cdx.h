@@ -54,7 +54,9 @@ enum class SeekMatch { Prefix, Exact };
 
 // Called after each page an index change writes in place, with the pages written so far and
 // the pages the change writes; lets a test end a program in the middle of a change (a page
-// split writes three or more). None by default.
+// split writes three or more). A whole write of a shared index counts its writes the same way
+// (the mark, each run of pages, each page given back, the directory's first page). None by
+// default.
 void setPageWriteObserver(std::function<void(std::size_t written, std::size_t total)> observer);
 
 class TagCursor;

@@ -92,7 +92,8 @@ struct IndexChanges
     // Keeps this program's mark claimed after the index lock ends, for changes held until a
     // later flush.
     void holdMark();
-    // Writes the touched pages, the moved roots and the free list in place, raises the change
+    // Writes the touched pages (those new to a tree first, after the free list has moved past
+    // the ones it gave), the moved roots and the free list in place, raises the change
     // counter and clears the mark. A failure cuts the file back to its size before the change,
     // leaves the mark and sets `damaged`.
     void writePages(const std::vector<Tree *> &trees);
