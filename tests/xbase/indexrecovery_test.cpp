@@ -482,7 +482,8 @@ TEST(IndexRecovery, AWholeWriteGivesNoPageToTheFreeListThatStaysInUse)
                     appendShort(area, n);
         }
         bytes = xbasetest::readBytes(index);
-        EXPECT_EQ(cdx::decodeTree(bytes, keptRoot, 0, keptKeyLength, index.string()), kept) << context;
+        EXPECT_NO_THROW(EXPECT_EQ(cdx::decodeTree(bytes, keptRoot, 0, keptKeyLength, index.string()), kept) << context)
+            << context;
         EXPECT_EQ(xbasetest::pagesUsedTwice(index), std::vector<std::string>{}) << context;
         if (!unreadableTag) {
             WorkArea area(path, kShared);
