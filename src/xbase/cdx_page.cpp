@@ -368,6 +368,22 @@ struct IntoPageEntries
     const char *previous() const { return entries[entries.size() - 2].key.data(); }
 };
 
+// Where readLeaf puts the entries of a leaf that is only checked: nowhere, but for the key
+// before the last.
+struct IntoNothing
+{
+    std::string keys;
+    bool second = false;
+    explicit IntoNothing(std::size_t keyLength) : keys(2 * keyLength, ' ') {}
+    void reserve(std::size_t) {}
+    char *add(std::uint32_t)
+    {
+        second = !second;
+        return keys.data() + (second ? keys.size() / 2 : 0);
+    }
+    const char *previous() const { return keys.data() + (second ? 0 : keys.size() / 2); }
+};
+
 // Appends the entries of the leaf `p` (at `offset`) to `entries` (IntoKeyList or IntoPageEntries).
 template <typename Out>
 void readLeaf(std::string_view p, std::uint32_t offset, std::size_t keyLength, Out entries, const std::string &fileName)
@@ -518,12 +534,17 @@ std::vector<std::uint32_t> treePages(std::string_view file, std::uint32_t root, 
             corrupt(fileName, referencedAt, "page pointer " + std::to_string(offset) + " outside the file");
         if (!visited.insert(offset).second)
             corrupt(fileName, referencedAt, "page " + std::to_string(offset) + " is reached twice");
-        const Page page = decodePage(file.substr(offset, kPageSize), offset, keyLength, fileName);
+        const std::string_view p = file.substr(offset, kPageSize);
         pages.push_back(offset);
-        if (page.leaf())
+        if (checkedAttributes(p, offset, fileName) & page::kLeaf) {
+            readLeaf(p, offset, keyLength, IntoNothing(keyLength), fileName);
             continue;
-        for (std::size_t k = 0; k < page.entries.size(); ++k)
-            toVisit.emplace_back(page.entries[k].child, offset + interiorEntryAt(k, keyLength) + keyLength + 4);
+        }
+        const std::size_t count = checkedInteriorCount(p, offset, keyLength, fileName);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t at = interiorEntryAt(k, keyLength) + keyLength + 4;
+            toVisit.emplace_back(getBE32(p, at), offset + at);
+        }
     }
     return pages;
 }
