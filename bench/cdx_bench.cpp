@@ -4,7 +4,8 @@
 // memory, BM_Table* the same work through a work area on a table file, BM_Shared* and
 // BM_FourWriters* a table shared by several programs (processes) at once, BM_SmallTableSession
 // the open, first changes and close of a small shared table, BM_OpenAfterUncleanEnd the check
-// of every tag at an open after an unclean end.
+// of every tag at an open after an unclean end, BM_SharedReindex whole writes of a shared
+// index.
 
 #include "xbase/cdx.h"
 #include "xbase/cdx_format.h"
@@ -589,6 +590,23 @@ void BM_OpenAfterUncleanEnd(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * size);
 }
 BENCHMARK(BM_OpenAfterUncleanEnd)->Arg(1000)->Arg(100000)->ArgName("records")->Unit(benchmark::kMillisecond);
+
+// Reindexing a shared table of `range(0)` records with both tags again and again: each whole
+// write gives the old trees' pages to the free list and takes the new ones from there. The
+// counter is the index's size after the last one.
+void BM_SharedReindex(benchmark::State &state)
+{
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    const auto path = sharedCopy(size);
+    xbase::WorkArea area(path, xbase::OpenOptions{xbase::Sharing::Shared});
+    xbase::WorkAreaOrders orders(area);
+    for (auto _ : state)
+        orders.reindex();
+    const auto index = std::filesystem::path(path).replace_extension(".CDX");
+    state.counters["index_kb"] = benchmark::Counter(double(std::filesystem::file_size(index)) / 1024);
+    state.SetItemsProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_SharedReindex)->Arg(1000)->Arg(100000)->ArgName("records")->Unit(benchmark::kMillisecond);
 
 // Four programs appending 20,000 records each, a commit for each, to one shared table of
 // 1,000 records with both tags; the time runs from their start until the last has finished.

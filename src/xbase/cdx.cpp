@@ -1014,47 +1014,100 @@ bool CdxFile::keepsLayout() const
 void CdxFile::writeKeepingLayout()
 {
     // Every tag header and the directory stay where they are; the new trees, and headers of
-    // new tags, go to new pages at the end of the file. The old trees' pages are left unused
-    // (no tag reaches them; the next rewrite of a program alone with the file drops them):
-    // a damaged tree's pages cannot be told apart from other tags' pages safely.
-    const std::uint32_t counter = m_changes->counter + 1;
-    std::error_code ec;
-    const std::uint64_t size = std::filesystem::file_size(m_path, ec);
-    if (ec)
-        throw OperationalError(OperationalError::Kind::Io, "cannot read index file " + m_path.string() + ": " + ec.message());
-    std::uint64_t end = (size + cdx::kPageSize - 1) / cdx::kPageSize * cdx::kPageSize;
+    // new tags, go to pages from the free list or new pages at the end of the file, and the
+    // old trees' pages go to the free list (replacedPages: not those of a tree that cannot be
+    // walked, nor the old directory tree's; the next rewrite of a program alone with the file
+    // drops those).
+    detail::IndexChanges &changes = *m_changes;
+    changes.reset(changes.counter); // the free list and the pages as on disk: the file is written whole
+    const std::string_view before = changes.mapped();
+    const std::uint32_t counter = changes.counter + 1;
     std::vector<std::pair<std::uint64_t, std::string>> pieces;
+    std::vector<std::uint32_t> newPages;
+    const auto place = [&](const cdx::TreeImage &tree) {
+        for (std::size_t i = 0; i < tree.offsets.size(); ++i) {
+            const std::string_view page = std::string_view(tree.pages).substr(i * cdx::kPageSize, cdx::kPageSize);
+            if (!pieces.empty() && pieces.back().first + pieces.back().second.size() == tree.offsets[i])
+                pieces.back().second += page;
+            else
+                pieces.emplace_back(tree.offsets[i], page);
+        }
+        newPages.insert(newPages.end(), tree.offsets.begin(), tree.offsets.end());
+    };
+    const auto nextPage = [&changes] { return changes.allocate(); };
     std::vector<detail::IndexChanges::Tree> placed;
     std::vector<std::pair<std::string, std::uint32_t>> directory = m_directory;
     for (const auto &t : m_tags) {
         std::uint32_t header = t->m_tree.header;
         if (header == 0) { // a new tag
-            header = static_cast<std::uint32_t>(end);
-            end += cdx::kHeaderSize;
+            header = changes.allocateAtEnd(cdx::kHeaderSize / cdx::kPageSize);
             directory.emplace_back(t->name(), header);
         }
-        cdx::TreeImage tree = cdx::encodeTree(t->entries(), static_cast<std::uint32_t>(end));
+        const cdx::TreeImage tree = cdx::encodeTree(t->entries(), nextPage);
         pieces.emplace_back(header, cdx::encodeHeader(headerOf(*t, tree.root, counter)));
-        end += tree.pages.size();
-        checkFileSize(end);
-        pieces.emplace_back(end - tree.pages.size(), std::move(tree.pages));
+        place(tree);
         placed.push_back({header, tree.root, tree.root, t->keyLength(), t->definition().descending});
     }
-    std::string directoryPage = m_changes->directoryHeader;
+    std::string directoryPage = changes.directoryHeader;
     if (directory.size() != m_directory.size()) {
-        const cdx::KeyList entries = directoryKeys(directory);
-        cdx::TreeImage directoryTree = cdx::encodeTree(entries, static_cast<std::uint32_t>(end));
+        const cdx::TreeImage directoryTree = cdx::encodeTree(directoryKeys(directory), nextPage);
         cdx::putLE(directoryPage, cdx::header::kRoot, directoryTree.root, 4);
-        end += directoryTree.pages.size();
-        checkFileSize(end);
-        pieces.emplace_back(end - directoryTree.pages.size(), std::move(directoryTree.pages));
+        place(directoryTree);
     }
+    const auto freed = changes.freeAgain(before, replacedPages(before, newPages));
+    cdx::putLE(directoryPage, cdx::header::kFreeList, changes.freeList(), 4);
     cdx::putBE32(directoryPage, cdx::header::kChangeCounter, counter);
     std::fill_n(directoryPage.begin() + cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, '\0');
-    m_changes->keepChangedSinceClose(directoryPage); // other sessions may have counted themselves since
-    m_changes->writeKeepingLayout(pieces, directoryPage, !m_tags.empty());
+    changes.keepChangedSinceClose(directoryPage); // other sessions may have counted themselves since
+    changes.writeKeepingLayout(pieces, freed, directoryPage, !m_tags.empty());
     m_directory = std::move(directory);
     written(placed, counter, directoryPage);
+}
+
+std::vector<std::uint32_t> CdxFile::replacedPages(std::string_view file, const std::vector<std::uint32_t> &newPages) const
+{
+    if (file.empty()) // the file ends in a partial page
+        return {};
+    const std::string name = m_path.string();
+    // How often a page is reached from what the file holds before the write and from the new
+    // trees; a page of an old tree goes to the free list only when its tree alone reaches it.
+    std::unordered_map<std::uint32_t, int> reached;
+    const auto reach = [&](const std::vector<std::uint32_t> &pages) {
+        for (const std::uint32_t page : pages)
+            ++reached[page];
+    };
+    std::vector<std::vector<std::uint32_t>> oldTrees;
+    try {
+        reach({0, cdx::kPageSize});
+        reach(newPages);
+        const cdx::TreeHeader dir = cdx::decodeHeader(file, 0, name);
+        reach(cdx::treePages(file, dir.root, cdx::header::kRoot, dir.keyLength, name));
+        const cdx::KeyList names = cdx::decodeTree(file, dir.root, cdx::header::kRoot, dir.keyLength, name);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::uint32_t header = names.recno(i);
+            reach({header, header + std::uint32_t(cdx::kPageSize)});
+            const bool rewritten =
+                std::any_of(m_tags.begin(), m_tags.end(), [&](const auto &t) { return t->m_tree.header == header; });
+            if (!rewritten) { // a tag this program cannot read keeps its tree: it must be walked whole
+                const cdx::TreeHeader h = cdx::decodeHeader(file, header, name);
+                reach(cdx::treePages(file, h.root, header + cdx::header::kRoot, h.keyLength, name));
+                continue;
+            }
+            try {
+                const cdx::TreeHeader h = cdx::decodeHeader(file, header, name);
+                oldTrees.push_back(cdx::treePages(file, h.root, header + cdx::header::kRoot, h.keyLength, name));
+                reach(oldTrees.back());
+            } catch (const CorruptFile &) { // a damaged tree: where its pages are is not known
+            }
+        }
+    } catch (const CorruptFile &) { // what stays cannot be told apart from the old trees
+        return {};
+    }
+    std::vector<std::uint32_t> pages;
+    for (const std::vector<std::uint32_t> &tree : oldTrees)
+        if (std::all_of(tree.begin(), tree.end(), [&](std::uint32_t page) { return reached[page] == 1; }))
+            pages.insert(pages.end(), tree.begin(), tree.end());
+    return pages;
 }
 
 void CdxFile::written(const std::vector<detail::IndexChanges::Tree> &placed, std::uint32_t counter,

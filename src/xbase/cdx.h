@@ -54,7 +54,9 @@ enum class SeekMatch { Prefix, Exact };
 
 // Called after each page an index change writes in place, with the pages written so far and
 // the pages the change writes; lets a test end a program in the middle of a change (a page
-// split writes three or more). None by default.
+// split writes three or more). A whole write of a shared index counts its writes the same way
+// (the mark, each run of pages, each page given back, the directory's first page). None by
+// default.
 void setPageWriteObserver(std::function<void(std::size_t written, std::size_t total)> observer);
 
 class TagCursor;
@@ -336,6 +338,9 @@ private:
     void writeWhole();
     bool keepsLayout() const;
     void writeKeepingLayout();
+    // The pages of the old trees a whole write that keeps the layout replaces, as `file`
+    // holds them before it, that no longer belong to anything once it is done.
+    std::vector<std::uint32_t> replacedPages(std::string_view file, const std::vector<std::uint32_t> &newPages) const;
     // After a whole write: the tags' trees as placed, the counter and the directory's first page.
     void written(const std::vector<detail::IndexChanges::Tree> &placed, std::uint32_t counter,
                  std::string directoryPage);

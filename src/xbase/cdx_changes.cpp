@@ -8,6 +8,7 @@
 #include "xbase/errors.h"
 #include "xbase/format.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -210,6 +211,8 @@ void detail::IndexChanges::reset(std::uint32_t newCounter)
     m_dirty.clear();
     m_encoded.clear();
     m_freed.clear();
+    m_allocated.clear();
+    m_freeListAfterTaking.reset();
     m_stateRead = false;
     m_directoryDirty = false;
 }
@@ -581,22 +584,84 @@ std::uint32_t detail::IndexChanges::allocate()
         const auto freed = m_freed.find(offset);
         std::string buffer;
         const std::string bytes(freed != m_freed.end() ? std::string_view(freed->second) : readPage(offset, buffer));
-        // A free page is zero after its link; anything else (a page in use) ends the list.
-        if (!m_pages.count(offset) && bytes.find_first_not_of('\0', 4) == std::string::npos) {
+        // A free page is zero after its link; anything else (a page in use, or one handed out
+        // already: a list that loops) ends the list.
+        if (!m_pages.count(offset) && !m_allocated.contains(offset)
+            && bytes.find_first_not_of('\0', 4) == std::string::npos) {
             m_freeList = cdx::nextFreePage(bytes);
             if (freed != m_freed.end())
                 m_freed.erase(freed);
+            else // taken from the list on disk
+                m_freeListAfterTaking = m_freeList;
+            m_allocated.insert(offset);
             return offset;
         }
     }
     // A free list pointing outside the file or at a page in use is dropped: its pages stay
     // unused.
+    if (m_freeList != cdx::kNoPage)
+        m_freeListAfterTaking = cdx::kNoPage;
     m_freeList = cdx::kNoPage;
-    if (m_fileSize + cdx::kPageSize > 0xFFFF0000u)
+    return allocateAtEnd(1);
+}
+
+// Pages taken from the free list leave it on disk before anything is written into them: a
+// program killed in between leaves them unused, while a free page written over before the
+// list moved past it would end the list there (its link gone) and cost every page behind it.
+void detail::IndexChanges::unlinkTakenPages()
+{
+    if (!m_freeListAfterTaking)
+        return;
+    std::string head(4, '\0');
+    cdx::putLE(head, 0, *m_freeListAfterTaking, 4);
+    writeHeader(cdx::header::kFreeList, head.data(), head.size());
+    directoryHeader.replace(cdx::header::kFreeList, head.size(), head);
+    m_freeListAfterTaking.reset();
+}
+
+std::uint32_t detail::IndexChanges::allocateAtEnd(std::size_t count)
+{
+    readDirectoryState();
+    if (m_fileSize + count * cdx::kPageSize > 0xFFFF0000u)
         throw OperationalError(OperationalError::Kind::ValueDoesNotFit, "index file would exceed 4 GB");
     const auto offset = static_cast<std::uint32_t>(m_fileSize);
-    m_fileSize += cdx::kPageSize;
+    m_fileSize += count * cdx::kPageSize;
     return offset;
+}
+
+std::uint32_t detail::IndexChanges::freeList()
+{
+    readDirectoryState();
+    return m_freeList;
+}
+
+std::vector<std::pair<std::uint64_t, std::string>> detail::IndexChanges::freeAgain(std::string_view file,
+                                                                                   std::vector<std::uint32_t> pages)
+{
+    readDirectoryState();
+    if (pages.empty())
+        return {};
+    std::sort(pages.begin(), pages.end());
+    const std::unordered_set<std::uint32_t> freed(pages.begin(), pages.end());
+    // Every page the list's links lead to, as far as they stay inside the file, whatever the
+    // page holds: another engine may leave more than the link in a page it frees.
+    std::uint32_t rest = m_freeList;
+    std::unordered_set<std::uint32_t> seen;
+    for (std::uint32_t at = rest; at != cdx::kNoPage;) {
+        if (freed.contains(at)) {
+            rest = cdx::kNoPage;
+            break;
+        }
+        if (at % cdx::kPageSize != 0 || at < cdx::kHeaderSize || std::uint64_t(at) + cdx::kPageSize > file.size()
+            || !seen.insert(at).second)
+            break;
+        at = cdx::nextFreePage(file.substr(at, cdx::kPageSize));
+    }
+    std::vector<std::pair<std::uint64_t, std::string>> bytes;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        bytes.emplace_back(pages[i], cdx::freePage(i + 1 < pages.size() ? pages[i + 1] : rest));
+    m_freeList = pages.front();
+    return bytes;
 }
 
 void detail::IndexChanges::release(std::uint32_t offset)
@@ -623,7 +688,15 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
     reserve(reach);
     try {
         std::size_t written = 0;
-        for (const auto &[offset, keyLength] : m_dirty) {
+        unlinkTakenPages();
+        // Pages new to the tree first: until the pages that name them are written, the tree on
+        // disk stays one that can be walked, so that a repair after a kill can free its pages.
+        std::vector<std::pair<std::uint32_t, std::size_t>> order;
+        for (const bool taken : {true, false})
+            for (const auto &[offset, keyLength] : m_dirty)
+                if (m_allocated.contains(offset) == taken)
+                    order.emplace_back(offset, keyLength);
+        for (const auto &[offset, keyLength] : order) {
             auto encoded = m_encoded.find(offset);
             if (encoded == m_encoded.end()) {
                 std::optional<std::string> bytes = cdx::encodePage(m_pages.at(offset), keyLength);
@@ -678,6 +751,7 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
     releaseMarkLock();
     m_dirty.clear();
     m_freed.clear();
+    m_allocated.clear();
     m_directoryDirty = false;
     modified = false;
 }
@@ -736,12 +810,19 @@ void detail::IndexChanges::writeWhole(const std::vector<std::string> &front, con
 }
 
 void detail::IndexChanges::writeKeepingLayout(const std::vector<std::pair<std::uint64_t, std::string>> &pieces,
+                                              const std::vector<std::pair<std::uint64_t, std::string>> &freed,
                                               const std::string &directoryPage, bool durable)
 {
     const int file = fd();
     const auto sync = [&] {
         if (durable && ::fsync(file) != 0)
             writeFailed("write", errno);
+    };
+    const std::size_t writes = 1 + pieces.size() + freed.size() + 1;
+    std::size_t written = 0;
+    const auto observe = [&] {
+        if (g_pageWriteObserver)
+            g_pageWriteObserver(++written, writes);
     };
     struct stat st{};
     if (::fstat(file, &st) != 0)
@@ -753,12 +834,27 @@ void detail::IndexChanges::writeKeepingLayout(const std::vector<std::pair<std::u
         // The headers are written over where other programs read them: the mark reaches the
         // disk before them.
         writeAt(cdx::header::kUnwritten, cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
+        unlinkTakenPages();
         sync();
+        observe();
         reserve(reach);
-        for (const auto &[offset, bytes] : pieces)
+        for (const auto &[offset, bytes] : pieces) {
             writeAt(offset, bytes.data(), bytes.size());
+            observe();
+        }
+        // The old trees' pages become free pages only once every header names its new root on
+        // disk, and the directory's first page hands them out only once they are free pages on
+        // disk (other engines follow the links without looking at the rest of a free page): a
+        // power loss between the writes can leave them unused, never in two trees.
         sync();
+        for (const auto &[offset, bytes] : freed) {
+            writeAt(offset, bytes.data(), bytes.size());
+            observe();
+        }
+        if (!freed.empty())
+            sync();
         writeAt(0, directoryPage.data(), cdx::kPageSize);
+        observe();
     } catch (...) {
         damaged = true;
         m_sizeReserved = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace xbase::detail {
@@ -91,7 +92,8 @@ struct IndexChanges
     // Keeps this program's mark claimed after the index lock ends, for changes held until a
     // later flush.
     void holdMark();
-    // Writes the touched pages, the moved roots and the free list in place, raises the change
+    // Writes the touched pages (those new to a tree first, after the free list has moved past
+    // the ones it gave), the moved roots and the free list in place, raises the change
     // counter and clears the mark. A failure cuts the file back to its size before the change,
     // leaves the mark and sets `damaged`.
     void writePages(const std::vector<Tree *> &trees);
@@ -103,10 +105,23 @@ struct IndexChanges
     // behind it. A kill at any write leaves the old index with its mark, or a whole new one.
     void writeWhole(const std::vector<std::string> &front, const std::vector<std::string> *back,
                     std::uint64_t backBase, bool durable);
+    // Pages for a whole write that keeps the layout: one from the free list (as a split takes
+    // it), else one at the end of the file; `count` pages one after the other at the end.
+    std::uint32_t allocate();
+    std::uint32_t allocateAtEnd(std::size_t count);
+    // Puts `pages`, which no tree reaches once a whole write is done, at the head of the free
+    // list, in ascending order, and answers their bytes (offset, bytes). `file` holds the
+    // file's pages before the write. The rest of the list follows them unless a link of it
+    // leads to one of them (a damaged list): that rest is then dropped, as a loop in the list
+    // would hand a page out twice.
+    std::vector<std::pair<std::uint64_t, std::string>> freeAgain(std::string_view file, std::vector<std::uint32_t> pages);
+    std::uint32_t freeList();
     // Writes pieces (offset, bytes) over a file whose layout stays: the mark (on disk first
-    // when `durable`), every piece, then the directory's first page `directoryPage` (with the
-    // new counter and no mark). A kill at any write leaves the mark.
+    // when `durable`), every piece (on disk before anything else when `durable`), the pages
+    // `freed`, then the directory's first page `directoryPage` (with the new counter, the
+    // free list and no mark). A kill at any write leaves the mark.
     void writeKeepingLayout(const std::vector<std::pair<std::uint64_t, std::string>> &pieces,
+                            const std::vector<std::pair<std::uint64_t, std::string>> &freed,
                             const std::string &directoryPage, bool durable);
     void clearMark();
     // Before a change: this session counted and the mark of a change set, on disk and synced
@@ -188,6 +203,7 @@ private:
     void releaseMarkLock();
     std::uint32_t sessionsCounted();
     void writeSessionsCounted(std::uint32_t sessions);
+    void unlinkTakenPages();
     [[noreturn]] void writeFailed(const char *what, int error);
     void unmapFile();
     void readHeader(std::size_t at, char *out, std::size_t n);
@@ -197,7 +213,6 @@ private:
     cdx::Page &page(std::uint32_t offset, std::size_t keyLength);
     void touch(std::uint32_t offset, std::size_t keyLength); // changed: to be written
     void setLeftLink(std::uint32_t offset, std::uint32_t left, std::size_t keyLength);
-    std::uint32_t allocate();
     void release(std::uint32_t offset);
     // The leaf where (key, recno) belongs, with the steps from the root. Past the last entry
     // of an interior page: with `extending`, the last child (its entry takes the new key);
@@ -252,6 +267,9 @@ private:
     // whose link alone changed; a change that does not encode the page drops them.
     std::unordered_map<std::uint32_t, std::string> m_encoded;
     std::map<std::uint32_t, std::string> m_freed;  // freed pages to write
+    std::unordered_set<std::uint32_t> m_allocated; // pages allocate() handed out since the last write
+    // The head of the free list on disk once the pages allocate() took from it are off it.
+    std::optional<std::uint32_t> m_freeListAfterTaking;
     bool m_directoryDirty = false;
 };
 

@@ -20,6 +20,7 @@
 #include <bit>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 namespace xbase::cdx {
 
@@ -86,13 +87,12 @@ std::string newPage(std::uint16_t attributes, std::size_t count)
     return p;
 }
 
-void linkSiblings(std::string &pages, std::size_t firstIndex, std::size_t count, std::uint32_t firstPage)
+void linkSiblings(std::string &pages, const std::vector<std::uint32_t> &offsets, std::size_t firstIndex, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = (firstIndex + i) * kPageSize;
-        const std::uint32_t self = firstPage + std::uint32_t((firstIndex + i) * kPageSize);
-        putLE(pages, at + page::kLeft, i == 0 ? kNoPage : self - kPageSize, 4);
-        putLE(pages, at + page::kRight, i + 1 == count ? kNoPage : self + kPageSize, 4);
+        putLE(pages, at + page::kLeft, i == 0 ? kNoPage : offsets[firstIndex + i - 1], 4);
+        putLE(pages, at + page::kRight, i + 1 == count ? kNoPage : offsets[firstIndex + i + 1], 4);
     }
 }
 
@@ -275,7 +275,7 @@ TreeHeader decodeHeader(std::string_view file, std::uint32_t offset, const std::
     return h;
 }
 
-TreeImage encodeTree(const KeyList &keys, std::uint32_t firstPage)
+TreeImage encodeTree(const KeyList &keys, const std::function<std::uint32_t()> &nextPage)
 {
     const std::size_t keyLength = keys.keyLength();
     std::uint32_t maxRecno = 0;
@@ -297,15 +297,17 @@ TreeImage encodeTree(const KeyList &keys, std::uint32_t firstPage)
     const std::size_t mostLeaves = keys.size() * fullEntry / (page::kLeafSpace - fullEntry) + 1;
     const std::size_t mostInterior = mostLeaves / (interiorCapacity(keyLength) - 1) + 8;
     image.pages.reserve((mostLeaves + mostInterior) * kPageSize);
+    image.offsets.reserve(mostLeaves + mostInterior);
     std::size_t i = 0;
     do {
         std::string p = newLeaf(layout);
         const std::size_t first = i;
         i = fillLeaf(p, keys, keyLength, i, layout);
-        level.push_back({i == first ? 0 : i - 1, firstPage + std::uint32_t(image.pages.size())});
+        image.offsets.push_back(nextPage());
+        level.push_back({i == first ? 0 : i - 1, image.offsets.back()});
         image.pages += p;
     } while (i < keys.size());
-    linkSiblings(image.pages, 0, level.size(), firstPage);
+    linkSiblings(image.pages, image.offsets, 0, level.size());
 
     // Interior levels until one page is left.
     const std::size_t capacity = interiorCapacity(keyLength);
@@ -322,16 +324,23 @@ TreeImage encodeTree(const KeyList &keys, std::uint32_t firstPage)
                 putBE32(p, at + keyLength, keys.recno(child.last));
                 putBE32(p, at + keyLength + 4, child.offset);
             }
-            above.push_back({level[c + n - 1].last, firstPage + std::uint32_t(image.pages.size())});
+            image.offsets.push_back(nextPage());
+            above.push_back({level[c + n - 1].last, image.offsets.back()});
             image.pages += p;
         }
-        linkSiblings(image.pages, levelStart, above.size(), firstPage);
+        linkSiblings(image.pages, image.offsets, levelStart, above.size());
         level = std::move(above);
     }
     image.root = level.front().offset;
-    const std::size_t rootAt = image.root - firstPage;
+    const std::size_t rootAt = image.pages.size() - kPageSize; // the root is the last page
     putLE(image.pages, rootAt, getLE(image.pages, rootAt, 2) | page::kRoot, 2);
     return image;
+}
+
+TreeImage encodeTree(const KeyList &keys, std::uint32_t firstPage)
+{
+    std::uint32_t next = firstPage;
+    return encodeTree(keys, [&next] { return std::exchange(next, next + std::uint32_t(kPageSize)); });
 }
 
 namespace {
@@ -357,6 +366,22 @@ struct IntoPageEntries
         return entries.back().key.data();
     }
     const char *previous() const { return entries[entries.size() - 2].key.data(); }
+};
+
+// Where readLeaf puts the entries of a leaf that is only checked: nowhere, but for the key
+// before the last.
+struct IntoNothing
+{
+    std::string keys;
+    bool second = false;
+    explicit IntoNothing(std::size_t keyLength) : keys(2 * keyLength, ' ') {}
+    void reserve(std::size_t) {}
+    char *add(std::uint32_t)
+    {
+        second = !second;
+        return keys.data() + (second ? keys.size() / 2 : 0);
+    }
+    const char *previous() const { return keys.data() + (second ? 0 : keys.size() / 2); }
 };
 
 // Appends the entries of the leaf `p` (at `offset`) to `entries` (IntoKeyList or IntoPageEntries).
@@ -494,6 +519,34 @@ KeyList decodeTree(std::string_view file, std::uint32_t root, std::uint64_t root
     reader.visit(root, rootPointerAt, 0);
     reader.checkSiblings();
     return std::move(reader.entries);
+}
+
+std::vector<std::uint32_t> treePages(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt,
+                                     std::size_t keyLength, const std::string &fileName)
+{
+    std::vector<std::uint32_t> pages;
+    std::unordered_set<std::uint32_t> visited;
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> toVisit{{root, rootPointerAt}}; // page, where it is named
+    while (!toVisit.empty()) {
+        const auto [offset, referencedAt] = toVisit.back();
+        toVisit.pop_back();
+        if (offset % kPageSize != 0 || offset < kHeaderSize || std::uint64_t(offset) + kPageSize > file.size())
+            corrupt(fileName, referencedAt, "page pointer " + std::to_string(offset) + " outside the file");
+        if (!visited.insert(offset).second)
+            corrupt(fileName, referencedAt, "page " + std::to_string(offset) + " is reached twice");
+        const std::string_view p = file.substr(offset, kPageSize);
+        pages.push_back(offset);
+        if (checkedAttributes(p, offset, fileName) & page::kLeaf) {
+            readLeaf(p, offset, keyLength, IntoNothing(keyLength), fileName);
+            continue;
+        }
+        const std::size_t count = checkedInteriorCount(p, offset, keyLength, fileName);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t at = interiorEntryAt(k, keyLength) + keyLength + 4;
+            toVisit.emplace_back(getBE32(p, at), offset + at);
+        }
+    }
+    return pages;
 }
 
 Page decodePage(std::string_view bytes, std::uint32_t offset, std::size_t keyLength, const std::string &fileName)

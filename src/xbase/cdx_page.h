@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,13 +77,16 @@ TreeHeader decodeHeader(std::string_view file, std::uint32_t offset, const std::
 // tells of its tag (its expressions). CorruptFile when even they cannot be read.
 TreeHeader decodeDefinition(std::string_view file, std::uint32_t offset, const std::string &fileName);
 
-// The pages of a tree holding `keys`, to be placed at `firstPage`: leaves first, then each
-// interior level, the root last.
+// The pages of a tree holding `keys`: leaves first, then each interior level, the root last.
+// Each page goes where `nextPage` says when it is made (`offsets`, in the order of `pages`);
+// with `firstPage`, one after the other from there.
 struct TreeImage
 {
     std::string pages;
+    std::vector<std::uint32_t> offsets;
     std::uint32_t root = 0;
 };
+TreeImage encodeTree(const KeyList &keys, const std::function<std::uint32_t()> &nextPage);
 TreeImage encodeTree(const KeyList &keys, std::uint32_t firstPage);
 
 // All entries of the tree at `root`, in page order. Every page pointer is checked (inside the
@@ -91,6 +95,12 @@ TreeImage encodeTree(const KeyList &keys, std::uint32_t firstPage);
 // `rootPointerAt` is the file offset of the root pointer, named when the root is bad.
 KeyList decodeTree(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt, std::size_t keyLength,
                    const std::string &fileName);
+
+// Every page of the tree at `root`, walked from it: each one inside the file, reached once
+// and a page as decodePage reads it (the keys are not compared with each other); a fault is a
+// CorruptFile.
+std::vector<std::uint32_t> treePages(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt,
+                                     std::size_t keyLength, const std::string &fileName);
 
 // One page on its own, for changes made in place. Leaf entries carry record numbers; interior
 // entries carry, in addition, the child page (their key and record number are those of the

@@ -1,6 +1,7 @@
 // Index changes interrupted by a killed program, a full disk or a damaged page: whatever the
 // next program does first, every committed record stays found by every tag.
 #include "filesizelimit.h"
+#include "indexpages.h"
 #include "tempdir.h"
 #include "xbase/cdx.h"
 #include "xbase/cdx_changes.h"
@@ -71,9 +72,10 @@ void append(WorkArea &area, int n)
 }
 
 // Every record found by its key in every tag, and each tag as long as the table.
-void expectEveryRecordFound(WorkArea &area, WorkAreaOrders &orders, const std::string &context)
+void expectEveryRecordFound(WorkArea &area, WorkAreaOrders &orders, const std::string &context,
+                            const std::vector<std::string> &tags = {"CODE", "LANG"})
 {
-    for (const char *tag : {"CODE", "LANG"}) {
+    for (const std::string &tag : tags) {
         ASSERT_TRUE(orders.setOrder(tag)) << context;
         std::uint32_t visited = 0;
         for (orders.goTop(); !area.eof(); orders.skip())
@@ -313,6 +315,185 @@ TEST(IndexRecovery, AnotherEnginesHandleKeepsItsTagHeaderOffsetsThroughWholeWrit
         WorkAreaOrders exclusiveOrders(exclusive);
         EXPECT_TRUE(log.lines.empty()) << context << ": the exclusive open repaired " << log.lines.front();
         expectEveryRecordFound(exclusive, exclusiveOrders, context + ", exclusive");
+    }
+}
+
+namespace {
+
+// Names in an order far from the records' (7919 and 100003 are prime: no name twice).
+std::string scatteredName(int n) { return "N" + std::to_string(std::int64_t(n) * 7919 % 100003); }
+
+void appendShort(WorkArea &area, int n)
+{
+    area.appendBlank();
+    area.put("CODE", code(n));
+    area.put("NAME", scatteredName(n));
+    area.commit();
+}
+
+// A table with two short keys, `count` records, as the issue measured it.
+std::filesystem::path shortKeyTable(const xbasetest::TempDir &dir, int count)
+{
+    const auto path = dir / "KURZ.DBF";
+    WorkArea::create(path, {{"CODE", 'C', 10, 0}, {"NAME", 'C', 10, 0}});
+    WorkArea area(path, kExclusive);
+    WorkAreaOrders orders(area);
+    orders.createTag({"CODE", "CODE", "", false, false});
+    orders.createTag({"NAME", "NAME", "", false, true});
+    for (int n = 1; n <= count; ++n)
+        appendShort(area, n);
+    return path;
+}
+
+// A program that appends record `n` and dies after its first index page write.
+void appendShortAndDie(const std::filesystem::path &path, int n)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        WorkArea area(path, kShared);
+        WorkAreaOrders orders(area);
+        setPageWriteObserver([](std::size_t, std::size_t) { std::raise(SIGKILL); });
+        appendShort(area, n);
+        ::_exit(3); // never killed: the test is wrong
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer was not killed";
+}
+
+} // namespace
+
+// Each whole write of a shared index (a reindex, a tag created anew as the table server does
+// at every open, the repair after a writer killed in a change) gives the old trees' pages to
+// the free list, and the next one takes its pages from there: the file stays within twice
+// what an exclusive reindex makes of it (it grew by a whole index each time before), apart
+// from pages a killed writer had taken and not yet linked into its tree. Every
+// seek stays right, for this layer and for another engine's handle opened before the writes,
+// which then adds keys on pages it takes from the free list; no page is used twice.
+TEST(IndexRecovery, WholeWritesOfASharedIndexGiveTheOldTreesPagesToTheFreeList)
+{
+    enum class Rewrite { Reindex, TagCreatedAnew, RepairAfterAKilledWriter };
+    const struct
+    {
+        Rewrite rewrite;
+        int times;
+        const char *name;
+    } cases[] = {{Rewrite::Reindex, 50, "shared reindex"},
+                 {Rewrite::TagCreatedAnew, 20, "tag created anew"},
+                 {Rewrite::RepairAfterAKilledWriter, 30, "repair after a killed writer"}};
+    const std::vector<std::string> tags{"CODE", "NAME"};
+    for (const auto &c : cases) {
+        xbasetest::TempDir dir;
+        const auto path = shortKeyTable(dir, 20000);
+        const auto index = dir / "KURZ.CDX";
+        ForeignIndex foreign(index);
+        std::uintmax_t largest = 0;
+        int next = 20001;
+        for (int i = 0; i < c.times; ++i) {
+            if (c.rewrite == Rewrite::RepairAfterAKilledWriter)
+                appendShortAndDie(path, next++);
+            std::optional<LogLines> log(std::in_place);
+            WorkArea area(path, kShared);
+            WorkAreaOrders orders(area); // the repair is written at the open
+            if (c.rewrite == Rewrite::Reindex)
+                orders.reindex();
+            if (c.rewrite == Rewrite::TagCreatedAnew)
+                orders.createTag({"NAME", "NAME", "", false, true});
+            ASSERT_EQ(log->lines.empty(), c.rewrite != Rewrite::RepairAfterAKilledWriter) << c.name << ", round " << i;
+            log.reset();
+            largest = std::max(largest, std::filesystem::file_size(index));
+            appendShort(area, next++); // on pages taken from the free list once the first leaf splits
+        }
+        EXPECT_EQ(xbasetest::pagesUsedTwice(index), std::vector<std::string>{}) << c.name;
+        {
+            WorkArea area(path, kShared);
+            WorkAreaOrders orders(area);
+            for (const std::string &tag : tags) {
+                const auto entries = foreign.walk(tag);
+                ASSERT_EQ(entries.size(), area.recordCount()) << c.name << ", tag " << tag;
+                for (const auto &[key, recno] : entries) {
+                    area.goTo(recno);
+                    EXPECT_EQ(key, padded(std::get<std::string>(area.get(tag)), 10)) << c.name << ", record " << recno;
+                }
+            }
+            WorkArea plain(path, kShared); // its keys are the other engine's to add
+            plain.appendBlank();
+            plain.put("CODE", code(next));
+            plain.put("NAME", scatteredName(next));
+            plain.commit();
+            foreign.insert({{"CODE", padded(code(next), 10)}, {"NAME", padded(scatteredName(next), 10)}}, plain.recNo());
+            plain.close();
+            for (int n = next + 1; n <= next + 300; ++n)
+                appendShort(area, n);
+            expectEveryRecordFound(area, orders, c.name, tags);
+            EXPECT_EQ(foreign.walk("NAME").size(), area.recordCount()) << c.name;
+        }
+        EXPECT_EQ(xbasetest::pagesUsedTwice(index), std::vector<std::string>{}) << c.name;
+        LogLines log;
+        WorkArea exclusive(path, kExclusive);
+        WorkAreaOrders exclusiveOrders(exclusive);
+        exclusiveOrders.reindex();
+        exclusiveOrders.flush();
+        // A killed writer's split writes the page it took from the free list before the page
+        // that names it: killed in between, it leaves that page to no tree, so to no repair.
+        const std::uintmax_t unlinked = c.rewrite == Rewrite::RepairAfterAKilledWriter ? c.times * 2 * cdx::kPageSize : 0;
+        EXPECT_LE(largest, 2 * std::filesystem::file_size(index) + unlinked)
+            << c.name << ": " << largest << " bytes against " << std::filesystem::file_size(index)
+            << " after an exclusive reindex";
+    }
+}
+
+// A whole write gives back only pages that nothing else uses once it is done: not those of
+// an old tree that also reaches the directory, nor those a tag this program cannot read
+// shares with an old tree. Later writes take pages from the free list and must leave both
+// where they were.
+TEST(IndexRecovery, AWholeWriteGivesNoPageToTheFreeListThatStaysInUse)
+{
+    for (const bool unreadableTag : {false, true}) {
+        const std::string context = unreadableTag ? "a tree shared with a tag this program cannot read"
+                                                  : "an old tree whose root is the directory's";
+        xbasetest::TempDir dir;
+        const auto path = shortKeyTable(dir, 2000);
+        const auto index = dir / "KURZ.CDX";
+        std::string bytes = xbasetest::readBytes(index);
+        const std::uint32_t directoryRoot = cdx::getLE(bytes, 0, 4);
+        std::map<std::string, std::uint32_t> headers; // tag -> header offset
+        {
+            const cdx::KeyList names = cdx::decodeTree(bytes, directoryRoot, 0, cdx::kTagNameLength, index.string());
+            for (std::size_t i = 0; i < names.size(); ++i)
+                headers[std::string(names.key(i).substr(0, 4))] = names.recno(i);
+        }
+        if (unreadableTag) { // NAME's header names CODE's tree and an expression nobody can read
+            const std::uint32_t codeRoot = cdx::getLE(bytes, headers["CODE"], 4);
+            cdx::putLE(bytes, headers["NAME"], codeRoot, 4);
+            bytes.replace(headers["NAME"] + 512, 7, std::string("((((((\0", 7));
+        } else { // CODE's root is the directory's page, which reads as a tree of ten-byte keys
+            cdx::putLE(bytes, headers["CODE"], directoryRoot, 4);
+        }
+        xbasetest::writeBytes(index, bytes);
+        const std::uint32_t keptRoot = unreadableTag ? cdx::getLE(bytes, headers["NAME"], 4) : directoryRoot;
+        const std::size_t keptKeyLength = unreadableTag ? 10 : cdx::kTagNameLength;
+        const cdx::KeyList kept = cdx::decodeTree(bytes, keptRoot, 0, keptKeyLength, index.string());
+        {
+            LogLines log;
+            WorkArea area(path, kShared);
+            WorkAreaOrders orders(area); // CODE is repaired, or NAME left out
+            ASSERT_FALSE(log.lines.empty()) << context;
+            for (int i = 0; i < 3; ++i) // each takes the pages the one before gave back
+                orders.createTag({"CODE", "CODE", "", false, false});
+            if (!unreadableTag)
+                for (int n = 2001; n <= 2300; ++n)
+                    appendShort(area, n);
+        }
+        bytes = xbasetest::readBytes(index);
+        EXPECT_NO_THROW(EXPECT_EQ(cdx::decodeTree(bytes, keptRoot, 0, keptKeyLength, index.string()), kept) << context)
+            << context;
+        EXPECT_EQ(xbasetest::pagesUsedTwice(index), std::vector<std::string>{}) << context;
+        if (!unreadableTag) {
+            WorkArea area(path, kShared);
+            WorkAreaOrders orders(area);
+            expectEveryRecordFound(area, orders, context, {"CODE", "NAME"});
+        }
     }
 }
 

@@ -3,7 +3,9 @@
 // disk. After each round the table must hold every change a writer committed and none it
 // was told had failed; then the table is the truth: every record must be found by each of its
 // keys, once, and no tag may hold anything else; first as a program that opens the table
-// shared sees it, then after an exclusive open, which must find nothing left to repair.
+// shared sees it, then after an exclusive open, which must find nothing left to repair. No
+// page of the index may be used twice (by two trees, or by a tree and the free list, whose
+// pages the writers' splits and repairs take).
 //
 // A round that finds problems reports them with its seeds and the writers' fates, then
 // rebuilds the index, so that the next round's findings are its own.
@@ -12,6 +14,7 @@
 // BMV_INDEX_STRESS_SEED run more rounds or other seeds (a new table every 20 rounds), as
 // scripts/index-stress.sh does.
 #include "deletedshown.h"
+#include "indexpages.h"
 #include "stresstable.h"
 #include "tempdir.h"
 
@@ -485,6 +488,8 @@ public:
         for (const std::string &problem : indexProblems(m_table, Sharing::Shared, records))
             problems.push_back("shared open: " + problem);
         const std::filesystem::path index = companionPath(m_table, ".CDX");
+        for (const std::string &problem : pagesUsedTwice(index))
+            problems.push_back("index pages: " + problem);
         const std::string indexBefore = readBytes(index);
         const std::vector<std::string> exclusive = indexProblems(m_table, Sharing::Exclusive, records);
         for (const std::string &problem : exclusive)
