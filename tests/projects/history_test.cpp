@@ -4,6 +4,7 @@
 
 #include "support/tempinstallation.h"
 
+#include <QProcess>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -165,4 +166,35 @@ TEST_F(HistoryTest, AFailedFieldWriteLeavesNoRecordBehind)
     EXPECT_EQ(history.LASTREC(), 0u);
     dbZeichn other;
     EXPECT_EQ(other.RECCOUNT(), 0u);
+}
+
+// Two program instances painting the drawings page of one project at the same moment: each
+// search for a record and its append must not be split by the other's append.
+TEST_F(HistoryTest, TwoInstancesRefreshingAtOnceAddEachRecordOnce)
+{
+    constexpr int drawings = 600;
+    ASSERT_TRUE(CHKZEICHNUNGSDB());
+    QProcess peers[2];
+    for (QProcess &peer : peers) {
+        peer.start(QStringLiteral(BMV_HISTORYPEER), {m_install.dbk(), QString::number(drawings)});
+        ASSERT_TRUE(peer.waitForReadyRead(30000)) << peer.readAllStandardError().toStdString();
+        ASSERT_EQ(peer.readLine().trimmed(), "ready");
+    }
+    for (QProcess &peer : peers)
+        peer.write("go\n");
+    int added = 0;
+    for (QProcess &peer : peers) {
+        ASSERT_TRUE(peer.waitForFinished(120000));
+        ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
+        added += peer.readAllStandardOutput().trimmed().toInt();
+    }
+    EXPECT_EQ(added, 2 * drawings);
+
+    dbZeichn history;
+    QSet<QString> keys;
+    int records = 0;
+    for (history.GOTOP(); !history.ISEOF(); history.SKIP(), ++records)
+        keys.insert(history.FIELDGETTRIM("Z_NAME") + history.FIELDGET("D_BEARB").toDate().toString());
+    EXPECT_EQ(records, 2 * drawings);
+    EXPECT_EQ(keys.size(), 2 * drawings);
 }
