@@ -25,15 +25,23 @@ bool newDrawingCanBeAccepted(const QString &name)
     return !name.isEmpty();
 }
 
-std::optional<QString> blankDrawingNameWarning(const QString &name)
+std::optional<QString> drawingNameWarning(const QString &name)
 {
     QString stem = name.trimmed();
     if (stem.endsWith(QLatin1String(".DWG"), Qt::CaseInsensitive))
         stem.chop(4);
-    if (!stem.trimmed().isEmpty())
-        return std::nullopt;
-    return QStringLiteral("Bitte geben Sie einen Namen für die neue Zeichnung ein!\r\n"
-                          "Ein Name aus Leerzeichen ergibt keine Zeichnung.");
+    if (stem.trimmed().isEmpty())
+        return QStringLiteral("Bitte geben Sie einen Namen für die neue Zeichnung ein!\r\n"
+                              "Ein Name aus Leerzeichen ergibt keine Zeichnung.");
+    // The drawing is saved by AutoCAD under this name in the drawing folder: a character no
+    // file name can hold there would make a file elsewhere, or none at all.
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    for (const QChar c : name) {
+        if (forbidden.contains(c) || c.category() == QChar::Other_Control)
+            return QStringLiteral("Bitte geben Sie einen anderen Namen für die neue Zeichnung ein!\r\n"
+                                  "Ein Dateiname kann keines der Zeichen \\ / : * ? \" < > | enthalten.");
+    }
+    return std::nullopt;
 }
 
 bool templateCanBeIgnored(const QString &templateFile)

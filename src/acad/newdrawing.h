@@ -16,8 +16,9 @@ QString configuredDrawingTemplate();
 bool newDrawingCanBeAccepted(const QString &name);
 
 // The warning for a name that gives no drawing: blanks only, perhaps with ".DWG" (the file
-// would be a hidden ".DWG"); none for any other name.
-std::optional<QString> blankDrawingNameWarning(const QString &name);
+// would be a hidden ".DWG"), or a character no file name can hold (\ / : * ? " < > | or a
+// control character); none for any other name.
+std::optional<QString> drawingNameWarning(const QString &name);
 
 // "ignorieren" is offered exactly while there is a template to ignore.
 bool templateCanBeIgnored(const QString &templateFile);

@@ -138,6 +138,10 @@ MYSHELLWINDOW::MYSHELLWINDOW(QWidget *parent)
     setAcceptDrops(true);
     m_dialogClasses.insert(QStringLiteral("WDLGPROJEKTLOESCHEN"), [this] {
         projects::WDLGPROJEKTLOESCHEN dialog(this, *this);
+        // The project chosen in the explorer is the one the user means.
+        for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
+            if (auto *explorer = qobject_cast<projects::PROJEKTEXPLORER *>(sub->widget()))
+                dialog.preselect(explorer->currentProject());
         dialog.RUN();
     });
     buildMenu();

@@ -55,6 +55,23 @@ QString failureOf(const maker::MYSERVER &server)
     return server.failureReport();
 }
 
+// Why a table could not be created, in the planner's words (the table layer's own reason is
+// English and meant for the log).
+QString creationFailure(const TableFiles &files)
+{
+    for (const QString &file : {files.dbf, files.fpt}) {
+        if (QFileInfo(file).isDir())
+            return QStringLiteral("An der Stelle der Datei ") + QFileInfo(file).fileName() +
+                   QStringLiteral(" steht ein Verzeichnis.");
+    }
+    const QFileInfo folder(QFileInfo(files.dbf).absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("Das Verzeichnis existiert nicht.");
+    if (!folder.isWritable())
+        return QStringLiteral("Das Verzeichnis ist schreibgeschützt.");
+    return QStringLiteral("Die Tabelle konnte nicht angelegt werden.");
+}
+
 // Copies every record of the older table, by field name, into the new one; P_NAME takes the
 // old NAME and P_NR a new number of the counter "P_NR".
 bool copyOlderRecords(const QString &olderDbf, const QString &newDbf, maker::dbAutoInc &counters, QString &failure)
@@ -114,9 +131,8 @@ bool convertOlderTable(const QString &folder, maker::dbAutoInc &counters, QStrin
     const TableFiles kept(folder, QStringLiteral("x_PROJEKTE"));
     removeTable(converted);
 
-    QString error;
-    if (!maker::MYSERVER::CREATE(converted.dbf, projectLayout(), QStringLiteral("DBFCDX"), &error)) {
-        failure = error;
+    if (!maker::MYSERVER::CREATE(converted.dbf, projectLayout(), QStringLiteral("DBFCDX"))) {
+        failure = creationFailure(converted);
         return false;
     }
     if (!copyOlderRecords(current.dbf, converted.dbf, counters, failure)) {
@@ -171,8 +187,10 @@ ProjectTableCheck CHKPROJEKTDB(const QString &workDirectory, maker::dbAutoInc &c
         rebuildIndex = true;
     }
     if (!QFileInfo::exists(files.dbf)) {
-        if (!maker::MYSERVER::CREATE(files.dbf, projectLayout(), QStringLiteral("DBFCDX"), &result.failure))
+        if (!maker::MYSERVER::CREATE(files.dbf, projectLayout(), QStringLiteral("DBFCDX"))) {
+            result.failure = creationFailure(files);
             return result;
+        }
         files = TableFiles(folder, QStringLiteral("PROJEKTE"));
         rebuildIndex = true;
     }

@@ -43,15 +43,32 @@ bool historyCanHold(const QString &name)
     return name.size() <= dbZeichn::nameWidth && !maker::valueMisfit(nameField, name);
 }
 
+// Runs under the caller's file lock, which it keeps.
 bool appendRecord(dbZeichn &history, double projectNumber, const maker::MyDirEntry &file, const QDate &date)
 {
-    if (history.APPEND() && history.FIELDPUT("P_NR", projectNumber) && history.FIELDPUT("Z_NAME", file.name) &&
+    if (history.APPEND(false) && history.FIELDPUT("P_NR", projectNumber) && history.FIELDPUT("Z_NAME", file.name) &&
         history.FIELDPUT("D_BEARB", date) && history.FIELDPUT("T_BEARB", file.time) && history.SAVERECORD())
-        return history.UNLOCK();
+        return true;
     // The append must not wait for the next move to write it half filled.
     history.REFRESH();
-    history.UNLOCK();
     return false;
+}
+
+// The dated and the note record of one file. Another program refreshing the same drawing
+// must not append between our search and our append, so both happen under the file lock;
+// it is held for one file only, so the others wait briefly.
+int recordDrawingFile(dbZeichn &history, double projectNumber, const maker::MyDirEntry &file)
+{
+    if (!history.lockForAppend())
+        return 0;
+    int added = 0;
+    if (!history.SEEK(datedKey(projectNumber, file.name, file.date), true) &&
+        appendRecord(history, projectNumber, file, file.date))
+        ++added;
+    if (!history.SEEK(noteKey(projectNumber, file.name), true) && appendRecord(history, projectNumber, file, QDate()))
+        ++added;
+    history.UNLOCK();
+    return added;
 }
 
 } // namespace
@@ -61,6 +78,11 @@ dbZeichn::dbZeichn(QObject *parent)
 {
     if (USED())
         ensureOrder(orderName, QStringLiteral("STR(P_NR,8,0)+UPPER(Z_NAME)+DTOS(D_BEARB)"));
+}
+
+bool dbZeichn::lockForAppend()
+{
+    return waitForLock([this] { return FLOCK(); });
 }
 
 std::pair<std::optional<QString>, std::optional<QString>> dbZeichn::ORDERSCOPE(const std::optional<QString> &top,
@@ -120,14 +142,8 @@ int recordDrawingFiles(dbZeichn &history, double projectNumber, const QList<make
     history.TURBOEIN();
     const auto saved = history.ORDERSCOPE(std::nullopt, std::nullopt);
     for (const maker::MyDirEntry &file : files) {
-        if (!historyCanHold(file.name))
-            continue;
-        if (!history.SEEK(datedKey(projectNumber, file.name, file.date), true) &&
-            appendRecord(history, projectNumber, file, file.date))
-            ++added;
-        if (!history.SEEK(noteKey(projectNumber, file.name), true) &&
-            appendRecord(history, projectNumber, file, QDate()))
-            ++added;
+        if (historyCanHold(file.name))
+            added += recordDrawingFile(history, projectNumber, file);
     }
     history.ORDERSCOPE(saved.first, saved.second);
     history.GOTOP();

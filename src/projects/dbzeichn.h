@@ -31,6 +31,10 @@ public:
     // previous pair.
     std::pair<std::optional<QString>, std::optional<QString>> ORDERSCOPE(const std::optional<QString> &top,
                                                                          const std::optional<QString> &bottom);
+
+    // Takes the file lock, waiting a few seconds for another program that holds it; UNLOCK
+    // releases it.
+    bool lockForAppend();
 };
 
 // Opens and closes the history once, so that the table exists before a page uses it.

@@ -64,7 +64,7 @@ void importDxf(const QString &file, QObject *owner)
 
 QString newDrawingFile(const QString &folder, const QString &enteredName)
 {
-    if (acad::blankDrawingNameWarning(enteredName))
+    if (acad::drawingNameWarning(enteredName))
         return {};
     QString name = enteredName.trimmed();
     if (!name.right(4).toUpper().endsWith(QLatin1String(".DWG")))

@@ -72,6 +72,28 @@ QString projectSeekKey(const QString &name)
     return maker::collationUpper(name.trimmed());
 }
 
+namespace {
+
+// Tables carried over from the old program hold names with leading blanks, which the key of
+// the name order keeps: such a project is looked for among the keys that begin with a blank
+// (few, and together at the start of the order), by its trimmed name.
+bool seekLeadingBlanks(maker::MYSERVER &table, const QString &key)
+{
+    const QString nameField = QString::fromLatin1(fields::P_NAME);
+    if (!table.SEEK(QStringLiteral(" ")))
+        return false;   // after the last record, as any failed seek
+    for (; !table.ISEOF() && table.FIELDGET(nameField).toString().startsWith(QLatin1Char(' ')); table.SKIP()) {
+        if (projectSeekKey(table.FIELDGETTRIM(nameField)) == key)
+            return true;
+    }
+    // Where a failed seek leaves the server: after the last record.
+    table.GOBOTTOM();
+    table.SKIP();
+    return false;
+}
+
+} // namespace
+
 bool seekProject(maker::MYSERVER &table, const QString &name)
 {
     const QString key = projectSeekKey(name);
@@ -79,10 +101,16 @@ bool seekProject(maker::MYSERVER &table, const QString &name)
     const QString nameOrder = PM_DB_KF::INDEXLIST().first().name;
     if (key.isEmpty() || !table.SETORDER(nameOrder))
         return false;
-    const bool found = table.SEEK(key, true);
+    const bool found = table.SEEK(key, true) || seekLeadingBlanks(table, key);
     if (previousOrder.compare(nameOrder, Qt::CaseInsensitive) != 0)
         table.SETORDER(previousOrder);
     return found;
+}
+
+QString blankProjectNameWarning()
+{
+    return QStringLiteral("Bitte geben Sie einen Namen für das Projekt ein!\r\n"
+                          "Ein Name aus Leerzeichen ergibt kein Projekt.");
 }
 
 bool isProjectNameTaken(const QString &name, quint32 ownRecord)

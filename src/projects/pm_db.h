@@ -94,8 +94,13 @@ QString projectSeekKey(const QString &name);
 
 // Seeks the project of that whole name (any case, blanks around it ignored) in the order
 // PROJEKTE (the server's order is put back afterwards); a name that only begins another
-// project's name finds nothing. True when found; an empty name finds nothing.
+// project's name finds nothing. True when found; an empty name finds nothing. A name stored
+// with leading blanks is found by its trimmed spelling too.
 bool seekProject(maker::MYSERVER &table, const QString &name);
+
+// The warning for a project name of blanks alone: such a project could be found, opened and
+// deleted nowhere.
+QString blankProjectNameWarning();
 
 // Whether another record than `ownRecord` (0: none) holds a project of that whole name (any
 // case, blanks around it ignored), read from the project table in the work directory.

@@ -11,15 +11,20 @@ ProjectDocument::ProjectDocument(const QString &projectKey, ProjectRequests::Hoo
         m_table->GOBOTTOM();
         m_table->SKIP();
     }
+    recordSaved();
     m_requests = std::make_unique<ProjectRequests>(*m_table, std::move(hooks));
 }
 
 ProjectDocument::~ProjectDocument()
 {
+    // What the pages put into the record and the user did not save (a name typed, or one the
+    // save refused) is dropped, not written by the close of the table past the save's checks.
+    if (m_table->USED() && m_table->CHANGED())
+        m_table->REFRESH();
     m_requests->closeBalanceTable();
     m_requests->closeObjectExplorer();
 }
 
-QString ProjectDocument::projectName() const { return m_table->FIELDGETTRIM(QString::fromLatin1(fields::P_NAME)); }
+void ProjectDocument::recordSaved() { m_savedName = m_table->FIELDGETTRIM(QString::fromLatin1(fields::P_NAME)); }
 
 } // namespace projects

@@ -20,11 +20,16 @@ class ProjectDocument : public QObject
 public:
     // Opens the project table and seeks the project by its whole name (any case).
     ProjectDocument(const QString &projectKey, ProjectRequests::Hooks hooks, QObject *parent = nullptr);
+    // Drops what was put into the record and not saved.
     ~ProjectDocument() override;
 
     bool found() const { return m_found; }
-    // The record's P_NAME without trailing blanks; empty when the project was not found.
-    QString projectName() const;
+    // The project's name as saved: the record's P_NAME without trailing blanks when it was
+    // opened or last saved; empty when the project was not found. A name typed into the
+    // record but not saved (or refused) steers nothing.
+    QString projectName() const { return m_savedName; }
+    // The record was saved: its name is the project's name from now on.
+    void recordSaved();
     // A folder field of the record (Z_PFAD, ...) without trailing blanks.
     QString folder(const char *field) const { return m_requests->folder(field); }
 
@@ -42,6 +47,7 @@ private:
     std::unique_ptr<PM_DB> m_table;
     std::unique_ptr<ProjectRequests> m_requests;
     bool m_found = false;
+    QString m_savedName;
 };
 
 } // namespace projects

@@ -226,11 +226,20 @@ WorkArea::~WorkArea()
 void WorkArea::create(const std::filesystem::path &path, const std::vector<Field> &structure, Driver driver)
 {
     const std::filesystem::path table = resolveCaseInsensitive(path);
-    DbfFile::create(table, structure, driver);
+    std::error_code ignored;
+    const bool existed = std::filesystem::exists(table, ignored);
+    try {
+        DbfFile::create(table, structure, driver);
+    } catch (...) {
+        // A table made without its memo file would be taken for a table by the next open:
+        // what this creation made goes again (a table it replaced cannot come back).
+        if (!existed)
+            std::filesystem::remove(table, ignored);
+        throw;
+    }
     // The production index of a table created over an older one describes the old records
     // and fields: left in place, it would be opened with the new table and refuse it.
     const std::filesystem::path production = companionPath(table, ".CDX");
-    std::error_code ignored;
     if (std::filesystem::is_regular_file(production, ignored) && !std::filesystem::remove(production, ignored))
         throw OperationalError(OperationalError::Kind::Io, "cannot remove the old index " + production.string());
 }

@@ -109,7 +109,8 @@ public:
 
     // Creates a table from a structure (name, type, length, decimals per field; names
     // upper-cased, the lengths of D, L and M fixed at 8, 1 and 10), replacing an existing
-    // one. DBFCDX makes an FPT memo file when a field is a memo.
+    // one. DBFCDX makes an FPT memo file when a field is a memo. A creation that fails
+    // leaves no table file behind that was not there before.
     static void create(const std::filesystem::path &path, const std::vector<Field> &structure,
                        Driver driver = Driver::Dbfcdx);
 

@@ -240,8 +240,34 @@ TEST_F(NewDrawingDialog, OkRefusesANameOfBlanks)
                                             "Ein Name aus Leerzeichen ergibt keine Zeichnung.");
         EXPECT_EQ(messages.boxes()[0].icon, platform::MessageIcon::Warning);
     }
-    EXPECT_FALSE(blankDrawingNameWarning("Plan2"));
-    EXPECT_FALSE(blankDrawingNameWarning(" a.dwg"));
+    EXPECT_FALSE(drawingNameWarning("Plan2"));
+    EXPECT_FALSE(drawingNameWarning(" a.dwg"));
+}
+
+// A name with a character no file name can hold would be saved nowhere: "OK" says so and the
+// dialog stays open for another name.
+TEST_F(NewDrawingDialog, OkRefusesANameNoFileCanHave)
+{
+    const QStringList names{"Plan/1", "..\\Plan", "Plan:1", "Plan*", "Plan?", "\"Plan\"", "<Plan>", "A|B", "Plan\t1"};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        platform::RecordingMessageService messages;
+        m_owner.setProperty("CZEICHNUNG", "ALT");
+        WDLGACADSTART dialog(&m_owner);
+        dialog.setZEICHNUNGSNAME(name);
+        whenShown(dialog, [&] {
+            control<QPushButton>(dialog, "PB_OK")->click();
+            EXPECT_TRUE(dialog.isVisible());
+            control<QPushButton>(dialog, "PB_ABBRUCH")->click();
+        });
+        EXPECT_EQ(dialog.exec(), 0);
+        ASSERT_EQ(messages.boxes().size(), 1);
+        EXPECT_EQ(messages.boxes()[0].caption, "Brelvane Morvellian - Neue Zeichnung");
+        EXPECT_EQ(messages.boxes()[0].text, "Bitte geben Sie einen anderen Namen für die neue Zeichnung ein!\r\n"
+                                            "Ein Dateiname kann keines der Zeichen \\ / : * ? \" < > | enthalten.");
+    }
+    EXPECT_FALSE(drawingNameWarning("Plan 2.dwg"));
+    EXPECT_FALSE(drawingNameWarning("Straße-Süd_1.dwg"));
 }
 
 TEST_F(NewDrawingDialog, CancelEmptiesTheOwnersName)

@@ -7,6 +7,7 @@
 #include "maker/myserver.h"
 #include "platform/recordingdesktopopener.h"
 #include "projects/explorer/projectassistant.h"
+#include "projects/explorer/projectdialogs.h"
 #include "projects/explorer/projectexplorer.h"
 #include "projects/pm_db.h"
 #include "platform/recordingmessageservice.h"
@@ -19,12 +20,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +280,52 @@ TEST_F(ShellCommands, OneProjectExplorerAtATimeAndTheAssistantsCaption)
         const auto assistants = shell.findChildren<projects::WDTAPROJEKTNEU *>();
         ASSERT_EQ(assistants.size(), 1);
         EXPECT_EQ(assistants.front()->windowTitle(), "Brelvane Morvellian 5 Projekt-Assistent");
+    }
+    maker::setWorkDirectory({});
+}
+
+// "Projekt löschen" offers the project chosen in the explorer, not the first of the list.
+TEST_F(ShellCommands, TheDeleteDialogChoosesTheProjectChosenInTheExplorer)
+{
+    maker::setWorkDirectory(m_inst.dbk());
+    ASSERT_TRUE(maker::MYSERVER::CREATE(m_inst.dbk() + "/PROJEKTE.DBF", projects::PM_DB_KF::structure()));
+    {
+        maker::MYSERVER table(m_inst.dbk() + "/PROJEKTE.DBF", false);
+        for (const projects::OrderSpec &order : projects::PM_DB_KF::INDEXLIST())
+            ASSERT_TRUE(table.CREATEORDER(order.name, {}, order.keyExpression));
+        int number = 0;
+        for (const char *name : {"Altstadt", "Hausbau", "Neubaugebiet"}) {
+            const QString folder = m_inst.root() + "/PROJ/" + name + "/";
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(table.APPEND() && table.FIELDPUT("P_NR", ++number) && table.FIELDPUT("P_NAME", name) &&
+                        table.FIELDPUT("Z_PFAD", folder) && table.FIELDPUT("INFO", QString("Info ") + name) &&
+                        table.COMMIT());
+        }
+    }
+    {
+        app::MYSHELLWINDOW shell;
+        shell.MENUCOMMAND("DATEIPROJEKTEXPLORER");
+        auto *explorer = shell.findChild<projects::PROJEKTEXPLORER *>();
+        ASSERT_NE(explorer, nullptr);
+        explorer->treeView()->setCurrentItem(explorer->treeItem("P_2"));
+        ASSERT_EQ(explorer->currentProject(), "Hausbau");
+
+        QString chosen, info;
+        QTimer::singleShot(0, &shell, [&] {
+            auto *dialog = shell.findChild<projects::WDLGPROJEKTLOESCHEN *>();
+            if (!dialog)
+                return;
+            const QListWidgetItem *current = dialog->projectList()->currentItem();
+            chosen = current && current->isSelected() ? current->text() : QString();
+            info = dialog->infoText();
+            m_messages.script({platform::MessageResult::No});
+            dialog->PB_OK();   // asks for the chosen project
+        });
+        shell.MENUCOMMAND("WDLGPROJEKTLOESCHEN");
+        EXPECT_EQ(chosen, "Hausbau");
+        EXPECT_EQ(info, "Info Hausbau");
+        ASSERT_FALSE(m_messages.boxes().isEmpty());
+        EXPECT_EQ(m_messages.boxes().last().text, "Wollen Sie das Projekt Hausbau wirklich löschen?");
     }
     maker::setWorkDirectory({});
 }

@@ -174,6 +174,20 @@ TEST_F(ProjectTableCheck, OlderFilesStayWhenTheyCannotBothBeRenamed)
     EXPECT_EQ(digest("PROJEKTE.DBT"), dbt);
 }
 
+// A table that can be neither found nor made is explained in German, and the failed creation
+// leaves no header-only PROJEKTE.DBF that the next start would take for the table.
+TEST_F(ProjectTableCheck, ATableThatCannotBeMadeIsExplainedAndLeavesNothingBehind)
+{
+    ASSERT_TRUE(QDir().mkpath(m_dbk + "PROJEKTE.FPT"));
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        const app::ProjectTableCheck result = check();
+        EXPECT_FALSE(result.exists);
+        EXPECT_EQ(result.failure, "An der Stelle der Datei PROJEKTE.FPT steht ein Verzeichnis.");
+        EXPECT_FALSE(QFile::exists(m_dbk + "PROJEKTE.DBF"));
+    }
+}
+
 TEST_F(ProjectTableCheck, ATableWithoutAnyMemoFileIsNotMovedAside)
 {
     writeOlderTable();

@@ -185,6 +185,7 @@ TEST(NewDrawingFile, DwgIsAppendedUnlessTheNameEndsSo)
     // A name of blanks gives no file (before, a hidden ".DWG").
     EXPECT_TRUE(newDrawingFile("/p", "   ").isEmpty());
     EXPECT_TRUE(newDrawingFile("/p", " .dwg").isEmpty());
+    EXPECT_TRUE(newDrawingFile("/p", "../Plan2").isEmpty());   // never a file outside the folder
 }
 
 TEST_F(DrawingCommandsTest, AttachingQuotesThePathForLisp)

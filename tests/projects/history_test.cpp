@@ -4,6 +4,7 @@
 
 #include "support/tempinstallation.h"
 
+#include <QProcess>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -165,4 +166,51 @@ TEST_F(HistoryTest, AFailedFieldWriteLeavesNoRecordBehind)
     EXPECT_EQ(history.LASTREC(), 0u);
     dbZeichn other;
     EXPECT_EQ(other.RECCOUNT(), 0u);
+}
+
+// Two program instances showing the drawings page of one project at the same moment: the
+// search for a record and its append must not be split by the other's append.
+//
+// Disabled until the table layer looks at the index again each time a server takes the file
+// lock: today one look under the first file lock of a server counts for its later ones too,
+// so a search under a later lock can miss a key the other instance added meanwhile (1 or 2
+// duplicates in 3,010 records here, against 16 to 150 without the lock).
+TEST_F(HistoryTest, DISABLED_TwoInstancesRefreshingAtOnceAddEachRecordOnce)
+{
+    constexpr int rounds = 300;
+    constexpr int drawings = 10;
+    ASSERT_TRUE(CHKZEICHNUNGSDB());
+    QProcess peers[2];
+    const char *directions[] = {"forward", "backward"};
+    for (int i = 0; i < 2; ++i) {
+        peers[i].start(QStringLiteral(BMV_HISTORYPEER), {m_install.dbk(), QString::number(rounds), directions[i]});
+        ASSERT_TRUE(peers[i].waitForStarted(30000));
+    }
+    int added = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        for (QProcess &peer : peers) {
+            peer.write("go\n");
+            ASSERT_TRUE(peer.waitForBytesWritten(30000));   // both go now, not each when read
+        }
+        for (QProcess &peer : peers) {
+            while (!peer.canReadLine())
+                ASSERT_TRUE(peer.waitForReadyRead(30000)) << peer.readAllStandardError().toStdString();
+            added += peer.readLine().trimmed().toInt();
+        }
+    }
+    for (QProcess &peer : peers) {
+        ASSERT_TRUE(peer.waitForFinished(30000));
+        ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
+    }
+    // A dated record per drawing and round, a note record per drawing.
+    const int expected = drawings * rounds + drawings;
+    EXPECT_EQ(added, expected);
+
+    dbZeichn history;
+    QSet<QString> keys;
+    int records = 0;
+    for (history.GOTOP(); !history.ISEOF(); history.SKIP(), ++records)
+        keys.insert(history.FIELDGETTRIM("Z_NAME") + history.FIELDGET("D_BEARB").toDate().toString());
+    EXPECT_EQ(records, expected);
+    EXPECT_EQ(keys.size(), expected);
 }

@@ -65,6 +65,26 @@ TEST_F(PmDbTest, AProjectIsFoundByItsWholeNameInAnyCaseNeverByAPrefix)
     EXPECT_EQ(projectSeekKey(" Straße süd "), "STRAßE SÜD");
 }
 
+// Tables carried over from the old program hold names with leading blanks.
+TEST_F(PmDbTest, ANameStoredWithLeadingBlanksIsFoundByEitherSpelling)
+{
+    addProject(1000, "  Altbau");
+    addProject(1001, " Zollhaus");
+    addProject(1002, "Altbauten");
+    PM_DB table;
+    for (const char *name : {"  Altbau", "Altbau", "ALTBAU ", " altbau"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(seekProject(table, name));
+        EXPECT_EQ(table.FIELDGET("P_NR").toInt(), 1000);
+    }
+    EXPECT_TRUE(seekProject(table, "Zollhaus"));
+    EXPECT_EQ(table.FIELDGET("P_NR").toInt(), 1001);
+    EXPECT_FALSE(seekProject(table, "Alt"));   // never by a prefix
+    EXPECT_TRUE(table.ISEOF());
+    EXPECT_TRUE(seekProject(table, "altbauten"));
+    EXPECT_EQ(table.FIELDGET("P_NR").toInt(), 1002);
+}
+
 TEST_F(PmDbTest, TheNumberOrderSortsNumericallyAsText)
 {
     addProject(1000, "B");

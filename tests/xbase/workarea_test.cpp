@@ -586,6 +586,22 @@ TEST(WorkArea, CreateRefusesBadStructures)
     EXPECT_THROW(driverFromName("DBFMDX"), OperationalError);
 }
 
+// A table whose memo file cannot be made is no table: nothing is left that the next open
+// would take for one. A table that was there before is not removed for a failed creation
+// that never reached it.
+TEST(WorkArea, AFailedCreationLeavesNoHalfMadeTable)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "T.FPT");
+    EXPECT_THROW(WorkArea::create(dir / "T.DBF", {{"NAME", 'C', 10, 0}, {"INFO", 'M', 10, 0}}), std::exception);
+    EXPECT_FALSE(std::filesystem::exists(dir / "T.DBF"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "T.FPT"));
+
+    WorkArea::create(dir / "OLD.DBF", {{"NAME", 'C', 10, 0}});
+    EXPECT_THROW(WorkArea::create(dir / "OLD.DBF", {}), OperationalError);   // refused before writing
+    EXPECT_TRUE(std::filesystem::exists(dir / "OLD.DBF"));
+}
+
 struct Journal : IndexMaintainer
 {
     std::vector<std::string> events;

@@ -134,7 +134,7 @@ void WDLGACADSTART::PB_PROTOTYP()
 
 void WDLGACADSTART::PB_OK()
 {
-    if (const auto warning = blankDrawingNameWarning(ZEICHNUNGSNAME())) {
+    if (const auto warning = drawingNameWarning(ZEICHNUNGSNAME())) {
         platform::showMessageBox(windowTitle(), *warning, platform::MessageIcon::Warning, this);
         m_sleZeichnungsname->setFocus();
         return;   // the dialog stays open for a name

@@ -287,6 +287,11 @@ void WDTAPROJEKTNEU::PB_WEITER()
     if (m_step >= STEPS || m_input->text().isEmpty())
         return;
     const QString input = m_input->text();
+    if (m_step == 1 && input.trimmed().isEmpty()) {
+        platform::showMessageBox(QStringLiteral("Neues Projekt"), blankProjectNameWarning(),
+                                 platform::MessageIcon::Warning, this);
+        return;
+    }
     if (m_step == 1 && m_table->USED() && seekProject(*m_table, input)) {
         refuseName(input.trimmed());
         return;

@@ -124,6 +124,21 @@ void WDLGPROJEKTLADEN::PB_OK()
         m_shell.DATEIPROJEKTBEARBEITEN(name.trimmed());
 }
 
+void WDLGPROJEKTLADEN::preselect(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return;
+    for (int row = 0; row < m_list->count(); ++row) {
+        QListWidgetItem *item = m_list->item(row);
+        if (item->text().trimmed() == name.trimmed()) {
+            m_list->setCurrentItem(item);
+            m_list->scrollToItem(item);
+            LISTVIEWMOUSEBUTTONDOWN(item);
+            return;
+        }
+    }
+}
+
 void WDLGPROJEKTLADEN::LISTVIEWMOUSEBUTTONDOWN(QListWidgetItem *item)
 {
     if (!item) {

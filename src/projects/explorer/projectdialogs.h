@@ -34,6 +34,8 @@ public:
 
     Q_INVOKABLE virtual void PB_OK();
     Q_INVOKABLE void PB_ABBRUCH();
+    // Chooses the entry of that project, as a press on it does; nothing when it is not listed.
+    void preselect(const QString &name);
     // A press on an entry, or on none (nullptr).
     void LISTVIEWMOUSEBUTTONDOWN(QListWidgetItem *item);
     void LISTVIEWMOUSEBUTTONDOUBLECLICK(QListWidgetItem *item);

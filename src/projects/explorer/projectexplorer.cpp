@@ -29,6 +29,7 @@
 #include <QStorageInfo>
 #include <QTimerEvent>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 
@@ -369,6 +370,28 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
     }
 }
 
+void PROJEKTEXPLORER::rebuildTree()
+{
+    const QTreeWidgetItem *chosen = treeView()->currentItem();
+    const QString chosenName = chosen ? chosen->data(0, NameRole).toString() : QString();
+    BUILDTREEVIEWITEMS();
+    // The list follows the new tree at once, or it would go on showing projects that are
+    // gone (or miss new ones) beside a tree with nothing chosen: the item chosen before
+    // when it is still there, else the root with every project.
+    QTreeWidgetItem *again = treeView()->topLevelItem(0);
+    for (QTreeWidgetItemIterator it(treeView()); *it && !chosenName.isEmpty(); ++it) {
+        if ((*it)->data(0, NameRole).toString() == chosenName) {
+            again = *it;
+            break;
+        }
+    }
+    if (again == treeView()->topLevelItem(0)) {
+        m_currentProject.clear();
+        enableProjectItems(false);
+    }
+    treeView()->setCurrentItem(again);
+}
+
 void PROJEKTEXPLORER::fitTreeColumn()
 {
     // As wide as the widest project or folder name at its depth, never narrower than the
@@ -596,7 +619,7 @@ void PROJEKTEXPLORER::PROJEKTLOESCHEN()
         return;
     if (seekProject(*m_table, name) && deleteProjectRecord(*m_table, name, this)) {
         m_currentProject.clear();
-        BUILDTREEVIEWITEMS();
+        rebuildTree();
     }
 }
 
@@ -747,7 +770,7 @@ void PROJEKTEXPLORER::IMPORTPROJECTS()
             }
         }
     }
-    BUILDTREEVIEWITEMS();
+    rebuildTree();
 }
 
 void PROJEKTEXPLORER::DISPATCH()
@@ -757,7 +780,7 @@ void PROJEKTEXPLORER::DISPATCH()
     if (m_table)
         m_table->CLOSE();
     OPENSERVER();
-    BUILDTREEVIEWITEMS();
+    rebuildTree();
     m_shell.setPROJEKTCHANGED(false);
 }
 

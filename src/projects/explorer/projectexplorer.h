@@ -55,6 +55,8 @@ public:
     Q_INVOKABLE void DATEIPROJEKTNEU();
 
     QString SYMLVCLICKED() const { return m_clickedColumn; }
+    // The project chosen in the tree (itself or one of its folders); empty for the root.
+    QString currentProject() const { return m_currentProject; }
     // The context-menu item that runs that handler, or nullptr.
     QAction *menuItem(const QString &handler) const;
     // The tree item of that name (P_<number>, Zeichnungen<record>, ...), or nullptr.
@@ -83,6 +85,8 @@ private:
     void enableProjectItems(bool enabled);
     void buildMenu();
     void fitTreeColumn();
+    // Builds the tree again and the list with it.
+    void rebuildTree();
     bool keepMissingProject();
     void exportProjects(bool currentOnly);
     void showBox(const QString &caption, const QString &text, int icon);

@@ -205,7 +205,9 @@ bool TAB_INFO::saveRecord()
     const QString nameField = QString::fromLatin1(fields::P_NAME);
     const QString name = server->FIELDGETTRIM(nameField).trimmed();
     QString refusal;
-    if (isProjectNameTaken(name, server->RECNO()))
+    if (name.isEmpty())
+        refusal = blankProjectNameWarning();
+    else if (isProjectNameTaken(name, server->RECNO()))
         refusal = QStringLiteral("Das Projekt >") + name +
                   QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder geben "
                                  "Sie einen anderen Projektnamen ein!");

@@ -6,6 +6,7 @@
 #include "projects/pm_db.h"
 #include "projects/projectdocument.h"
 #include "projects/projectface.h"
+#include "projects/recentprojects.h"
 #include "projects/dbzeichn.h"
 #include "projects/ui/pm_tab.h"
 #include "projects/ui/projectwindows.h"
@@ -202,6 +203,7 @@ void WDTAPM::addFilePages()
 
 void WDTAPM::followRename()
 {
+    m_document->recordSaved();
     const QString oldName = windowTitle();
     if (projectName() == oldName)
         return;
@@ -243,6 +245,7 @@ void WDTAPM::closeEvent(QCloseEvent *event)
         return;
     }
     const int left = m_shell.REMOVEPROJEKT(this);
+    m_shell.setStatusText(openProjectsStatusText(left));
     if (left == 0) {
         try {
             if (acad::CHKOLEOPEN())

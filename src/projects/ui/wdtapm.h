@@ -54,7 +54,7 @@ public:
     ~WDTAPM() override;
 
     bool found() const;
-    // The record's P_NAME without trailing blanks.
+    // The project's name as last saved (see ProjectDocument::projectName).
     QString projectName() const;
     ProjectDocument &document() const { return *m_document; }
 

@@ -226,6 +226,20 @@ TEST_F(AssistantTest, ANameTheTableCannotStoreIsRefusedOnTheFirstStep)
     EXPECT_EQ(assistant->step(), 2);
 }
 
+// Blanks alone name no project: it could be found, opened and deleted nowhere.
+TEST_F(AssistantTest, ANameOfBlanksIsRefusedOnTheFirstStep)
+{
+    platform::RecordingMessageService boxes;
+    auto assistant = makeAssistant();
+    input(*assistant)->setText(QStringLiteral("   "));
+    assistant->PB_WEITER();
+    EXPECT_EQ(assistant->step(), 1);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes().at(0).caption, QStringLiteral("Neues Projekt"));
+    EXPECT_EQ(boxes.boxes().at(0).text, QStringLiteral("Bitte geben Sie einen Namen für das Projekt ein!\r\n"
+                                                       "Ein Name aus Leerzeichen ergibt kein Projekt."));
+}
+
 TEST_F(AssistantTest, AFailedFinishLeavesNoRecordAndSaysWhyInGerman)
 {
     platform::RecordingMessageService boxes;

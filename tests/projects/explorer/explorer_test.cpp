@@ -185,6 +185,50 @@ TEST_F(ProjectExplorerTest, RebuildsWithinASecondOfTheChangedFlag)
     EXPECT_FALSE(m_shell.changed);
 }
 
+// The list goes with the tree whenever the tree is built again: projects made or deleted
+// elsewhere (the changed flag) or here appear and go at once, and a folder that was chosen
+// stays chosen with its files.
+TEST_F(ProjectExplorerTest, TheListFollowsCreatedAndDeletedProjectsAtOnce)
+{
+    addProject(QStringLiteral("Alpha"), QStringLiteral("alpha"));
+    QFile letter(folder(QStringLiteral("alpha/TEXTE")) + QStringLiteral("brief.TXT"));
+    ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
+    letter.close();
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER,
+                         QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5\\Projektmanager\\Dateityp"),
+                         QStringLiteral("Texte"), QStringLiteral("*.TXT"));
+    platform::RecordingMessageService boxes;
+    PROJEKTEXPLORER explorer(nullptr, m_shell);
+    QTreeWidget *tree = explorer.treeView();
+    EXPECT_EQ(listNames(explorer), QStringList{"Alpha"});
+
+    addProject(QStringLiteral("Delta"), QStringLiteral("delta"));
+    m_shell.changed = true;
+    explorer.DISPATCH();
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    EXPECT_EQ(listNames(explorer), (QStringList{"Alpha", "Delta"}));
+
+    QTreeWidgetItem *texts = nullptr;
+    for (int i = 0; i < explorer.treeItem(QStringLiteral("P_1000"))->childCount(); ++i)
+        if (explorer.treeItem(QStringLiteral("P_1000"))->child(i)->text(0) == QStringLiteral("Texte"))
+            texts = explorer.treeItem(QStringLiteral("P_1000"))->child(i);
+    ASSERT_NE(texts, nullptr);
+    tree->setCurrentItem(texts);
+    addProject(QStringLiteral("Gamma"), QStringLiteral("gamma"));
+    m_shell.changed = true;
+    explorer.DISPATCH();
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Texte"));
+    EXPECT_EQ(tree->currentItem()->parent()->text(0), QStringLiteral("Alpha"));
+    EXPECT_EQ(listNames(explorer), QStringList{"brief.TXT"});
+
+    tree->setCurrentItem(explorer.treeItem(QStringLiteral("P_1001")));
+    boxes.script({platform::MessageResult::Yes});
+    explorer.PROJEKTLOESCHEN();
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    EXPECT_EQ(listNames(explorer), (QStringList{"Alpha", "Gamma"}));
+}
+
 TEST_F(ProjectExplorerTest, ClickingAColumnTwiceReversesTheOrderAndTheMark)
 {
     addProject(QStringLiteral("Beta"), QStringLiteral("beta"));

@@ -150,6 +150,7 @@ TEST_F(ProjectWindowsTest, CloseProjectClosesTheWindowActivatedLastAndTheLastOne
     m_windows->CLOSEPROJEKT();
     settle();
     EXPECT_EQ(m_windows->openProjects().count(), 0);
+    EXPECT_EQ(m_status, "0 Projekt geöffnet");   // the count stays true after a close
     EXPECT_FALSE(m_acadItem);
     EXPECT_EQ(m_registry.activeDocumentName(), "");
     EXPECT_EQ(m_registry.count(), 0);
@@ -231,6 +232,60 @@ TEST_F(ProjectWindowsTest, ARenameSavedOnTheInformationPageIsFollowedEverywhere)
     EXPECT_FALSE(m_windows->ISOPENPROJEKT(maker::collationUpper("Altstadt Nord")));
     EXPECT_EQ(m_windows->openProjects().count(), 1);
     EXPECT_EQ(log().last(), "Altstadt Nord geschlossen!");
+}
+
+// A name typed into the information page but not saved, or refused when saved, is no name of
+// the project yet: activation, the CAD side's active document (and with it the folder its
+// balance tables go to) and "Projekt schließen" keep to the saved name.
+TEST_F(ProjectWindowsTest, ANameTypedButNotSavedSteersNothing)
+{
+    addProject(1003, "Plan A");
+    for (const bool trySave : {false, true}) {
+        SCOPED_TRACE(trySave ? "refused save" : "not saved");
+        m_windows->DATEIPROJEKTBEARBEITEN("Plan A");
+        m_windows->DATEIPROJEKTBEARBEITEN("Altstadt");
+        WDTAPM *altstadt = window("Altstadt");
+        ASSERT_NE(altstadt, nullptr);
+        auto *edit = altstadt->infoPage()->formView()->findChild<QLineEdit *>("P_NAME");
+        edit->clear();
+        QTest::keyClicks(edit, trySave ? "Plan_A" : "Plan A");
+        if (trySave) {
+            altstadt->infoPage()->PB_CHANGEINFO();
+            ASSERT_EQ(m_messages.boxes().size(), 1);   // the CAD side could not tell it from Plan A
+        }
+        m_mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(window("Plan A")->parentWidget()));
+        m_mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(altstadt->parentWidget()));
+
+        EXPECT_EQ(m_registry.activeDocumentName(), "ALTSTADT");
+        EXPECT_EQ(activeCaption(), "Ich bin das Projekt Altstadt");
+        ASSERT_NE(m_registry.ACTIVEDOCUMENT(), nullptr);
+        EXPECT_EQ(m_registry.ACTIVEDOCUMENT()->get("S_PFAD").text(), projectFolder(1001, "S"));
+        EXPECT_EQ(m_windows->AKTIVESPROJEKT(), "Altstadt");
+
+        m_windows->CLOSEPROJEKT();
+        settle();
+        EXPECT_FALSE(m_windows->ISOPENPROJEKT("ALTSTADT"));
+        EXPECT_TRUE(m_windows->ISOPENPROJEKT("PLAN A"));
+        EXPECT_EQ(log().last(), "Altstadt geschlossen!");
+        PM_DB stored;   // nor did the close write the name past the save's checks
+        EXPECT_TRUE(seekProject(stored, "Altstadt"));
+        m_mdi->closeAllSubWindows();
+        settle();
+    }
+}
+
+// A project stored with leading blanks (tables carried over from the old program) opens by
+// its stored spelling and by the trimmed one the explorer shows.
+TEST_F(ProjectWindowsTest, AProjectStoredWithLeadingBlanksOpensByEitherSpelling)
+{
+    addProject(1003, "  Altbau");
+    m_windows->DATEIPROJEKTBEARBEITEN("  Altbau");
+    m_windows->DATEIPROJEKTBEARBEITEN("Altbau");
+    settle();
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+    EXPECT_EQ(m_mdi->subWindowList().size(), 1);
+    EXPECT_TRUE(m_windows->ISOPENPROJEKT("ALTBAU"));
+    EXPECT_EQ(m_status, "1 Projekt geöffnet");
 }
 
 TEST_F(ProjectWindowsTest, RecentItemsOpenWhatIsAtTheirPlaceNow)

@@ -159,3 +159,25 @@ TEST_F(TabInfoTest, ARenameIsStoredTrimmedAndRefusedForANameInUse)
     EXPECT_EQ(stored("P_NAME"), "Neubaugebiet Nord");
     EXPECT_EQ(m_closed, 0);
 }
+
+// A project named by blanks alone could be found, opened and deleted nowhere.
+TEST_F(TabInfoTest, ANameOfBlanksIsRefused)
+{
+    for (const bool folders : {true, false}) {
+        SCOPED_TRACE(folders ? "PB_CHANGE" : "PB_CHANGEINFO");
+        type("P_NAME", "   ");
+        const qsizetype before = m_messages.boxes().size();
+        if (folders) {
+            m_messages.script({MessageResult::Yes});
+            click("PB_CHANGE");
+        } else {
+            m_page->PB_CHANGEINFO();
+        }
+        ASSERT_FALSE(m_messages.boxes().isEmpty());
+        EXPECT_EQ(m_messages.boxes().last().caption, "Projektänderungen");
+        EXPECT_EQ(m_messages.boxes().last().text,
+                  "Bitte geben Sie einen Namen für das Projekt ein!\r\nEin Name aus Leerzeichen ergibt kein Projekt.");
+        EXPECT_GT(m_messages.boxes().size(), before);
+        EXPECT_EQ(stored("P_NAME"), "Neubaugebiet Süd");
+    }
+}
