@@ -48,7 +48,16 @@ CheckedWrite writeRecordChecked(QWidget *owner, maker::MYSERVER &table, LockRefu
                 tell(owner, refused, platform::MessageButtons::Ok);
                 return CheckedWrite::Kept;
             }
-            if (tell(owner, refused, platform::MessageButtons::RetryCancel) != platform::MessageResult::Retry)
+            const bool mayClose = onLock == LockRefusal::OfferRetryOrClose;
+            const platform::MessageResult answer = tell(
+                owner, refused,
+                mayClose ? platform::MessageButtons::RetryCloseUnsavedCancel : platform::MessageButtons::RetryCancel);
+            if (answer == platform::MessageResult::CloseUnsaved) {
+                // Dropped here, so that nothing writes them later without the checks above.
+                table.REFRESH();
+                return CheckedWrite::Dropped;
+            }
+            if (answer != platform::MessageResult::Retry)
                 return CheckedWrite::Kept;
             continue;
         }

@@ -232,17 +232,40 @@ private:
         return !oldCode.isEmpty() && seekWhole(profile, QStringLiteral("alt_code"), altCode, oldCode);
     }
 
+    // Whether a record other than record `own` (0: none) has the code `key`; moves the table
+    // and leaves it in the order CODE_NR.
+    static bool codeTaken(maker::MYSERVER &profile, const QString &key, quint32 own)
+    {
+        if (!seekWhole(profile, codeNr, codeNr, key))
+            return false;
+        for (; !profile.ISEOF() && profile.FIELDGETTRIM(codeNr).toUpper() == key; profile.SKIP()) {
+            if (profile.RECNO() != own)
+                return true;
+        }
+        return false;
+    }
+
     // False when the object could not be written (an append that failed leaves every other
-    // record as it was).
+    // record as it was). Codes are unique in a table: a master object whose code another
+    // record holds is neither appended nor given to the object found for it by its old code
+    // (re-coding it would leave two records with one code); it is named among the collisions
+    // and the profile's records stay as they are.
     bool mergeObject(maker::MYSERVER &profile, bool byOldCode, const maker::Structure &newFields)
     {
         const QString key = m_master.FIELDGETTRIM(codeNr).toUpper();
         bool copyAll = true;
         if (findObject(profile, byOldCode, key)) {
             copyAll = !profile.FIELDGET(QStringLiteral("USERMOD")).toBool();
-        } else if (byOldCode && seekWhole(profile, codeNr, codeNr, key)) {
-            // An object of the older numbering holds the master's new code: codes are unique,
-            // and overwriting it would change an unrelated object.
+            const quint32 found = profile.RECNO();
+            if (copyAll && profile.FIELDGETTRIM(codeNr).toUpper() != key) {
+                if (codeTaken(profile, key, found)) {
+                    m_collisions.append(key);
+                    return true;
+                }
+                if (!profile.GOTO(found))
+                    return false;
+            }
+        } else if (codeTaken(profile, key, 0)) {
             m_collisions.append(key);
             return true;
         } else if (!profile.APPEND()) {

@@ -45,8 +45,8 @@ struct ProfileLeft
     QString reason;
 };
 
-// A master object a profile of the older numbering did not get: the profile already has an
-// object of its own under the master's code (codes are unique in a table).
+// A master object a profile did not get: another object of the profile holds the master's
+// code (codes are unique in a table).
 struct CodeCollision
 {
     QString name;
@@ -78,8 +78,9 @@ struct ProfileUpdateResult
 // a side RSFP1VSZ of 0 becomes -1. A profile table of the older numbering (no ALT_CODE
 // before the update) keeps each object's old code in ALT_CODE and is matched through the
 // code conversion table; without that table such a profile is left as it is. A master
-// object such a profile cannot be matched to is appended only when the profile has no
-// object of its code; otherwise it is named among the result's collisions.
+// object is appended, or given to the object matched by its old code, only when no other
+// object of the profile holds its code; otherwise the profile stays as it is there and the
+// code is named among the result's collisions.
 //
 // A restructured table is built under a temporary name and replaces the profile's files only
 // once every record is in it; the old files stay as <name>.BAK and <name>.BA1.

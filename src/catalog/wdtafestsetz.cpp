@@ -37,15 +37,17 @@ WDTAFESTSETZ::WDTAFESTSETZ(QWidget *owner, maker::MYSERVER *server, std::unique_
     menu()->action(showElementsItem)->setEnabled(false);
 }
 
-bool WDTAFESTSETZ::writeUnderLock()
+bool WDTAFESTSETZ::writeUnderLock(LockRefusal onLock)
 {
     maker::MYSERVER *table = SERVER();
     if (!table || !table->CHANGED())
         return true;
-    switch (writeRecordChecked(this, *table, LockRefusal::OfferRetry)) {
+    switch (writeRecordChecked(this, *table, onLock)) {
     case CheckedWrite::Saved:
         // The written record stays locked until the view locks another one or closes.
         table->RLOCK();
+        return true;
+    case CheckedWrite::Dropped:
         return true;
     case CheckedWrite::Kept:
     case CheckedWrite::Reloaded:
@@ -88,7 +90,8 @@ void WDTAFESTSETZ::SKIPPREVIOUS()
 
 void WDTAFESTSETZ::closeEvent(QCloseEvent *event)
 {
-    if (!writeUnderLock()) {
+    // While another program holds the record's lock the planner may leave without saving.
+    if (!writeUnderLock(LockRefusal::OfferRetryOrClose)) {
         event->ignore();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/checkedwrite.h"
 #include "ui/stddatawindow.h"
 
 namespace catalog {
@@ -9,11 +10,12 @@ namespace catalog {
 // current record are written under its lock before the view switches, before every move to
 // another record through the menu and toolbar, and before the window closes, but only while
 // no other program has changed the record since it was read (writeRecordChecked). A lock
-// another program holds is reported with the choice to try again or to stay; a record
-// changed or deleted elsewhere with the offer to read it again, dropping the edits. Either
-// way the view does not switch, the record does not change and the window stays open. The
-// record and drawing commands of the standard menu do nothing here; "&Elemente anzeigen"
-// is disabled (the master table has no drawing objects).
+// another program holds is reported with the choice to try again or to stay, and on closing
+// also to close without saving (the edits are dropped); a record changed or deleted
+// elsewhere with the offer to read it again, dropping the edits. Unless the planner closes
+// without saving, the view does not switch, the record does not change and the window stays
+// open. The record and drawing commands of the standard menu do nothing here; "&Elemente
+// anzeigen" is disabled (the master table has no drawing objects).
 class WDTAFESTSETZ : public ui::STDDATAWINDOW
 {
     Q_OBJECT
@@ -28,9 +30,11 @@ public:
     Q_INVOKABLE void SKIPNEXT();
     Q_INVOKABLE void SKIPPREVIOUS();
 
-    // Writes the current record's pending changes under its lock; false when nothing was
-    // written (the changes kept, or dropped for the record as another program left it).
-    bool writeUnderLock();
+    // Writes the current record's pending changes under its lock; true when they were
+    // written, or dropped because the planner chose to close without saving (offered only
+    // with OfferRetryOrClose); false when nothing was written (the changes kept, or dropped
+    // for the record as another program left it).
+    bool writeUnderLock(LockRefusal onLock = LockRefusal::OfferRetry);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -342,9 +342,6 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget *owner, const QString &code, const QString &pag
             TABSELECT(index);
     });
 
-    if (m_shell)
-        m_shell->setStatusText(QStringLiteral("Ich habe ") + QString::number(m_table->USED() ? m_table->RECCOUNT() : 0)
-                               + QStringLiteral(" Objekte geladen!"));
     CHKPBSAVE();
     if (m_shell)
         m_shell->setWaitPointer(false);
@@ -581,8 +578,13 @@ void WDTAOBJVERW::INITDATA()
     m_reselecting = true;
     m_tree->addTopLevelItems(topLevel);
     m_reselecting = false;
-    if (m_shell)
+    // The loading text goes with the progress bar, also when the tree is rebuilt after a new,
+    // deleted or reloaded object.
+    if (m_shell) {
         m_shell->showProgress(false);
+        m_shell->setStatusText(QStringLiteral("Ich habe ") + QString::number(m_table->USED() ? m_table->RECCOUNT() : 0)
+                               + QStringLiteral(" Objekte geladen!"));
+    }
     m_table->GOTOP();
     m_table->TURBOAUS();
     m_table->RESETNOTIFICATION();
@@ -758,6 +760,7 @@ bool WDTAOBJVERW::writeRecord()
     case CheckedWrite::Saved:
         return true;
     case CheckedWrite::Kept:
+    case CheckedWrite::Dropped: // not offered with a plain warning
         return false;
     case CheckedWrite::Reloaded:
         reloaded(false);

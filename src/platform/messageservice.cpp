@@ -19,6 +19,8 @@ QList<MessageResult> buttonResults(MessageButtons buttons)
         return {MessageResult::Retry, MessageResult::Cancel};
     case MessageButtons::AbortRetryIgnore:
         return {MessageResult::Abort, MessageResult::Retry, MessageResult::Ignore};
+    case MessageButtons::RetryCloseUnsavedCancel:
+        return {MessageResult::Retry, MessageResult::CloseUnsaved, MessageResult::Cancel};
     }
     return {MessageResult::Ok};
 }

@@ -13,10 +13,11 @@ namespace platform {
 
 enum class MessageIcon { None, Information, Warning, Question, Error };
 
-// The button sets of the Windows message box; the buttons appear in the order named.
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+// The button sets of the Windows message box, and one for a window that cannot save on closing
+// (try again, close without saving, stay open); the buttons appear in the order named.
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore, RetryCloseUnsavedCancel };
 
-enum class MessageResult { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+enum class MessageResult { Ok, Cancel, Yes, No, Retry, Abort, Ignore, CloseUnsaved };
 
 struct MessageBoxRequest
 {

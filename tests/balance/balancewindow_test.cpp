@@ -497,6 +497,65 @@ TEST_F(BalanceWindowTest, TheExplorerTellsWhichTableItCannotOpenAndWhy)
     }
 }
 
+// A table the window cannot open is named with the reason, in a box and in the log; the
+// kinds it can open are shown.
+TEST_F(BalanceWindowTest, TheWindowTellsWhichTableItCannotOpenAndShowsTheOthers)
+{
+    testsupport::writeBalanceTable(folder(), "FL", "Plan", 2, testsupport::areaRows());
+    testsupport::writeBalanceTable(folder(), "LI", "Plan", 0, testsupport::lengthRows());
+    const QString quantities = folder() + "ME_Plan.DBF";
+    const struct
+    {
+        const char *name;
+        std::function<std::unique_ptr<QProcess>()> spoil;
+        maker::ServerError kind;
+    } cases[] = {
+        {"damaged",
+         [&] {
+             QFile file(quantities);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("\x03kaputt");
+             return std::unique_ptr<QProcess>();
+         },
+         maker::ServerError::Corrupt},
+        {"held exclusively by another program",
+         [&] {
+             testsupport::writeBalanceTable(folder(), "ME", "Plan", 0, testsupport::quantityRows());
+             auto other = std::make_unique<QProcess>();
+             other->start(QStringLiteral(BMV_PEER), {m_install.dbk(), "hold", quantities, "exclusive"});
+             EXPECT_TRUE(other->waitForReadyRead(30000));
+             EXPECT_EQ(other->readLine().trimmed(), "open");
+             return other;
+         },
+         maker::ServerError::Locked},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QProcess> other = c.spoil();
+        platform::RecordingMessageService messages;
+        QStringList log;
+        {
+            WDTAFLBIL window(nullptr, areaTable(), true, {[&log](const QString &line) { log << line; }});
+            EXPECT_EQ(tabCaptions(window),
+                      QStringList({"Schematische Darstellung Flächen", "Tabelle Flächen", "Tabelle Linien"}));
+            EXPECT_EQ(window.tabs()->currentIndex(), 0);
+        }
+        ASSERT_EQ(messages.boxes().size(), 1);
+        EXPECT_EQ(messages.boxes()[0].caption, "Brelvane - Bilanzierung");
+        EXPECT_EQ(messages.boxes()[0].icon, platform::MessageIcon::Warning);
+        const QString text = messages.boxes()[0].text;
+        const QString expected = "Ich kann die Tabelle ME_Plan.DBF nicht öffnen, ihre Objekte fehlen in der Bilanz!\r\n"
+                                 + maker::failureText(c.kind) + "\r\n(Datei " + quantities;
+        EXPECT_TRUE(text.startsWith(expected)) << text.toStdString();
+        EXPECT_EQ(log.filter("ME_Plan.DBF").size(), 1) << log.join('\n').toStdString();
+        EXPECT_TRUE(log.filter("ME_Plan.DBF").value(0).startsWith(QString(expected).replace("\r\n", " ")));
+        if (other) {
+            other->closeWriteChannel();
+            EXPECT_TRUE(other->waitForFinished(30000));
+        }
+    }
+}
+
 TEST_F(BalanceWindowTest, TheSchemaPageSumsTheAreasByTheChosenSchemaAndPrintsThem)
 {
     writeAll();

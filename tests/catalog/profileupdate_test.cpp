@@ -264,6 +264,36 @@ TEST_F(ProfileUpdateTest, AnOlderProfilesOwnObjectUnderAMasterCodeIsKeptAndNamed
     EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI")) << "trying again would find the same object";
 }
 
+TEST_F(ProfileUpdateTest, AnOldObjectIsNotRecodedOntoACodeTheProfileStillHolds)
+{
+    // The conversion table gives the master's 1100 to the old 0815, while the profile's own
+    // older 1100 is another object: re-coding 0815 would leave two records with 1100.
+    Structure withoutAltCode = master;
+    withoutAltCode.removeAt(3);
+    writeTable("BRNT", master, {{"1100", "neu Wohnen", false, "", 1}});
+    writeTable("BRNT0001", withoutAltCode,
+               {{"0815", "alt Wohnen", false, "", 1}, {"1100", "alt: Kennung 1100 war Friedhof", false, "", 1}});
+    addProfile(1, "Standard", "BRNT0001");
+    ASSERT_TRUE(MYSERVER::CREATE(m_dbk + "BR_CODE.DBF", {{"CODE_MOR", "C", 20, 0}, {"CODE_14", "C", 20, 0}}));
+    {
+        MYSERVER codes(m_dbk + "BR_CODE.DBF");
+        ASSERT_TRUE(codes.APPEND());
+        codes.FIELDPUT("CODE_MOR", "1100");
+        codes.FIELDPUT("CODE_14", "0815");
+        ASSERT_TRUE(codes.CLOSE());
+    }
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+
+    const catalog::ProfileUpdateResult result =
+        catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+    EXPECT_TRUE(result.complete());
+    ASSERT_EQ(result.collisions.size(), 1);
+    EXPECT_EQ(result.collisions[0].table, "BRNT0001");
+    EXPECT_EQ(result.collisions[0].code, "1100");
+    EXPECT_EQ(records("BRNT0001"),
+              lines({"0815|alt Wohnen|false|0815|1|||-", "1100|alt: Kennung 1100 war Friedhof|false|1100|1|||-"}));
+}
+
 TEST_F(ProfileUpdateTest, WithoutTheConversionTableAnOlderProfileIsLeftAsItIs)
 {
     Structure withoutAltCode = master;

@@ -1,5 +1,6 @@
 // The master catalogue table view: edits written under the record's lock on a view switch, a
-// move and the close; a second program holding the lock keeps the window open with the edits.
+// move and the close; a second program holding the lock keeps the window open with the edits,
+// unless the planner closes it without saving.
 
 #include "catalog/wdtafestsetz.h"
 
@@ -107,6 +108,33 @@ TEST_F(MasterTableViewTest, ALockHeldElsewhereKeepsTheEditsAndTheWindowUntilItIs
     EXPECT_TRUE(view.isNull());
     EXPECT_EQ(stored("01000"), "gesperrt geändert");
     EXPECT_EQ(m_boxes.boxes().size(), 4);
+}
+
+TEST_F(MasterTableViewTest, WhileAnotherProgramHoldsTheLockTheWindowClosesWithoutSavingOnRequest)
+{
+    QPointer<WDTAFESTSETZ> view = WDTAFESTSETZ::open(nullptr);
+    ASSERT_NE(view, nullptr);
+    view->VIEWTABLE();
+    view->show();
+    QProcess holder;
+    holder.start(LOCKHOLDER, {m_install.dbk() + "/BRNT.DBF", "1"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_EQ(holder.readLine().trimmed(), "locked");
+
+    view->SERVER()->FIELDPUT("TYPUS", "nie gespeichert");
+    m_boxes.script({MessageResult::Retry, MessageResult::CloseUnsaved});
+    view->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull()) << "closed without saving";
+    ASSERT_EQ(m_boxes.boxes().size(), 2) << "one box per try";
+    for (const platform::MessageBoxRequest &box : m_boxes.boxes()) {
+        EXPECT_EQ(box.caption, "Änderungen speichern");
+        EXPECT_EQ(box.text, "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!");
+        EXPECT_EQ(box.buttons, platform::MessageButtons::RetryCloseUnsavedCancel);
+    }
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_EQ(stored("01000"), "vorher") << "the dropped edits are written by nothing afterwards";
 }
 
 TEST_F(MasterTableViewTest, ARecordAnotherProgramChangedIsNotOverwrittenAndCanBeReadAgain)

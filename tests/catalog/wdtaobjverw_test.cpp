@@ -3,6 +3,7 @@
 
 #include "catalog/wdtaobjverw.h"
 
+#include "catalog/catalogshell.h"
 #include "maker/catalogtables.h"
 #include "platform/recordingmessageservice.h"
 #include "platform/ziparchive.h"
@@ -480,6 +481,29 @@ TEST_F(CatalogWindowTest, NewObjectWithAGivenCodeTakesTheDefaults)
     EXPECT_EQ(window.ATABS().at(9)->SERVER(), nullptr);
     EXPECT_EQ(selected(), "03000"); // the tree was rebuilt with it
     EXPECT_FALSE(window.treeRebuildPending());
+}
+
+// The status bar says "loading" only while the tree loads: at opening and when a new object
+// rebuilds it.
+TEST_F(CatalogWindowTest, TheLoadingTextLeavesTheStatusBarWhenTheTreeIsLoaded)
+{
+    struct StatusRecorder : CatalogShell
+    {
+        void setWaitPointer(bool) override {}
+        void setStatusText(const QString &text) override { texts.append(text); }
+        void showProgress(bool) override {}
+        void setProgress(int) override {}
+        void minimise() override {}
+        void showHelp(const QString &, const QString &) override {}
+        QStringList texts;
+    } shell;
+    WDTAOBJVERW window(nullptr, QString(), QString(), &shell, CatalogDialogs{});
+    window.checkTimer()->stop();
+    EXPECT_EQ(shell.texts, QStringList({"Ich lade die Objekte", "Ich habe 9 Objekte geladen!"}));
+    shell.texts.clear();
+    window.PBNEU("03000");
+    EXPECT_EQ(stored("03000", "CODE_NR"), "03000");
+    EXPECT_EQ(shell.texts, QStringList({"Ich lade die Objekte", "Ich habe 10 Objekte geladen!"}));
 }
 
 TEST_F(CatalogWindowTest, NewObjectAsksAgainForExistingInvalidOrPrefixCodes)

@@ -96,3 +96,27 @@ TEST(QtMessageService, AnswersTheButtonClicked)
         });
     EXPECT_EQ(result, MessageResult::Ignore);
 }
+
+// A window that cannot save while closing: its box offers to close without saving, and Escape
+// keeps the window (Cancel).
+TEST(QtMessageService, TheClosingBoxOffersToCloseWithoutSavingAndEscapeStays)
+{
+    testsupport::ensureWidgetApplication();
+    const MessageBoxRequest request{"Änderungen speichern", "x", MessageIcon::Warning,
+                                    MessageButtons::RetryCloseUnsavedCancel, 1, nullptr};
+    QStringList buttons;
+    EXPECT_EQ(showAndAct(request,
+                         [&](QMessageBox *box) {
+                             for (QAbstractButton *button : box->buttons())
+                                 buttons.append(button->text());
+                             for (QAbstractButton *button : box->buttons()) {
+                                 if (button->text() == "Ohne Speichern &schließen")
+                                     button->click();
+                             }
+                         }),
+              MessageResult::CloseUnsaved);
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{"&Wiederholen", "Abbrechen", "Ohne Speichern &schließen"}));
+    EXPECT_EQ(showAndAct(request, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); }),
+              MessageResult::Cancel);
+}

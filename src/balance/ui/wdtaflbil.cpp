@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QStringList>
 
 namespace balance::ui {
 namespace {
@@ -36,15 +37,21 @@ QString siblingTable(const QString &areaTable, const QString &prefix)
 }
 
 // The table when its file exists and the table layer opens it; it is left on its first record
-// in code order (when the index has that order).
-std::unique_ptr<maker::MYSERVER> openTable(const QString &file)
+// in code order (when the index has that order). A file that exists but cannot be opened
+// (damaged, held exclusively by another program) gives nothing and adds to `unopened` the
+// table's name and the German reason.
+std::unique_ptr<maker::MYSERVER> openTable(const QString &file, QStringList &unopened)
 {
     const QString resolved = platform::resolvePath(file);
     if (!QFileInfo(resolved).isFile())
         return nullptr;
     auto table = std::make_unique<maker::MYSERVER>(resolved, true, false, QStringLiteral("DBFCDX"));
-    if (!table->USED())
+    if (!table->USED()) {
+        unopened << QStringLiteral("Ich kann die Tabelle ") + QFileInfo(resolved).fileName()
+                        + QStringLiteral(" nicht öffnen, ihre Objekte fehlen in der Bilanz!\r\n")
+                        + table->failureReport();
         return nullptr;
+    }
     table->SETORDER(QString::fromLatin1(fields::CODE_NR));
     table->GOTOP();
     return table;
@@ -74,13 +81,14 @@ WDTAFLBIL::WDTAFLBIL(QWidget *owner, const QString &fileName, bool onTop, Balanc
                           QStringLiteral("0"));
     m_zoomBox->setVisible(m_onTop);
 
-    m_areaTable = openTable(m_fileName);
+    QStringList unopened;
+    m_areaTable = openTable(m_fileName, unopened);
     addPage(m_areaTable, BalanceKind::Areas, QStringLiteral("FORM"),
                 QStringLiteral("Tabelle Flächen"));
-    m_lengthTable = openTable(siblingTable(m_fileName, QStringLiteral("LI_")));
+    m_lengthTable = openTable(siblingTable(m_fileName, QStringLiteral("LI_")), unopened);
     addPage(m_lengthTable, BalanceKind::Lengths, QStringLiteral("LINIE"),
             QStringLiteral("Tabelle Linien"));
-    m_quantityTable = openTable(siblingTable(m_fileName, QStringLiteral("ME_")));
+    m_quantityTable = openTable(siblingTable(m_fileName, QStringLiteral("ME_")), unopened);
     addPage(m_quantityTable, BalanceKind::Quantities, QStringLiteral("MENGE"),
             QStringLiteral("Tabelle Mengen"));
 
@@ -89,13 +97,13 @@ WDTAFLBIL::WDTAFLBIL(QWidget *owner, const QString &fileName, bool onTop, Balanc
     else
         m_excelButton->hide();
 
+    // The window shows the kinds it could open, but the planner must know which are missing.
+    for (const QString &text : std::as_const(unopened)) {
+        log(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+        warn(text);
+    }
     if (m_pages.isEmpty()) {
-        platform::MessageBoxRequest box;
-        box.caption = QStringLiteral("Brelvane - Bilanzierung");
-        box.text = QStringLiteral("Keine Bilanzdaten vorhanden!\r\nIch kann keine Bilanz anzeigen.");
-        box.icon = platform::MessageIcon::Warning;
-        box.owner = this;
-        platform::messageService().showMessage(box);
+        warn(QStringLiteral("Keine Bilanzdaten vorhanden!\r\nIch kann keine Bilanz anzeigen."));
         m_closedForLackOfData = true;
         PBABBRUCH();
     }
@@ -113,6 +121,16 @@ void WDTAFLBIL::log(const QString &line) const
 {
     if (m_services.log)
         m_services.log(line);
+}
+
+void WDTAFLBIL::warn(const QString &text)
+{
+    platform::MessageBoxRequest box;
+    box.caption = QStringLiteral("Brelvane - Bilanzierung");
+    box.text = text;
+    box.icon = platform::MessageIcon::Warning;
+    box.owner = this;
+    platform::messageService().showMessage(box);
 }
 
 void WDTAFLBIL::buildForm()

@@ -36,8 +36,9 @@ struct BalanceWindowServices
 // the CAD side it stays on top and offers "Auto&Zoom" (stored as "QuickZoom" under the
 // per-user key ...\Projekt): a click on a listed object then zooms AutoCAD to it.
 //
-// Without any balance data it says so ("Brelvane - Bilanzierung") and closes itself; SHOW
-// then shows nothing. The window deletes itself when it is closed.
+// A table that exists but cannot be opened is named with the reason (a warning box and a log
+// line) and left out. Without any balance data it says so ("Brelvane - Bilanzierung") and
+// closes itself; SHOW then shows nothing. The window deletes itself when it is closed.
 class WDTAFLBIL : public ::ui::MYDATAWINDOW
 {
     Q_OBJECT
@@ -78,6 +79,7 @@ private:
     void addPage(std::unique_ptr<maker::MYSERVER> &table, BalanceKind kind, const QString &tabName,
                  const QString &caption);
     void log(const QString &line) const;
+    void warn(const QString &text);
 
     QString m_fileName;
     bool m_onTop;

@@ -38,6 +38,7 @@ ButtonText buttonFor(MessageResult result)
     case MessageResult::Retry: return {QStringLiteral("&Wiederholen"), QMessageBox::AcceptRole};
     case MessageResult::Abort: return {QStringLiteral("&Abbrechen"), QMessageBox::RejectRole};
     case MessageResult::Ignore: return {QStringLiteral("&Ignorieren"), QMessageBox::AcceptRole};
+    case MessageResult::CloseUnsaved: return {QStringLiteral("Ohne Speichern &schließen"), QMessageBox::DestructiveRole};
     }
     return {QStringLiteral("OK"), QMessageBox::AcceptRole};
 }
