@@ -525,7 +525,7 @@ std::shared_ptr<void> WorkAreaOrders::refreshShared()
 {
     // Under the file lock nobody else changes the table or its keys: one look after taking
     // it is enough.
-    if (!m_area.isShared() || (m_area.fileLocked() && m_refreshedUnderFileLock))
+    if (!m_area.isShared() || (m_area.fileLocked() && m_refreshedUnderFileLock == m_area.fileLocksTaken()))
         return nullptr;
     // Tags held whole in memory need no lock while nobody has begun a change since they were
     // read; tags walked on their pages are read under the lock.
@@ -538,7 +538,7 @@ std::shared_ptr<void> WorkAreaOrders::refreshShared()
     const std::string controllingName = order();
     for (const auto &f : m_files)
         f->refresh(m_records.get());
-    m_refreshedUnderFileLock = m_area.fileLocked();
+    m_refreshedUnderFileLock = m_area.fileLocked() ? m_area.fileLocksTaken() : 0;
     if (m_order && !m_order->alive()) // another program redefined the tag
         control(findTag(controllingName));
     return locked;

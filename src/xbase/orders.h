@@ -139,7 +139,9 @@ private:
     bool m_found = false;
     bool m_deferWrites = false;
     bool m_areaClosed = false; // the area closed first and let this object go
-    bool m_refreshedUnderFileLock = false; // since the area took its file lock
+    // The file lock (counted by the area) under which the indexes were last looked at: a lock
+    // taken again after another program changed the table needs a new look.
+    std::uint64_t m_refreshedUnderFileLock = 0;
     std::vector<CdxFile *> m_changing;     // index files write-locked for the change in flight
 };
 

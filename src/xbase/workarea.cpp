@@ -920,6 +920,7 @@ bool WorkArea::lockFile()
     if (isReadOnly() || !m_table->lockFile())
         return false;
     m_fileLocked = isShared();
+    ++m_fileLocksTaken;
     if (!m_dirty && !m_eof)
         load(m_recno);
     return true;

@@ -213,6 +213,7 @@ public:
     // exclusive one: for index writes outside an append or commit. `work` must not commit.
     void underHeaderLock(const std::function<void()> &work);
     bool fileLocked() const { return m_fileLocked; }
+    std::uint64_t fileLocksTaken() const { return m_fileLocksTaken; }
     // Waits until what was written to the table and its memo file is on disk.
     void syncData() { m_table->syncData(); }
     std::vector<std::uint32_t> lockedRecords() const;
@@ -285,6 +286,7 @@ private:
     bool m_appending = false; // the buffer is a new record, not yet in the table
     std::set<std::uint32_t> m_lockedRecords;
     bool m_fileLocked = false;
+    std::uint64_t m_fileLocksTaken = 0;
     std::uint32_t m_recno = 0;
     bool m_bof = false;
     bool m_eof = false;

@@ -169,13 +169,9 @@ TEST_F(HistoryTest, AFailedFieldWriteLeavesNoRecordBehind)
 }
 
 // Two program instances showing the drawings page of one project at the same moment: the
-// search for a record and its append must not be split by the other's append.
-//
-// Disabled until the table layer looks at the index again each time a server takes the file
-// lock: today one look under the first file lock of a server counts for its later ones too,
-// so a search under a later lock can miss a key the other instance added meanwhile (1 or 2
-// duplicates in 3,010 records here, against 16 to 150 without the lock).
-TEST_F(HistoryTest, DISABLED_TwoInstancesRefreshingAtOnceAddEachRecordOnce)
+// search for a record and its append must not be split by the other's append, and each file
+// lock a server takes again must look at what the other added since its last one.
+TEST_F(HistoryTest, TwoInstancesRefreshingAtOnceAddEachRecordOnce)
 {
     constexpr int rounds = 300;
     constexpr int drawings = 10;
