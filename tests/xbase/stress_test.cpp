@@ -1,10 +1,11 @@
-// Several programs change one shared table with four tags at once (stresswriter), while some
-// are killed from outside, some kill themselves at an index page write and some run on a full
-// disk. After each round the table must hold every change a writer committed and none it
-// was told had failed; then the table is the truth: every record must be found by each of its
-// keys, once, and no tag may hold anything else; first as a program that opens the table
-// shared sees it, then after an exclusive open, which must find nothing left to repair. No
-// page of the index may be used twice (by two trees, or by a tree and the free list, whose
+// Several programs change one shared table with four tags and a memo field at once
+// (stresswriter), while some are killed from outside, some kill themselves at an index page
+// write and some run on a full disk. After each round the table must hold every change a
+// writer committed and none it was told had failed, memos included (a record showing another
+// record's memo is found so); then the table is the truth: every record must be found by each
+// of its keys, once, and no tag may hold anything else; first as a program that opens the
+// table shared sees it, then after an exclusive open, which must find nothing left to repair.
+// No page of the index may be used twice (by two trees, or by a tree and the free list, whose
 // pages the writers' splits and repairs take).
 //
 // A round that finds problems reports them with its seeds and the writers' fates, then
@@ -413,11 +414,14 @@ std::vector<std::string> indexProblems(const std::filesystem::path &table, Shari
     }
     setLogSink({});
     // Writers were killed, not the machine: an index that disagrees with the table without a
-    // change left half done (which the "changing" mark repairs first) is this layer's fault.
+    // change left half done (which the "changing" mark repairs first), or a memo pointer past
+    // the memo file's end, is this layer's fault.
     for (const std::string &note : notes)
         if (note.find("nicht ordnungsgemäß geschlossen") != std::string::npos
             && note.find("neu aufgebaut") != std::string::npos)
             problems.push_back("the open after the round found tags that disagree with the table");
+        else if (note.find("hinter dem Ende der Memodatei") != std::string::npos)
+            problems.push_back("the open after the round found memo pointers past the memo file's end");
     if (!problems.empty())
         for (const std::string &note : notes)
             problems.push_back("table layer: " + note);
@@ -458,7 +462,7 @@ public:
         std::mt19937 random(baseSeed);
         for (std::uint32_t n = 1; n <= kStartRecords; ++n) {
             Record record{n,           n % 11 == 0, long(n), std::string(1, "aAbBcC"[n % 6]) + std::to_string(n % 3),
-                          long(n % 40), "ABX"[n % 3], randomLongText(random)};
+                          long(n % 40), "ABX"[n % 3], randomLongText(random), randomNote(long(n), random)};
             area.appendBlank();
             record.write(area);
             if (record.deleted)

@@ -9,7 +9,8 @@
 //   ok <STATE>           that change is committed; the state is the record as it now is
 //   fail <RECNO>|<WHAT>  a change or a reopen failed with this message
 //   done                 every operation ran
-// A state is RECNO|DELETED|ID|CODE|NUM|STATUS|LONGTXT with trailing blanks cut.
+// A state is RECNO|DELETED|ID|CODE|NUM|STATUS|LONGTXT|NOTE with trailing blanks cut (NOTE, a
+// memo, never holds "|" or a line break).
 
 #include "xbase/cdx.h"
 #include "xbase/field.h"
@@ -37,7 +38,8 @@ inline std::vector<xbase::Field> structure()
             {"CODE", 'C', 10, 0},
             {"NUM", 'N', 6, 0},
             {"STATUS", 'C', 1, 0},
-            {"LONGTXT", 'C', std::uint8_t(kLongWidth), 0}};
+            {"LONGTXT", 'C', std::uint8_t(kLongWidth), 0},
+            {"NOTE", 'M', 10, 0}};
 }
 
 // CODE: short keys shared by many records; ID: one key per record; LONGKEY: 200-byte keys
@@ -95,6 +97,16 @@ inline std::string randomLongText(std::mt19937 &random)
     return trimmedRight(text.substr(0, end));
 }
 
+// A memo of one to about 1,300 bytes, so that a change makes it shorter or longer across
+// memo blocks, and a record that showed another record's memo would be seen.
+inline std::string randomNote(long id, std::mt19937 &random)
+{
+    std::string note = "Notiz " + std::to_string(id) + ':';
+    for (std::size_t words = random() % 160; words > 0; --words)
+        note += " Wort" + std::to_string(random() % 100);
+    return note;
+}
+
 inline std::string numberText(long value, std::size_t width)
 {
     const std::string digits = std::to_string(value);
@@ -110,13 +122,14 @@ struct Record
     long num = 0;
     char status = 'A';
     std::string longText; // UTF-8
+    std::string note;
 
     friend bool operator==(const Record &, const Record &) = default;
 
     std::string encode() const
     {
         return std::to_string(recno) + '|' + (deleted ? "1" : "0") + '|' + std::to_string(id) + '|' + code + '|'
-            + std::to_string(num) + '|' + status + '|' + longText;
+            + std::to_string(num) + '|' + status + '|' + longText + '|' + note;
     }
 
     static std::optional<Record> decode(const std::string &text)
@@ -125,13 +138,13 @@ struct Record
         std::istringstream in(text);
         for (std::string part; std::getline(in, part, '|');)
             parts.push_back(part);
-        if (parts.size() == 6) // a blank LONGTXT leaves no last part
+        if (parts.size() == 7) // an empty NOTE leaves no last part
             parts.emplace_back();
-        if (parts.size() != 7 || parts[5].size() != 1)
+        if (parts.size() != 8 || parts[5].size() != 1)
             return std::nullopt;
         try {
             return Record{std::uint32_t(std::stoul(parts[0])), parts[1] == "1", std::stol(parts[2]), parts[3],
-                          std::stol(parts[4]), parts[5][0], parts[6]};
+                          std::stol(parts[4]), parts[5][0], parts[6], parts[7]};
         } catch (const std::exception &) {
             return std::nullopt;
         }
@@ -148,7 +161,8 @@ struct Record
                       text("CODE"),
                       long(std::get<double>(area.get("NUM"))),
                       status.empty() ? ' ' : status[0],
-                      text("LONGTXT")};
+                      text("LONGTXT"),
+                      std::get<std::string>(area.get("NOTE"))};
     }
 
     void write(xbase::WorkArea &area) const
@@ -158,6 +172,7 @@ struct Record
         area.put("NUM", double(num));
         area.put("STATUS", std::string(1, status));
         area.put("LONGTXT", longText);
+        area.put("NOTE", note);
     }
 
     // The key tag `tag` (an index into tags()) holds for this record, or nothing when its

@@ -1,5 +1,5 @@
 // One writer of the index stress test (stress_test.cpp): a program that shares the stress
-// table with others and, driven by a fixed seed, appends records, changes their key fields,
+// table with others and, driven by a fixed seed, appends records, changes their key fields and memos,
 // deletes and recalls them, committing each change and logging on stdout what is committed
 // (line format: stresstable.h).
 //
@@ -201,6 +201,7 @@ private:
         record.num = long(below(40));
         record.status = randomStatus();
         record.longText = randomLongText(m_random);
+        record.note = randomNote(record.id, m_random);
         report("try " + record.encode());
         m_area->appendBlank();
         record.write(*m_area);
@@ -215,10 +216,11 @@ private:
         m_orders->goTo(recno);
         Record record = Record::read(*m_area);
         for (unsigned changes = 1 + below(3); changes > 0; --changes) {
-            switch (below(4)) {
+            switch (below(5)) {
             case 0: record.code = randomCode(); break;
             case 1: record.num = long(below(40)); break;
             case 2: record.status = randomStatus(); break;
+            case 3: record.note = randomNote(record.id, m_random); break;
             default: record.longText = randomLongText(m_random); break;
             }
         }
