@@ -345,6 +345,22 @@ void detail::IndexChanges::clearMark()
     releaseMarkLock();
 }
 
+void detail::IndexChanges::underWriteLock(const std::function<void()> &work)
+{
+    const bool locking = shared && !m_lockHeld;
+    if (locking)
+        lock(true);
+    try {
+        work();
+    } catch (...) {
+        if (locking)
+            unlock();
+        throw;
+    }
+    if (locking)
+        unlock();
+}
+
 void detail::IndexChanges::markChangedSinceClose()
 {
     // Another engine that writes the whole index anew may leave the bytes zero: looked at
@@ -358,10 +374,7 @@ void detail::IndexChanges::markChangedSinceClose()
             ioFailure(path, "lock");
         m_sessionLockHeld = true;
     }
-    const bool locking = shared && !m_lockHeld;
-    if (locking)
-        lock(true);
-    try {
+    underWriteLock([&] {
         writeHeader(cdx::header::kChangedSinceClose, cdx::header::kChangedSinceCloseMark,
                     sizeof cdx::header::kChangedSinceCloseMark);
         const std::uint32_t sessions = sessionsCounted();
@@ -371,13 +384,7 @@ void detail::IndexChanges::markChangedSinceClose()
             writeSessionsCounted(sessions == UINT32_MAX ? sessions : sessions + 1);
         // Synced also when another program set it: that program may have died before its sync.
         syncData();
-    } catch (...) {
-        if (locking)
-            unlock();
-        throw;
-    }
-    if (locking)
-        unlock();
+    });
     if (directoryHeader.size() >= cdx::kPageSize)
         keepChangedSinceClose(directoryHeader);
     sessionCounted = true;
@@ -399,10 +406,7 @@ void detail::IndexChanges::endSession()
 {
     if (!sessionCounted || readOnly)
         return;
-    const bool locking = shared && !m_lockHeld;
-    if (locking)
-        lock(true);
-    try {
+    underWriteLock([&] {
         std::uint32_t sessions = sessionsCounted();
         sessions = sessions == 0 ? 0 : sessions - 1;
         // A count that another engine's whole write took away would otherwise reach zero while
@@ -414,13 +418,7 @@ void detail::IndexChanges::endSession()
             const char zero[sizeof cdx::header::kChangedSinceCloseMark] = {};
             writeHeader(cdx::header::kChangedSinceClose, zero, sizeof zero);
         }
-    } catch (...) {
-        if (locking)
-            unlock();
-        throw;
-    }
-    if (locking)
-        unlock();
+    });
     if (directoryHeader.size() >= cdx::kPageSize)
         keepChangedSinceClose(directoryHeader);
     sessionCounted = false;

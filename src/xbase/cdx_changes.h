@@ -201,6 +201,8 @@ private:
     void writeAt(std::uint64_t offset, const char *bytes, std::size_t n);
     void reserve(std::uint64_t size);
     void releaseMarkLock();
+    // Runs `work` under the index write lock, taken for it unless this handle holds it.
+    void underWriteLock(const std::function<void()> &work);
     std::uint32_t sessionsCounted();
     void writeSessionsCounted(std::uint32_t sessions);
     void unlinkTakenPages();
