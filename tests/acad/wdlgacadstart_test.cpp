@@ -91,6 +91,23 @@ protected:
         return found;
     }
 
+    // "OK" with `name` typed, then "Abbrechen": the boxes shown meanwhile (OK must leave the
+    // dialog open).
+    QList<platform::MessageBoxRequest> boxesOfOk(const QString &name)
+    {
+        platform::RecordingMessageService messages;
+        m_owner.setProperty("CZEICHNUNG", "ALT");
+        WDLGACADSTART dialog(&m_owner);
+        dialog.setZEICHNUNGSNAME(name);
+        whenShown(dialog, [&] {
+            control<QPushButton>(dialog, "PB_OK")->click();
+            EXPECT_TRUE(dialog.isVisible());
+            control<QPushButton>(dialog, "PB_ABBRUCH")->click();
+        });
+        EXPECT_EQ(dialog.exec(), 0);
+        return messages.boxes();
+    }
+
     testsupport::TempInstallation m_installation;
     std::unique_ptr<maker::IniFileSpec> m_ini;
     platform::RecordingMessageService m_messages;
@@ -224,21 +241,12 @@ TEST_F(NewDrawingDialog, OkRefusesANameOfBlanks)
 {
     for (const QString name : {"   ", " .dwg", "  .DWG  "}) {
         SCOPED_TRACE(name.toStdString());
-        platform::RecordingMessageService messages;
-        m_owner.setProperty("CZEICHNUNG", "ALT");
-        WDLGACADSTART dialog(&m_owner);
-        dialog.setZEICHNUNGSNAME(name);
-        whenShown(dialog, [&] {
-            control<QPushButton>(dialog, "PB_OK")->click();
-            EXPECT_TRUE(dialog.isVisible());
-            control<QPushButton>(dialog, "PB_ABBRUCH")->click();
-        });
-        EXPECT_EQ(dialog.exec(), 0);
-        ASSERT_EQ(messages.boxes().size(), 1);
-        EXPECT_EQ(messages.boxes()[0].caption, "Brelvane Morvellian - Neue Zeichnung");
-        EXPECT_EQ(messages.boxes()[0].text, "Bitte geben Sie einen Namen für die neue Zeichnung ein!\r\n"
-                                            "Ein Name aus Leerzeichen ergibt keine Zeichnung.");
-        EXPECT_EQ(messages.boxes()[0].icon, platform::MessageIcon::Warning);
+        const auto boxes = boxesOfOk(name);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].caption, "Brelvane Morvellian - Neue Zeichnung");
+        EXPECT_EQ(boxes[0].text, "Bitte geben Sie einen Namen für die neue Zeichnung ein!\r\n"
+                                 "Ein Name aus Leerzeichen ergibt keine Zeichnung.");
+        EXPECT_EQ(boxes[0].icon, platform::MessageIcon::Warning);
     }
     EXPECT_FALSE(drawingNameWarning("Plan2"));
     EXPECT_FALSE(drawingNameWarning(" a.dwg"));
@@ -251,20 +259,11 @@ TEST_F(NewDrawingDialog, OkRefusesANameNoFileCanHave)
     const QStringList names{"Plan/1", "..\\Plan", "Plan:1", "Plan*", "Plan?", "\"Plan\"", "<Plan>", "A|B", "Plan\t1"};
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
-        platform::RecordingMessageService messages;
-        m_owner.setProperty("CZEICHNUNG", "ALT");
-        WDLGACADSTART dialog(&m_owner);
-        dialog.setZEICHNUNGSNAME(name);
-        whenShown(dialog, [&] {
-            control<QPushButton>(dialog, "PB_OK")->click();
-            EXPECT_TRUE(dialog.isVisible());
-            control<QPushButton>(dialog, "PB_ABBRUCH")->click();
-        });
-        EXPECT_EQ(dialog.exec(), 0);
-        ASSERT_EQ(messages.boxes().size(), 1);
-        EXPECT_EQ(messages.boxes()[0].caption, "Brelvane Morvellian - Neue Zeichnung");
-        EXPECT_EQ(messages.boxes()[0].text, "Bitte geben Sie einen anderen Namen für die neue Zeichnung ein!\r\n"
-                                            "Ein Dateiname kann keines der Zeichen \\ / : * ? \" < > | enthalten.");
+        const auto boxes = boxesOfOk(name);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].caption, "Brelvane Morvellian - Neue Zeichnung");
+        EXPECT_EQ(boxes[0].text, "Bitte geben Sie einen anderen Namen für die neue Zeichnung ein!\r\n"
+                                 "Ein Dateiname kann keines der Zeichen \\ / : * ? \" < > | enthalten.");
     }
     EXPECT_FALSE(drawingNameWarning("Plan 2.dwg"));
     EXPECT_FALSE(drawingNameWarning("Straße-Süd_1.dwg"));

@@ -84,6 +84,19 @@ protected:
         ASSERT_TRUE(table.CLOSE());
     }
 
+    // The code conversion table BR_CODE with its pairs (master code, code of the older numbering).
+    void writeCodeConversion(std::initializer_list<std::pair<const char *, const char *>> pairs)
+    {
+        ASSERT_TRUE(MYSERVER::CREATE(m_dbk + "BR_CODE.DBF", {{"CODE_MOR", "C", 20, 0}, {"CODE_14", "C", 20, 0}}));
+        MYSERVER codes(m_dbk + "BR_CODE.DBF");
+        for (const auto &[current, older] : pairs) {
+            ASSERT_TRUE(codes.APPEND());
+            codes.FIELDPUT("CODE_MOR", current);
+            codes.FIELDPUT("CODE_14", older);
+        }
+        ASSERT_TRUE(codes.CLOSE());
+    }
+
     void addProfile(int number, const QString &name, const QString &table)
     {
         maker::dbObjProf profiles;
@@ -211,16 +224,7 @@ TEST_F(ProfileUpdateTest, AProfileOfTheOlderNumberingIsMatchedThroughTheConversi
     writeTable("BRNT0001", withoutAltCode,
                {{"0815", "alt Wohnen", false, "", 1}, {"0816", "alt Misch", true, "", 1}, {"0900", "ohne Zuordnung", false, "", 1}});
     addProfile(1, "Standard", "BRNT0001");
-    ASSERT_TRUE(MYSERVER::CREATE(m_dbk + "BR_CODE.DBF", {{"CODE_MOR", "C", 20, 0}, {"CODE_14", "C", 20, 0}}));
-    {
-        MYSERVER codes(m_dbk + "BR_CODE.DBF");
-        for (const auto &[current, older] : {std::pair{"1100", "0815"}, std::pair{"1200", "0816"}}) {
-            ASSERT_TRUE(codes.APPEND());
-            codes.FIELDPUT("CODE_MOR", current);
-            codes.FIELDPUT("CODE_14", older);
-        }
-        ASSERT_TRUE(codes.CLOSE());
-    }
+    writeCodeConversion({{"1100", "0815"}, {"1200", "0816"}});
     m_installation.writeFile("DBK/UPDATE.INI", "");
 
     EXPECT_EQ(update(), QStringList());
@@ -240,14 +244,7 @@ TEST_F(ProfileUpdateTest, AnOlderProfilesOwnObjectUnderAMasterCodeIsKeptAndNamed
     // 1300 of the older numbering is another object than the master's 1300.
     writeTable("BRNT0001", withoutAltCode, {{"0815", "alt Wohnen", false, "", 1}, {"1300", "alt Eigenes", false, "", 1}});
     addProfile(1, "Standard", "BRNT0001");
-    ASSERT_TRUE(MYSERVER::CREATE(m_dbk + "BR_CODE.DBF", {{"CODE_MOR", "C", 20, 0}, {"CODE_14", "C", 20, 0}}));
-    {
-        MYSERVER codes(m_dbk + "BR_CODE.DBF");
-        ASSERT_TRUE(codes.APPEND());
-        codes.FIELDPUT("CODE_MOR", "1100");
-        codes.FIELDPUT("CODE_14", "0815");
-        ASSERT_TRUE(codes.CLOSE());
-    }
+    writeCodeConversion({{"1100", "0815"}});
     m_installation.writeFile("DBK/UPDATE.INI", "");
 
     const catalog::ProfileUpdateResult result =
@@ -274,14 +271,7 @@ TEST_F(ProfileUpdateTest, AnOldObjectIsNotRecodedOntoACodeTheProfileStillHolds)
     writeTable("BRNT0001", withoutAltCode,
                {{"0815", "alt Wohnen", false, "", 1}, {"1100", "alt: Kennung 1100 war Friedhof", false, "", 1}});
     addProfile(1, "Standard", "BRNT0001");
-    ASSERT_TRUE(MYSERVER::CREATE(m_dbk + "BR_CODE.DBF", {{"CODE_MOR", "C", 20, 0}, {"CODE_14", "C", 20, 0}}));
-    {
-        MYSERVER codes(m_dbk + "BR_CODE.DBF");
-        ASSERT_TRUE(codes.APPEND());
-        codes.FIELDPUT("CODE_MOR", "1100");
-        codes.FIELDPUT("CODE_14", "0815");
-        ASSERT_TRUE(codes.CLOSE());
-    }
+    writeCodeConversion({{"1100", "0815"}});
     m_installation.writeFile("DBK/UPDATE.INI", "");
 
     const catalog::ProfileUpdateResult result =
@@ -337,7 +327,7 @@ TEST_F(ProfileUpdateTest, AnOlderProfileThatCannotGetItsOldCodeFieldIsLeftAsItIs
     writeTable("BRNT", master, {{"0815", "neu, gleiche Nummer", false, "", 1}, {"1100", "Wohnbaufläche", false, "", 1}});
     writeTable("BRNT0001", withoutAltCode, {{"0815", "alt Wohnen", false, "", 1}});
     addProfile(1, "Standard", "BRNT0001");
-    ASSERT_TRUE(MYSERVER::CREATE(m_dbk + "BR_CODE.DBF", {{"CODE_MOR", "C", 20, 0}, {"CODE_14", "C", 20, 0}}));
+    writeCodeConversion({});
     m_installation.writeFile("DBK/UPDATE.INI", "");
     ASSERT_TRUE(QDir().mkpath(m_dbk + "BRNT0001_UPD.FPT"));
     const QByteArray before = digest("BRNT0001.DBF");
