@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -320,6 +321,14 @@ std::filesystem::path sharedCopy(std::uint32_t size)
     }
     std::filesystem::copy_file(master, path, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(cdxOf(master), cdxOf(path), std::filesystem::copy_options::overwrite_existing);
+    // On disk before it is used: the writes of the copy are not the appends' to wait for (a
+    // first change syncs the files it changes).
+    for (const auto &copied : {path, cdxOf(path)}) {
+        const int fd = ::open(copied.c_str(), O_RDONLY);
+        if (fd < 0 || ::fsync(fd) != 0)
+            throw std::runtime_error("cannot sync " + copied.string());
+        ::close(fd);
+    }
     return path;
 }
 

@@ -62,10 +62,12 @@ int detail::IndexChanges::fd(bool create)
 // The file is mapped as far as it reaches now, where the system allows: the counter, the
 // mark and the free list are then read and written, and pages read, without a system call.
 // Stores into a shared mapping are in the page cache at once, as a write's bytes are. Pages
-// are written with pwrite, which reports a full disk; pages added behind the mapped part are
-// read with pread. The file shrinks only when it is written whole, under the write lock;
-// every handle compares the directory's state under the lock before it reads a page, and
-// maps the file again when it changed.
+// are written with pwrite, which reports a full disk. The mapping reaches on past the file's
+// end, so that pages the file gains later (splits, this program's or another's) are read from
+// it too; only a page the file is known to hold (by its size as last asked) is read there, as
+// one past the end would fault. The file shrinks only when it is written whole, under the
+// write lock; every handle compares the directory's state under the lock before it reads a
+// page, and maps the file again when it shrank or outgrew the mapping.
 void detail::IndexChanges::mapFile()
 {
     struct stat st{};
@@ -78,11 +80,14 @@ void detail::IndexChanges::mapFile(std::uint64_t fileSize)
     if (fileSize < cdx::kPageSize)
         return;
     const auto size = std::size_t(fileSize / cdx::kPageSize * cdx::kPageSize);
-    void *map = ::mmap(nullptr, size, PROT_READ | (readOnly ? 0 : PROT_WRITE), MAP_SHARED, m_fd, 0);
+    constexpr std::size_t kGrowthRoom = 1 << 20;
+    const std::size_t reach = size + std::max(kGrowthRoom, size / 4);
+    void *map = ::mmap(nullptr, reach, PROT_READ | (readOnly ? 0 : PROT_WRITE), MAP_SHARED, m_fd, 0);
     if (map == MAP_FAILED)
         return;
     m_map = static_cast<char *>(map);
     m_mapSize = size;
+    m_mapReach = reach;
 }
 
 std::string_view detail::IndexChanges::mapped()
@@ -110,9 +115,9 @@ std::optional<std::string> detail::IndexChanges::bytes(std::uint64_t at, std::si
 void detail::IndexChanges::unmapFile()
 {
     if (m_map)
-        ::munmap(m_map, m_mapSize);
+        ::munmap(m_map, m_mapReach);
     m_map = nullptr;
-    m_mapSize = 0;
+    m_mapSize = m_mapReach = 0;
 }
 
 void detail::IndexChanges::closeFd()
@@ -200,14 +205,18 @@ void detail::IndexChanges::reset(std::uint32_t newCounter)
     m_sizeReserved = 0;
     // Pages decoded from bytes they still match need no decoding when the file changed
     // elsewhere: kept with those bytes, they are taken again when the bytes on disk agree.
-    m_readBefore.clear();
-    for (auto &[offset, decoded] : m_pages) {
-        const auto read = m_readBytes.find(offset);
-        if (read != m_readBytes.end() && !m_dirty.contains(offset))
-            m_readBefore.emplace(offset, ReadPage{std::move(read->second.first), read->second.second, std::move(decoded)});
+    // Changed pages not written are dropped, and with them pages that were never on disk; so
+    // is everything once more pages are kept than a large index's changes need.
+    constexpr std::size_t kKeptPages = 8192;
+    ++m_generation;
+    if (m_pages.size() > kKeptPages) {
+        m_pages.clear();
+        m_readBytes.clear();
     }
-    m_readBytes.clear();
-    m_pages.clear();
+    for (const auto &[offset, keyLength] : m_dirty) {
+        m_pages.erase(offset);
+        m_readBytes.erase(offset);
+    }
     m_dirty.clear();
     m_encoded.clear();
     m_freed.clear();
@@ -483,11 +492,10 @@ void detail::IndexChanges::readDirectoryState()
         ioFailure(path, "read");
     const auto size = std::uint64_t(st.st_size);
     if (m_mappingToCheck) {
-        // Another program changed the file. A mapping past its end would fault when read; a
-        // file that only grew a little keeps its mapping, which is what each move reads, and
-        // pages behind it are read with pread.
+        // Another program changed the file: one that shrank or outgrew the mapping is mapped
+        // again.
         m_mappingToCheck = false;
-        if (m_map && (size < m_mapSize || size > m_mapSize + m_mapSize / 4)) {
+        if (m_map && (size < m_mapSize || size > m_mapReach)) {
             unmapFile();
             mapFile(size);
         }
@@ -506,7 +514,7 @@ std::string_view detail::IndexChanges::readPage(std::uint32_t offset, std::strin
     readDirectoryState();
     if (offset % cdx::kPageSize != 0 || offset < cdx::kHeaderSize || std::uint64_t(offset) + cdx::kPageSize > m_fileSize)
         throw CorruptFile(path.string(), offset, "page pointer " + std::to_string(offset) + " outside the file");
-    if (offset + cdx::kPageSize <= m_mapSize)
+    if (offset + cdx::kPageSize <= m_mapReach && offset + cdx::kPageSize <= m_sizeReserved)
         return std::string_view(m_map + offset, cdx::kPageSize);
     buffer.resize(cdx::kPageSize);
     if (::pread(fd(), buffer.data(), buffer.size(), offset) != ssize_t(buffer.size()))
@@ -514,46 +522,59 @@ std::string_view detail::IndexChanges::readPage(std::uint32_t offset, std::strin
     return buffer;
 }
 
+cdx::Page *detail::IndexChanges::current(std::uint32_t offset, std::optional<std::size_t> keyLength)
+{
+    const auto it = m_pages.find(offset);
+    if (it == m_pages.end())
+        return nullptr;
+    if (it->second.generation == m_generation)
+        return &it->second.page;
+    const auto read = m_readBytes.find(offset);
+    std::string buffer;
+    if (read == m_readBytes.end() || (keyLength && read->second.second != *keyLength)
+        || read->second.first != readPage(offset, buffer)) {
+        m_pages.erase(it);
+        if (read != m_readBytes.end())
+            m_readBytes.erase(read);
+        return nullptr;
+    }
+    it->second.generation = m_generation;
+    // The reset forgot the leaf's bytes for changes in place; they are these.
+    if (it->second.page.leaf() && cdx::freeSpaceIsRight(read->second.first, read->second.second))
+        m_encoded.emplace(offset, read->second.first);
+    return &it->second.page;
+}
+
 cdx::Page &detail::IndexChanges::page(std::uint32_t offset, std::size_t keyLength)
 {
-    auto it = m_pages.find(offset);
-    if (it == m_pages.end()) {
-        std::string buffer;
-        const auto relinked = m_encoded.find(offset); // a page whose link alone changed
-        const std::string_view bytes =
-            relinked != m_encoded.end() ? std::string_view(relinked->second) : readPage(offset, buffer);
-        const auto before = m_readBefore.find(offset);
-        if (relinked == m_encoded.end() && before != m_readBefore.end() && before->second.keyLength == keyLength
-            && before->second.bytes == bytes) {
-            // Unchanged since it was read before another program's change: no need to decode.
-            it = m_pages.emplace(offset, std::move(before->second.page)).first;
-            m_readBytes[offset] = {std::move(before->second.bytes), keyLength};
-        } else {
-            it = m_pages.emplace(offset, cdx::decodePage(bytes, offset, keyLength, path.string())).first;
-            if (relinked == m_encoded.end())
-                m_readBytes[offset] = {std::string(bytes), keyLength};
-        }
-        if (before != m_readBefore.end())
-            m_readBefore.erase(before);
-        // A leaf's bytes are kept, so that keys added to it are put into them in place, unless
-        // another program wrote a free space that its keys do not leave.
-        if (it->second.leaf()) {
-            const bool inPlace = cdx::freeSpaceIsRight(bytes, keyLength);
-            if (relinked == m_encoded.end() && inPlace)
-                m_encoded.emplace(offset, bytes);
-            else if (relinked != m_encoded.end() && !inPlace)
-                m_encoded.erase(relinked); // encoded from the page when written
-        }
+    if (cdx::Page *known = current(offset, keyLength))
+        return *known;
+    std::string buffer;
+    const auto relinked = m_encoded.find(offset); // a page whose link alone changed
+    const std::string_view bytes =
+        relinked != m_encoded.end() ? std::string_view(relinked->second) : readPage(offset, buffer);
+    const auto it =
+        m_pages.emplace(offset, Decoded{cdx::decodePage(bytes, offset, keyLength, path.string()), m_generation}).first;
+    if (relinked == m_encoded.end())
+        m_readBytes[offset] = {std::string(bytes), keyLength};
+    // A leaf's bytes are kept, so that keys added to it are put into them in place, unless
+    // another program wrote a free space that its keys do not leave.
+    if (it->second.page.leaf()) {
+        const bool inPlace = cdx::freeSpaceIsRight(bytes, keyLength);
+        if (relinked == m_encoded.end() && inPlace)
+            m_encoded.emplace(offset, bytes);
+        else if (relinked != m_encoded.end() && !inPlace)
+            m_encoded.erase(relinked); // encoded from the page when written
     }
-    return it->second;
+    return it->second.page;
 }
 
 // A split's new page becomes the left neighbour of the page right of it. That page is not
 // decoded and encoded again for it: unless it changes otherwise, only its link is rewritten.
 void detail::IndexChanges::setLeftLink(std::uint32_t offset, std::uint32_t left, std::size_t keyLength)
 {
-    if (const auto it = m_pages.find(offset); it != m_pages.end()) {
-        it->second.left = left;
+    if (cdx::Page *known = current(offset, keyLength)) {
+        known->left = left;
         touch(offset, keyLength);
         return;
     }
@@ -584,7 +605,7 @@ std::uint32_t detail::IndexChanges::allocate()
         const std::string bytes(freed != m_freed.end() ? std::string_view(freed->second) : readPage(offset, buffer));
         // A free page is zero after its link; anything else (a page in use, or one handed out
         // already: a list that loops) ends the list.
-        if (!m_pages.count(offset) && !m_allocated.contains(offset)
+        if (!current(offset) && !m_allocated.contains(offset)
             && bytes.find_first_not_of('\0', 4) == std::string::npos) {
             m_freeList = cdx::nextFreePage(bytes);
             if (freed != m_freed.end())
@@ -697,7 +718,7 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
         for (const auto &[offset, keyLength] : order) {
             auto encoded = m_encoded.find(offset);
             if (encoded == m_encoded.end()) {
-                std::optional<std::string> bytes = cdx::encodePage(m_pages.at(offset), keyLength);
+                std::optional<std::string> bytes = cdx::encodePage(m_pages.at(offset).page, keyLength);
                 if (!bytes) // a split leaves no page too full
                     throw OperationalError(OperationalError::Kind::InvalidArgument,
                                            "index " + path.string() + ": page " + std::to_string(offset) + " overflows");
@@ -797,6 +818,7 @@ void detail::IndexChanges::writeWhole(const std::vector<std::string> &front, con
         writeAt(0, front.front().data(), cdx::kPageSize);
         if (::ftruncate(file, off_t(frontEnd)) != 0)
             writeFailed("write", errno);
+        m_sizeReserved = std::min(m_sizeReserved, frontEnd);
     } catch (...) {
         damaged = true;
         m_sizeReserved = 0;

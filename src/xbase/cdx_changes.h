@@ -213,6 +213,10 @@ private:
     // The page's bytes, from the mapping or read into `buffer`.
     std::string_view readPage(std::uint32_t offset, std::string &buffer);
     cdx::Page &page(std::uint32_t offset, std::size_t keyLength);
+    // The decoded page at `offset` as the file holds it now, or nullptr when none is; a page
+    // decoded before another program's change that the file no longer holds (or holds for a
+    // tree of another key length than `keyLength`, when given) is forgotten.
+    cdx::Page *current(std::uint32_t offset, std::optional<std::size_t> keyLength = std::nullopt);
     void touch(std::uint32_t offset, std::size_t keyLength); // changed: to be written
     void setLeftLink(std::uint32_t offset, std::uint32_t left, std::size_t keyLength);
     void release(std::uint32_t offset);
@@ -247,23 +251,27 @@ private:
     bool m_failedWriteMarked = false; // a write of this handle failed since its mark was last cleared
     std::uint64_t m_sizeBeforeChange = 0; // the size before this handle's change first grew the file (0: it has not)
     std::uint64_t m_sizeReserved = 0;     // the file reaches at least this far (0: unknown)
-    char *m_map = nullptr;      // the file as far as it reached when mapped
-    std::size_t m_mapSize = 0;
+    char *m_map = nullptr;      // the file, from its start
+    std::size_t m_mapSize = 0;  // how far the file reached when mapped
+    std::size_t m_mapReach = 0; // how far the mapping reaches, past the file's end
     bool m_mappingToCheck = false; // the file changed elsewhere since it was mapped
     std::uint64_t m_fileSize = 0;
     std::uint32_t m_freeList = cdx::kNoPage;
     bool m_stateRead = false; // free list and file size known
     bool m_partialPage = false; // the file ends in part of a page
-    std::unordered_map<std::uint32_t, cdx::Page> m_pages;
+    // Pages decoded, kept across other programs' changes: a page read before the last one
+    // (its bytes stamped with an older generation) is taken again only while the file still
+    // holds the bytes it was decoded from, so that following another program's change costs
+    // nothing for the pages it left alone.
+    struct Decoded
+    {
+        cdx::Page page;
+        std::uint64_t generation; // m_generation when it was decoded or last found unchanged
+    };
+    std::unordered_map<std::uint32_t, Decoded> m_pages;
+    std::uint64_t m_generation = 0; // raised by each reset
     // What a page in m_pages was decoded from (or written as), with its tree's key length.
     std::unordered_map<std::uint32_t, std::pair<std::string, std::size_t>> m_readBytes;
-    struct ReadPage
-    {
-        std::string bytes;
-        std::size_t keyLength;
-        cdx::Page page;
-    };
-    std::unordered_map<std::uint32_t, ReadPage> m_readBefore; // m_pages before the last reset
     std::map<std::uint32_t, std::size_t> m_dirty; // page -> key length of its tree
     // The bytes of pages as they are now, where known: leaves as read or last encoded, pages
     // whose link alone changed; a change that does not encode the page drops them.

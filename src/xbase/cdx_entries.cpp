@@ -123,7 +123,9 @@ void TagEntries::insert(std::string_view key, std::uint32_t recno, const std::ve
     if (n <= m_blockCapacity)
         return;
     const std::size_t half = n / 2;
-    std::string right = m_blocks[block].substr(half * recordSize());
+    std::string right;
+    right.reserve((m_blockCapacity + 1) * recordSize());
+    right.assign(std::string_view(m_blocks[block]).substr(half * recordSize()));
     m_blocks[block].resize(half * recordSize());
     m_blocks.insert(m_blocks.begin() + std::ptrdiff_t(block) + 1, std::move(right));
     for (Position *p : keep) {
@@ -154,8 +156,11 @@ void TagEntries::assign(std::string_view records)
     const std::size_t blockBytes = m_blockCapacity * recordSize();
     m_blocks.clear();
     m_blocks.reserve(records.size() / blockBytes + 1);
-    for (std::size_t at = 0; at < records.size(); at += blockBytes)
-        m_blocks.emplace_back(records.substr(at, blockBytes));
+    for (std::size_t at = 0; at < records.size(); at += blockBytes) {
+        std::string &block = m_blocks.emplace_back();
+        block.reserve(blockBytes + recordSize());
+        block.assign(records.substr(at, blockBytes));
+    }
     m_size = records.size() / recordSize();
 }
 

@@ -359,7 +359,7 @@ struct IntoPageEntries
 {
     std::vector<PageEntry> &entries;
     std::size_t keyLength;
-    void reserve(std::size_t count) { entries.reserve(count); }
+    void reserve(std::size_t count) { entries.reserve(count + 8); }
     char *add(std::uint32_t recno)
     {
         entries.push_back({std::string(keyLength, ' '), recno, 0});

@@ -116,7 +116,7 @@ void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint
     left.right = offset;
     const cdx::PageEntry leftLast{left.entries.back().key, left.entries.back().recno, at};
     const cdx::PageEntry rightLast{right.entries.back().key, right.entries.back().recno, offset};
-    m_pages[offset] = std::move(right);
+    m_pages[offset] = {std::move(right), m_generation};
     touch(offset, tree.keyLength);
     touch(at, tree.keyLength);
     // The halves of a leaf are cut from the bytes it had before the new entry, not encoded
@@ -130,7 +130,7 @@ void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint
             && (!changedOnTheLeft
                 || cdx::insertIntoLeaf(*bytesBefore, left, changed, tree.keyLength) == cdx::LeafInsert::Inserted))
             m_encoded[at] = std::move(*bytesBefore);
-        const cdx::Page &rightPage = m_pages.at(offset);
+        const cdx::Page &rightPage = m_pages.at(offset).page;
         const std::size_t rightKeep = changedOnTheLeft ? count - half : count - half - 1;
         const std::size_t rightFirstKept = changedOnTheLeft || changed > half ? 0 : 1; // in rightPage
         if (rightKeep > 0
@@ -147,7 +147,7 @@ void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint
         root.attributes = cdx::page::kRoot;
         root.entries = {leftLast, rightLast};
         const std::uint32_t rootOffset = allocate();
-        m_pages[rootOffset] = std::move(root);
+        m_pages[rootOffset] = {std::move(root), m_generation};
         touch(rootOffset, tree.keyLength);
         tree.root = rootOffset;
         return;
