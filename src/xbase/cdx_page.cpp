@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <stdexcept>
 #include <unordered_set>
 #include <utility>
 
@@ -195,14 +196,13 @@ bool hasLayout(std::string_view p, const LeafLayout &layout)
         && static_cast<unsigned char>(p[page::kEntryBytes]) == layout.entryBytes;
 }
 
-// The entries of a page as fillLeaf reads them.
-struct PageKeys
+std::uint32_t largestRecno(const PageEntries &entries)
 {
-    const std::vector<PageEntry> &entries;
-    std::size_t size() const { return entries.size(); }
-    std::string_view key(std::size_t i) const { return entries[i].key; }
-    std::uint32_t recno(std::size_t i) const { return entries[i].recno; }
-};
+    std::uint32_t largest = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        largest = std::max(largest, entries.recno(i));
+    return largest;
+}
 
 [[noreturn]] void corrupt(const std::string &file, std::uint64_t offset, const std::string &what)
 {
@@ -354,18 +354,14 @@ struct IntoKeyList
     const char *previous() const { return list.key(list.size() - 2).data(); }
 };
 
-// Where readLeaf puts the entries of one page.
+// Where readLeaf puts the entries of one page, with room for a few more: a leaf that is
+// changed mostly gains keys.
 struct IntoPageEntries
 {
-    std::vector<PageEntry> &entries;
-    std::size_t keyLength;
+    PageEntries &entries;
     void reserve(std::size_t count) { entries.reserve(count + 8); }
-    char *add(std::uint32_t recno)
-    {
-        entries.push_back({std::string(keyLength, ' '), recno, 0});
-        return entries.back().key.data();
-    }
-    const char *previous() const { return entries[entries.size() - 2].key.data(); }
+    char *add(std::uint32_t recno) { return entries.add(recno); }
+    const char *previous() const { return entries.key(entries.size() - 2).data(); }
 };
 
 // Where readLeaf puts the entries of a leaf that is only checked: nowhere, but for the key
@@ -551,21 +547,22 @@ std::vector<std::uint32_t> treePages(std::string_view file, std::uint32_t root, 
 
 Page decodePage(std::string_view bytes, std::uint32_t offset, std::size_t keyLength, const std::string &fileName)
 {
-    Page page;
+    Page page(keyLength);
     page.attributes = static_cast<std::uint16_t>(checkedAttributes(bytes, offset, fileName));
     page.left = getLE(bytes, page::kLeft, 4);
     page.right = getLE(bytes, page::kRight, 4);
     if (page.leaf()) {
-        readLeaf(bytes, offset, keyLength, IntoPageEntries{page.entries, keyLength}, fileName);
+        readLeaf(bytes, offset, keyLength, IntoPageEntries{page.entries}, fileName);
         return page;
     }
     const std::size_t count = checkedInteriorCount(bytes, offset, keyLength, fileName);
+    page.entries.reserve(count + 1);
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t at = interiorEntryAt(k, keyLength);
         const std::uint32_t child = getBE32(bytes, at + keyLength + 4);
         if (child % kPageSize != 0 || child < kHeaderSize)
             corrupt(fileName, offset + at + keyLength + 4, "page pointer " + std::to_string(child) + " outside the file");
-        page.entries.push_back({std::string(bytes.substr(at, keyLength)), getBE32(bytes, at + keyLength), child});
+        page.entries.push_back(bytes.substr(at, keyLength), getBE32(bytes, at + keyLength), child);
     }
     return page;
 }
@@ -574,12 +571,9 @@ std::optional<std::string> encodePage(const Page &page, std::size_t keyLength)
 {
     std::string p;
     if (page.leaf()) {
-        std::uint32_t maxRecno = 0;
-        for (const PageEntry &e : page.entries)
-            maxRecno = std::max(maxRecno, e.recno);
-        const LeafLayout layout = leafLayout(keyLength, maxRecno);
+        const LeafLayout layout = leafLayout(keyLength, largestRecno(page.entries));
         p = newLeaf(layout);
-        if (fillLeaf(p, PageKeys{page.entries}, keyLength, 0, layout) != page.entries.size())
+        if (fillLeaf(p, page.entries, keyLength, 0, layout) != page.entries.size())
             return std::nullopt;
     } else {
         if (page.entries.size() > interiorCapacity(keyLength))
@@ -587,9 +581,9 @@ std::optional<std::string> encodePage(const Page &page, std::size_t keyLength)
         p = newPage(0, page.entries.size());
         for (std::size_t k = 0; k < page.entries.size(); ++k) {
             const std::size_t at = interiorEntryAt(k, keyLength);
-            std::memcpy(p.data() + at, page.entries[k].key.data(), keyLength);
-            putBE32(p, at + keyLength, page.entries[k].recno);
-            putBE32(p, at + keyLength + 4, page.entries[k].child);
+            std::memcpy(p.data() + at, page.entries.key(k).data(), keyLength);
+            putBE32(p, at + keyLength, page.entries.recno(k));
+            putBE32(p, at + keyLength + 4, page.entries.child(k));
         }
     }
     putLE(p, page::kAttributes, page.attributes, 2);
@@ -605,7 +599,7 @@ LeafInsert insertIntoLeaf(std::string &bytes, const Page &page, std::size_t inse
         return LeafInsert::OtherLayout;
     // The layout of a page depends on its largest record number through the entry width
     // alone, so the bytes' layout stays right as long as the new record number fits it.
-    LeafLayout layout = leafLayout(keyLength, page.entries[inserted].recno);
+    LeafLayout layout = leafLayout(keyLength, page.entries.recno(inserted));
     const unsigned entryBytes = static_cast<unsigned char>(bytes[page::kEntryBytes]);
     if (entryBytes < layout.entryBytes || entryBytes > 8)
         return LeafInsert::OtherLayout;
@@ -641,13 +635,13 @@ LeafInsert insertIntoLeaf(std::string &bytes, const Page &page, std::size_t inse
         std::size_t duplicate = 0, stored = 0;
     };
     const auto encode = [&](std::size_t k) {
-        const std::string_view key = page.entries[k].key;
+        const std::string_view key = page.entries.key(k);
         const std::size_t trailing = trailingBlanks(key);
         Encoded e;
         if (k > 0)
-            e.duplicate = sharedBytes(key, page.entries[k - 1].key, keyLength - trailing);
+            e.duplicate = sharedBytes(key, page.entries.key(k - 1), keyLength - trailing);
         e.stored = keyLength - e.duplicate - trailing;
-        e.packed = page.entries[k].recno | (std::uint64_t(e.duplicate) << layout.recordBits)
+        e.packed = page.entries.recno(k) | (std::uint64_t(e.duplicate) << layout.recordBits)
             | (std::uint64_t(trailing) << (layout.recordBits + layout.duplicateBits));
         return e;
     };
@@ -665,9 +659,9 @@ LeafInsert insertIntoLeaf(std::string &bytes, const Page &page, std::size_t inse
     const std::size_t restFrom = top - tailBytes;
     const std::size_t restTo = top - added.stored - next.stored - restBytes;
     std::memmove(p + restTo, p + restFrom, restBytes);
-    std::memcpy(p + top - added.stored, page.entries[inserted].key.data() + added.duplicate, added.stored);
+    std::memcpy(p + top - added.stored, page.entries.key(inserted).data() + added.duplicate, added.stored);
     if (hasNext)
-        std::memcpy(p + top - added.stored - next.stored, page.entries[inserted + 1].key.data() + next.duplicate,
+        std::memcpy(p + top - added.stored - next.stored, page.entries.key(inserted + 1).data() + next.duplicate,
                     next.stored);
 
     const std::size_t entryAt = page::kLeafEntries + inserted * entryBytes;
@@ -689,10 +683,7 @@ bool cutLeaf(std::string &bytes, const Page &page, std::size_t first, std::size_
     const std::size_t count = bytes.size() == kPageSize ? getLE(bytes, page::kCount, 2) : 0;
     if (!page.leaf() || keep == 0 || first + keep > count || firstKey.size() != keyLength)
         return false;
-    std::uint32_t maxRecno = 0;
-    for (const PageEntry &e : page.entries)
-        maxRecno = std::max(maxRecno, e.recno);
-    const LeafLayout layout = leafLayout(keyLength, maxRecno);
+    const LeafLayout layout = leafLayout(keyLength, largestRecno(page.entries));
     if (!hasLayout(bytes, layout))
         return false;
     const unsigned entryBytes = layout.entryBytes;
@@ -752,20 +743,69 @@ bool fits(const Page &page, std::size_t keyLength)
 {
     if (!page.leaf())
         return page.entries.size() <= interiorCapacity(keyLength);
-    std::uint32_t maxRecno = 0;
-    for (const PageEntry &e : page.entries)
-        maxRecno = std::max(maxRecno, e.recno);
-    const LeafLayout layout = leafLayout(keyLength, maxRecno);
+    const LeafLayout layout = leafLayout(keyLength, largestRecno(page.entries));
     std::size_t used = 0;
     for (std::size_t i = 0; i < page.entries.size(); ++i) {
-        const std::string_view key = page.entries[i].key;
+        const std::string_view key = page.entries.key(i);
         const std::size_t trailing = trailingBlanks(key);
-        const std::size_t duplicate = i > 0 ? sharedBytes(key, page.entries[i - 1].key, keyLength - trailing) : 0;
+        const std::size_t duplicate = i > 0 ? sharedBytes(key, page.entries.key(i - 1), keyLength - trailing) : 0;
         used += layout.entryBytes + keyLength - duplicate - trailing;
         if (used > page::kLeafSpace)
             return false;
     }
     return true;
+}
+
+void PageEntries::checkKey(std::string_view key) const
+{
+    if (key.size() != m_keyLength)
+        throw std::logic_error("a page entry's key of " + std::to_string(key.size()) + " bytes where keys have "
+                               + std::to_string(m_keyLength));
+}
+
+void PageEntries::insert(std::size_t i, std::string_view key, std::uint32_t recno, std::uint32_t child)
+{
+    checkKey(key);
+    m_keys.insert(i * m_keyLength, key);
+    m_refs.insert(m_refs.begin() + std::ptrdiff_t(i), Ref{recno, child});
+}
+
+char *PageEntries::add(std::uint32_t recno, std::uint32_t child)
+{
+    m_refs.push_back({recno, child});
+    m_keys.resize(m_keys.size() + m_keyLength, ' ');
+    return m_keys.data() + m_keys.size() - m_keyLength;
+}
+
+void PageEntries::set(std::size_t i, std::string_view key, std::uint32_t recno, std::uint32_t child)
+{
+    checkKey(key);
+    m_keys.replace(i * m_keyLength, m_keyLength, key);
+    m_refs[i] = {recno, child};
+}
+
+void PageEntries::erase(std::size_t i)
+{
+    m_keys.erase(i * m_keyLength, m_keyLength);
+    m_refs.erase(m_refs.begin() + std::ptrdiff_t(i));
+}
+
+void PageEntries::moveTail(std::size_t first, PageEntries &to)
+{
+    if (to.m_keyLength != m_keyLength)
+        throw std::logic_error("page entries of different key lengths");
+    to.m_keys.append(m_keys, first * m_keyLength);
+    to.m_refs.insert(to.m_refs.end(), m_refs.begin() + std::ptrdiff_t(first), m_refs.end());
+    m_keys.resize(first * m_keyLength);
+    m_refs.resize(first);
+}
+
+void PageEntries::append(const PageEntries &other)
+{
+    if (other.m_keyLength != m_keyLength)
+        throw std::logic_error("page entries of different key lengths");
+    m_keys += other.m_keys;
+    m_refs.insert(m_refs.end(), other.m_refs.begin(), other.m_refs.end());
 }
 
 std::string freePage(std::uint32_t nextFree)

@@ -104,18 +104,61 @@ std::vector<std::uint32_t> treePages(std::string_view file, std::uint32_t root, 
 
 // One page on its own, for changes made in place. Leaf entries carry record numbers; interior
 // entries carry, in addition, the child page (their key and record number are those of the
-// child subtree's last entry).
-struct PageEntry
+// child subtree's last entry). Keys are the full key bytes.
+class PageEntries
 {
-    std::string key; // the full key bytes
-    std::uint32_t recno = 0;
-    std::uint32_t child = 0;
+public:
+    explicit PageEntries(std::size_t keyLength = 0) : m_keyLength(keyLength) {}
+
+    std::size_t keyLength() const noexcept { return m_keyLength; }
+    std::size_t size() const noexcept { return m_refs.size(); }
+    bool empty() const noexcept { return m_refs.empty(); }
+    std::string_view key(std::size_t i) const { return std::string_view(m_keys).substr(i * m_keyLength, m_keyLength); }
+    std::uint32_t recno(std::size_t i) const { return m_refs[i].recno; }
+    std::uint32_t child(std::size_t i) const { return m_refs[i].child; }
+
+    void reserve(std::size_t n)
+    {
+        m_keys.reserve(n * m_keyLength);
+        m_refs.reserve(n);
+    }
+    // `key` must be keyLength() bytes.
+    void insert(std::size_t i, std::string_view key, std::uint32_t recno, std::uint32_t child = 0);
+    void push_back(std::string_view key, std::uint32_t recno, std::uint32_t child = 0)
+    {
+        insert(size(), key, recno, child);
+    }
+    // Adds an entry at the end and answers its key bytes (blanks) for the caller to fill.
+    char *add(std::uint32_t recno, std::uint32_t child = 0);
+    void set(std::size_t i, std::string_view key, std::uint32_t recno, std::uint32_t child);
+    void erase(std::size_t i);
+    // Moves the entries from `first` on to the end of `to`.
+    void moveTail(std::size_t first, PageEntries &to);
+    void append(const PageEntries &other);
+
+    bool operator==(const PageEntries &) const = default;
+
+private:
+    struct Ref
+    {
+        std::uint32_t recno = 0;
+        std::uint32_t child = 0;
+        bool operator==(const Ref &) const = default;
+    };
+    void checkKey(std::string_view key) const;
+
+    std::size_t m_keyLength;
+    std::string m_keys; // back to back, keyLength() bytes each: one allocation for a page's keys
+    std::vector<Ref> m_refs;
 };
+
 struct Page
 {
+    explicit Page(std::size_t keyLength = 0) : entries(keyLength) {}
+
     std::uint16_t attributes = 0;
     std::uint32_t left = kNoPage, right = kNoPage;
-    std::vector<PageEntry> entries;
+    PageEntries entries;
 
     bool leaf() const noexcept { return attributes & page::kLeaf; }
 };

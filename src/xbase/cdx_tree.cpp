@@ -23,6 +23,22 @@ int treeOrder(const detail::IndexChanges::Tree &tree, std::string_view aKey, std
     return tree.descending ? -c : c;
 }
 
+// The first entry of `entries` that `before` does not hold for (entries.size() when none);
+// `before` holds for a leading run of them.
+template <class Before>
+std::size_t firstEntryNotBefore(const cdx::PageEntries &entries, Before before)
+{
+    std::size_t lo = 0, hi = entries.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (before(entries.key(mid), entries.recno(mid)))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 } // namespace
 
 std::optional<std::uint32_t> detail::IndexChanges::descend(Tree &tree, std::string_view key, std::uint32_t recno,
@@ -36,19 +52,20 @@ std::optional<std::uint32_t> detail::IndexChanges::descend(Tree &tree, std::stri
         if (p.leaf())
             return at;
         // The first child whose last entry does not come before the sought one.
-        auto it = std::partition_point(p.entries.begin(), p.entries.end(), [&](const cdx::PageEntry &e) {
-            return treeOrder(tree, e.key, e.recno, key, recno) < 0;
+        std::size_t i = firstEntryNotBefore(p.entries, [&](std::string_view k, std::uint32_t r) {
+            return treeOrder(tree, k, r, key, recno) < 0;
         });
-        if (it == p.entries.end()) {
+        if (p.entries.empty())
+            throw CorruptFile(path.string(), at, "interior page without entries");
+        if (i == p.entries.size()) {
             if (!extending)
                 return std::nullopt;
-            it = std::prev(it); // the new entry becomes the last child's last one
-            it->key = key;
-            it->recno = recno;
+            i -= 1; // the new entry becomes the last child's last one
+            p.entries.set(i, key, recno, p.entries.child(i));
             touch(at, tree.keyLength);
         }
-        steps.push_back({at, std::size_t(it - p.entries.begin())});
-        at = it->child;
+        steps.push_back({at, i});
+        at = p.entries.child(i);
     }
 }
 
@@ -57,11 +74,10 @@ void detail::IndexChanges::insertKey(Tree &tree, std::string key, std::uint32_t 
     std::vector<Step> steps;
     const std::uint32_t at = *descend(tree, key, recno, true, steps);
     cdx::Page &leaf = page(at, tree.keyLength);
-    auto it = std::partition_point(leaf.entries.begin(), leaf.entries.end(), [&](const cdx::PageEntry &e) {
-        return treeOrder(tree, e.key, e.recno, key, recno) < 0;
+    const std::size_t changed = firstEntryNotBefore(leaf.entries, [&](std::string_view k, std::uint32_t r) {
+        return treeOrder(tree, k, r, key, recno) < 0;
     });
-    const auto changed = std::size_t(it - leaf.entries.begin());
-    leaf.entries.insert(it, cdx::PageEntry{std::move(key), recno, 0});
+    leaf.entries.insert(changed, key, recno);
     const auto encoded = m_encoded.find(at);
     const cdx::LeafInsert inPlace = encoded == m_encoded.end()
         ? cdx::LeafInsert::OtherLayout
@@ -96,7 +112,7 @@ void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint
     const bool wasRoot = page(at, tree.keyLength).attributes & cdx::page::kRoot;
     const std::uint32_t offset = allocate();
     cdx::Page &left = page(at, tree.keyLength);
-    cdx::Page right;
+    cdx::Page right(tree.keyLength);
     right.attributes = left.attributes & cdx::page::kLeaf;
     left.attributes = right.attributes;
     // The side that took the new entry keeps the smaller half. Keys added at one end of an
@@ -106,17 +122,17 @@ void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint
     const std::size_t count = left.entries.size();
     const std::size_t half = changed >= count / 2 ? (count + 1) / 2 : count / 2;
     const bool changedOnTheLeft = changed < half;
-    right.entries.assign(std::make_move_iterator(left.entries.begin() + std::ptrdiff_t(half)),
-                         std::make_move_iterator(left.entries.end()));
-    left.entries.resize(half);
+    left.entries.moveTail(half, right.entries);
     right.left = at;
     right.right = left.right;
     if (left.right != cdx::kNoPage)
         setLeftLink(left.right, offset, tree.keyLength);
     left.right = offset;
-    const cdx::PageEntry leftLast{left.entries.back().key, left.entries.back().recno, at};
-    const cdx::PageEntry rightLast{right.entries.back().key, right.entries.back().recno, offset};
-    m_pages[offset] = {std::move(right), m_generation};
+    // The parent's entries of the two halves: each one's last key.
+    const std::string leftLastKey(left.entries.key(half - 1)), rightLastKey(right.entries.key(right.entries.size() - 1));
+    const std::uint32_t leftLastRecno = left.entries.recno(half - 1);
+    const std::uint32_t rightLastRecno = right.entries.recno(right.entries.size() - 1);
+    m_pages.insert_or_assign(offset, Decoded{std::move(right), m_generation});
     touch(offset, tree.keyLength);
     touch(at, tree.keyLength);
     // The halves of a leaf are cut from the bytes it had before the new entry, not encoded
@@ -126,7 +142,7 @@ void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint
         const std::size_t leftKeep = changedOnTheLeft ? half - 1 : half;
         const std::size_t leftFirstKept = changedOnTheLeft && changed == 0 ? 1 : 0; // in left
         if (leftKeep > 0
-            && cdx::cutLeaf(*bytesBefore, left, 0, leftKeep, left.entries[leftFirstKept].key, tree.keyLength)
+            && cdx::cutLeaf(*bytesBefore, left, 0, leftKeep, left.entries.key(leftFirstKept), tree.keyLength)
             && (!changedOnTheLeft
                 || cdx::insertIntoLeaf(*bytesBefore, left, changed, tree.keyLength) == cdx::LeafInsert::Inserted))
             m_encoded[at] = std::move(*bytesBefore);
@@ -135,7 +151,7 @@ void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint
         const std::size_t rightFirstKept = changedOnTheLeft || changed > half ? 0 : 1; // in rightPage
         if (rightKeep > 0
             && cdx::cutLeaf(rightBytes, rightPage, changedOnTheLeft ? half - 1 : half, rightKeep,
-                            rightPage.entries[rightFirstKept].key, tree.keyLength)
+                            rightPage.entries.key(rightFirstKept), tree.keyLength)
             && (changedOnTheLeft
                 || cdx::insertIntoLeaf(rightBytes, rightPage, changed - half, tree.keyLength)
                     == cdx::LeafInsert::Inserted))
@@ -143,19 +159,20 @@ void detail::IndexChanges::split(Tree &tree, std::vector<Step> &steps, std::uint
     }
 
     if (wasRoot) {
-        cdx::Page root;
+        cdx::Page root(tree.keyLength);
         root.attributes = cdx::page::kRoot;
-        root.entries = {leftLast, rightLast};
+        root.entries.push_back(leftLastKey, leftLastRecno, at);
+        root.entries.push_back(rightLastKey, rightLastRecno, offset);
         const std::uint32_t rootOffset = allocate();
-        m_pages[rootOffset] = {std::move(root), m_generation};
+        m_pages.insert_or_assign(rootOffset, Decoded{std::move(root), m_generation});
         touch(rootOffset, tree.keyLength);
         tree.root = rootOffset;
         return;
     }
     const Step step = parentStep(tree, steps, at);
     cdx::Page &parent = page(step.page, tree.keyLength);
-    parent.entries[step.index] = leftLast;
-    parent.entries.insert(parent.entries.begin() + std::ptrdiff_t(step.index) + 1, rightLast);
+    parent.entries.set(step.index, leftLastKey, leftLastRecno, at);
+    parent.entries.insert(step.index + 1, rightLastKey, rightLastRecno, offset);
     touch(step.page, tree.keyLength);
     splitIfFull(tree, steps, step.page, changedOnTheLeft ? step.index : step.index + 1);
 }
@@ -168,12 +185,13 @@ void detail::IndexChanges::eraseKey(Tree &tree, const std::string &key, std::uin
         return;
     const std::uint32_t at = *found;
     cdx::Page &leaf = page(at, tree.keyLength);
-    auto it = std::find_if(leaf.entries.begin(), leaf.entries.end(),
-                           [&](const cdx::PageEntry &e) { return e.recno == recno && e.key == key; });
-    if (it == leaf.entries.end())
+    std::size_t entry = 0;
+    while (entry < leaf.entries.size() && !(leaf.entries.recno(entry) == recno && leaf.entries.key(entry) == key))
+        ++entry;
+    if (entry == leaf.entries.size())
         return;
-    const bool wasLast = std::next(it) == leaf.entries.end();
-    leaf.entries.erase(it);
+    const bool wasLast = entry + 1 == leaf.entries.size();
+    leaf.entries.erase(entry);
     touch(at, tree.keyLength);
     if (leaf.entries.empty()) {
         if (!steps.empty())
@@ -182,10 +200,10 @@ void detail::IndexChanges::eraseKey(Tree &tree, const std::string &key, std::uin
     }
     // A leaf that fits into its left neighbour under the same parent goes into it.
     if (!steps.empty() && steps.back().index > 0) {
-        const std::uint32_t leftOffset = page(steps.back().page, tree.keyLength).entries[steps.back().index - 1].child;
+        const std::uint32_t leftOffset = page(steps.back().page, tree.keyLength).entries.child(steps.back().index - 1);
         cdx::Page merged = page(leftOffset, tree.keyLength);
         const cdx::Page &self = page(at, tree.keyLength);
-        merged.entries.insert(merged.entries.end(), self.entries.begin(), self.entries.end());
+        merged.entries.append(self.entries);
         if (cdx::fits(merged, tree.keyLength)) {
             merged.right = self.right;
             page(leftOffset, tree.keyLength) = std::move(merged);
@@ -234,7 +252,7 @@ void detail::IndexChanges::removePage(Tree &tree, std::vector<Step> &steps, std:
 
     const Step step = parentStep(tree, steps, at);
     cdx::Page &parent = page(step.page, tree.keyLength);
-    parent.entries.erase(parent.entries.begin() + std::ptrdiff_t(step.index));
+    parent.entries.erase(step.index);
     touch(step.page, tree.keyLength);
     if (parent.entries.empty()) {
         if (steps.empty()) { // the root lost its last child: an empty tree
@@ -257,10 +275,9 @@ void detail::IndexChanges::followLastKey(Tree &tree, std::vector<Step> steps, st
         const cdx::Page &below = page(child, tree.keyLength);
         if (below.entries.empty())
             throw CorruptFile(path.string(), child, "page below the root holds no keys");
-        const cdx::PageEntry &last = below.entries.back();
-        cdx::PageEntry &entry = page(step.page, tree.keyLength).entries[step.index];
-        entry.key = last.key;
-        entry.recno = last.recno;
+        const std::size_t last = below.entries.size() - 1;
+        cdx::PageEntries &entries = page(step.page, tree.keyLength).entries;
+        entries.set(step.index, below.entries.key(last), below.entries.recno(last), entries.child(step.index));
         touch(step.page, tree.keyLength);
         if (step.index + 1 != page(step.page, tree.keyLength).entries.size())
             return;
@@ -274,7 +291,7 @@ void detail::IndexChanges::collapseRoot(Tree &tree)
         cdx::Page &root = page(tree.root, tree.keyLength);
         if (root.leaf() || root.entries.size() != 1)
             return;
-        const std::uint32_t child = root.entries.front().child;
+        const std::uint32_t child = root.entries.child(0);
         release(tree.root);
         page(child, tree.keyLength).attributes |= cdx::page::kRoot;
         touch(child, tree.keyLength);
@@ -305,15 +322,14 @@ detail::IndexChanges::Place detail::IndexChanges::locate(Tree &tree, const Befor
         if (depth > 32)
             throw CorruptFile(path.string(), at, "tree deeper than 32 levels");
         const cdx::Page &p = page(at, tree.keyLength);
-        auto it = std::partition_point(p.entries.begin(), p.entries.end(),
-                                       [&](const cdx::PageEntry &e) { return before(e.key, e.recno); });
+        std::size_t i = firstEntryNotBefore(p.entries, before);
         if (p.leaf())
-            return {at, std::size_t(it - p.entries.begin())};
+            return {at, i};
         if (p.entries.empty())
             throw CorruptFile(path.string(), at, "interior page without entries");
-        if (it == p.entries.end()) // nothing after: the end of the last child
-            it = std::prev(it);
-        at = it->child;
+        if (i == p.entries.size()) // nothing after: the end of the last child
+            i -= 1;
+        at = p.entries.child(i);
     }
 }
 
@@ -322,7 +338,7 @@ std::optional<detail::IndexChanges::Spot> detail::IndexChanges::entryAt(Tree &tr
     for (std::uint64_t walked = 0;; ++walked) {
         const cdx::Page &p = page(place.page, tree.keyLength);
         if (place.index < p.entries.size())
-            return Spot{place, Found{p.entries[place.index].key, p.entries[place.index].recno}};
+            return Spot{place, Found{std::string(p.entries.key(place.index)), p.entries.recno(place.index)}};
         if (p.right == cdx::kNoPage)
             return std::nullopt;
         if (walked * cdx::kPageSize > m_fileSize)
@@ -337,7 +353,7 @@ std::optional<detail::IndexChanges::Spot> detail::IndexChanges::entryBefore(Tree
         const cdx::Page &p = page(place.page, tree.keyLength);
         if (place.index > 0) {
             const std::size_t index = std::min(place.index, p.entries.size()) - 1;
-            return Spot{{place.page, index}, Found{p.entries[index].key, p.entries[index].recno}};
+            return Spot{{place.page, index}, Found{std::string(p.entries.key(index)), p.entries.recno(index)}};
         }
         if (p.left == cdx::kNoPage)
             return std::nullopt;

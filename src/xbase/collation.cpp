@@ -19,6 +19,9 @@
 
 #include "xbase/collation.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <array>
 #include <cstddef>
 
@@ -132,13 +135,20 @@ unsigned char byteOfWeight(unsigned char w) { return kOrder[w]; }
 
 int compare(std::string_view a, std::string_view b)
 {
+    // Equal bytes have equal weights and distinct bytes distinct ones: the first byte that
+    // differs decides, and the common part before it is skipped eight bytes at a time.
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const int wa = kWeight[u(a[i])];
-        const int wb = kWeight[u(b[i])];
-        if (wa != wb)
-            return wa - wb;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y)
+            break;
     }
+    for (; i < n; ++i)
+        if (a[i] != b[i])
+            return int(kWeight[u(a[i])]) - int(kWeight[u(b[i])]);
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 

@@ -19,21 +19,21 @@ constexpr std::size_t kKeyLength = 12;
 
 Page leafOf(const std::vector<std::string> &keys, std::uint32_t firstRecno = 1)
 {
-    Page page;
+    Page page(kKeyLength);
     page.attributes = page::kLeaf;
     page.left = 1024;
     page.right = 2048;
     std::uint32_t recno = firstRecno;
     for (const std::string &key : keys)
-        page.entries.push_back({key + std::string(kKeyLength - key.size(), ' '), recno++, 0});
+        page.entries.push_back(key + std::string(kKeyLength - key.size(), ' '), recno++);
     return page;
 }
 
-// Inserts `entry` at `at` both ways; the bytes must agree and read back as the page.
-void expectInPlaceEqualsWhole(Page page, std::size_t at, const PageEntry &entry)
+// Inserts `key` at `at` both ways; the bytes must agree and read back as the page.
+void expectInPlaceEqualsWhole(Page page, std::size_t at, const std::string &key, std::uint32_t recno)
 {
     std::string bytes = *encodePage(page, kKeyLength);
-    page.entries.insert(page.entries.begin() + std::ptrdiff_t(at), entry);
+    page.entries.insert(at, key, recno);
     ASSERT_EQ(insertIntoLeaf(bytes, page, at, kKeyLength), LeafInsert::Inserted);
     const std::optional<std::string> whole = encodePage(page, kKeyLength);
     ASSERT_TRUE(whole);
@@ -42,7 +42,7 @@ void expectInPlaceEqualsWhole(Page page, std::size_t at, const PageEntry &entry)
     const Page read = decodePage(bytes, 4096, kKeyLength, "T.CDX");
     ASSERT_EQ(read.entries.size(), page.entries.size());
     for (std::size_t k = 0; k < read.entries.size(); ++k)
-        EXPECT_EQ(read.entries[k].key, page.entries[k].key) << k;
+        EXPECT_EQ(read.entries.key(k), page.entries.key(k)) << k;
 }
 
 } // namespace
@@ -71,9 +71,9 @@ TEST(CdxLeafInsert, EqualsAWholeEncodingAtTheStartTheMiddleAndTheEnd)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        expectInPlaceEqualsWhole(page, c.at, {c.key + std::string(kKeyLength - c.key.size(), ' '), 99, 0});
+        expectInPlaceEqualsWhole(page, c.at, c.key + std::string(kKeyLength - c.key.size(), ' '), 99);
     }
-    expectInPlaceEqualsWhole(leafOf({}), 0, {"ONLY" + std::string(kKeyLength - 4, ' '), 1, 0});
+    expectInPlaceEqualsWhole(leafOf({}), 0, "ONLY" + std::string(kKeyLength - 4, ' '), 1);
 }
 
 TEST(CdxLeafInsert, FillsAPageKeyByKeyAsAWholeEncodingWouldUntilItIsFull)
@@ -88,7 +88,7 @@ TEST(CdxLeafInsert, FillsAPageKeyByKeyAsAWholeEncodingWouldUntilItIsFull)
             for (std::size_t i = 0; i < length; ++i)
                 key[i] = static_cast<char>('A' + random() % 3); // many shared leading bytes
             const std::size_t at = random() % (page.entries.size() + 1);
-            page.entries.insert(page.entries.begin() + std::ptrdiff_t(at), PageEntry{key, recno, 0});
+            page.entries.insert(at, key, recno);
             const std::string before = bytes;
             const LeafInsert result = insertIntoLeaf(bytes, page, at, kKeyLength);
             if (result == LeafInsert::Full) {
@@ -107,7 +107,7 @@ TEST(CdxLeafInsert, LeavesTheBytesAloneWhenTheRecordNumberNeedsWiderEntries)
     Page page = leafOf({"A", "B"});
     std::string bytes = *encodePage(page, kKeyLength);
     const std::string before = bytes;
-    page.entries.push_back({"C" + std::string(kKeyLength - 1, ' '), 1u << 24, 0});
+    page.entries.push_back("C" + std::string(kKeyLength - 1, ' '), 1u << 24);
     EXPECT_EQ(insertIntoLeaf(bytes, page, 2, kKeyLength), LeafInsert::OtherLayout);
     EXPECT_EQ(bytes, before);
 }
@@ -126,9 +126,10 @@ TEST(CdxLeafCut, EqualsAWholeEncodingOfTheKeptEntriesWithAndWithoutANewKey)
             for (std::size_t i = 0; i < length; ++i)
                 key[i] = static_cast<char>('A' + random() % 3); // many shared leading bytes
             Page grown = full;
-            const auto at = std::upper_bound(grown.entries.begin(), grown.entries.end(), key,
-                                             [](const std::string &k, const PageEntry &e) { return k < e.key; });
-            grown.entries.insert(at, PageEntry{key, recno, 0});
+            std::size_t at = 0;
+            while (at < grown.entries.size() && !(key < grown.entries.key(at)))
+                ++at;
+            grown.entries.insert(at, key, recno);
             if (!encodePage(grown, kKeyLength))
                 break;
             full = std::move(grown);
@@ -140,21 +141,22 @@ TEST(CdxLeafCut, EqualsAWholeEncodingOfTheKeptEntriesWithAndWithoutANewKey)
                 SCOPED_TRACE("round " + std::to_string(round) + ", entries " + std::to_string(first) + " on, "
                              + std::to_string(keep) + " of them");
                 Page kept = full;
-                kept.entries.assign(full.entries.begin() + std::ptrdiff_t(first),
-                                    full.entries.begin() + std::ptrdiff_t(first + keep));
+                kept.entries = PageEntries(kKeyLength);
+                for (std::size_t k = first; k < first + keep; ++k)
+                    kept.entries.push_back(full.entries.key(k), full.entries.recno(k));
                 kept.attributes = page::kLeaf | page::kRoot;
                 kept.right = 4096;
                 std::string cut = bytes;
-                ASSERT_TRUE(cutLeaf(cut, kept, first, keep, kept.entries.front().key, kKeyLength));
+                ASSERT_TRUE(cutLeaf(cut, kept, first, keep, kept.entries.key(0), kKeyLength));
                 ASSERT_EQ(cut, *encodePage(kept, kKeyLength));
                 if (keep == count)
                     continue; // no room for one more
 
                 const std::size_t at = random() % (keep + 1);
-                const PageEntry added{at < keep ? kept.entries[at].key : kept.entries.back().key, 5000, 0};
-                kept.entries.insert(kept.entries.begin() + std::ptrdiff_t(at), added);
+                const std::string added(kept.entries.key(at < keep ? at : keep - 1));
+                kept.entries.insert(at, added, 5000);
                 cut = bytes;
-                ASSERT_TRUE(cutLeaf(cut, kept, first, keep, kept.entries[at == 0 ? 1 : 0].key, kKeyLength));
+                ASSERT_TRUE(cutLeaf(cut, kept, first, keep, kept.entries.key(at == 0 ? 1 : 0), kKeyLength));
                 ASSERT_EQ(insertIntoLeaf(cut, kept, at, kKeyLength), LeafInsert::Inserted) << "at " << at;
                 ASSERT_EQ(cut, *encodePage(kept, kKeyLength)) << "at " << at;
             }
@@ -165,14 +167,14 @@ TEST(CdxLeafCut, EqualsAWholeEncodingOfTheKeptEntriesWithAndWithoutANewKey)
 TEST(CdxLeafCut, LeavesTheBytesAloneWhenTheKeptEntriesNeedAnotherLayout)
 {
     Page page = leafOf({"A", "B", "C"});
-    page.entries.back().recno = 1u << 24;
+    page.entries.set(2, page.entries.key(2), 1u << 24, 0);
     std::string bytes = *encodePage(page, kKeyLength);
     const std::string before = bytes;
-    page.entries.pop_back(); // small record numbers alone take narrower entries
-    EXPECT_FALSE(cutLeaf(bytes, page, 0, 2, page.entries.front().key, kKeyLength));
+    page.entries.erase(2); // small record numbers alone take narrower entries
+    EXPECT_FALSE(cutLeaf(bytes, page, 0, 2, page.entries.key(0), kKeyLength));
     EXPECT_EQ(bytes, before);
     const Page more = leafOf({"A", "B", "C", "D"});
-    EXPECT_FALSE(cutLeaf(bytes, more, 0, 4, more.entries.front().key, kKeyLength)); // more than the bytes hold
-    EXPECT_FALSE(cutLeaf(bytes, more, 2, 2, more.entries.front().key, kKeyLength));
+    EXPECT_FALSE(cutLeaf(bytes, more, 0, 4, more.entries.key(0), kKeyLength)); // more than the bytes hold
+    EXPECT_FALSE(cutLeaf(bytes, more, 2, 2, more.entries.key(0), kKeyLength));
     EXPECT_EQ(bytes, before);
 }
