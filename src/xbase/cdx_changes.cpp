@@ -725,9 +725,11 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
                 encoded = m_encoded.emplace(offset, std::move(*bytes)).first;
             }
             writeAt(offset, encoded->second.data(), encoded->second.size());
-            if (m_pages.contains(offset))
-                m_readBytes[offset] = {encoded->second, keyLength};
-            else
+            if (m_pages.contains(offset)) {
+                auto &asWritten = m_readBytes[offset];
+                asWritten.first.assign(encoded->second); // into the bytes it replaces: no allocation
+                asWritten.second = keyLength;
+            } else
                 m_readBytes.erase(offset);
             if (g_pageWriteObserver)
                 g_pageWriteObserver(++written, m_dirty.size());
