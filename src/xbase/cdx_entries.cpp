@@ -2,8 +2,9 @@
 //
 // Design notes
 //  1. Blocks are never empty; each holds at most m_blockCapacity records (about 16 KB), so an
-//     insertion or removal moves at most that many bytes. A block that outgrows its capacity
-//     is split in half; an emptied block is removed. A built tag fills its blocks up.
+//     insertion or removal moves at most that many bytes. A full block is split in half
+//     before it takes another entry (the new half with room for a whole block); an emptied
+//     block is removed. A built tag fills its blocks up.
 //  2. A block is found by binary search over the blocks' last records, then the entry by
 //     binary search in the block.
 //  3. Positions are (block, index): moving the entries around changes them, so every change
@@ -112,17 +113,24 @@ void TagEntries::insert(std::string_view key, std::uint32_t recno, const std::ve
             m_blocks.emplace_back();
         at = {m_blocks.size() - 1, count(m_blocks.size() - 1)};
     }
+    if (count(at.block) >= m_blockCapacity) {
+        // A full block is halved before it takes the entry: the halves have room, and the
+        // block is not first copied into one twice its size.
+        std::vector<Position *> positions = keep;
+        positions.push_back(&at);
+        split(at.block, positions);
+    }
     const std::size_t block = at.block, lo = at.index;
     m_blocks[block].insert(lo * recordSize(), rec);
     ++m_size;
     for (Position *p : keep)
         if (p->block == block && p->index >= lo)
             ++p->index;
+}
 
-    const std::size_t n = count(block);
-    if (n <= m_blockCapacity)
-        return;
-    const std::size_t half = n / 2;
+void TagEntries::split(std::size_t block, const std::vector<Position *> &keep)
+{
+    const std::size_t half = count(block) / 2;
     std::string right;
     right.reserve((m_blockCapacity + 1) * recordSize());
     right.assign(std::string_view(m_blocks[block]).substr(half * recordSize()));
@@ -156,11 +164,8 @@ void TagEntries::assign(std::string_view records)
     const std::size_t blockBytes = m_blockCapacity * recordSize();
     m_blocks.clear();
     m_blocks.reserve(records.size() / blockBytes + 1);
-    for (std::size_t at = 0; at < records.size(); at += blockBytes) {
-        std::string &block = m_blocks.emplace_back();
-        block.reserve(blockBytes + recordSize());
-        block.assign(records.substr(at, blockBytes));
-    }
+    for (std::size_t at = 0; at < records.size(); at += blockBytes)
+        m_blocks.emplace_back(records.substr(at, blockBytes));
     m_size = records.size() / recordSize();
 }
 

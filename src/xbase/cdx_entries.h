@@ -67,6 +67,10 @@ public:
 
 private:
     std::string_view record(std::size_t block, std::size_t index) const noexcept;
+    // Moves the second half of a block into a new block after it; the positions in `keep` go
+    // on naming the entries they named (one past a block's last entry moves with the half
+    // that ends the block).
+    void split(std::size_t block, const std::vector<Position *> &keep);
     // Sorts records made of a few runs already in order by merging them; false (and the
     // records left alone) when they are not.
     bool mergeRuns(std::string &records) const;
