@@ -80,8 +80,9 @@ void detail::IndexChanges::mapFile(std::uint64_t fileSize)
     if (fileSize < cdx::kPageSize)
         return;
     const auto size = std::size_t(fileSize / cdx::kPageSize * cdx::kPageSize);
-    constexpr std::size_t kGrowthRoom = 1 << 20;
-    const std::size_t reach = size + std::max(kGrowthRoom, size / 4);
+    // Room for a quarter more: a larger mapping made every open and close of a small index
+    // slower (mapping and unmapping cost more than the pages they touch).
+    const std::size_t reach = size + size / 4 / cdx::kPageSize * cdx::kPageSize;
     void *map = ::mmap(nullptr, reach, PROT_READ | (readOnly ? 0 : PROT_WRITE), MAP_SHARED, m_fd, 0);
     if (map == MAP_FAILED)
         return;
