@@ -47,6 +47,18 @@ protected:
         return other.SEEK(code, true) ? other.FIELDGETTRIM("TYPUS") : QString("<none>");
     }
 
+    // The view on the table, shown, while a second program holds record 1's lock (01000).
+    void openTableWhileLockedElsewhere(QPointer<WDTAFESTSETZ> &view, QProcess &holder)
+    {
+        view = WDTAFESTSETZ::open(nullptr);
+        ASSERT_NE(view, nullptr);
+        view->VIEWTABLE();
+        view->show();
+        holder.start(LOCKHOLDER, {m_install.dbk() + "/BRNT.DBF", "1"});
+        ASSERT_TRUE(holder.waitForReadyRead(10000));
+        ASSERT_EQ(holder.readLine().trimmed(), "locked");
+    }
+
     testsupport::TempInstallation m_install;
     platform::RecordingMessageService m_boxes;
 };
@@ -76,14 +88,9 @@ TEST_F(MasterTableViewTest, WritesOnSwitchAndMoveAndKeepsTheRecordLockedAfterASw
 
 TEST_F(MasterTableViewTest, ALockHeldElsewhereKeepsTheEditsAndTheWindowUntilItIsFree)
 {
-    QPointer<WDTAFESTSETZ> view = WDTAFESTSETZ::open(nullptr);
-    ASSERT_NE(view, nullptr);
-    view->VIEWTABLE();
-    view->show();
+    QPointer<WDTAFESTSETZ> view;
     QProcess holder;
-    holder.start(LOCKHOLDER, {m_install.dbk() + "/BRNT.DBF", "1"});
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
-    ASSERT_EQ(holder.readLine().trimmed(), "locked");
+    ASSERT_NO_FATAL_FAILURE(openTableWhileLockedElsewhere(view, holder));
 
     view->SERVER()->FIELDPUT("TYPUS", "gesperrt geändert");
     m_boxes.script({MessageResult::Cancel, MessageResult::Retry, MessageResult::Cancel, MessageResult::Cancel});
@@ -112,14 +119,9 @@ TEST_F(MasterTableViewTest, ALockHeldElsewhereKeepsTheEditsAndTheWindowUntilItIs
 
 TEST_F(MasterTableViewTest, WhileAnotherProgramHoldsTheLockTheWindowClosesWithoutSavingOnRequest)
 {
-    QPointer<WDTAFESTSETZ> view = WDTAFESTSETZ::open(nullptr);
-    ASSERT_NE(view, nullptr);
-    view->VIEWTABLE();
-    view->show();
+    QPointer<WDTAFESTSETZ> view;
     QProcess holder;
-    holder.start(LOCKHOLDER, {m_install.dbk() + "/BRNT.DBF", "1"});
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
-    ASSERT_EQ(holder.readLine().trimmed(), "locked");
+    ASSERT_NO_FATAL_FAILURE(openTableWhileLockedElsewhere(view, holder));
 
     view->SERVER()->FIELDPUT("TYPUS", "nie gespeichert");
     m_boxes.script({MessageResult::Retry, MessageResult::CloseUnsaved});
