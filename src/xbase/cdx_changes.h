@@ -118,8 +118,9 @@ struct IndexChanges
     std::uint32_t freeList();
     // The change counter as the directory on disk holds it now.
     std::uint32_t counterOnDisk();
-    // Writes pieces (offset, bytes) over a file whose layout stays: the mark (on disk first
-    // when `durable`), every piece (on disk before anything else when `durable`), the pages
+    // Writes pieces (offset, bytes) over a file whose layout stays: the new counter and the
+    // mark (on disk first when `durable`), every piece in its order (on disk before anything
+    // else when `durable`), the pages
     // `freed`, then the directory's first page `directoryPage` (with the new counter, the
     // free list and no mark). A kill at any write leaves the mark.
     void writeKeepingLayout(const std::vector<std::pair<std::uint64_t, std::string>> &pieces,
