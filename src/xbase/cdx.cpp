@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 namespace xbase {
 
@@ -1021,7 +1022,8 @@ void CdxFile::writeKeepingLayout()
     detail::IndexChanges &changes = *m_changes;
     changes.reset(changes.counter); // the free list and the pages as on disk: the file is written whole
     const std::string_view before = changes.mapped();
-    const std::uint32_t counter = changes.counter + 1;
+    // Past the counter on disk, which a failed write of this handle may have raised already.
+    const std::uint32_t counter = changes.counterOnDisk() + 1;
     std::vector<std::pair<std::uint64_t, std::string>> pieces;
     std::vector<std::uint32_t> newPages;
     const auto place = [&](const cdx::TreeImage &tree) {
@@ -1037,6 +1039,10 @@ void CdxFile::writeKeepingLayout()
     const auto nextPage = [&changes] { return changes.allocate(); };
     std::vector<detail::IndexChanges::Tree> placed;
     std::vector<std::pair<std::string, std::uint32_t>> directory = m_directory;
+    // Each header names its new root only once the new tree is on disk: a program killed in
+    // between leaves every header naming a whole tree, old or new, which another engine reads
+    // without looking at our mark.
+    std::vector<std::pair<std::uint64_t, std::string>> headers;
     for (const auto &t : m_tags) {
         std::uint32_t header = t->m_tree.header;
         if (header == 0) { // a new tag
@@ -1044,7 +1050,7 @@ void CdxFile::writeKeepingLayout()
             directory.emplace_back(t->name(), header);
         }
         const cdx::TreeImage tree = cdx::encodeTree(t->entries(), nextPage);
-        pieces.emplace_back(header, cdx::encodeHeader(headerOf(*t, tree.root, counter)));
+        headers.emplace_back(header, cdx::encodeHeader(headerOf(*t, tree.root, counter)));
         place(tree);
         placed.push_back({header, tree.root, tree.root, t->keyLength(), t->definition().descending});
     }
@@ -1054,6 +1060,7 @@ void CdxFile::writeKeepingLayout()
         cdx::putLE(directoryPage, cdx::header::kRoot, directoryTree.root, 4);
         place(directoryTree);
     }
+    pieces.insert(pieces.end(), std::make_move_iterator(headers.begin()), std::make_move_iterator(headers.end()));
     const auto freed = changes.freeAgain(before, replacedPages(before, newPages));
     cdx::putLE(directoryPage, cdx::header::kFreeList, changes.freeList(), 4);
     cdx::putBE32(directoryPage, cdx::header::kChangeCounter, counter);

@@ -639,6 +639,26 @@ void detail::IndexChanges::unlinkTakenPages()
     m_freeListAfterTaking.reset();
 }
 
+// Another engine keeps the pages it read for as long as bytes 4..11 of the directory (the free
+// list and the change counter) stay as they were, and reads every other page from the file.
+// The counter therefore moves before the first page of a write reaches the disk: a program
+// killed in the middle leaves them moved, so that engine drops what it kept rather than walk
+// from a page it knew into one the write freed or changed.
+void detail::IndexChanges::announceCounter(std::uint32_t raised)
+{
+    std::string bytes(4, '\0');
+    cdx::putBE32(bytes, 0, raised);
+    writeHeader(cdx::header::kChangeCounter, bytes.data(), bytes.size());
+    directoryHeader.replace(cdx::header::kChangeCounter, bytes.size(), bytes);
+}
+
+std::uint32_t detail::IndexChanges::counterOnDisk()
+{
+    char bytes[4];
+    readHeader(cdx::header::kChangeCounter, bytes, sizeof bytes);
+    return cdx::getBE32(std::string_view(bytes, sizeof bytes), 0);
+}
+
 std::uint32_t detail::IndexChanges::allocateAtEnd(std::size_t count)
 {
     readDirectoryState();
@@ -708,6 +728,7 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
     reserve(reach);
     try {
         std::size_t written = 0;
+        announceCounter(counter + 1);
         unlinkTakenPages();
         // Pages new to the tree first: until the pages that name them are written, the tree on
         // disk stays one that can be walked, so that a repair after a kill can free its pages.
@@ -854,8 +875,9 @@ void detail::IndexChanges::writeKeepingLayout(const std::vector<std::pair<std::u
     for (const auto &[offset, bytes] : pieces)
         reach = std::max<std::uint64_t>(reach, offset + bytes.size());
     try {
-        // The headers are written over where other programs read them: the mark reaches the
-        // disk before them.
+        // The headers are written over where other programs read them: the mark and the new
+        // counter reach the disk before them.
+        announceCounter(cdx::getBE32(directoryPage, cdx::header::kChangeCounter));
         writeAt(cdx::header::kUnwritten, cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark);
         unlinkTakenPages();
         sync();

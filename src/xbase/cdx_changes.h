@@ -116,8 +116,11 @@ struct IndexChanges
     // would hand a page out twice.
     std::vector<std::pair<std::uint64_t, std::string>> freeAgain(std::string_view file, std::vector<std::uint32_t> pages);
     std::uint32_t freeList();
-    // Writes pieces (offset, bytes) over a file whose layout stays: the mark (on disk first
-    // when `durable`), every piece (on disk before anything else when `durable`), the pages
+    // The change counter as the directory on disk holds it now.
+    std::uint32_t counterOnDisk();
+    // Writes pieces (offset, bytes) over a file whose layout stays: the new counter and the
+    // mark (on disk first when `durable`), every piece in its order (on disk before anything
+    // else when `durable`), the pages
     // `freed`, then the directory's first page `directoryPage` (with the new counter, the
     // free list and no mark). A kill at any write leaves the mark.
     void writeKeepingLayout(const std::vector<std::pair<std::uint64_t, std::string>> &pieces,
@@ -206,6 +209,8 @@ private:
     std::uint32_t sessionsCounted();
     void writeSessionsCounted(std::uint32_t sessions);
     void unlinkTakenPages();
+    // Writes `raised` as the change counter ahead of a write's pages (see cdx_changes.cpp).
+    void announceCounter(std::uint32_t raised);
     [[noreturn]] void writeFailed(const char *what, int error);
     void unmapFile();
     void readHeader(std::size_t at, char *out, std::size_t n);

@@ -413,6 +413,12 @@ void WorkAreaOrders::reindex()
     } else {
         m_area.underHeaderLock([&] {
             const IndexLocks locked(m_files, LockType::Write);
+            // The whole write goes on top of what others wrote since this program last looked:
+            // their tags and their change counter, which it must raise past theirs, or a
+            // program that saw the counter it would write again would take the old pages for
+            // current.
+            for (const auto &f : m_files)
+                f->refresh(m_records.get());
             rebuild();
             writeFiles();
         });

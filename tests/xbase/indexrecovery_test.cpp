@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <map>
 #include <optional>
@@ -101,25 +102,44 @@ struct LogLines
     ~LogLines() { setLogSink(nullptr); }
 };
 
-// A program that appends to the shared table and dies after its `pageWrites`-th index page
-// write of the change that splits a page (or of the first change, when `atSplit` is false).
-void appendAndDie(const std::filesystem::path &path, int from, std::size_t pageWrites, bool atSplit)
+enum class Death { Killed, EndedFirst, Failed };
+
+// Runs `work` in a program of its own that dies right after its `pageWrites`-th index page
+// write of one change or whole write (with `atSplit`, only of a change that writes three
+// pages or more, as a split does).
+Death dieAtPageWrite(std::size_t pageWrites, bool atSplit, const std::function<void()> &work)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        WorkArea area(path, kShared);
-        WorkAreaOrders orders(area);
         setPageWriteObserver([&](std::size_t written, std::size_t total) {
             if (written == pageWrites && (!atSplit || total >= 3))
                 std::raise(SIGKILL);
         });
-        for (int n = from; n < from + 2000; ++n)
-            append(area, n);
-        ::_exit(3); // never killed: the test is wrong
+        try {
+            work();
+        } catch (...) {
+            ::_exit(4);
+        }
+        ::_exit(0);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer was not killed";
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        return Death::Killed;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Death::EndedFirst : Death::Failed;
+}
+
+// A program that appends to the shared table and dies after its `pageWrites`-th index page
+// write of the change that splits a page (or of the first change, when `atSplit` is false).
+void appendAndDie(const std::filesystem::path &path, int from, std::size_t pageWrites, bool atSplit)
+{
+    const Death death = dieAtPageWrite(pageWrites, atSplit, [&] {
+        WorkArea area(path, kShared);
+        WorkAreaOrders orders(area);
+        for (int n = from; n < from + 2000; ++n)
+            append(area, n);
+    });
+    ASSERT_EQ(death, Death::Killed) << "the writer was not killed";
 }
 
 } // namespace
@@ -176,12 +196,14 @@ namespace {
 // Another engine's handle on the index: it reads the tag header offsets from the directory
 // when it opens the file and keeps them while it has the file open; after a change of the
 // counter it reads each root from its header again. Walks and key insertions go through the
-// page code under the index locks.
+// page code under the index locks; rawWalk reads the pages as that engine does.
 class ForeignIndex
 {
 public:
-    explicit ForeignIndex(const std::filesystem::path &cdx)
+    explicit ForeignIndex(const std::filesystem::path &cdx) : m_raw(::open(cdx.c_str(), O_RDONLY | O_CLOEXEC))
     {
+        if (m_raw < 0)
+            throw std::runtime_error("cannot open " + cdx.string());
         m_changes.path = cdx;
         m_changes.shared = true;
         m_changes.lock(false);
@@ -198,6 +220,9 @@ public:
         m_changes.directoryHeader = std::string(file.substr(0, cdx::kPageSize));
         m_changes.unlock();
     }
+    ~ForeignIndex() { ::close(m_raw); }
+    ForeignIndex(const ForeignIndex &) = delete;
+    ForeignIndex &operator=(const ForeignIndex &) = delete;
 
     std::map<std::string, std::uint32_t> headerOffsets() const
     {
@@ -237,9 +262,75 @@ public:
         m_changes.unlock();
     }
 
+    // The tag's entries in page order, read as that engine reads them: under the index read
+    // lock, from the first leaf along the right links (with `firstLeafOnly`, that leaf's, as a
+    // seek of the first key reads them); pages read before are taken from its cache, which it
+    // drops, reading each root from its header again, only when the free list or the change
+    // counter (bytes 4..11) moved. This layer's "changing" mark means nothing to it. A page it
+    // cannot read is a CorruptFile.
+    std::vector<std::pair<std::string, std::uint32_t>> rawWalk(const std::string &tag, bool firstLeafOnly = false)
+    {
+        detail::setRangeLock(m_raw, F_RDLCK, format::kLockIndex, 1, true);
+        std::vector<std::pair<std::string, std::uint32_t>> entries;
+        try {
+            const std::string state = rawBytes(cdx::header::kFreeList, 8);
+            if (state != m_rawState) {
+                m_rawState = state;
+                m_rawPages.clear();
+                m_rawRoots.clear();
+            }
+            const detail::IndexChanges::Tree &tree = m_trees.at(tag);
+            auto root = m_rawRoots.find(tag);
+            if (root == m_rawRoots.end())
+                root = m_rawRoots.emplace(tag, cdx::getLE(rawBytes(tree.header, 4), 0, 4)).first;
+            std::uint32_t at = root->second;
+            for (int depth = 0;; ++depth) {
+                const cdx::Page page = rawPage(at, tree.keyLength);
+                if (page.leaf())
+                    break;
+                if (page.entries.empty() || depth > 32)
+                    throw CorruptFile(m_changes.path.string(), at, "no way down to a leaf");
+                at = page.entries.child(0);
+            }
+            for (std::size_t pages = 0; at != cdx::kNoPage; ++pages) {
+                if (pages > 100000)
+                    throw CorruptFile(m_changes.path.string(), at, "the leaves' links run in a circle");
+                const cdx::Page leaf = rawPage(at, tree.keyLength);
+                for (std::size_t i = 0; i < leaf.entries.size(); ++i)
+                    entries.emplace_back(leaf.entries.key(i), leaf.entries.recno(i));
+                at = firstLeafOnly ? cdx::kNoPage : leaf.right;
+            }
+        } catch (...) {
+            detail::setRangeLock(m_raw, F_UNLCK, format::kLockIndex, 1, false);
+            throw;
+        }
+        detail::setRangeLock(m_raw, F_UNLCK, format::kLockIndex, 1, false);
+        return entries;
+    }
+
 private:
+    std::string rawBytes(std::uint64_t at, std::size_t n)
+    {
+        std::string bytes(n, '\0');
+        if (::pread(m_raw, bytes.data(), n, off_t(at)) != ssize_t(n))
+            throw CorruptFile(m_changes.path.string(), at, "read index page failed: outside the file");
+        return bytes;
+    }
+
+    cdx::Page rawPage(std::uint32_t at, std::size_t keyLength)
+    {
+        auto cached = m_rawPages.find(at);
+        if (cached == m_rawPages.end())
+            cached = m_rawPages.emplace(at, rawBytes(at, cdx::kPageSize)).first;
+        return cdx::decodePage(cached->second, at, keyLength, m_changes.path.string());
+    }
+
     detail::IndexChanges m_changes;
     std::map<std::string, detail::IndexChanges::Tree> m_trees;
+    int m_raw;
+    std::string m_rawState; // bytes 4..11 as rawWalk last read them
+    std::map<std::uint32_t, std::string> m_rawPages;
+    std::map<std::string, std::uint32_t> m_rawRoots;
 };
 
 std::string padded(std::string text, std::size_t length)
@@ -315,6 +406,131 @@ TEST(IndexRecovery, AnotherEnginesHandleKeepsItsTagHeaderOffsetsThroughWholeWrit
         WorkAreaOrders exclusiveOrders(exclusive);
         EXPECT_TRUE(log.lines.empty()) << context << ": the exclusive open repaired " << log.lines.front();
         expectEveryRecordFound(exclusive, exclusiveOrders, context + ", exclusive");
+    }
+}
+
+// A program that reindexes a shared table raises the change counter past every change other
+// programs made since it last looked: writing a counter they saw already would make them take
+// the pages they knew for current, though the whole write gave them back to the free list.
+TEST(IndexRecovery, ASharedReindexRaisesTheChangeCounterPastOtherProgramsChanges)
+{
+    xbasetest::TempDir dir;
+    const auto path = table(dir, 50);
+    const auto counterOnDisk = [&] { return cdx::getBE32(xbasetest::readBytes(dir / "OBJ.CDX"), 8); };
+    WorkArea reindexer(path, kShared);
+    WorkAreaOrders reindexerOrders(reindexer);
+    reindexerOrders.setOrder("CODE");
+    reindexerOrders.goTop();
+    WorkArea writer(path, kShared);
+    WorkAreaOrders writerOrders(writer);
+    for (int n = 100; n < 105; ++n)
+        append(writer, n);
+    const std::uint32_t before = counterOnDisk();
+    reindexerOrders.reindex();
+    EXPECT_GT(counterOnDisk(), before);
+    append(writer, 105);
+    expectEveryRecordFound(writer, writerOrders, "the writer, after the reindex");
+}
+
+// Another engine reads a shared index on after one of our programs died at any page write of
+// a change that splits a page or of a whole write (a reindex, a tag created anew, a new tag,
+// the repair after a dead writer at an open), before any program of ours has repaired what it
+// left: every tree must read, for a handle that read it before (its pages cached as that engine
+// keeps them) and for one opened after, and hold every record's keys, the killed change's
+// record's perhaps not.
+TEST(IndexRecovery, AnotherEngineReadsEveryTreeAfterAWriterIsKilledAtAnyPageWrite)
+{
+    enum class Write { Split, FirstReindex, Reindex, TagCreatedAnew, NewTag, RepairAfterADeadWriter };
+    const struct
+    {
+        Write write;
+        const char *name;
+    } cases[] = {{Write::Split, "an append that splits"},
+                 {Write::FirstReindex, "a shared reindex with no free page"},
+                 {Write::Reindex, "a shared reindex"},
+                 {Write::TagCreatedAnew, "a tag created anew"},
+                 {Write::NewTag, "a new tag"},
+                 {Write::RepairAfterADeadWriter, "the repair after a dead writer"}};
+    const std::vector<std::pair<std::string, std::size_t>> tags{{"CODE", 10}, {"LANG", 200}};
+    constexpr std::uint32_t kRecords = 8;
+    for (const auto &c : cases) {
+        for (std::size_t pageWrites = 1;; ++pageWrites) {
+            const std::string context = std::string(c.name) + ", killed after page write " + std::to_string(pageWrites);
+            xbasetest::TempDir dir;
+            const auto path = table(dir, kRecords);
+            const auto index = dir / "OBJ.CDX";
+            if (c.write != Write::FirstReindex) {
+                // The old trees go to the free list, so the write below takes its pages from
+                // there, away from the tag headers (the second reindex fills the first pages
+                // behind them again).
+                WorkArea area(path, kShared);
+                WorkAreaOrders orders(area);
+                orders.reindex();
+                orders.reindex();
+            }
+            if (c.write == Write::RepairAfterADeadWriter)
+                appendAndDie(path, 1000, 1, false);
+            ForeignIndex before(index);
+            for (const auto &[tag, length] : tags) // the pages down to the first leaf are kept
+                ASSERT_NO_THROW(before.rawWalk(tag, true)) << context << ", tag " << tag << ", before the kill";
+            const Death death = dieAtPageWrite(pageWrites, c.write == Write::Split, [&] {
+                WorkArea area(path, kShared);
+                WorkAreaOrders orders(area); // the repair of a dead writer's mark is written here
+                switch (c.write) {
+                case Write::Split:
+                    for (int n = 2000; n < 2100; ++n)
+                        append(area, n);
+                    break;
+                case Write::FirstReindex:
+                case Write::Reindex: orders.reindex(); break;
+                case Write::TagCreatedAnew: orders.createTag({"CODE", "CODE", "", false, false}); break;
+                case Write::NewTag: orders.createTag({"NEU", "LEFT(LANG,20)", "", false, false}); break;
+                case Write::RepairAfterADeadWriter: break;
+                }
+            });
+            ASSERT_NE(death, Death::Failed) << context;
+            if (death == Death::EndedFirst) {
+                EXPECT_GT(pageWrites, 3u) << c.name << ": written in fewer pages than a whole write takes";
+                break;
+            }
+            std::vector<std::string> codes, langs; // by record number - 1
+            {
+                WorkArea records(path, OpenOptions{Sharing::Shared, Access::ReadOnly}); // no index of ours
+                for (std::uint32_t recno = 1; recno <= records.recordCount(); ++recno) {
+                    records.goTo(recno);
+                    codes.push_back(padded(std::get<std::string>(records.get("CODE")), 10));
+                    langs.push_back(padded(std::get<std::string>(records.get("LANG")), 200));
+                }
+            }
+            ForeignIndex after(index);
+            for (ForeignIndex *reader : {&before, &after}) {
+                const std::string who = context + (reader == &before ? ", a handle from before" : ", a handle opened after");
+                for (const auto &[tag, length] : tags) {
+                    const std::vector<std::string> &keys = tag == "CODE" ? codes : langs;
+                    std::vector<std::pair<std::string, std::uint32_t>> entries;
+                    try {
+                        entries = reader->rawWalk(tag);
+                    } catch (const std::exception &e) {
+                        ADD_FAILURE() << who << ", tag " << tag << ": " << e.what();
+                        continue;
+                    }
+                    std::map<std::uint32_t, int> seen;
+                    for (const auto &[key, recno] : entries) {
+                        ++seen[recno];
+                        ASSERT_TRUE(recno >= 1 && recno <= keys.size()) << who << ", tag " << tag << ": record " << recno;
+                        EXPECT_EQ(key, keys[recno - 1]) << who << ", tag " << tag << ", record " << recno;
+                    }
+                    // The killed change's record, when it added one, may lack its key.
+                    const std::size_t keyed = keys.size() == kRecords ? kRecords : keys.size() - 1;
+                    for (std::uint32_t recno = 1; recno <= keyed; ++recno) {
+                        EXPECT_EQ(seen[recno], 1) << who << ", tag " << tag << ", record " << recno;
+                    }
+                }
+            }
+            WorkArea area(path, kShared);
+            WorkAreaOrders orders(area);
+            expectEveryRecordFound(area, orders, context + ", after our repair");
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // Several programs change one shared table with four tags and a memo field at once
-// (stresswriter), while some are killed from outside, some kill themselves at an index page
+// (stresswriter), some of them also rebuilding every tag now and then (a whole write of the
+// shared index), while some are killed from outside, some kill themselves at an index page
 // write and some run on a full disk. After each round the table must hold every change a
 // writer committed and none it was told had failed, memos included (a record showing another
 // record's memo is found so); then the table is the truth: every record must be found by each
@@ -7,6 +8,9 @@
 // table shared sees it, then after an exclusive open, which must find nothing left to repair.
 // No page of the index may be used twice (by two trees, or by a tree and the free list, whose
 // pages the writers' splits and repairs take).
+//
+// Nobody damages a file here: a writer told its index was damaged, or a change reported failed
+// for anything but a full disk, is a fault of this layer.
 //
 // A round that finds problems reports them with its seeds and the writers' fates, then
 // rebuilds the index, so that the next round's findings are its own.
@@ -70,11 +74,15 @@ struct WriterPlan
     unsigned seed = 0;
     Fate fate = Fate::Survives;
     long at = 0; // the page write, the number of commits or the bytes the fate names
+    long reindexes = 0; // percent of its operations that rebuild every tag
+    long operations = kOperations;
 };
 
 std::string describe(const WriterPlan &plan)
 {
     std::string text = "writer " + std::to_string(plan.slot) + " (seed " + std::to_string(plan.seed) + ", ";
+    if (plan.reindexes > 0)
+        text += std::to_string(plan.reindexes) + " % reindexes, ";
     switch (plan.fate) {
     case Fate::Survives: return text + "never killed)";
     case Fate::KilledAtPageWrite: return text + "kills itself at index page write " + std::to_string(plan.at) + ")";
@@ -103,6 +111,8 @@ std::vector<WriterPlan> planRound(unsigned seed)
         case Fate::IndexDiskFull:
         case Fate::TableDiskFull: plan.at = long(random() % 8192); break;
         }
+        // Taken from the writer's seed, so that the other draws stay as they were.
+        plan.reindexes = plan.seed % 3 == 0 ? 10 : 0;
     }
     return plans;
 }
@@ -474,13 +484,19 @@ public:
         area.close();
     }
 
-    // Runs one round and reports what it finds as test failures.
+    // Runs one round of writers planned from the seeds and reports what it finds as test
+    // failures.
     void round(long number)
     {
         const unsigned seed = m_baseSeed * 1000003u + unsigned(number);
-        const std::vector<WriterPlan> plans = planRound(seed);
-        std::string context = "round " + std::to_string(number) + " (BMV_INDEX_STRESS_SEED="
-            + std::to_string(m_baseSeed) + " BMV_INDEX_STRESS_ROUNDS=" + std::to_string(number + 1) + "); writers:";
+        round(number, planRound(seed),
+              "round " + std::to_string(number) + " (BMV_INDEX_STRESS_SEED=" + std::to_string(m_baseSeed)
+                  + " BMV_INDEX_STRESS_ROUNDS=" + std::to_string(number + 1) + ")");
+    }
+
+    void round(long number, const std::vector<WriterPlan> &plans, std::string context)
+    {
+        context += "; writers:";
         for (const WriterPlan &plan : plans)
             context += "\n  " + describe(plan);
 
@@ -532,9 +548,11 @@ private:
         for (const WriterPlan &plan : plans) {
             std::vector<std::string> arguments{"stresswriter",         m_table.string(),
                                                std::to_string(number), std::to_string(plan.slot),
-                                               std::to_string(plan.seed), std::to_string(kOperations)};
+                                               std::to_string(plan.seed), std::to_string(plan.operations)};
             if (plan.fate == Fate::KilledAtPageWrite)
                 arguments.insert(arguments.end(), {"--kill-at-page-write", std::to_string(plan.at)});
+            if (plan.reindexes > 0)
+                arguments.insert(arguments.end(), {"--reindexes", std::to_string(plan.reindexes)});
             if (fullDisk(plan)) {
                 const std::filesystem::path full = plan.fate == Fate::IndexDiskFull ? companionPath(m_table, ".CDX") : m_table;
                 const std::uintmax_t limit = std::max(std::filesystem::file_size(full) + std::uintmax_t(plan.at),
@@ -596,6 +614,9 @@ private:
                 found.push_back((onFullDisk ? "failed without naming the full disk: " : "failed: ") + failure);
         if (!writer.process->errors().empty())
             found.push_back("wrote to stderr: " + writer.process->errors());
+        for (const std::string &note : log.notes)
+            if (note.find("beschädigt") != std::string::npos)
+                found.push_back("was told of damage: " + note);
         if (!found.empty())
             for (const std::string &note : log.notes)
                 found.push_back("table layer: " + note);
@@ -664,5 +685,25 @@ TEST(IndexStress, CommittedRecordsStayFoundByEveryTagThroughKillsAndFullDisks)
         if (round % kRoundsPerTable == 0) // rounds stay short in a long run
             table = std::make_unique<StressTable>(dir / ("table" + std::to_string(round)), seed);
         table->round(round);
+    }
+}
+
+// Two programs that rebuild every tag of the shared index again and again (a third of their
+// operations) beside two that only change records, nobody killed, no disk full: no program may
+// be told its index is damaged, no change may fail, and every key must be found.
+TEST(IndexStress, SharedReindexesBesideWritersLeaveTheIndexWholeAndNoChangeFails)
+{
+    const DeletedShown deletedShown;
+    const long rounds = environmentNumber("BMV_SHARED_REINDEX_ROUNDS", 3);
+    const auto seed = unsigned(environmentNumber("BMV_INDEX_STRESS_SEED", 1));
+    TempDir dir;
+    for (long round = 0; round < rounds; ++round) {
+        StressTable table(dir / ("table" + std::to_string(round)), seed + unsigned(round));
+        std::vector<WriterPlan> plans;
+        for (long slot = 0; slot < 4; ++slot)
+            plans.push_back({slot, seed * 7919u + unsigned(round * 4 + slot), Fate::Survives, 0, slot < 2 ? 35 : 0, 200});
+        table.round(0, plans,
+                    "round " + std::to_string(round) + " (BMV_INDEX_STRESS_SEED=" + std::to_string(seed)
+                        + " BMV_SHARED_REINDEX_ROUNDS=" + std::to_string(round + 1) + ")");
     }
 }

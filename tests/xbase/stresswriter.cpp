@@ -11,6 +11,8 @@
 //                            writes in place (in the middle of a change or after its last page)
 //   --file-size-limit BYTES  once the table is open, writes past BYTES into any file fail
 //                            as on a full disk
+//   --reindexes PERCENT      that share of the operations rebuilds every tag (a whole write of
+//                            the shared index, beside the other programs' changes)
 // A failed change is logged, the table opened anew and the work goes on; the program gives up
 // with exit status 2 when that reopen fails or after the fifth failed change. Exit status 0
 // after "done", 1 for wrong arguments.
@@ -44,6 +46,7 @@ struct Options
     long operations = 0;
     long killAtPageWrite = 0; // 0: never
     std::optional<std::uintmax_t> fileSizeLimit;
+    long reindexes = 0; // percent of the operations
 };
 
 std::optional<Options> parse(int argc, char **argv)
@@ -63,10 +66,13 @@ std::optional<Options> parse(int argc, char **argv)
                 options.killAtPageWrite = std::stol(argv[i + 1]);
             else if (name == "--file-size-limit")
                 options.fileSizeLimit = std::stoull(argv[i + 1]);
+            else if (name == "--reindexes")
+                options.reindexes = std::stol(argv[i + 1]);
             else
                 return std::nullopt;
         }
-        if (argc % 2 || options.slot < 0 || options.slot >= kMaxWriters || options.operations >= kIdsPerOwner)
+        if (argc % 2 || options.slot < 0 || options.slot >= kMaxWriters || options.operations >= kIdsPerOwner
+            || options.reindexes < 0 || options.reindexes > 100)
             return std::nullopt;
         return options;
     } catch (const std::exception &) {
@@ -154,10 +160,13 @@ private:
 
     void step()
     {
+        const bool reindexing = m_options.reindexes > 0 && below(100) < unsigned(m_options.reindexes);
         const unsigned dice = below(100);
         m_recno = 0;
         try {
-            if (m_own.empty() || dice < 40)
+            if (reindexing)
+                m_orders->reindex();
+            else if (m_own.empty() || dice < 40)
                 append();
             else if (dice < 80)
                 replace(m_own[below(unsigned(m_own.size()))]);
@@ -270,7 +279,7 @@ int main(int argc, char **argv)
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
         std::cerr << "usage: stresswriter TABLE ROUND SLOT SEED OPERATIONS [--kill-at-page-write N] "
-                     "[--file-size-limit BYTES]\n";
+                     "[--file-size-limit BYTES] [--reindexes PERCENT]\n";
         return 1;
     }
     setLogSink([](const std::string &line) { report("note " + line); });
