@@ -376,6 +376,27 @@ TEST_F(StartUpTest, AProjectTableThatCannotBeMadeEndsTheProgram)
         << box.text.toStdString();
 }
 
+// A folder in the index's place: each start names the index and the reason, leaves no table
+// behind that a later start would open without its index, and ends.
+TEST_F(StartUpTest, AFolderInTheProjectIndexsPlaceIsNamedAtEveryStart)
+{
+    QDir().mkpath(m_installation.dbk() + "/PROJEKTE.CDX");
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        const qsizetype before = m_messages.boxes().size();
+        EXPECT_FALSE(this->start());
+        EXPECT_EQ(m_quits, start);
+        ASSERT_EQ(m_messages.boxes().size(), before + 1);
+        EXPECT_EQ(m_messages.boxes().back().text,
+                  "Ich kann die Datei PROJEKTE.CDX der Projekttabelle im Verzeichnis\r\n" + m_installation.dbk() +
+                      "/\r\nnicht anlegen!\r\n(An der Stelle der Datei PROJEKTE.CDX steht ein Verzeichnis.)");
+        EXPECT_FALSE(QFileInfo::exists(m_installation.dbk() + "/PROJEKTE.DBF"));
+        EXPECT_FALSE(QFileInfo::exists(m_installation.dbk() + "/PROJEKTE.FPT"));
+        m_startUp->finish();
+        m_startUp.reset();
+    }
+}
+
 TEST_F(StartUpTest, AnErrorThatEscapesAStepIsReportedAndEndsTheProgram)
 {
     core::setErrorLogFolder(m_installation.dbk());
