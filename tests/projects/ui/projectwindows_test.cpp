@@ -42,7 +42,7 @@ protected:
         m_mdi = std::make_unique<QMdiArea>();
         m_windows = std::make_unique<ProjectWindows>(ProjectWindows::Shell{
             m_mdi.get(), m_mdi.get(), &m_registry, [this](const QString &text) { m_status = text; },
-            [this](bool enabled) { m_acadItem = enabled; }});
+            [this](bool enabled) { m_acadItem = enabled; }, [this] { ++m_tableChanges; }});
     }
     void TearDown() override
     {
@@ -82,6 +82,7 @@ protected:
     core::OpenProjects m_registry;
     QString m_status;
     bool m_acadItem = false;
+    int m_tableChanges = 0;   // the explorer was told to show the project table anew
     std::unique_ptr<ProjectWindows> m_windows;
 };
 
@@ -130,6 +131,9 @@ TEST_F(ProjectWindowsTest, AProjectNotInTheTableWarnsAndLeavesTheActiveProjectAl
     EXPECT_EQ(m_status, "1 Projekt geöffnet");
     EXPECT_EQ(activeCaption(), "Ich bin das Projekt Altstadt");
     EXPECT_EQ(m_windows->AKTIVESPROJEKT(), "Altstadt");
+    // The log tells the failure, not a success.
+    EXPECT_TRUE(log().contains("HAUS nicht gefunden!")) << log().join('\n').toStdString();
+    EXPECT_FALSE(log().contains("HAUS erfolgreich geöffnet"));
 }
 
 TEST_F(ProjectWindowsTest, CloseProjectClosesTheWindowActivatedLastAndTheLastOneDisablesAutoCad)
@@ -202,6 +206,7 @@ TEST_F(ProjectWindowsTest, ARenameSavedOnTheInformationPageIsFollowedEverywhere)
     };
     rename(renamed, "Altstadt Nord");
 
+    EXPECT_EQ(m_tableChanges, 1);
     EXPECT_EQ(renamed->windowTitle(), "Altstadt Nord");
     EXPECT_TRUE(m_windows->ISOPENPROJEKT(maker::collationUpper("Altstadt Nord")));
     EXPECT_FALSE(m_windows->ISOPENPROJEKT(maker::collationUpper("Altstadt")));
@@ -225,6 +230,7 @@ TEST_F(ProjectWindowsTest, ARenameSavedOnTheInformationPageIsFollowedEverywhere)
                                           "Bitte geben Sie einen anderen Projektnamen ein!");
     EXPECT_EQ(other->windowTitle(), "Hausbau");
     EXPECT_TRUE(m_windows->ISOPENPROJEKT("HAUSBAU"));
+    EXPECT_EQ(m_tableChanges, 1);
 
     m_mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(renamed->parentWidget()));
     m_windows->CLOSEPROJEKT();
