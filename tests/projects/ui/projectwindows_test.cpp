@@ -9,6 +9,7 @@
 #include "platform/recordingmessageservice.h"
 #include "projects/projectdocument.h"
 #include "projects/recentprojects.h"
+#include "projects/ui/choosefolder.h"
 #include "projects/ui/projectwindows.h"
 #include "projects/ui/tab_info.h"
 #include "projects/ui/wdtapm.h"
@@ -278,6 +279,26 @@ TEST_F(ProjectWindowsTest, ANameTypedButNotSavedSteersNothing)
         m_mdi->closeAllSubWindows();
         settle();
     }
+}
+
+// A folder picked with "..." is the project's, and the CAD side's, only once the record is
+// saved.
+TEST_F(ProjectWindowsTest, AFolderPickedReachesTheCadSideOnlyWhenSaved)
+{
+    m_windows->DATEIPROJEKTBEARBEITEN("Altstadt");
+    WDTAPM *altstadt = window("Altstadt");
+    ASSERT_NE(altstadt, nullptr);
+    const QString picked = m_install.root() + "/ANDERS/";
+    const FolderChooser previous = installFolderChooser([&picked](QWidget *, const QString &) { return picked; });
+    altstadt->infoPage()->PBSUCHES_PFAD();
+    installFolderChooser(previous);
+    const auto cadSide = [this] { return m_registry.ACTIVEDOCUMENT()->get("S_PFAD").text(); };
+    ASSERT_NE(m_registry.ACTIVEDOCUMENT(), nullptr);
+    EXPECT_EQ(altstadt->infoPage()->formView()->findChild<QLineEdit *>("S_PFAD")->text(), picked);
+    EXPECT_EQ(cadSide(), projectFolder(1001, "S"));
+
+    altstadt->infoPage()->PB_CHANGEINFO();   // writes the whole record, the folder with it
+    EXPECT_EQ(cadSide(), picked);
 }
 
 // A project stored with leading blanks (tables carried over from the old program) opens by
