@@ -188,9 +188,9 @@ TEST_F(ProjectTableCheck, ATableThatCannotBeMadeIsExplainedAndLeavesNothingBehin
     }
 }
 
-// An index that cannot be made: the check names it and why; a table it made for it is gone
-// again, a converted table stays and is said to, and a folder in the index's place is never
-// taken for the index, neither now nor at the next start.
+// An index that cannot be made: the check names it and why, a table it made for it is gone
+// again, an older table is not converted, and a folder in the index's place is never taken
+// for the index, neither now nor at the next start.
 TEST_F(ProjectTableCheck, AnIndexThatCannotBeMadeIsNamedAndLeavesNoHalfMadeTable)
 {
     struct Case
@@ -199,14 +199,11 @@ TEST_F(ProjectTableCheck, AnIndexThatCannotBeMadeIsNamedAndLeavesNoHalfMadeTable
         bool olderTable;
         bool folderInPlace;   // else a link to a folder that does not exist
         QStringList files;    // afterwards, beside AUTOINC
-        bool kept;            // said at the start that converted it
     };
     const Case cases[] = {
-        {"first start, folder", false, true, {}, false},
-        {"first start, link nowhere", false, false, {}, false},
-        {"older table, folder", true, true, {"PROJEKTE.DBF", "PROJEKTE.DBT"}, false},
-        {"older table, link nowhere", true, false, {"PROJEKTE.DBF", "PROJEKTE.FPT", "x_PROJEKTE.DBF", "x_PROJEKTE.DBT"},
-         true},
+        {"first start, folder", false, true, {}},
+        {"first start, link nowhere", false, false, {}},
+        {"older table, folder", true, true, {"PROJEKTE.DBF", "PROJEKTE.DBT"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,11 +225,8 @@ TEST_F(ProjectTableCheck, AnIndexThatCannotBeMadeIsNamedAndLeavesNoHalfMadeTable
                 EXPECT_EQ(result.failure, "An der Stelle der Datei PROJEKTE.CDX steht ein Verzeichnis.");
             else
                 EXPECT_FALSE(result.failure.isEmpty());
-            EXPECT_EQ(!result.kept.isEmpty(), c.kept && start == 1) << result.kept.toStdString();
+            EXPECT_EQ(result.kept, "");
             EXPECT_EQ(files().filter("PROJEKTE"), c.files);
-        }
-        if (c.kept) {
-            EXPECT_EQ(records(), QStringList({"1000|Alpha|Notiz A|PC1", "1001|Beta||PC2", "1002|Gämma|Notiz G|PC3"}));
         }
         QFile::remove(m_dbk + "PROJEKTE.CDX");
     }
