@@ -151,7 +151,8 @@ MYSHELLWINDOW::MYSHELLWINDOW(QWidget *parent)
         this, m_mdiArea, &OPENPROJECTS(), [this](const QString &text) { statusBar()->showMessage(text); },
         [this](bool enabled) {
             menuItem(menuid::autocadAnzeigen)->setEnabled(enabled && hasCommand(QStringLiteral("AUTOCADANZEIGEN")));
-        }});
+        },
+        [this] { setPROJEKTCHANGED(true); }});
 }
 
 MYSHELLWINDOW::~MYSHELLWINDOW()

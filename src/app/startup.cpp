@@ -74,15 +74,24 @@ QString extrasValue(const QString &name)
     return maker::RegistryReadString(maker::HKEY_CURRENT_USER, core::settingsKey(QStringLiteral("Extras")), name);
 }
 
-void reportMissingProjectTable(const QString &folder, const QString &failure)
+// The project table, or one of its files, could neither be found nor made: the box names the
+// file and why, and what the check left in place.
+void reportMissingProjectTable(const QString &folder, const ProjectTableCheck &check)
 {
     platform::WARNINGBEEP();
     platform::MessageBoxRequest box;
     box.caption = QStringLiteral("Brelvane Morvellian 5");
-    box.text = QStringLiteral("Ich kann die Projekttabelle PROJEKTE.DBF im Verzeichnis\r\n") + folder +
-               QStringLiteral("\r\nweder finden noch anlegen!");
-    if (!failure.isEmpty())
-        box.text += QStringLiteral("\r\n(") + failure + u')';
+    if (check.file.isEmpty() || check.file.compare(u"PROJEKTE.DBF", Qt::CaseInsensitive) == 0)
+        box.text = QStringLiteral("Ich kann die Projekttabelle PROJEKTE.DBF im Verzeichnis\r\n") + folder +
+                   QStringLiteral("\r\nweder finden noch anlegen!");
+    else
+        box.text = QStringLiteral("Ich kann die Datei ") + check.file +
+                   QStringLiteral(" der Projekttabelle im Verzeichnis\r\n") + folder +
+                   QStringLiteral("\r\nnicht anlegen!");
+    if (!check.failure.isEmpty())
+        box.text += QStringLiteral("\r\n(") + check.failure + u')';
+    if (!check.kept.isEmpty())
+        box.text += QStringLiteral("\r\n") + check.kept;
     box.icon = platform::MessageIcon::Error;
     platform::messageService().showMessage(box);
 }
@@ -254,7 +263,7 @@ bool StartUp::runSteps()
 
     const ProjectTableCheck projects = CHKPROJEKTDB(g.gcDBKPath, *g.goAutoInc);
     if (!projects.exists) {
-        reportMissingProjectTable(g.gcDBKPath, projects.failure);
+        reportMissingProjectTable(g.gcDBKPath, projects);
         if (m_setup.quit)
             m_setup.quit();
         return false;

@@ -55,15 +55,30 @@ QString failureOf(const maker::MYSERVER &server)
     return server.failureReport();
 }
 
+bool isFile(const QString &path) { return QFileInfo(path).isFile(); }
+
+QString folderInPlaceOf(const QString &name)
+{
+    return QStringLiteral("An der Stelle der Datei ") + name + QStringLiteral(" steht ein Verzeichnis.");
+}
+
+// The first of the table's files whose place a folder takes: the table layer could make
+// neither the file nor, beside it, the index. Empty when there is none.
+QString blockedFile(const TableFiles &files)
+{
+    for (const QString &file : {files.dbf, files.fpt, files.cdx}) {
+        if (QFileInfo(file).isDir())
+            return QFileInfo(file).fileName();
+    }
+    return {};
+}
+
 // Why a table could not be created, in the planner's words (the table layer's own reason is
 // English and meant for the log).
 QString creationFailure(const TableFiles &files)
 {
-    for (const QString &file : {files.dbf, files.fpt}) {
-        if (QFileInfo(file).isDir())
-            return QStringLiteral("An der Stelle der Datei ") + QFileInfo(file).fileName() +
-                   QStringLiteral(" steht ein Verzeichnis.");
-    }
+    if (const QString blocked = blockedFile(files); !blocked.isEmpty())
+        return folderInPlaceOf(blocked);
     const QFileInfo folder(QFileInfo(files.dbf).absolutePath());
     if (!folder.isDir())
         return QStringLiteral("Das Verzeichnis existiert nicht.");
@@ -179,24 +194,48 @@ ProjectTableCheck CHKPROJEKTDB(const QString &workDirectory, maker::dbAutoInc &c
     ProjectTableCheck result;
 
     TableFiles files(folder, QStringLiteral("PROJEKTE"));
-    bool rebuildIndex = false;
-    if (QFileInfo::exists(files.dbf) && !QFileInfo::exists(files.fpt) && QFileInfo::exists(files.dbt)) {
-        if (!convertOlderTable(folder, counters, result.failure))
-            return result;
-        files = TableFiles(folder, QStringLiteral("PROJEKTE"));
-        rebuildIndex = true;
+    // Nothing is made, or converted, while a folder stands where a file of the table belongs.
+    if (const QString blocked = blockedFile(files); !blocked.isEmpty()) {
+        result.file = blocked;
+        result.failure = folderInPlaceOf(blocked);
+        return result;
     }
-    if (!QFileInfo::exists(files.dbf)) {
+    bool converted = false;
+    if (isFile(files.dbf) && !isFile(files.fpt) && isFile(files.dbt)) {
+        if (!convertOlderTable(folder, counters, result.failure)) {
+            result.file = QStringLiteral("PROJEKTE.DBF");
+            return result;
+        }
+        files = TableFiles(folder, QStringLiteral("PROJEKTE"));
+        converted = true;
+    }
+    bool created = false;
+    if (!isFile(files.dbf)) {
         if (!maker::MYSERVER::CREATE(files.dbf, projectLayout(), QStringLiteral("DBFCDX"))) {
+            result.file = QStringLiteral("PROJEKTE.DBF");
             result.failure = creationFailure(files);
             return result;
         }
         files = TableFiles(folder, QStringLiteral("PROJEKTE"));
-        rebuildIndex = true;
+        created = true;
     }
-    if ((rebuildIndex || !QFileInfo::exists(files.cdx)) && !buildIndex(files.dbf, result.failure))
+    if ((converted || created || !isFile(files.cdx)) && !buildIndex(files.dbf, result.failure)) {
+        result.file = QFileInfo(files.cdx).fileName();
+        // The index was missing: what the build left of it is no index the next start may
+        // take. A table made here holds nothing yet and goes with it; a converted one holds
+        // the projects and stays.
+        if (isFile(files.cdx))
+            QFile::remove(files.cdx);
+        if (created) {
+            QFile::remove(files.dbf);
+            QFile::remove(files.fpt);
+        }
+        if (converted)
+            result.kept = QStringLiteral("Die umgewandelte Projekttabelle PROJEKTE.DBF bleibt erhalten, die ältere "
+                                         "liegt als x_PROJEKTE.DBF daneben.");
         return result;
-    result.exists = QFileInfo::exists(files.dbf);
+    }
+    result.exists = isFile(files.dbf);
     return result;
 }
 

@@ -10,11 +10,13 @@ class dbAutoInc;
 namespace app {
 
 // The outcome of the project table check: whether PROJEKTE.DBF exists (and is indexed)
-// afterwards, and else why not.
+// afterwards, and else which file could not be made and why not.
 struct ProjectTableCheck
 {
     bool exists = false;
-    QString failure;   // the table layer's reason, when the check failed
+    QString file;      // the file that could not be made (PROJEKTE.DBF, PROJEKTE.CDX, ...)
+    QString failure;   // why, in the planner's words
+    QString kept;      // what the check made and left in place all the same; empty when nothing
 };
 
 // Makes sure the project table PROJEKTE.DBF with its memo file and its index PROJEKTE.CDX
@@ -25,7 +27,9 @@ struct ProjectTableCheck
 // number of the counter "P_NR"), into a new table beside it; only when that succeeded are the
 // old files renamed to x_PROJEKTE.DBF / x_PROJEKTE.DBT (both or neither) and the new one
 // takes the name PROJEKTE. On any failure the old files stay as they were.
-// A missing table is created; a missing index is built.
+// A missing table is created; a missing index is built. Only files count: a folder in the
+// place of one of the table's files is reported before anything is made. A table created
+// here whose index cannot be built is removed again; a converted one is kept and said so.
 ProjectTableCheck CHKPROJEKTDB(const QString &workDirectory, maker::dbAutoInc &counters);
 
 // Opens the designation table, the catalogue table of the current object profile, once and

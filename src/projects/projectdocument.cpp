@@ -11,7 +11,7 @@ ProjectDocument::ProjectDocument(const QString &projectKey, ProjectRequests::Hoo
         m_table->GOBOTTOM();
         m_table->SKIP();
     }
-    recordSaved();
+    m_savedName = m_table->FIELDGETTRIM(QString::fromLatin1(fields::P_NAME));
     m_requests = std::make_unique<ProjectRequests>(*m_table, std::move(hooks));
 }
 
@@ -25,6 +25,10 @@ ProjectDocument::~ProjectDocument()
     m_requests->closeObjectExplorer();
 }
 
-void ProjectDocument::recordSaved() { m_savedName = m_table->FIELDGETTRIM(QString::fromLatin1(fields::P_NAME)); }
+void ProjectDocument::recordSaved()
+{
+    m_savedName = m_table->FIELDGETTRIM(QString::fromLatin1(fields::P_NAME));
+    m_requests->recordSaved();
+}
 
 } // namespace projects

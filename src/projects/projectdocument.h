@@ -28,9 +28,10 @@ public:
     // opened or last saved; empty when the project was not found. A name typed into the
     // record but not saved (or refused) steers nothing.
     QString projectName() const { return m_savedName; }
-    // The record was saved: its name is the project's name from now on.
+    // The record was saved: its name and its folders are the project's from now on.
     void recordSaved();
-    // A folder field of the record (Z_PFAD, ...) without trailing blanks.
+    // A folder field of the record (Z_PFAD, ...) without trailing blanks, as saved (see
+    // ProjectRequests::folder).
     QString folder(const char *field) const { return m_requests->folder(field); }
 
     PM_DB &table() { return *m_table; }

@@ -28,6 +28,7 @@ bool tableExists(const QString &tableBase)
 
 ProjectRequests::ProjectRequests(maker::MYSERVER &project, Hooks hooks) : m_project(project), m_hooks(std::move(hooks))
 {
+    recordSaved();
 }
 
 ProjectRequests::~ProjectRequests() = default;
@@ -38,7 +39,13 @@ void ProjectRequests::log(const QString &line) const
         m_hooks.log(line);
 }
 
-QString ProjectRequests::folder(const char *field) const { return m_project.FIELDGETTRIM(name(field)); }
+QString ProjectRequests::folder(const char *field) const { return m_savedFolders.value(name(field)); }
+
+void ProjectRequests::recordSaved()
+{
+    for (const char *field : {fields::Z_PFAD, fields::R_PFAD, fields::S_PFAD, fields::T_PFAD, fields::K_PFAD, fields::M_PFAD})
+        m_savedFolders.insert(name(field), m_project.FIELDGETTRIM(name(field)));
+}
 
 QString ProjectRequests::attributeFolder() const
 {

@@ -2,6 +2,7 @@
 
 #include "balance/balancetables.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -35,8 +36,8 @@ struct BalanceRecord
 // The requests the CAD side sends to an open project to create, fill, read and show the balance
 // tables of a drawing, as a plain service: the project window's automation face checks the
 // arguments' types and forwards here. It works on the project record the project table server
-// stands on (its S_PFAD is the attribute-data folder, where the balance tables lie) and holds
-// at most one open balance table.
+// stands on, as saved (its S_PFAD is the attribute-data folder, where the balance tables lie),
+// and holds at most one open balance table.
 //
 // Names that become part of a file name (drawing, kind prefix) must be plain names
 // (platform::isPlainFileName), and the project must have an attribute-data folder; otherwise
@@ -109,8 +110,13 @@ public:
     // balance window stays open).
     void closeObjectExplorer();
 
-    // The project record's folder field (Z_PFAD, S_PFAD, ...) without trailing blanks.
+    // The project record's folder field (Z_PFAD, S_PFAD, ...) without trailing blanks, as the
+    // record stood when these requests were made or was last saved: a folder chosen on the
+    // information page and not saved is not the project's, and the CAD side neither hears of
+    // it nor writes its balance tables there.
     QString folder(const char *field) const;
+    // The project record was written: its folders are the project's from now on.
+    void recordSaved();
     // The open balance table, or nullptr.
     balance::FLSERVER *balanceTable() const { return m_balanceTable.get(); }
     bool hasDesignationTable() const { return m_designationTable != nullptr; }
@@ -132,6 +138,7 @@ private:
     void closeBalanceWindow();
 
     maker::MYSERVER &m_project;
+    QHash<QString, QString> m_savedFolders;   // by field name
     Hooks m_hooks;
     std::unique_ptr<balance::FLSERVER> m_balanceTable;
     std::unique_ptr<maker::MYSERVER> m_designationTable;

@@ -13,6 +13,9 @@
 #include "maker/dbautoinc.h"
 #include "projects/explorer/projectexplorer.h"
 #include "projects/pm_db.h"
+#include "projects/ui/tab_info.h"
+#include "projects/ui/wdtapm.h"
+#include "maker/ui/mylistview.h"
 
 #include "acad/acadglobals.h"
 #include "maker/catalogtables.h"
@@ -37,6 +40,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -44,6 +48,7 @@
 #include <QProgressBar>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -371,9 +376,28 @@ TEST_F(StartUpTest, AProjectTableThatCannotBeMadeEndsTheProgram)
     ASSERT_FALSE(m_messages.boxes().isEmpty());
     const auto &box = m_messages.boxes().back();
     EXPECT_EQ(box.icon, platform::MessageIcon::Error);
-    EXPECT_TRUE(box.text.startsWith("Ich kann die Projekttabelle PROJEKTE.DBF im Verzeichnis\r\n" +
-                                    m_installation.dbk() + "/\r\nweder finden noch anlegen!"))
-        << box.text.toStdString();
+    EXPECT_EQ(box.text, "Ich kann die Datei PROJEKTE.FPT der Projekttabelle im Verzeichnis\r\n" + m_installation.dbk() +
+                            "/\r\nnicht anlegen!\r\n(An der Stelle der Datei PROJEKTE.FPT steht ein Verzeichnis.)");
+}
+
+// A folder in the index's place: each start names the index and the reason, leaves no table
+// behind that a later start would open without its index, and ends.
+TEST_F(StartUpTest, AFolderInTheProjectIndexsPlaceIsNamedAtEveryStart)
+{
+    QDir().mkpath(m_installation.dbk() + "/PROJEKTE.CDX");
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        EXPECT_FALSE(this->start());
+        EXPECT_EQ(m_quits, start);
+        ASSERT_FALSE(m_messages.boxes().isEmpty());
+        EXPECT_EQ(m_messages.boxes().back().text,
+                  "Ich kann die Datei PROJEKTE.CDX der Projekttabelle im Verzeichnis\r\n" + m_installation.dbk() +
+                      "/\r\nnicht anlegen!\r\n(An der Stelle der Datei PROJEKTE.CDX steht ein Verzeichnis.)");
+        EXPECT_FALSE(QFileInfo::exists(m_installation.dbk() + "/PROJEKTE.DBF"));
+        EXPECT_FALSE(QFileInfo::exists(m_installation.dbk() + "/PROJEKTE.FPT"));
+        m_startUp->finish();
+        m_startUp.reset();
+    }
 }
 
 TEST_F(StartUpTest, AnErrorThatEscapesAStepIsReportedAndEndsTheProgram)
@@ -601,6 +625,49 @@ TEST_F(StartUpTest, ReorganisesFirstThenRecentItemsOpenAndCloseProjects)
     shell().menuItem(7716)->trigger();
     EXPECT_EQ(shell().mdiArea()->subWindowList().size(), 2);
     EXPECT_EQ(shell().mdiArea()->activeSubWindow()->widget(), explorer);
+}
+
+// A project renamed in its window while the explorer is open: the explorer's tree and list
+// show the new name, as they show created and deleted projects, and opening the project from
+// the explorer reaches its open window.
+TEST_F(StartUpTest, ARenameSavedInTheProjectWindowReachesTheOpenExplorer)
+{
+    {
+        maker::setWorkDirectory(m_installation.dbk());
+        ASSERT_TRUE(maker::MYSERVER::CREATE(m_installation.dbk() + "/PROJEKTE.DBF", projects::PM_DB_KF::structure()));
+        maker::MYSERVER table(m_installation.dbk() + "/PROJEKTE.DBF", false);
+        ASSERT_TRUE(table.APPEND());
+        ASSERT_TRUE(table.FIELDPUT("P_NR", 1234));
+        ASSERT_TRUE(table.FIELDPUT("P_NAME", "Marktplatz"));
+        ASSERT_TRUE(table.FIELDPUT("Z_PFAD", m_installation.folder("GFK") + "/"));
+        ASSERT_TRUE(table.CLOSE());
+        maker::setWorkDirectory({});
+    }
+    ASSERT_TRUE(start());
+    const qsizetype boxesOfTheStart = m_messages.boxes().size();
+    auto *explorer = qobject_cast<projects::PROJEKTEXPLORER *>(shell().NPROJEKTLADEN());
+    ASSERT_NE(explorer, nullptr);
+    shell().DATEIPROJEKTBEARBEITEN("Marktplatz");
+    auto *window = qobject_cast<projects::WDTAPM *>(shell().mdiArea()->activeSubWindow()->widget());
+    ASSERT_NE(window, nullptr);
+    auto *name = window->infoPage()->formView()->findChild<QLineEdit *>("P_NAME");
+    name->clear();
+    QTest::keyClicks(name, "Marktplatz Nord");
+    window->infoPage()->PB_CHANGEINFO();
+
+    const auto projectItem = [&] { return explorer->treeItem("P_1234"); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return projectItem() && projectItem()->text(0) == "Marktplatz Nord"; }, 5000));
+    explorer->treeView()->setCurrentItem(explorer->treeView()->topLevelItem(0));
+    QStringList listed;
+    for (int i = 0; i < explorer->listView()->topLevelItemCount(); ++i)
+        listed << explorer->listView()->topLevelItem(i)->text(0);
+    EXPECT_EQ(listed, QStringList{"Marktplatz Nord"});
+
+    explorer->treeView()->setCurrentItem(projectItem());
+    explorer->menuItem("PROJEKTOEFFNEN")->trigger();
+    EXPECT_EQ(m_messages.boxes().size(), boxesOfTheStart);   // no "nicht gefunden!"
+    EXPECT_EQ(shell().OPENPROJECTS().count(), 1);
+    EXPECT_EQ(shell().mdiArea()->subWindowList().size(), 2);   // the explorer and the one project window
 }
 
 TEST_F(StartUpTest, TheShellKeepsItsNormalSizeAndFitsItsStatusBarAt640By480)

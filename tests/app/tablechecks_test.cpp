@@ -188,6 +188,50 @@ TEST_F(ProjectTableCheck, ATableThatCannotBeMadeIsExplainedAndLeavesNothingBehin
     }
 }
 
+// An index that cannot be made: the check names it and why, a table it made for it is gone
+// again, an older table is not converted, and a folder in the index's place is never taken
+// for the index, neither now nor at the next start.
+TEST_F(ProjectTableCheck, AnIndexThatCannotBeMadeIsNamedAndLeavesNoHalfMadeTable)
+{
+    struct Case
+    {
+        const char *name;
+        bool olderTable;
+        bool folderInPlace;   // else a link to a folder that does not exist
+        QStringList files;    // afterwards, beside AUTOINC
+    };
+    const Case cases[] = {
+        {"first start, folder", false, true, {}},
+        {"first start, link nowhere", false, false, {}},
+        {"older table, folder", true, true, {"PROJEKTE.DBF", "PROJEKTE.DBT"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &file : QDir(m_dbk).entryList({"PROJEKTE*", "x_PROJEKTE*"}, QDir::Files | QDir::System))
+            QFile::remove(m_dbk + file);
+        QDir(m_dbk + "PROJEKTE.CDX").removeRecursively();
+        if (c.olderTable)
+            writeOlderTable();
+        if (c.folderInPlace)
+            ASSERT_TRUE(QDir().mkpath(m_dbk + "PROJEKTE.CDX"));
+        else
+            ASSERT_TRUE(QFile::link(m_dbk + "fehlt/PROJEKTE.CDX", m_dbk + "PROJEKTE.CDX"));
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            const app::ProjectTableCheck result = check();
+            EXPECT_FALSE(result.exists);
+            EXPECT_EQ(result.file, "PROJEKTE.CDX");
+            if (c.folderInPlace)
+                EXPECT_EQ(result.failure, "An der Stelle der Datei PROJEKTE.CDX steht ein Verzeichnis.");
+            else
+                EXPECT_FALSE(result.failure.isEmpty());
+            EXPECT_EQ(result.kept, "");
+            EXPECT_EQ(files().filter("PROJEKTE"), c.files);
+        }
+        QFile::remove(m_dbk + "PROJEKTE.CDX");
+    }
+}
+
 TEST_F(ProjectTableCheck, ATableWithoutAnyMemoFileIsNotMovedAside)
 {
     writeOlderTable();

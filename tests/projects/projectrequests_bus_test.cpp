@@ -19,6 +19,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -251,4 +252,31 @@ TEST_F(CadConversation, ErrorsReachTheClientInReadableGerman)
     const QString error = QString::fromUtf8(process.readAllStandardError());
     EXPECT_TRUE(error.contains("Präfix \"../FL\" ist kein zulässiger Dateiname.")) << error.toStdString();
     EXPECT_EQ(testsupport::mojibakeIn(error + requestLog().join(u'\n') + m_probe->get("BOXES").text()), "");
+}
+
+// A data folder picked on the information page and not saved is not the project's: the CAD
+// side is told the saved folder and writes its balance tables there, and after the close
+// (which drops the choice) the next open of the project finds them.
+TEST_F(CadConversation, AFolderPickedButNotSavedSteersNothingTheCadSideDoes)
+{
+    const QString picked = m_install.root() + "/ANDERS/";
+    ASSERT_TRUE(QDir().mkpath(picked));
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    ASSERT_EQ(m_probe->invoke("PICKFOLDER", {"PBSUCHES_PFAD", picked}), Value(true));
+    ASSERT_EQ(m_probe->invoke("PICKFOLDER", {"PBSUCHEZ_PFAD", picked}), Value(true));
+
+    EXPECT_EQ(document({".S_PFAD"}), "s:" + projectFolder(1000, "S"));
+    EXPECT_EQ(document({".Z_PFAD"}), "s:" + projectFolder(1000, "Z"));
+    EXPECT_EQ(document({"CreateDB", "s:Plan7", "s:2", "s:FL"}), "s:1");
+    EXPECT_EQ(document({"WriteDB", "s:WA1", "s:Allgemeines Wohngebiet", "f:1250", "s:1F3"}), "s:1");
+    EXPECT_EQ(document({"CloseDB"}), "s:1");
+    EXPECT_TRUE(QFileInfo::exists(projectFolder(1000, "S") + "FL_Plan7.DBF"));
+    EXPECT_EQ(QDir(picked).entryList(QDir::Files), QStringList{});
+
+    m_probe->invoke("CLOSEPROJECT", {});
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    EXPECT_EQ(document({".S_PFAD"}), "s:" + projectFolder(1000, "S"));
+    EXPECT_EQ(document({"OpenDB", "s:Plan7", "s:FL"}), "s:1");
+    EXPECT_EQ(document({"GetHandle"}), "s:1F3");
+    EXPECT_EQ(m_probe->get("BOXES"), Value(""));
 }

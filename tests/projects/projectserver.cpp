@@ -19,8 +19,13 @@
 #include "maker/system.h"
 #include "platform/automation/server.h"
 #include "platform/recordingmessageservice.h"
+#include "projects/ui/choosefolder.h"
+#include "projects/ui/tab_info.h"
+#include "projects/ui/wdtapm.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -47,6 +52,20 @@ public:
             m_shell.MENUCOMMAND(QStringLiteral("CLOSEPROJEKT"));
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return Value();
+        });
+        // PICKFOLDER button folder: the active project window's information page picks the
+        // folder with that "..." button (PBSUCHES_PFAD, ...); nothing is saved.
+        addMethod("PICKFOLDER", 2, 2, [this](const Arguments &a) {
+            QMdiSubWindow *sub = m_shell.mdiArea()->activeSubWindow();
+            auto *window = sub ? qobject_cast<projects::WDTAPM *>(sub->widget()) : nullptr;
+            if (!window)
+                return Value(false);
+            const QString folder = a.at(1).text();
+            const projects::FolderChooser previous =
+                projects::installFolderChooser([folder](QWidget *, const QString &) { return folder; });
+            const bool picked = QMetaObject::invokeMethod(window->infoPage(), a.at(0).text().toLatin1().constData());
+            projects::installFolderChooser(previous);
+            return Value(picked);
         });
         // BOXES: every recorded box as "caption|text", one per line.
         addProperty("BOXES", [this] {

@@ -115,6 +115,7 @@ WDTAWELCOME::WDTAWELCOME(QWidget *owner, const QString &workDirectory, const QSt
         m_animationPlace->hide();
         connect(m_film, &platform::FilmControl::failed, this, &WDTAWELCOME::showAnimation);
         connect(m_film, &platform::FilmControl::firstPictureShown, this, [this] { m_filmPictureShown.start(); });
+        connect(m_film, &platform::FilmControl::firstPictureArrived, this, &WDTAWELCOME::showWhenReady);
     } else {
         showAnimation();
     }
@@ -139,6 +140,13 @@ void WDTAWELCOME::showAnimation()
     if (m_animation->open(inFolder(m_workDirectory, "DUNX.AVI")))
         m_animation->play();
     m_animation->show();
+    showWhenReady();
+}
+
+void WDTAWELCOME::showWhenReady()
+{
+    if (m_showAsked && (!m_film || m_film->hasPicture()))
+        show();
 }
 
 QString WDTAWELCOME::TXTACTION() const { return m_action->text(); }
@@ -151,7 +159,8 @@ void WDTAWELCOME::setTXTACTION(const QString &text)
 
 void WDTAWELCOME::SHOW()
 {
-    show();
+    m_showAsked = true;
+    showWhenReady();
     m_notice->setText(rightsNotice(QDate::currentDate().year()));
     m_version->setText(m_versionText);
     paintPending();

@@ -43,6 +43,9 @@ private:
 // the start-up, which keeps that thread busy, sets TXTACTION before each step and calls
 // paintPending between its other steps (both let pending window events through, user input
 // waits), and keeps the window until the film's first picture has been seen on the screen.
+// The film's place is never black on the screen: while the film plays, the window shows
+// itself only once the film's first picture is there to be painted, however long the player
+// takes (a start-up that ends before may never show it).
 class WDTAWELCOME : public QWidget
 {
     Q_OBJECT
@@ -54,7 +57,8 @@ public:
     QString TXTACTION() const;
     void setTXTACTION(const QString &text);
 
-    // Shows the window and fills the notice and the version line.
+    // Shows the window (with the film, once its first picture is there) and fills the notice
+    // and the version line.
     void SHOW();
 
     // Paints what is pending: the film's latest picture, the animation's frame, the action
@@ -84,11 +88,14 @@ protected:
 
 private:
     void showAnimation();
+    // Shows the window when SHOW asked for it and the film has a picture, or is gone.
+    void showWhenReady();
 
     QString m_workDirectory;
     QWidget *m_animationPlace;
     platform::FilmControl *m_film = nullptr;
     QElapsedTimer m_filmPictureShown;   // since the film's first picture was painted
+    bool m_showAsked = false;
     platform::AnimationControl *m_animation = nullptr;
     QLabel *m_action;
     QLabel *m_notice;

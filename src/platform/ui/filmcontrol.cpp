@@ -37,8 +37,11 @@ FilmControl::FilmControl(QWidget *parent)
         [this](const QVideoFrame &frame) {
             if (!frame.isValid())
                 return;
+            const bool first = !m_frame.isValid();
             m_frame = frame;
             update();
+            if (first)
+                emit firstPictureArrived();
         },
         Qt::QueuedConnection);
     // Queued: some back ends report a file they cannot open while play() runs, before the

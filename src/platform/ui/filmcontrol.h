@@ -28,10 +28,14 @@ public:
 
     // Where the player delivers the film's pictures.
     QVideoSink *videoSink() const { return m_sink; }
+    // Whether a picture of the film has arrived from the player (painted or not).
+    bool hasPicture() const { return m_frame.isValid(); }
     // Whether a picture of the film has been painted (not just decoded).
     bool pictureShown() const { return m_pictureShown; }
 
 signals:
+    // The film's first picture has arrived; the next paint shows it.
+    void firstPictureArrived();
     // The film's first picture has been painted.
     void firstPictureShown();
     // The film cannot be played: no decoder for its format, or a damaged file. Always

@@ -125,6 +125,8 @@ void ProjectWindows::projectRenamed(WDTAPM *window, const QString &oldName)
         setAKTIVESPROJEKT(name);
     if (registry().activeDocumentName() == maker::collationUpper(oldName))
         registry().setActiveDocumentName(name);
+    if (m_shell.projectTableChanged)
+        m_shell.projectTableChanged();
 }
 
 void ProjectWindows::setAKTIVESPROJEKT(const QString &name)

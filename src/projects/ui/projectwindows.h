@@ -36,6 +36,9 @@ public:
         core::OpenProjects *registry = nullptr;          // the open project windows for automation clients
         std::function<void(const QString &)> statusText;
         std::function<void(bool)> enableAcadItem;       // the menu item "&AutoCAD anzeigen"
+        // A project window changed the project table (a project saved under a new name): the
+        // project explorer shows it, as it shows created and deleted projects.
+        std::function<void()> projectTableChanged;
     };
 
     explicit ProjectWindows(Shell shell, QObject *parent = nullptr);
@@ -59,7 +62,8 @@ public:
     // Empty when there is no such project.
     QString renameRefusal(const QString &name, const QObject *window) const;
     // The window's project was saved under another name: its pair in the open-project list, its
-    // key for automation clients, the active project and the active document follow.
+    // key for automation clients, the active project, the active document and the project
+    // explorer follow.
     void projectRenamed(WDTAPM *window, const QString &oldName);
     const OpenProjectList &openProjects() const { return m_list; }
     // The active project as stored: umlauts spelled out, blanks as "_".

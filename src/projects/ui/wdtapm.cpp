@@ -157,7 +157,7 @@ WDTAPM::WDTAPM(ProjectWindows &shell, const QString &projectKey, const QString &
     shell.registry().REGISTERPROJECT(name, std::make_shared<ProjectFace>(this, m_document, [this] { return GETTBPASSWORT(this); }));
     infoPage()->setNameCheck([this](const QString &newName) { return m_shell.renameRefusal(newName, this); });
     connect(infoPage(), &TAB_INFO::recordSaved, this, &WDTAPM::followRename);
-    core::LOGGING(projectKey + QStringLiteral(" erfolgreich geöffnet"));
+    core::LOGGING(projectKey + (found() ? QStringLiteral(" erfolgreich geöffnet") : QStringLiteral(" nicht gefunden!")));
 }
 
 WDTAPM::~WDTAPM()

@@ -86,11 +86,11 @@ TEST_F(FilmWindows, TheWelcomeWindowPlaysTheFilmWithoutControlsInItsPlace)
     platform::FilmControl *film = welcome.film();
     ASSERT_TRUE(film);
     EXPECT_EQ(film, welcome.findChild<platform::FilmControl *>("OCXFILM"));
-    EXPECT_TRUE(film->isVisible());
     EXPECT_EQ(film->size(), ui::dialogUnitsToPixels(film->font(), {213, 148}));
     EXPECT_FALSE(welcome.animation());
     EXPECT_TRUE(welcome.findChild<QWidget *>("WSDTAWELCOMEBITMAP")->isHidden());
     expectFramesShown(film);
+    EXPECT_TRUE(film->isVisible());
     // The start-up goes on while the film plays.
     welcome.setTXTACTION("Ich prüfe die Umgebung...");
     EXPECT_EQ(welcome.TXTACTION(), "Ich prüfe die Umgebung...");
@@ -117,6 +117,26 @@ TEST_F(FilmWindows, TheWelcomeWindowShowsTheFilmBetweenTheStepsOfABusyStartUp)
     EXPECT_EQ(pictures.size(), 2) << "the film's place stayed black or still";
 }
 
+// However long the player takes to its first picture, the window does not show a black film
+// place meanwhile: it shows once the picture is there, and then with it.
+TEST_F(FilmWindows, TheFilmsPlaceIsNeverBlackWhileTheWelcomeWindowIsVisible)
+{
+    writeFilm();
+    WDTAWELCOME welcome(nullptr, dbk(), "5 141226");
+    welcome.SHOW();
+    ASSERT_TRUE(welcome.film());
+    QElapsedTimer clock;
+    clock.start();
+    int looks = 0;
+    while (!welcome.isVisible() && clock.elapsed() < kPlayerWait) {
+        EXPECT_FALSE(welcome.film()->hasPicture());
+        welcome.setTXTACTION(QStringLiteral("Schritt %1").arg(++looks));   // a start-up step
+    }
+    ASSERT_TRUE(welcome.isVisible());
+    EXPECT_TRUE(welcome.film()->hasPicture());
+    EXPECT_FALSE(allBlack(filmPlace(welcome)));
+}
+
 // A start-up shorter than the player's way to its first picture keeps the welcome window
 // until that picture is on show.
 TEST_F(FilmWindows, TheWelcomeWindowWaitsForTheFilmsFirstPicture)
@@ -131,9 +151,9 @@ TEST_F(FilmWindows, TheWelcomeWindowWaitsForTheFilmsFirstPicture)
     EXPECT_FALSE(allBlack(filmPlace(welcome)));
 }
 
-// What the start-up waits for must be seen on the screen, not only painted into the window: a
-// probe on an X server of its own (Xvfb) looks at the screen, through a connection of its own,
-// while a start-up quicker than the film player runs.
+// What the start-up waits for must be seen on the screen, not only painted into the window, and
+// the film's place is never seen black: a probe on an X server of its own (Xvfb) looks at the
+// screen, through a connection of its own, while a start-up quicker than the film player runs.
 TEST_F(FilmWindows, TheFilmIsSeenOnTheScreenBeforeTheWelcomeWindowCloses)
 {
     if (QStandardPaths::findExecutable("xvfb-run").isEmpty())
@@ -144,7 +164,7 @@ TEST_F(FilmWindows, TheFilmIsSeenOnTheScreenBeforeTheWelcomeWindowCloses)
     environment.insert("QT_QPA_PLATFORM", "xcb");
     probe.setProcessEnvironment(environment);
     probe.setProcessChannelMode(QProcess::MergedChannels);
-    probe.start("xvfb-run", {"-a", "-s", "-screen 0 1280x800x24", WELCOME_SCREEN_PROBE, dbk()});
+    probe.start("xvfb-run", {"-a", "-s", "-screen 0 1280x800x24 -wr", WELCOME_SCREEN_PROBE, dbk()});
     ASSERT_TRUE(probe.waitForFinished(kPlayerWait * 3));
     const QString output = QString::fromLocal8Bit(probe.readAll());
     if (output.contains("Xvfb failed to start"))

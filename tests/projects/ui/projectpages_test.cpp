@@ -54,7 +54,7 @@ protected:
         m_install.writeFile("PROJ/1001/T/Brief.DOC", "brief");
         m_mdi = std::make_unique<QMdiArea>();
         m_windows = std::make_unique<ProjectWindows>(
-            ProjectWindows::Shell{m_mdi.get(), m_mdi.get(), &m_registry, [](const QString &) {}, [](bool) {}});
+            ProjectWindows::Shell{m_mdi.get(), m_mdi.get(), &m_registry, [](const QString &) {}, [](bool) {}, {}});
     }
     void TearDown() override
     {

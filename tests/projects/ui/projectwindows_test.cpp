@@ -9,6 +9,7 @@
 #include "platform/recordingmessageservice.h"
 #include "projects/projectdocument.h"
 #include "projects/recentprojects.h"
+#include "projects/ui/choosefolder.h"
 #include "projects/ui/projectwindows.h"
 #include "projects/ui/tab_info.h"
 #include "projects/ui/wdtapm.h"
@@ -42,7 +43,7 @@ protected:
         m_mdi = std::make_unique<QMdiArea>();
         m_windows = std::make_unique<ProjectWindows>(ProjectWindows::Shell{
             m_mdi.get(), m_mdi.get(), &m_registry, [this](const QString &text) { m_status = text; },
-            [this](bool enabled) { m_acadItem = enabled; }});
+            [this](bool enabled) { m_acadItem = enabled; }, [this] { ++m_tableChanges; }});
     }
     void TearDown() override
     {
@@ -82,6 +83,7 @@ protected:
     core::OpenProjects m_registry;
     QString m_status;
     bool m_acadItem = false;
+    int m_tableChanges = 0;   // the explorer was told to show the project table anew
     std::unique_ptr<ProjectWindows> m_windows;
 };
 
@@ -130,6 +132,9 @@ TEST_F(ProjectWindowsTest, AProjectNotInTheTableWarnsAndLeavesTheActiveProjectAl
     EXPECT_EQ(m_status, "1 Projekt geöffnet");
     EXPECT_EQ(activeCaption(), "Ich bin das Projekt Altstadt");
     EXPECT_EQ(m_windows->AKTIVESPROJEKT(), "Altstadt");
+    // The log tells the failure, not a success.
+    EXPECT_TRUE(log().contains("HAUS nicht gefunden!")) << log().join('\n').toStdString();
+    EXPECT_FALSE(log().contains("HAUS erfolgreich geöffnet"));
 }
 
 TEST_F(ProjectWindowsTest, CloseProjectClosesTheWindowActivatedLastAndTheLastOneDisablesAutoCad)
@@ -202,6 +207,7 @@ TEST_F(ProjectWindowsTest, ARenameSavedOnTheInformationPageIsFollowedEverywhere)
     };
     rename(renamed, "Altstadt Nord");
 
+    EXPECT_EQ(m_tableChanges, 1);
     EXPECT_EQ(renamed->windowTitle(), "Altstadt Nord");
     EXPECT_TRUE(m_windows->ISOPENPROJEKT(maker::collationUpper("Altstadt Nord")));
     EXPECT_FALSE(m_windows->ISOPENPROJEKT(maker::collationUpper("Altstadt")));
@@ -225,6 +231,7 @@ TEST_F(ProjectWindowsTest, ARenameSavedOnTheInformationPageIsFollowedEverywhere)
                                           "Bitte geben Sie einen anderen Projektnamen ein!");
     EXPECT_EQ(other->windowTitle(), "Hausbau");
     EXPECT_TRUE(m_windows->ISOPENPROJEKT("HAUSBAU"));
+    EXPECT_EQ(m_tableChanges, 1);
 
     m_mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(renamed->parentWidget()));
     m_windows->CLOSEPROJEKT();
@@ -272,6 +279,26 @@ TEST_F(ProjectWindowsTest, ANameTypedButNotSavedSteersNothing)
         m_mdi->closeAllSubWindows();
         settle();
     }
+}
+
+// A folder picked with "..." is the project's, and the CAD side's, only once the record is
+// saved.
+TEST_F(ProjectWindowsTest, AFolderPickedReachesTheCadSideOnlyWhenSaved)
+{
+    m_windows->DATEIPROJEKTBEARBEITEN("Altstadt");
+    WDTAPM *altstadt = window("Altstadt");
+    ASSERT_NE(altstadt, nullptr);
+    const QString picked = m_install.root() + "/ANDERS/";
+    const FolderChooser previous = installFolderChooser([&picked](QWidget *, const QString &) { return picked; });
+    altstadt->infoPage()->PBSUCHES_PFAD();
+    installFolderChooser(previous);
+    const auto cadSide = [this] { return m_registry.ACTIVEDOCUMENT()->get("S_PFAD").text(); };
+    ASSERT_NE(m_registry.ACTIVEDOCUMENT(), nullptr);
+    EXPECT_EQ(altstadt->infoPage()->formView()->findChild<QLineEdit *>("S_PFAD")->text(), picked);
+    EXPECT_EQ(cadSide(), projectFolder(1001, "S"));
+
+    altstadt->infoPage()->PB_CHANGEINFO();   // writes the whole record, the folder with it
+    EXPECT_EQ(cadSide(), picked);
 }
 
 // A project stored with leading blanks (tables carried over from the old program) opens by
