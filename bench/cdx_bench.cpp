@@ -5,7 +5,7 @@
 // BM_FourWriters* a table shared by several programs (processes) at once, BM_SmallTableSession
 // the open, first changes and close of a small shared table, BM_OpenAfterUncleanEnd the check
 // of every tag at an open after an unclean end, BM_SharedReindex whole writes of a shared
-// index.
+// index, BM_TwoWritersTakeTurns whether two programs appending at once take turns.
 
 #include "xbase/cdx.h"
 #include "xbase/cdx_format.h"
@@ -382,6 +382,8 @@ public:
     }
 
     void go() { m_state->go.store(true); }
+    // Of a program appending without end: its appends so far.
+    std::uint32_t appends(int program) const { return m_state->appends[std::size_t(program)].load(); }
     // After stop(): what program `program` measured of its appends.
     std::chrono::nanoseconds appendTime(int program) const
     {
@@ -412,6 +414,8 @@ private:
         // them took a millisecond or more.
         std::array<std::atomic<std::int64_t>, kMaxPrograms> nanoseconds{};
         std::array<std::atomic<int>, kMaxPrograms> slowAppends{};
+        // Of each program appending without end: its appends so far.
+        std::array<std::atomic<std::uint32_t>, kMaxPrograms> appends{};
     };
 
     int run(int program, const std::filesystem::path &path, std::uint32_t first, std::uint32_t count)
@@ -423,8 +427,10 @@ private:
             while (!m_state->go.load())
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             if (count == 0) {
-                for (std::uint32_t done = 0; !m_state->stop.load(); done += 10)
-                    appendShared(area, first + done, 10);
+                for (std::uint32_t done = 0; !m_state->stop.load(); ++done) {
+                    appendShared(area, first + done, 1);
+                    m_state->appends[std::size_t(program)].fetch_add(1, std::memory_order_relaxed);
+                }
                 return 0;
             }
             using Clock = std::chrono::steady_clock;
@@ -616,6 +622,69 @@ void BM_SharedReindex(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * size);
 }
 BENCHMARK(BM_SharedReindex)->Arg(1000)->Arg(100000)->ArgName("records")->Unit(benchmark::kMillisecond);
+
+// Programs appending to a shared table of `size` records with both tags, a commit for each,
+// for `window` after a short start (the first change of a session syncs the index): the
+// appends each made in that window.
+std::vector<std::uint32_t> appendsInWindow(std::uint32_t size, int programs, std::chrono::milliseconds window)
+{
+    const auto path = sharedCopy(size);
+    OtherWriters writers(path, programs, 0, {0, kRecords / 2});
+    const auto counts = [&] {
+        std::vector<std::uint32_t> n;
+        for (int p = 0; p < programs; ++p)
+            n.push_back(writers.appends(p));
+        return n;
+    };
+    writers.go();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<std::uint32_t> made = counts();
+    std::this_thread::sleep_for(window);
+    const std::vector<std::uint32_t> after = counts();
+    for (std::size_t p = 0; p < made.size(); ++p)
+        made[p] = after[p] - made[p];
+    if (!writers.stop())
+        throw std::runtime_error("a writer failed");
+    return made;
+}
+
+// Two programs appending to one shared table of `range(0)` records for two seconds, beside
+// one program alone for the same time: whether they take turns. Counters: each one's appends
+// and time per append, the lone program's time per append, the slower one's appends as a
+// share of the faster one's, and the slower one's time per append as a multiple of the lone
+// program's.
+void BM_TwoWritersTakeTurns(benchmark::State &state)
+{
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    constexpr std::chrono::milliseconds kWindow(2000);
+    const double windowUs = std::chrono::duration<double, std::micro>(kWindow).count();
+    for (auto _ : state) {
+        try {
+            const std::uint32_t lone = appendsInWindow(size, 1, kWindow).front();
+            const std::vector<std::uint32_t> two = appendsInWindow(size, 2, kWindow);
+            const auto [fewer, more] = std::minmax(two[0], two[1]);
+            const double loneUs = windowUs / std::max(lone, 1u);
+            state.counters["lone_us"] = loneUs;
+            state.counters["w1_appends"] = two[0];
+            state.counters["w2_appends"] = two[1];
+            state.counters["w1_us"] = windowUs / std::max(two[0], 1u);
+            state.counters["w2_us"] = windowUs / std::max(two[1], 1u);
+            state.counters["slower_share"] = double(fewer) / std::max(more, 1u);
+            state.counters["slower_x_lone"] = windowUs / std::max(fewer, 1u) / loneUs;
+            state.SetIterationTime(windowUs / 1e6);
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_TwoWritersTakeTurns)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->ArgName("records")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 // Four programs appending 20,000 records each, a commit for each, to one shared table of
 // 1,000 records with both tags; the time runs from their start until the last has finished.

@@ -6,7 +6,9 @@
 # Before bench/cdx_bench runs, the system-call floor of one shared append (three lock/unlock
 # pairs and five page writes; sysfloor.c, from BMV_SYSFLOOR_SOURCE, by default
 # ../shared/bench/sysfloor.c beside the project) is measured; afterwards the single writer's
-# time per shared append is printed as a ratio to it, for each table size.
+# time per shared append is printed as a ratio to it, for each table size, and so are the
+# two writers' figures of BM_TwoWritersTakeTurns (each one's appends in 2 s and time per
+# append, beside a lone writer's).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -39,5 +41,12 @@ for b in results:
     if m and b.get("run_type") != "aggregate" and b.get("items_per_second"):
         us = 1e6 / b["items_per_second"]
         print(f"one writer, {int(m.group(1)):,} records: {us:.1f} us an append = {us / floor:.2f} x the floor ({floor} us)")
+    m = re.match(r"BM_TwoWritersTakeTurns/records:(\d+)", b["name"])
+    if m and b.get("run_type") != "aggregate" and "w1_us" in b:
+        lone = b["lone_us"]
+        writers = ", ".join(f"{int(b[f'w{i}_appends']):,} appends at {b[f'w{i}_us']:.1f} us = {b[f'w{i}_us'] / floor:.2f} x the floor"
+                            for i in (1, 2))
+        print(f"two writers for 2 s, {int(m.group(1)):,} records: {writers}; one alone {lone:.1f} us = {lone / floor:.2f} x the floor;"
+              f" the slower made {b['slower_share']:.2f} of the faster one's appends at {b['slower_x_lone']:.2f} x the lone writer's time")
 PY
 fi

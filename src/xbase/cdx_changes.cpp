@@ -377,14 +377,16 @@ void detail::IndexChanges::markChangedSinceClose()
     // (in the mapping) at every change, set again when gone.
     if (readOnly || (sessionCounted && changedSinceCloseOnDisk()))
         return;
-    // Held before the count shows this session, so that nobody who sees the count raised
-    // takes it for one left by a program that died.
-    if (shared && !m_sessionLockHeld) {
-        if (!detail::setRangeLock(fd(), F_RDLCK, format::kLockIndexSession, 1, true))
-            ioFailure(path, "lock");
-        m_sessionLockHeld = true;
-    }
     underWriteLock([&] {
+        // Taken under the write lock, before the count shows this session: nobody who sees
+        // the count raised takes it for one left by a program that died, and a session that
+        // closes meanwhile never sees the lock of a session the count does not hold yet
+        // (it would leave the count at one for it, and this session count itself on top).
+        if (shared && !m_sessionLockHeld) {
+            if (!detail::setRangeLock(fd(), F_RDLCK, format::kLockIndexSession, 1, true))
+                ioFailure(path, "lock");
+            m_sessionLockHeld = true;
+        }
         writeHeader(cdx::header::kChangedSinceClose, cdx::header::kChangedSinceCloseMark,
                     sizeof cdx::header::kChangedSinceCloseMark);
         const std::uint32_t sessions = sessionsCounted();
@@ -428,14 +430,16 @@ void detail::IndexChanges::endSession()
             const char zero[sizeof cdx::header::kChangedSinceCloseMark] = {};
             writeHeader(cdx::header::kChangedSinceClose, zero, sizeof zero);
         }
+        // Let go under the write lock, as the count stops holding this session: a session
+        // closing next would otherwise take this one for a live one and leave a count for it.
+        if (m_sessionLockHeld) {
+            m_sessionLockHeld = false;
+            detail::setRangeLock(m_fd, F_UNLCK, format::kLockIndexSession, 1, false);
+        }
     });
     if (directoryHeader.size() >= cdx::kPageSize)
         keepChangedSinceClose(directoryHeader);
     sessionCounted = false;
-    if (m_sessionLockHeld) {
-        m_sessionLockHeld = false;
-        detail::setRangeLock(m_fd, F_UNLCK, format::kLockIndexSession, 1, false);
-    }
     syncData();
 }
 

@@ -105,6 +105,12 @@
 // | 0x7FFFFFFE - recno   | 1           | record lock (write lock) of record recno             |
 // | 0x77FFFFFF           | 0x07FFFFFF  | file lock: every record's byte at once (records 1 to |
 // |                      |             | 0x07FFFFFF)                                          |
+// | 0x7FFFFFFF           | 1           | this layer's own: held (read lock) by a program      |
+// |                      |             | waiting for the append lock. One about to take the   |
+// |                      |             | append lock that has found it held elsewhere for a   |
+// |                      |             | whole turn (5 ms) gives way until the waiting one    |
+// |                      |             | has the append lock (2 ms at most), so programs take |
+// |                      |             | turns; other engines never lock it                   |
 // Index file (.CDX):
 // | 0x7FFFFFFE           | 1           | read lock while pages are read, write lock while     |
 // |                      |             | they are changed; whoever takes either compares the  |
@@ -192,6 +198,7 @@ constexpr std::size_t kMemoPointerBinaryLength = 4;
 
 // Lock ranges (see the table above)
 constexpr std::uint64_t kLockAppend = 0x7FFFFFFEull;
+constexpr std::uint64_t kLockAppendWaiting = 0x7FFFFFFFull;
 constexpr std::uint64_t kLockRecordEnd = 0x7FFFFFFEull; // record n at kLockRecordEnd - n
 constexpr std::uint64_t kLockFileStart = 0x77FFFFFFull;
 constexpr std::uint64_t kLockFileLength = 0x07FFFFFFull;

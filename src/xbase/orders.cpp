@@ -252,7 +252,9 @@ void WorkAreaOrders::verifyAfterUncleanEnd(CdxFile &file)
     const bool writing = !m_area.isReadOnly();
     const auto verify = [&] {
         const IndexLock locked(file, writing ? LockType::Write : LockType::Read);
-        if (file.sessionsElsewhere() || m_area.recordLockedElsewhere())
+        // Looked at again under the locks: the last session may have closed cleanly while
+        // this open waited for them.
+        if (!file.changedSinceClose() || file.sessionsElsewhere() || m_area.recordLockedElsewhere())
             return;
         checkMemoPointers(m_area);
         file.refresh(m_records.get());

@@ -18,8 +18,11 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <sys/file.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace xbase;
@@ -101,6 +104,39 @@ struct LockedTable
         area.commit();
     }
 };
+
+// Another program holds a lock of `type` (F_RDLCK, F_WRLCK) on `file` at `offset` until
+// `release` is closed; answers its process id.
+pid_t holdElsewhere(const std::filesystem::path &file, std::uint64_t offset, int &release, short type = F_WRLCK)
+{
+    int go[2], ready[2];
+    if (::pipe(go) != 0 || ::pipe(ready) != 0)
+        throw std::runtime_error("pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(go[1]);
+        ::close(ready[0]);
+        const int fd = ::open(file.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = off_t(offset);
+        lock.l_len = 1;
+        char c = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'L' : 'E';
+        [[maybe_unused]] ssize_t n = ::write(ready[1], &c, 1);
+        n = ::read(go[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    ::close(ready[1]);
+    char c = 'E';
+    [[maybe_unused]] const ssize_t n = ::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    if (c != 'L')
+        throw std::runtime_error("the other program could not lock");
+    release = go[1];
+    return child;
+}
 
 // CLOCK_MONOTONIC: one clock for every process of the machine.
 std::int64_t nanosecondsNow()
@@ -308,36 +344,6 @@ TEST(LockLayout, AChangeHoldsTheAppendLockAndTheIndexWriteLock)
 TEST(LockLayout, AChangeWaitsForAnotherProgramsIndexAndMemoLocks)
 {
     LockedTable t;
-    // Another program holds the lock of `file` at `offset` until told to let go.
-    const auto holdElsewhere = [](const std::filesystem::path &file, std::uint64_t offset, int &release) {
-        int go[2], ready[2];
-        if (::pipe(go) != 0 || ::pipe(ready) != 0)
-            throw std::runtime_error("pipe");
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(go[1]);
-            ::close(ready[0]);
-            const int fd = ::open(file.c_str(), O_RDWR);
-            struct flock lock {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            lock.l_start = off_t(offset);
-            lock.l_len = 1;
-            char c = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'L' : 'E';
-            [[maybe_unused]] ssize_t n = ::write(ready[1], &c, 1);
-            n = ::read(go[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(go[0]);
-        ::close(ready[1]);
-        char c = 'E';
-        [[maybe_unused]] const ssize_t n = ::read(ready[0], &c, 1);
-        ::close(ready[0]);
-        if (c != 'L')
-            throw std::runtime_error("the other program could not lock");
-        release = go[1];
-        return child;
-    };
     const struct
     {
         std::filesystem::path file;
@@ -390,4 +396,48 @@ TEST(LockLayout, TheHeaderFlagFollowsTheProductionIndex)
     ASSERT_TRUE(orders.setOrder("CODE"));
     EXPECT_TRUE(orders.seek("B"));
     EXPECT_EQ(flag(), 0x01);
+}
+
+// A program of ours that waits for the append lock shows it with a read lock on a byte of its
+// own beside it, which programs of ours about to append look at so that they take turns; it
+// lets it go once it has the append lock. A byte held by a program that never takes the
+// append lock (stopped, say) keeps nobody from appending for long.
+TEST(LockLayout, AProgramWaitingForTheAppendLockShowsItOnItsOwnByte)
+{
+    constexpr std::uint64_t kWaiting = 0x7FFFFFFF;
+    LockedTable t;
+    WorkArea area(t.table, kShared);
+    WorkAreaOrders orders(area);
+    const auto appendCode = [&](const std::string &code) {
+        return std::async(std::launch::async, [&area, code] {
+            area.appendBlank();
+            area.put("CODE", code);
+            area.commit();
+        });
+    };
+    int release = -1;
+    const pid_t holder = holdElsewhere(t.table, kAppendLock, release);
+    auto waiting = appendCode("W");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (probeFromAnotherProcess(t.table, kWaiting) == Probe::Free && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(probeFromAnotherProcess(t.table, kWaiting), Probe::ReadLocked);
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    ::close(release);
+    ::waitpid(holder, nullptr, 0);
+    waiting.get();
+    EXPECT_EQ(probeFromAnotherProcess(t.table, kWaiting), Probe::Free);
+
+    const pid_t stuck = holdElsewhere(t.table, kWaiting, release, F_RDLCK);
+    for (int i = 0; i < 3; ++i) {
+        auto append = appendCode("S" + std::to_string(i));
+        EXPECT_EQ(append.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "append " << i;
+        append.get();
+        std::this_thread::sleep_for(std::chrono::milliseconds(6)); // longer than a turn
+    }
+    ::close(release);
+    ::waitpid(stuck, nullptr, 0);
+    orders.setOrder("CODE");
+    for (const char *code : {"W", "S0", "S1", "S2"})
+        EXPECT_TRUE(orders.seek(code, SeekMatch::Exact)) << code;
 }

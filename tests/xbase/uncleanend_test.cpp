@@ -12,14 +12,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace xbase;
 
@@ -447,4 +453,248 @@ TEST(UncleanEnd, MemoPointersPastAnOldMemoFilesEndAreClearedAndNoMemoIsWrittenOv
             EXPECT_EQ(text(area, "NOTE"), "Notiz " + std::to_string(n)) << "record " << n;
         }
     }
+}
+
+namespace {
+
+// Another program of ours, a process that runs `body` and takes its steps when the test says
+// so: `pause(word)` tells the test `word` and waits for its go.
+class SteppedProgram
+{
+public:
+    using Pause = std::function<void(char)>;
+    explicit SteppedProgram(const std::function<void(const Pause &)> &body)
+    {
+        int toChild[2], toTest[2];
+        if (::pipe(toChild) != 0 || ::pipe(toTest) != 0)
+            throw std::runtime_error("pipe");
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(toChild[1]);
+            ::close(toTest[0]);
+            const Pause pause = [&](char word) {
+                char go = 0;
+                if (::write(toTest[1], &word, 1) != 1 || ::read(toChild[0], &go, 1) != 1)
+                    ::_exit(2);
+            };
+            try {
+                body(pause);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::close(toChild[0]);
+        ::close(toTest[1]);
+        m_go = toChild[1];
+        m_words = toTest[0];
+    }
+    ~SteppedProgram()
+    {
+        ::close(m_go);
+        ::close(m_words);
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    SteppedProgram(const SteppedProgram &) = delete;
+    SteppedProgram &operator=(const SteppedProgram &) = delete;
+
+    pid_t pid() const { return m_pid; }
+    // The program's next word; 0 when it ended without one.
+    char word()
+    {
+        char w = 0;
+        return ::read(m_words, &w, 1) == 1 ? w : 0;
+    }
+    void go()
+    {
+        const char g = 'g';
+        if (::write(m_go, &g, 1) != 1)
+            throw std::runtime_error("the program is gone");
+    }
+    // How the program ended: its exit status, or -signal.
+    int end()
+    {
+        int status = 0;
+        ::waitpid(std::exchange(m_pid, -1), &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_go = -1;
+    int m_words = -1;
+};
+
+// Whether process `pid` sleeps in a lock request that waits (fcntl F_OFD_SETLKW).
+bool waitsForALock(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string descriptor, command;
+    in >> number >> descriptor >> command;
+    return number == SYS_fcntl && std::stol(command.empty() ? "0" : command, nullptr, 16) == F_OFD_SETLKW;
+}
+
+// A write lock of another program on the lock byte of the index or the table's append lock
+// (both at 0x7FFFFFFE), held until release().
+class LockedElsewhere
+{
+public:
+    explicit LockedElsewhere(const std::filesystem::path &file) : m_fd(::open(file.c_str(), O_RDWR | O_CLOEXEC))
+    {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x7FFFFFFE;
+        lock.l_len = 1;
+        if (m_fd < 0 || ::fcntl(m_fd, F_OFD_SETLK, &lock) != 0)
+            throw std::runtime_error("cannot lock " + file.string());
+    }
+    ~LockedElsewhere() { release(); }
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+// A program that waits for a lock while the only other session that changed the table closes
+// cleanly, forced in that order (the waiting program stopped until the close is through):
+// its first change, waiting for the index lock, counts it once, so after both closes nothing
+// is left to check; its open, waiting for the append lock to check the table, finds nothing
+// left to check. A waiting program killed after its change still leaves the check behind.
+TEST(UncleanEnd, AProgramThatWaitsWhileAnotherSessionClosesLeavesNothingToCheck)
+{
+    struct Case
+    {
+        const char *step;
+        std::function<void(WorkArea &)> change; // none: the step is the open
+        bool killed;
+    };
+    const auto append = [](WorkArea &area) {
+        area.appendBlank();
+        area.put("CODE", std::string("NEU"));
+        area.put("NUM", 4242.0);
+        area.commit();
+    };
+    const auto replace = [](WorkArea &area) {
+        area.goTo(12);
+        area.put("CODE", std::string("GEAENDERT"));
+        area.commit();
+    };
+    const std::vector<Case> cases = {{"an append", append, false},
+                                     {"a replace of a key", replace, false},
+                                     {"an append", append, true},
+                                     {"the open", nullptr, false}};
+    for (const Case &c : cases) {
+        const std::string context = std::string(c.step) + (c.killed ? ", then killed" : ", then closed");
+        xbasetest::TempDir dir;
+        const auto path = makeTable(dir);
+        const auto index = companionPath(path, ".CDX");
+        LogLines log;
+        auto closing = std::make_unique<WorkArea>(path, kShared);
+        auto closingOrders = std::make_unique<WorkAreaOrders>(*closing);
+        closing->goTo(3);
+        closing->put("NUM", 303.0);
+        closing->commit();
+        ASSERT_EQ(sessions(index), 1u) << context;
+
+        // Its words: 'c' after the step, 'L' instead when it logged a line.
+        SteppedProgram waiting([&](const SteppedProgram::Pause &pause) {
+            int lines = 0;
+            setLogSink([&](const std::string &) { ++lines; });
+            std::unique_ptr<WorkArea> area;
+            std::unique_ptr<WorkAreaOrders> orders;
+            const auto open = [&] {
+                area = std::make_unique<WorkArea>(path, kShared);
+                orders = std::make_unique<WorkAreaOrders>(*area);
+            };
+            if (c.change)
+                open();
+            pause('o');
+            if (c.change)
+                c.change(*area);
+            else
+                open();
+            pause(lines ? 'L' : 'c');
+            if (c.killed)
+                std::raise(SIGKILL);
+        });
+        ASSERT_EQ(waiting.word(), 'o') << context;
+        // The first change waits for the index lock, the open's check for the append lock.
+        LockedElsewhere held(c.change ? index : path);
+        waiting.go();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!waitsForALock(waiting.pid()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(waitsForALock(waiting.pid())) << context << ": the program did not wait for the lock";
+        ::kill(waiting.pid(), SIGSTOP);
+        int status = 0;
+        ASSERT_EQ(::waitpid(waiting.pid(), &status, WUNTRACED), waiting.pid());
+        held.release();
+        closingOrders.reset();
+        closing.reset();
+        ::kill(waiting.pid(), SIGCONT);
+        EXPECT_EQ(waiting.word(), 'c') << context << ": the waiting program logged a line";
+        waiting.go();
+        EXPECT_EQ(waiting.end(), c.killed ? -SIGKILL : 0) << context;
+
+        EXPECT_EQ(sessions(index), c.killed ? 1u : 0u) << context;
+        EXPECT_EQ(mark(index), c.killed ? kMarked : kCleared) << context;
+        WorkArea again(path, kShared);
+        WorkAreaOrders againOrders(again);
+        EXPECT_EQ(log.lines.size(), c.killed ? 1u : 0u) << context << (log.lines.empty() ? "" : ": " + log.lines.front());
+        expectEverySeekRight(again, againOrders, context);
+    }
+}
+
+// Two programs that open the table, append and close in loops at the same time: no open
+// finds a count that a live program does not hold, so none checks the tags or writes the
+// line of a table not closed properly, and the last close leaves no count.
+TEST(UncleanEnd, ProgramsOpeningAndClosingInLoopsLeaveNoCountBehind)
+{
+    constexpr int kCycles = 500; // each, so 1,000 cycles in all
+    xbasetest::TempDir dir;
+    const auto path = makeTable(dir);
+    const auto index = companionPath(path, ".CDX");
+    std::vector<std::unique_ptr<SteppedProgram>> programs;
+    for (int p = 0; p < 2; ++p)
+        programs.push_back(std::make_unique<SteppedProgram>([&, p](const SteppedProgram::Pause &pause) {
+            int checks = 0;
+            setLogSink([&](const std::string &line) { checks += line.find("nicht ordnungsgemäß") != std::string::npos; });
+            pause('r');
+            for (int cycle = 0; cycle < kCycles; ++cycle) {
+                WorkArea area(path, kShared);
+                WorkAreaOrders orders(area);
+                area.appendBlank();
+                area.put("CODE", "P" + std::to_string(p));
+                area.put("NUM", double(cycle));
+                area.commit();
+            }
+            pause(char('0' + std::min(checks, 9)));
+        }));
+    for (auto &program : programs)
+        ASSERT_EQ(program->word(), 'r');
+    for (auto &program : programs)
+        program->go();
+    for (auto &program : programs) {
+        EXPECT_EQ(program->word(), '0') << "opens of a program that checked after nobody died (9: nine or more)";
+        program->go();
+        EXPECT_EQ(program->end(), 0);
+    }
+    EXPECT_EQ(sessions(index), 0u);
+    EXPECT_EQ(mark(index), kCleared);
+    LogLines log;
+    WorkArea again(path, kShared);
+    WorkAreaOrders againOrders(again);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    EXPECT_EQ(again.recordCount(), kRecords + 2 * kCycles);
 }
