@@ -6,12 +6,14 @@
 # Before bench/cdx_bench runs, the system-call floor of one shared append (three lock/unlock
 # pairs and five page writes; sysfloor.c, from BMV_SYSFLOOR_SOURCE, by default
 # ../shared/bench/sysfloor.c beside the project) is measured; afterwards the single writer's
-# time per shared append is printed as a ratio to it, for each table size.
+# time per shared append is printed as a ratio to it, for each table size. BUILD_JOBS sets
+# how many compile jobs run at once (default: one per processor).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/scripts/build-jobs.sh"
 "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$top/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$top/build-bench" --parallel "$(nproc)"
+cmake --build "$top/build-bench" --parallel "$jobs"
 export QT_QPA_PLATFORM=offscreen
 floor_source=${BMV_SYSFLOOR_SOURCE:-$top/../shared/bench/sysfloor.c}
 floor=""

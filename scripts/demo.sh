@@ -18,11 +18,17 @@ if [ -z "${BRELVANE_DEMO_PREPARED:-}" ]; then
     exit 1
   fi
   "$top/scripts/install-deps.sh"
-  echo "Building the program: the first build runs about 350 steps, some 3½ minutes on an idle" \
-    "8-core machine, half an hour or more on a busy one (progress below); later builds only what changed."
   # Only the program, the tools this script starts and the automation client for the CAD
   # side's calls; the test command builds the tests.
-  BUILD_TARGETS="brelvane cad-standin brelvane-demo-installation automate" "$top/scripts/build.sh"
+  targets="brelvane cad-standin brelvane-demo-installation automate"
+  if [ ! -f "$build/build.ninja" ]; then
+    echo "Building the program: the first build runs about 370 steps, some 3½ minutes on an idle" \
+      "8-core machine, half an hour or more on a busy one (progress below)."
+  # The dry run always lists the check of the globbed folders; any other step means work.
+  elif ninja -C "$build" -n $targets 2>/dev/null | grep '^\[' | grep -qv 'Re-checking globbed directories'; then
+    echo "Building what changed since the last build (progress below)."
+  fi
+  BUILD_TARGETS="$targets" "$top/scripts/build.sh"
   "$build/tools/demo-installation/brelvane-demo-installation" "$installation"
   # As the CAD program's setup registers its automation server: the session bus starts it
   # when the program asks for it (also again after the program restarted it).
