@@ -257,8 +257,9 @@ TEST_F(StartUpTest, ClientsAnsweredBeforeTheLogOpensAreLoggedFirst)
     const QString name = maker::ComputerName() + "\t";
     const QStringList lines = logLines();
     ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines[0], name + "ActiveX-Anfrage: GetSystemInfo DBK-PFAD");
-    EXPECT_EQ(lines[1], name + "Setze Verzeichnisvariable gcDBKPath: " + m_installation.dbk() + "/");
+    EXPECT_EQ(lines[0].toStdString(), (name + "ActiveX-Anfrage: GetSystemInfo DBK-PFAD").toStdString());
+    EXPECT_EQ(lines[1].toStdString(),
+              (name + "Setze Verzeichnisvariable gcDBKPath: " + m_installation.dbk() + "/").toStdString());
 }
 
 // Notes each text the welcome window's action line is painted with, and whether a welcome
