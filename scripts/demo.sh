@@ -24,10 +24,9 @@ if [ -z "${BRELVANE_DEMO_PREPARED:-}" ]; then
   if [ ! -f "$build/build.ninja" ]; then
     echo "Building the program: the first build runs about 370 steps, some 3½ minutes on an idle" \
       "8-core machine, half an hour or more on a busy one (progress below)."
-  # The dry run always lists the check of the globbed folders; any other step means work.
-  elif ninja -C "$build" -n $targets 2>/dev/null | grep '^\[' | grep -qv 'Re-checking globbed directories'; then
-    echo "Building what changed since the last build (progress below)."
   fi
+  # Later runs build only what changed; the build's own progress shows it, or says that
+  # there was nothing to do.
   BUILD_TARGETS="$targets" "$top/scripts/build.sh"
   "$build/tools/demo-installation/brelvane-demo-installation" "$installation"
   # As the CAD program's setup registers its automation server: the session bus starts it
