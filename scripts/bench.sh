@@ -8,12 +8,14 @@
 # ../shared/bench/sysfloor.c beside the project) is measured; afterwards the single writer's
 # time per shared append is printed as a ratio to it, for each table size, and so are the
 # two writers' figures of BM_TwoWritersTakeTurns (each one's appends in 2 s and time per
-# append, beside a lone writer's).
+# append, beside a lone writer's). BUILD_JOBS sets how many compile jobs run at once
+# (default: one per processor).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/scripts/build-jobs.sh"
 "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$top/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$top/build-bench" --parallel "$(nproc)"
+cmake --build "$top/build-bench" --parallel "$jobs"
 export QT_QPA_PLATFORM=offscreen
 floor_source=${BMV_SYSFLOOR_SOURCE:-$top/../shared/bench/sysfloor.c}
 floor=""

@@ -4,11 +4,7 @@
 # sets how many compile jobs run at once (default: one per processor).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-jobs="${BUILD_JOBS:-$(nproc)}"
-if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
-  echo "BUILD_JOBS must be a whole number of at least 1, not \"$jobs\"." >&2
-  exit 2
-fi
+source "$top/scripts/build-jobs.sh"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 targets=()
 if [ -n "${BUILD_TARGETS:-}" ]; then

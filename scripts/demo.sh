@@ -18,11 +18,16 @@ if [ -z "${BRELVANE_DEMO_PREPARED:-}" ]; then
     exit 1
   fi
   "$top/scripts/install-deps.sh"
-  echo "Building the program: the first build runs about 350 steps, some 3½ minutes on an idle" \
-    "8-core machine, half an hour or more on a busy one (progress below); later builds only what changed."
   # Only the program, the tools this script starts and the automation client for the CAD
   # side's calls; the test command builds the tests.
-  BUILD_TARGETS="brelvane cad-standin brelvane-demo-installation automate" "$top/scripts/build.sh"
+  targets="brelvane cad-standin brelvane-demo-installation automate"
+  if [ ! -f "$build/build.ninja" ]; then
+    echo "Building the program: the first build runs about 370 steps, some 3½ minutes on an idle" \
+      "8-core machine, half an hour or more on a busy one (progress below)."
+  fi
+  # Later runs build only what changed; the build's own progress shows it, or says that
+  # there was nothing to do.
+  BUILD_TARGETS="$targets" "$top/scripts/build.sh"
   "$build/tools/demo-installation/brelvane-demo-installation" "$installation"
   # As the CAD program's setup registers its automation server: the session bus starts it
   # when the program asks for it (also again after the program restarted it).

@@ -4,11 +4,13 @@
 # drawing-preview reader's (DWG_FUZZ_SECONDS, default 5) from fuzz/corpus-dwg, the animation
 # clip reader's (AVI_FUZZ_SECONDS, default 5) from fuzz/corpus-avi.
 # A crash, a sanitizer report or a hang fails the script; the input that caused it is
-# kept in build-fuzz/artifacts/.
+# kept in build-fuzz/artifacts/. BUILD_JOBS sets how many compile jobs run at once (default:
+# one per processor).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/scripts/build-jobs.sh"
 cmake -S "$top/fuzz" -B "$top/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$top/build-fuzz" --parallel "$(nproc)"
+cmake --build "$top/build-fuzz" --parallel "$jobs"
 corpus=$(mktemp -d)
 dwg_corpus=$(mktemp -d)
 avi_corpus=$(mktemp -d)

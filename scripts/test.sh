@@ -2,9 +2,11 @@
 # Installs what is missing, checks the layers of src/ (scripts/check-layers.py), builds with
 # warnings as errors, runs the fuzz targets for a few seconds each (their output goes to
 # build-fuzz/fuzz.log, shown when it fails), then runs every test on a private session bus
-# without a display.
+# without a display. BUILD_JOBS sets how many compile jobs and tests run at once (default:
+# one per processor).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/scripts/build-jobs.sh"
 "$top/scripts/install-deps.sh"
 "$top/scripts/check-layers.py"
 "$top/scripts/build.sh" -DBMV_WERROR=ON
@@ -16,4 +18,4 @@ if ! "$top/scripts/fuzz.sh" >"$top/build-fuzz/fuzz.log" 2>&1; then
 fi
 grep -E '^Done [0-9]+ runs' "$top/build-fuzz/fuzz.log" || true
 export QT_QPA_PLATFORM=offscreen
-dbus-run-session -- ctest --test-dir "$top/build" --output-on-failure --parallel "$(nproc)"
+dbus-run-session -- ctest --test-dir "$top/build" --output-on-failure --parallel "$jobs"

@@ -186,6 +186,7 @@ bool StartUp::run()
 {
     // The start-up is a recovery point of its own: an error that escapes a step is reported
     // by the program-wide handler, and the program ends as when the project table is missing.
+    core::holdLogLinesUntilOpened();   // a box may answer clients before the log is open
     std::optional<BoxesAnswerRequests> boxes;
     if (m_setup.whileBoxShown)
         boxes.emplace(m_setup.whileBoxShown);

@@ -123,13 +123,12 @@ QVariant fieldValueFor(const maker::StructureRow &field, const Value &value)
                               "nicht %2.")
                    .arg(field.name, described(value)));
     }
+    // Clients written without a logical type send "1" for true and rely on every other value
+    // ("T", "0", "", a number) being stored as false, not refused.
     if (type == QLatin1String("L")) {
         if (value.type() == ValueType::Logical)
             return value.logical();
-        if (value.type() == ValueType::Text && (value.text() == u"1" || value.text() == u"0"))
-            return value.text() == u"1";
-        refuse(QStringLiteral("Das logische Feld %1 nimmt wahr oder falsch oder die Texte „1“ und „0“, nicht %2.")
-                   .arg(field.name, described(value)));
+        return value.type() == ValueType::Text && value.text() == u"1";
     }
     // Field kinds clients do not create: the table server decides.
     switch (value.type()) {

@@ -11,11 +11,12 @@ namespace core {
 // opened shared and read-write with the driver "DBFCDX", owned by the client that holds it.
 // Clients without date and logical types get those fields as texts: FIELDGET gives a date as
 // "dd.MM.yyyy" (the empty date as "") and a logical as "1" or "0"; FIELDPUT takes a date as such
-// a text or as a date value and a logical as true or false or the text "1" or "0". FIELDPUT
-// stores a value only as FIELDGET will read it back (a number rounded to the field's
+// a text or as a date value. A logical field takes true or false as such; of every other value
+// exactly the text "1" is true and anything else ("T", "0", "", a number) is stored as false.
+// FIELDPUT stores a value only as FIELDGET will read it back (a number rounded to the field's
 // decimals); any other value is refused (BadArgument, with the reason in German) and leaves
 // the field as it was: a text too long for its field, a character the table cannot hold, a
-// number that does not fit, a date or logical value that is none.
+// number that does not fit, a date that is none, an object.
 //
 // Exposed with the table server's names: properties EOF BOF RECNO FOUND DELETED LASTREC
 // RECCOUNT FCOUNT USED STATUS ORDER; methods FIELDGET FIELDPUT (answers the server) FIELDNAME

@@ -20,7 +20,6 @@ namespace maker {
 namespace {
 
 QString g_workDirectory;
-constexpr int kLockWaitMs = 10000;
 
 ServerError kindOf(xbase::OperationalError::Kind kind)
 {
@@ -811,12 +810,12 @@ bool MYSERVER::ensureOrder(const QString &tag, const QString &keyExpression)
     return SETORDER(tag) && GOTOP();
 }
 
-bool MYSERVER::waitForLock(const std::function<bool()> &lock)
+bool MYSERVER::waitForLock(const std::function<bool()> &lock, int waitMs)
 {
     QElapsedTimer timer;
     timer.start();
     while (!lock()) {
-        if (m_statusKind != ServerError::Locked || timer.elapsed() > kLockWaitMs)
+        if (m_statusKind != ServerError::Locked || timer.elapsed() > waitMs)
             return false;
         QThread::usleep(500);
     }

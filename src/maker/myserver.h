@@ -236,8 +236,9 @@ protected:
     // nor another program has made it yet (under the file lock, waited for), and makes it
     // controlling.
     bool ensureOrder(const QString &tag, const QString &keyExpression);
-    // Repeats a lock that another program holds for up to a few seconds.
-    bool waitForLock(const std::function<bool()> &lock);
+    // Repeats a lock that another program holds for up to `waitMs` milliseconds.
+    static constexpr int defaultLockWaitMs = 10000;
+    bool waitForLock(const std::function<bool()> &lock, int waitMs = defaultLockWaitMs);
 
     void notify(Notification kind, const QString &detail = {});
     // Runs `operation`, turning table-layer failures into STATUS(); false when it failed.

@@ -54,19 +54,42 @@ bool appendRecord(dbZeichn &history, double projectNumber, const maker::MyDirEnt
     return false;
 }
 
-// The dated and the note record of one file. Another program refreshing the same drawing
-// must not append between our search and our append, so both happen under the file lock;
-// it is held for one file only, so the others wait briefly.
-int recordDrawingFile(dbZeichn &history, double projectNumber, const maker::MyDirEntry &file)
+struct MissingRecord
 {
-    if (!history.lockForAppend())
+    const maker::MyDirEntry *file;
+    QDate date;   // null: the note record
+    QString key;
+};
+
+// The dated and note records the files lack, found without a lock: on most refreshes every
+// record is there and the table is only read.
+QList<MissingRecord> missingRecords(dbZeichn &history, double projectNumber, const QList<maker::MyDirEntry> &files)
+{
+    QList<MissingRecord> missing;
+    for (const maker::MyDirEntry &file : files) {
+        if (!historyCanHold(file.name))
+            continue;
+        for (const QDate &date : {file.date, QDate()}) {
+            const QString key = date.isNull() ? noteKey(projectNumber, file.name)
+                                              : datedKey(projectNumber, file.name, date);
+            if (!history.SEEK(key, true))
+                missing.append({&file, date, key});
+        }
+    }
+    return missing;
+}
+
+// Adds the missing records under one short file lock. Another program refreshing the same
+// drawings may have added them since the search, so each is looked for again under the lock.
+int appendMissing(dbZeichn &history, double projectNumber, const QList<MissingRecord> &missing)
+{
+    if (missing.isEmpty() || !history.lockForAppend())
         return 0;
     int added = 0;
-    if (!history.SEEK(datedKey(projectNumber, file.name, file.date), true) &&
-        appendRecord(history, projectNumber, file, file.date))
-        ++added;
-    if (!history.SEEK(noteKey(projectNumber, file.name), true) && appendRecord(history, projectNumber, file, QDate()))
-        ++added;
+    for (const MissingRecord &record : missing) {
+        if (!history.SEEK(record.key, true) && appendRecord(history, projectNumber, *record.file, record.date))
+            ++added;
+    }
     history.UNLOCK();
     return added;
 }
@@ -82,7 +105,7 @@ dbZeichn::dbZeichn(QObject *parent)
 
 bool dbZeichn::lockForAppend()
 {
-    return waitForLock([this] { return FLOCK(); });
+    return waitForLock([this] { return FLOCK(); }, appendLockWaitMs);
 }
 
 std::pair<std::optional<QString>, std::optional<QString>> dbZeichn::ORDERSCOPE(const std::optional<QString> &top,
@@ -137,14 +160,10 @@ int recordDrawingFiles(dbZeichn &history, double projectNumber, const QList<make
 {
     if (files.isEmpty())
         return 0;
-    int added = 0;
     history.SUSPENDNOTIFICATION();
     history.TURBOEIN();
     const auto saved = history.ORDERSCOPE(std::nullopt, std::nullopt);
-    for (const maker::MyDirEntry &file : files) {
-        if (historyCanHold(file.name))
-            added += recordDrawingFile(history, projectNumber, file);
-    }
+    const int added = appendMissing(history, projectNumber, missingRecords(history, projectNumber, files));
     history.ORDERSCOPE(saved.first, saved.second);
     history.GOTOP();
     history.TURBOAUS();

@@ -32,8 +32,10 @@ public:
     std::pair<std::optional<QString>, std::optional<QString>> ORDERSCOPE(const std::optional<QString> &top,
                                                                          const std::optional<QString> &bottom);
 
-    // Takes the file lock, waiting a few seconds for another program that holds it; UNLOCK
+    // Takes the file lock, waiting at most a moment for another program that holds it (or a
+    // record lock): the page and the automation requests must not stop behind it. UNLOCK
     // releases it.
+    static constexpr int appendLockWaitMs = 250;
     bool lockForAppend();
 };
 
@@ -54,7 +56,9 @@ inline constexpr char noDrawingScope[] = "XXXXXXXXXXXXXXXXXX";
 void limitHistory(dbZeichn &history, double projectNumber, const std::optional<QString> &name);
 
 // Adds the missing dated and note records for every drawing file; the scope is lifted for
-// the searches and put back. Answers the number of records added.
+// the searches and put back. The records are looked for without a lock; only when some are
+// missing is the file lock taken, once, and when it is refused they wait for the next
+// refresh. Answers the number of records added.
 int recordDrawingFiles(dbZeichn &history, double projectNumber, const QList<maker::MyDirEntry> &files);
 
 struct HistoryChange

@@ -238,6 +238,35 @@ TEST_F(StartUpTest, ClientsAreAnsweredWhileAStartUpBoxWaitsForTheUser)
     EXPECT_EQ(boxes.answer, "s:" + m_installation.dbk() + "/");
 }
 
+// A damaged settings file is told in a box before the log is open; a client answered while
+// that box waits is logged all the same, in its place before the start-up's own lines.
+TEST_F(StartUpTest, ClientsAnsweredBeforeTheLogOpensAreLoggedFirst)
+{
+    QDir().mkpath(QFileInfo(m_installation.currentUserHiveFile()).path());
+    QFile hive(m_installation.currentUserHiveFile());
+    ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
+    hive.write("{ kaputt");
+    hive.close();
+    core::MOR2000::Setup setup;
+    setup.programPath = m_installation.folder("PRG") + "/brelvane";
+    setup.workDirectory = m_installation.dbk();
+    setup.serviceDirectory = m_installation.root() + "/services";
+    core::MOR2000 application(std::move(setup));
+    ClientCallsInTheFirstBox boxes;
+    ASSERT_TRUE(start({}, [&](const std::function<void()> &box) { application.answerRequestsWhile(box); }));
+    EXPECT_TRUE(boxes.box.startsWith("Die Einstellungsdatei ")) << boxes.box.toStdString();
+    EXPECT_TRUE(boxes.answer.startsWith("s:")) << boxes.answer.toStdString();
+
+    m_startUp->finish();
+    m_startUp.reset();
+    const QString name = maker::ComputerName() + "\t";
+    const QStringList lines = logLines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0].toStdString(), (name + "ActiveX-Anfrage: GetSystemInfo DBK-PFAD").toStdString());
+    EXPECT_EQ(lines[1].toStdString(),
+              (name + "Setze Verzeichnisvariable gcDBKPath: " + m_installation.dbk() + "/").toStdString());
+}
+
 // Notes each text the welcome window's action line is painted with, and whether a welcome
 // window still existed when the shell was shown.
 class WelcomeWatcher : public QObject

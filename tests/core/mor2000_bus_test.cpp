@@ -495,15 +495,16 @@ TEST_F(AutomationRequests, CreateDbAndOpenDbGiveTablesWithDatesAndLogicalsAsText
     EXPECT_EQ(table->invoke("FIELDGET", {"OK"}), Value("1"));
     EXPECT_EQ(table->invoke("FIELDGET", {"FLAECHE"}), Value(12.5));
     EXPECT_EQ(table->invoke("FIELDGET", {"code_nr"}).text().trimmed(), "4711");
-    // A client's logical value is stored as such; a value a field cannot hold is refused
-    // with its reason and the field keeps what it held.
+    // A client's logical value is stored as such; any text but "1" is false, not an error. A
+    // value another field cannot hold is refused with its reason and the field keeps what it held.
     table->invoke("FieldPut", {"OK", false});
     EXPECT_EQ(table->invoke("FIELDGET", {"OK"}), Value("0"));
     table->invoke("FieldPut", {"OK", true});
     EXPECT_EQ(table->invoke("FIELDGET", {"OK"}), Value("1"));
+    EXPECT_EQ(table->invoke("FieldPut", {"OK", "T"}).object()->get("RECNO"), Value(1));
+    EXPECT_EQ(table->invoke("FIELDGET", {"OK"}), Value("0"));
+    table->invoke("FieldPut", {"OK", "1"});
     QString reason;
-    EXPECT_EQ(testsupport::errorKindOf([&] { table->invoke("FieldPut", {"OK", "T"}); }, &reason), Kind::BadArgument);
-    EXPECT_EQ(reason, "Das logische Feld OK nimmt wahr oder falsch oder die Texte „1“ und „0“, nicht den Text „T“.");
     EXPECT_EQ(testsupport::errorKindOf([&] { table->invoke("FieldPut", {"DATUM", qint64(3)}); }, &reason),
               Kind::BadArgument);
     EXPECT_EQ(reason, "Das Datumsfeld DATUM nimmt ein Datum oder einen Text wie „24.12.2026“ (leer: kein Datum), "
@@ -523,11 +524,10 @@ TEST_F(AutomationRequests, CreateDbAndOpenDbGiveTablesWithDatesAndLogicalsAsText
     EXPECT_EQ(testsupport::errorKindOf([&] { call("OPENDB", {"FEHLT"}); }), Kind::MemberFailed);
     // The errors are logged; the requests themselves are not.
     const QStringList logged = log().mid(lines);
-    ASSERT_EQ(logged.size(), 4) << logged.join('\n').toStdString();
-    EXPECT_TRUE(logged.at(0).startsWith("ActiveX-Fehler FieldPut (BadArgument): Das logische Feld OK"));
-    EXPECT_TRUE(logged.at(1).startsWith("ActiveX-Fehler FieldPut (BadArgument): Das Datumsfeld DATUM"));
-    EXPECT_TRUE(logged.at(2).startsWith("ActiveX-Fehler FIELDGET (MemberFailed): no field NIX"));
-    EXPECT_TRUE(logged.at(3).startsWith("ActiveX-Fehler OPENDB (MemberFailed): the table cannot be opened"));
+    ASSERT_EQ(logged.size(), 3) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged.at(0).startsWith("ActiveX-Fehler FieldPut (BadArgument): Das Datumsfeld DATUM"));
+    EXPECT_TRUE(logged.at(1).startsWith("ActiveX-Fehler FIELDGET (MemberFailed): no field NIX"));
+    EXPECT_TRUE(logged.at(2).startsWith("ActiveX-Fehler OPENDB (MemberFailed): the table cannot be opened"));
 }
 
 // A memo that cannot be read (its block lies outside the memo file, as a memo file put back

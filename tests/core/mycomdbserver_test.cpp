@@ -51,13 +51,14 @@ TEST(ClientTable, FieldPutStoresAValueAsFieldGetReadsItBackOrRefusesItAndKeepsTh
     QTemporaryDir folder;
     const QString file = folder.filePath("LTEST.DBF");
     ASSERT_TRUE(maker::MYSERVER::CREATE(file, {{"NAME", "C", 10, 0}, {"WERT", "N", 10, 2}, {"ZAHL", "F", 8, 3},
-                                               {"DATUM", "D", 8, 0}, {"OK", "L", 1, 0}, {"NOTIZ", "M", 10, 0}}));
+                                               {"DATUM", "D", 8, 0}, {"OK", "L", 1, 0}, {"AUS", "L", 1, 0}, {"NOTIZ", "M", 10, 0}}));
     const auto table = std::make_shared<core::MYCOMDBSERVER>(file);
     ASSERT_TRUE(table->USED()) << table->STATUS().toStdString();
     ASSERT_EQ(table->invoke("APPEND", {}), Value(true));
     const QList<std::pair<const char *, Value>> before = {{"NAME", Value("Alt")},         {"WERT", Value(1.5)},
                                                           {"ZAHL", Value(2.25)},          {"DATUM", Value("01.02.2026")},
-                                                          {"OK", Value("1")},             {"NOTIZ", Value("Alt")}};
+                                                          {"OK", Value("1")},             {"AUS", Value("0")},
+                                                          {"NOTIZ", Value("Alt")}};
     const QDate date(2026, 12, 14);
     const QString longMemo(300, u'x');
     const PutCase cases[] = {
@@ -98,15 +99,21 @@ TEST(ClientTable, FieldPutStoresAValueAsFieldGetReadsItBackOrRefusesItAndKeepsTh
         {"DATUM", Value("31.02.2026"), std::nullopt},
         {"DATUM", Value("2026-12-24"), std::nullopt},
 
-        {"OK", Value(true), Value("1")},
+        // A logical field is never refused: exactly the text "1" (or true) is true.
+        {"AUS", Value(true), Value("1")},
+        {"AUS", Value("1"), Value("1")},
         {"OK", Value(false), Value("0")},
         {"OK", Value("0"), Value("0")},
-        {"OK", Value("1"), Value("1")},
-        {"OK", Value("T"), std::nullopt},
-        {"OK", Value(""), std::nullopt},
-        {"OK", Value(qint64(1)), std::nullopt},
-        {"OK", Value(), std::nullopt},
-        {"OK", Value(date), std::nullopt},
+        {"OK", Value("T"), Value("0")},
+        {"OK", Value("t"), Value("0")},
+        {"OK", Value(""), Value("0")},
+        {"OK", Value("1 "), Value("0")},
+        {"OK", Value(" 1"), Value("0")},
+        {"OK", Value(qint64(1)), Value("0")},
+        {"OK", Value(qint64(0)), Value("0")},
+        {"OK", Value(1.0), Value("0")},
+        {"OK", Value(), Value("0")},
+        {"OK", Value(date), Value("0")},
 
         {"NOTIZ", Value("Zeile 1\r\nZeile 2"), Value("Zeile 1\r\nZeile 2")},
         {"NOTIZ", Value(longMemo), Value(longMemo)},

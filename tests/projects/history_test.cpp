@@ -4,6 +4,8 @@
 
 #include "support/tempinstallation.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
 
@@ -209,4 +211,46 @@ TEST_F(HistoryTest, TwoInstancesRefreshingAtOnceAddEachRecordOnce)
         keys.insert(history.FIELDGETTRIM("Z_NAME") + history.FIELDGET("D_BEARB").toDate().toString());
     EXPECT_EQ(records, expected);
     EXPECT_EQ(keys.size(), expected);
+}
+
+// Another program holds the history's file lock, or the lock of one record, for as long as it
+// likes. A refresh answers at once either way: with every record there it wants no lock, with
+// records missing it tries once, briefly. What it could not add comes with the first refresh
+// after the lock is gone.
+TEST_F(HistoryTest, ALockAnotherProgramHoldsNeverStopsARefresh)
+{
+    struct Case
+    {
+        const char *lock;
+        const char *recno;   // for the lock holder; 0: the file lock
+    } const cases[] = {{"file lock", "0"}, {"record lock", "1"}};
+    double project = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lock);
+        ++project;
+        dbZeichn history;
+        const QList<maker::MyDirEntry> known{file("Plan1.dwg", march12)};
+        ASSERT_EQ(recordDrawingFiles(history, project, known), 2);
+        // Plan1 saved again on another day, two drawings new: five records missing.
+        const QList<maker::MyDirEntry> changed{file("Plan1.dwg", march14), file("Plan2.dwg", march12),
+                                               file("Plan3.dwg", march12)};
+
+        QProcess holder;
+        holder.start(QStringLiteral(LOCKHOLDER), {QDir(m_install.dbk()).filePath("DBZEICHN.DBF"), c.recno});
+        ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+        ASSERT_EQ(holder.readLine().trimmed(), "locked");
+        QElapsedTimer refreshing;
+        refreshing.start();
+        EXPECT_EQ(recordDrawingFiles(history, project, known), 0);
+        EXPECT_EQ(recordDrawingFiles(history, project, changed), 0);
+        // Before, each drawing waited ten seconds for the lock: 40 s here.
+        EXPECT_LT(refreshing.elapsed(), 2000);
+        holder.closeWriteChannel();
+        ASSERT_TRUE(holder.waitForFinished(10000));
+
+        EXPECT_EQ(recordDrawingFiles(history, project, changed), 5);
+        EXPECT_EQ(recordDrawingFiles(history, project, changed), 0);
+        limitHistory(history, project, QStringLiteral("Plan1.dwg"));
+        EXPECT_EQ(readHistory(history, project, QStringLiteral("Plan1.dwg")).changes.size(), 2);
+    }
 }

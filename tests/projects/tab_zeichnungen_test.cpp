@@ -26,11 +26,13 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -219,6 +221,33 @@ TEST_F(DrawingsPageTest, AFolderChangeWaitsWhileANoteIsTyped)
     limitHistory(history, 1, QStringLiteral("PLAN1.DWG"));
     ASSERT_TRUE(history.GOTO(readHistory(history, 1, QStringLiteral("PLAN1.DWG")).noteRecord));
     EXPECT_EQ(history.FIELDGET("ZINFO").toString(), QStringLiteral("Entwurf 2"));
+}
+
+// Another program holds the history's file lock: the page shows its drawings at once and
+// adds their history with the first refresh after the lock is gone.
+TEST_F(DrawingsPageTest, AHistoryLockedByAnotherProgramDoesNotHoldThePage)
+{
+    ASSERT_TRUE(CHKZEICHNUNGSDB());
+    QProcess holder;
+    holder.start(QStringLiteral(LOCKHOLDER), {QDir(m_install.dbk()).filePath("DBZEICHN.DBF"), "0"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(holder.readLine().trimmed(), "locked");
+
+    QElapsedTimer showing;
+    showing.start();
+    auto tab = page();
+    tab->show();
+    EXPECT_LT(showing.elapsed(), 2000);   // before: ten seconds for each drawing
+    EXPECT_EQ(tab->fileList()->names(), QStringList({"PLAN1.DWG", "Plan2.dwg"}));
+    ASSERT_TRUE(tab->fileList()->select("PLAN1.DWG"));
+    EXPECT_EQ(tab->historyList()->topLevelItemCount(), 0);
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    m_install.writeFile("Projekt1/ZEICHN/Plan3.DWG", "plan 3");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab->fileList()->names().contains("Plan3.DWG"); }, 5000));
+    ASSERT_TRUE(tab->fileList()->select("PLAN1.DWG"));
+    EXPECT_EQ(tab->historyList()->topLevelItemCount(), 1);
 }
 
 TEST_F(DrawingsPageTest, ThePreviewShowsTheSelectedDrawingAndReportsADamagedOne)

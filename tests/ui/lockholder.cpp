@@ -1,5 +1,5 @@
-// Another program on the same table: locks one record of a table, says "locked" and holds
-// the lock until its input ends.
+// Another program on the same table: locks one record of a table (RECNO 0: the whole file),
+// says "locked" and holds the lock until its input ends.
 #include "maker/myserver.h"
 
 #include <QCoreApplication>
@@ -15,7 +15,8 @@ int main(int argc, char **argv)
         return 2;
     }
     maker::MYSERVER server(QString::fromLocal8Bit(argv[1]));
-    if (!server.GOTO(static_cast<quint32>(std::stoul(argv[2]))) || !server.RLOCK()) {
+    const auto recno = static_cast<quint32>(std::stoul(argv[2]));
+    if (recno == 0 ? !server.FLOCK() : !server.GOTO(recno) || !server.RLOCK()) {
         std::fprintf(stderr, "lockholder: %s\n", qPrintable(server.STATUS()));
         return 1;
     }
