@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cstdio>
@@ -199,12 +200,20 @@ public:
         if (hasAltCode)
             profile.CREATEORDER(QStringLiteral("alt_code"), {}, QStringLiteral("upper(ALT_CODE)"));
 
+        QList<Step> steps = plan(profile, first && hasAltCode);
+        refuseCodesHeldTwice(steps, codesOf(profile));
         int j = 0;
         int unsaved = 0;
-        for (m_master.GOTOP(); !m_master.ISEOF(); m_master.SKIP()) {
+        for (const Step &step : std::as_const(steps)) {
+            if (!m_master.GOTO(step.masterRecord)) {
+                ++unsaved;
+                continue;
+            }
             m_progress.setSATZ(m_master.FIELDGETTRIM(QStringLiteral("TYPUS")));
             m_progress.UPDATEBARSATZ(++j);
-            if (!mergeObject(profile, first && hasAltCode, newFields))
+            if (step.refused)
+                m_collisions.append(step.code);
+            else if (!writeObject(profile, step, newFields))
                 ++unsaved;
         }
         if (unsaved > 0 && failure.isEmpty())
@@ -217,8 +226,8 @@ public:
         return failure;
     }
 
-    // The master codes the last merge did not append because the profile has an object of
-    // that code of its own (a table of the older numbering only).
+    // The master codes the last merge did not take over because, once merged, another record
+    // of the profile would still hold them.
     const QStringList &collisions() const { return m_collisions; }
 
 private:
@@ -232,59 +241,106 @@ private:
         return !oldCode.isEmpty() && seekWhole(profile, QStringLiteral("alt_code"), altCode, oldCode);
     }
 
-    // Whether a record other than record `own` (0: none) has the code `key`; moves the table
-    // and leaves it in the order CODE_NR.
-    static bool codeTaken(maker::MYSERVER &profile, const QString &key, quint32 own)
+    // Where one master object goes in the profile: the record found for it (0: it is
+    // appended), whether that record takes every master value (else only the fields new to the
+    // table), the code it brings, and whether it was refused because that code would be held
+    // twice.
+    struct Step
     {
-        if (!seekWhole(profile, codeNr, codeNr, key))
-            return false;
-        for (; !profile.ISEOF() && profile.FIELDGETTRIM(codeNr).toUpper() == key; profile.SKIP()) {
-            if (profile.RECNO() != own)
-                return true;
+        quint32 masterRecord = 0;
+        quint32 record = 0;
+        bool copyAll = true;
+        QString code;
+        bool refused = false;
+    };
+
+    // Finds every master object's record before anything is written, so that each lookup
+    // sees the profile as it was: codes that move on in a chain or a swap are found under
+    // their old codes whatever the order of the master's records.
+    QList<Step> plan(maker::MYSERVER &profile, bool byOldCode)
+    {
+        QList<Step> steps;
+        for (m_master.GOTOP(); !m_master.ISEOF(); m_master.SKIP()) {
+            Step step;
+            step.masterRecord = m_master.RECNO();
+            step.code = m_master.FIELDGETTRIM(codeNr).toUpper();
+            if (findObject(profile, byOldCode, step.code)) {
+                step.record = profile.RECNO();
+                step.copyAll = !profile.FIELDGET(QStringLiteral("USERMOD")).toBool();
+            }
+            steps.append(step);
         }
-        return false;
+        return steps;
     }
 
-    // False when the object could not be written (an append that failed leaves every other
-    // record as it was). Codes are unique in a table: a master object whose code another
-    // record holds is neither appended nor given to the object found for it by its old code
-    // (re-coding it would leave two records with one code); it is named among the collisions
-    // and the profile's records stay as they are.
-    bool mergeObject(maker::MYSERVER &profile, bool byOldCode, const maker::Structure &newFields)
+    // The trimmed, upper-cased code of every record of the profile, by record number.
+    static QHash<quint32, QString> codesOf(maker::MYSERVER &profile)
     {
-        const QString key = m_master.FIELDGETTRIM(codeNr).toUpper();
-        bool copyAll = true;
-        if (findObject(profile, byOldCode, key)) {
-            copyAll = !profile.FIELDGET(QStringLiteral("USERMOD")).toBool();
-            const quint32 found = profile.RECNO();
-            if (copyAll && profile.FIELDGETTRIM(codeNr).toUpper() != key) {
-                if (codeTaken(profile, key, found)) {
-                    m_collisions.append(key);
-                    return true;
-                }
-                if (!profile.GOTO(found))
-                    return false;
+        QHash<quint32, QString> codes;
+        profile.SETORDER(0);
+        for (profile.GOTOP(); !profile.ISEOF(); profile.SKIP())
+            codes.insert(profile.RECNO(), profile.FIELDGETTRIM(codeNr).toUpper());
+        return codes;
+    }
+
+    // Codes are unique in a table, judged on the table as the update leaves it: a code is
+    // taken only by a record that keeps it. Every step that would bring a code to a second
+    // record is refused; among steps that all bring the same free code, the first in the
+    // master's order goes through. A refused step leaves its record on its old code, which
+    // may in turn refuse a step that counted on that code becoming free, so this repeats
+    // until nothing more is refused.
+    static void refuseCodesHeldTwice(QList<Step> &steps, const QHash<quint32, QString> &codes)
+    {
+        for (bool refusedMore = true; refusedMore;) {
+            refusedMore = false;
+            // The step that gives a record its code at the end: the last one writing all of it.
+            QHash<quint32, qsizetype> giver;
+            for (qsizetype s = 0; s < steps.size(); ++s) {
+                if (!steps[s].refused && steps[s].record != 0 && steps[s].copyAll)
+                    giver.insert(steps[s].record, s);
             }
-        } else if (codeTaken(profile, key, 0)) {
-            m_collisions.append(key);
-            return true;
-        } else if (!profile.APPEND()) {
-            return false;
+            QHash<QString, bool> kept;             // codes a record keeps
+            QHash<QString, QList<qsizetype>> arriving; // steps bringing a code to another record
+            for (auto record = codes.cbegin(); record != codes.cend(); ++record) {
+                const auto given = giver.constFind(record.key());
+                if (given == giver.cend() || steps[*given].code == record.value())
+                    kept.insert(record.value(), true);
+                else
+                    arriving[steps[*given].code].append(*given);
+            }
+            for (qsizetype s = 0; s < steps.size(); ++s) {
+                if (!steps[s].refused && steps[s].record == 0)
+                    arriving[steps[s].code].append(s);
+            }
+            for (auto code = arriving.begin(); code != arriving.end(); ++code) {
+                QList<qsizetype> &bringers = code.value();
+                std::sort(bringers.begin(), bringers.end());
+                for (qsizetype b = kept.contains(code.key()) ? 0 : 1; b < bringers.size(); ++b) {
+                    steps[bringers[b]].refused = true;
+                    refusedMore = true;
+                }
+            }
         }
+    }
+
+    // Writes the master's current object into the profile as `step` says; false when it could
+    // not be written (an append that failed leaves every other record as it was).
+    bool writeObject(maker::MYSERVER &profile, const Step &step, const maker::Structure &newFields)
+    {
+        if (step.record != 0 ? !profile.GOTO(step.record) : !profile.APPEND())
+            return false;
         for (int k = 1; k <= m_structure.size(); ++k) {
             const QString field = m_structure.at(k - 1).name;
             const bool isNew = std::any_of(newFields.begin(), newFields.end(), [&](const maker::StructureRow &row) {
                 return row.name.compare(field, Qt::CaseInsensitive) == 0;
             });
-            if ((copyAll || isNew) && hasField(profile, field) && field.trimmed().toUpper() != altCode)
+            if ((step.copyAll || isNew) && hasField(profile, field) && field.trimmed().toUpper() != altCode)
                 profile.FIELDPUT(field, m_master.FIELDGET(k));
         }
         const QString side = QStringLiteral("RSFP1VSZ");
         if (hasField(profile, side) && profile.FIELDGET(side).toDouble() == 0)
             profile.FIELDPUT(side, -1);
-        const bool saved = profile.SAVERECORD();
-        profile.SETORDER(codeNr);
-        return saved;
+        return profile.SAVERECORD();
     }
 
     maker::MYSERVER &m_master;
