@@ -20,6 +20,12 @@ namespace {
 const QString altCode = QStringLiteral("ALT_CODE");
 const QString codeNr = QStringLiteral("CODE_NR");
 
+// How far the conversion of an older-numbering profile got, as UPDATE.INI notes it under
+// its table's name: a run killed half-way leaves the table with ALT_CODE, and only this tells
+// the next start that the table is still to be converted, not matched by its codes.
+const QString conversionSection = QStringLiteral("Umschluesselung");
+enum ConversionStage { NotBegun = 0, KeepingOldCodes = 1, OldCodesKept = 2 };
+
 QString inWorkDirectory(const QString &name)
 {
     return platform::resolvePath(QDir(maker::workDirectory()).filePath(name));
@@ -148,8 +154,10 @@ bool restructure(maker::MYSERVER &held, const QString &name, const maker::Struct
 class ProfileMerge
 {
 public:
-    ProfileMerge(maker::MYSERVER &master, DBCODEUPDATE &conversion, UpdateProgress &progress)
-        : m_master(master), m_conversion(conversion), m_progress(progress), m_structure(master.DBSTRUCT())
+    ProfileMerge(maker::MYSERVER &master, DBCODEUPDATE &conversion, UpdateProgress &progress,
+                 maker::IniFileSpec *journal)
+        : m_master(master), m_conversion(conversion), m_progress(progress), m_journal(journal),
+          m_structure(master.DBSTRUCT())
     {
     }
 
@@ -162,10 +170,13 @@ public:
         auto table = std::make_unique<maker::MYSERVER>(name, false);
         if (!table->USED())
             return openFailure(*table, name);
-        const bool first = !hasField(*table, altCode);
+        const int begun = m_journal ? m_journal->GetInt(conversionSection, name) : NotBegun;
+        const bool first = !hasField(*table, altCode) || begun != NotBegun;
         if (first && !m_conversion.USED())
             return QStringLiteral("Die Tabelle hat noch die alten Schlüsselnummern, und die "
                                   "Umschlüsselungstabelle BR_CODE.DBF fehlt.");
+        if (first && begun == NotBegun && !noteConversion(name, KeepingOldCodes))
+            return m_journalFailure;
         maker::Structure newFields = maker::MYSERVER::GETNEWFIELDS(m_structure, table->DBSTRUCT());
         const maker::Structure own = maker::MYSERVER::GETNEWFIELDS(table->DBSTRUCT(), m_structure);
         if (!newFields.isEmpty()) {
@@ -189,18 +200,23 @@ public:
         maker::MYSERVER &profile = *table;
         profile.SUSPENDNOTIFICATION();
         const bool hasAltCode = hasField(profile, altCode);
-        if (first && hasAltCode) {
+        if (first && hasAltCode && begun != OldCodesKept) {
+            // A record whose ALT_CODE is set kept its old code in a run that was stopped.
             for (profile.SETORDER(0), profile.GOTOP(); !profile.ISEOF(); profile.SKIP()) {
+                if (!profile.FIELDGETTRIM(altCode).isEmpty())
+                    continue;
                 if (!profile.FIELDPUT(altCode, profile.FIELDGET(codeNr)) || !profile.SAVERECORD())
                     return QStringLiteral("Die alten Schlüsselnummern konnten nicht in ALT_CODE gesichert werden (")
                            + profile.STATUS() + QStringLiteral(").");
             }
+            if (!noteConversion(name, OldCodesKept))
+                return m_journalFailure;
         }
         profile.CREATEORDER(codeNr, {}, QStringLiteral("UPPER(CODE_NR)"));
         if (hasAltCode)
             profile.CREATEORDER(QStringLiteral("alt_code"), {}, QStringLiteral("upper(ALT_CODE)"));
 
-        QList<Step> steps = plan(profile, first && hasAltCode);
+        QList<Step> steps = plan(profile, first && hasAltCode, begun == OldCodesKept);
         refuseCodesHeldTwice(steps, codesOf(profile));
         int j = 0;
         int unsaved = 0;
@@ -223,6 +239,8 @@ public:
         if (!profile.CLOSE() && failure.isEmpty())
             failure = QStringLiteral("Die Tabelle konnte nicht geschlossen werden (") + profile.STATUS()
                       + QStringLiteral(").");
+        if (failure.isEmpty() && first && !noteConversion(name, NotBegun))
+            failure = m_journalFailure;
         return failure;
     }
 
@@ -231,14 +249,37 @@ public:
     const QStringList &collisions() const { return m_collisions; }
 
 private:
-    bool findObject(maker::MYSERVER &profile, bool byOldCode, const QString &key)
+    // Notes in UPDATE.INI how far the conversion of `table` got (NotBegun: it is done); false,
+    // with m_journalFailure saying why, when that could not be written.
+    bool noteConversion(const QString &table, ConversionStage stage)
+    {
+        const QString value = stage == NotBegun ? QString() : QString::number(stage);
+        if (!m_journal || m_journal->WriteString(conversionSection, table, value))
+            return true;
+        m_journalFailure = QStringLiteral("UPDATE.INI lässt sich nicht schreiben (") + m_journal->lastError()
+                           + QStringLiteral("), und ohne diesen Vermerk ließe sich eine unterbrochene Umschlüsselung "
+                                            "nicht fortsetzen.");
+        return false;
+    }
+
+    // `resumed`: a run that was stopped may already have appended master objects whose codes
+    // the conversion table does not name; they are the records with that code and no old code.
+    bool findObject(maker::MYSERVER &profile, bool byOldCode, bool resumed, const QString &key)
     {
         if (!byOldCode)
             return seekWhole(profile, codeNr, codeNr, key);
-        if (!seekWhole(m_conversion, QStringLiteral("CODE_MOR"), QStringLiteral("CODE_MOR"), key))
+        if (seekWhole(m_conversion, QStringLiteral("CODE_MOR"), QStringLiteral("CODE_MOR"), key)) {
+            const QString oldCode = m_conversion.FIELDGETTRIM(QStringLiteral("CODE_14")).trimmed().toUpper();
+            if (!oldCode.isEmpty() && seekWhole(profile, QStringLiteral("alt_code"), altCode, oldCode))
+                return true;
+        }
+        if (!resumed || !seekWhole(profile, codeNr, codeNr, key))
             return false;
-        const QString oldCode = m_conversion.FIELDGETTRIM(QStringLiteral("CODE_14")).trimmed().toUpper();
-        return !oldCode.isEmpty() && seekWhole(profile, QStringLiteral("alt_code"), altCode, oldCode);
+        for (; !profile.ISEOF() && profile.FIELDGETTRIM(codeNr).toUpper() == key; profile.SKIP()) {
+            if (profile.FIELDGETTRIM(altCode).isEmpty())
+                return true;
+        }
+        return false;
     }
 
     // Where one master object goes in the profile: the record found for it (0: it is
@@ -257,14 +298,14 @@ private:
     // Finds every master object's record before anything is written, so that each lookup
     // sees the profile as it was: codes that move on in a chain or a swap are found under
     // their old codes whatever the order of the master's records.
-    QList<Step> plan(maker::MYSERVER &profile, bool byOldCode)
+    QList<Step> plan(maker::MYSERVER &profile, bool byOldCode, bool resumed)
     {
         QList<Step> steps;
         for (m_master.GOTOP(); !m_master.ISEOF(); m_master.SKIP()) {
             Step step;
             step.masterRecord = m_master.RECNO();
             step.code = m_master.FIELDGETTRIM(codeNr).toUpper();
-            if (findObject(profile, byOldCode, step.code)) {
+            if (findObject(profile, byOldCode, resumed, step.code)) {
                 step.record = profile.RECNO();
                 step.copyAll = !profile.FIELDGET(QStringLiteral("USERMOD")).toBool();
             }
@@ -346,6 +387,8 @@ private:
     maker::MYSERVER &m_master;
     DBCODEUPDATE &m_conversion;
     UpdateProgress &m_progress;
+    maker::IniFileSpec *m_journal;
+    QString m_journalFailure;
     maker::Structure m_structure;
     QStringList m_collisions;
 };
@@ -391,7 +434,7 @@ QStringList ProfileUpdateResult::lines() const
     return result;
 }
 
-ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList &onlyTables)
+ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList &onlyTables, maker::IniFileSpec *journal)
 {
     ProfileUpdateResult result;
     maker::MYSERVER master(QStringLiteral("BRNT"), true, true);
@@ -420,7 +463,7 @@ ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList 
 
     if (profileCount > 0) {
         progress.SHOW();
-        ProfileMerge merge(master, conversion, progress);
+        ProfileMerge merge(master, conversion, progress, journal);
         int i = 0;
         for (profiles.GOTOP(); !profiles.ISEOF(); profiles.SKIP()) {
             const QString name = profiles.FIELDGETTRIM(QStringLiteral("PNAME")).trimmed();
@@ -456,7 +499,7 @@ ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::un
     ProfileUpdateResult result;
     {
         const std::unique_ptr<UpdateProgress> progress = makeProgress();
-        result = UPDATEOBJEKTDBS(*progress, onlyTables);
+        result = UPDATEOBJEKTDBS(*progress, onlyTables, &pending);
     }
     if (result.complete()) {
         QFile::remove(marker);

@@ -8,6 +8,10 @@
 #include <functional>
 #include <memory>
 
+namespace maker {
+class IniFileSpec;
+}
+
 namespace catalog {
 
 // What the profile update shows while it runs: the progress dialog, or a test's recorder.
@@ -87,8 +91,12 @@ struct ProfileUpdateResult
 // A restructured table is built under a temporary name and replaces the profile's files only
 // once every record is in it; the old files stay as <name>.BAK and <name>.BA1.
 // A profile whose table is open elsewhere is left as it is. With `onlyTables`, only the
-// profiles whose DATEI is among them (any case) are merged.
-ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList &onlyTables = {});
+// profiles whose DATEI is among them (any case) are merged. In `journal` (UPDATE.INI) the
+// conversion of an older-numbering profile is noted from its start to its end, so that a run
+// stopped half-way (killed, or a write that failed) is taken up as a conversion again: the
+// old codes already kept in ALT_CODE stay, and the objects it appended are found again.
+ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList &onlyTables = {},
+                                    maker::IniFileSpec *journal = nullptr);
 
 // When UPDATE.INI lies in the work directory (a program update was installed): runs the
 // merge with the progress display `makeProgress` gives and writes REORG.TXT so that the next

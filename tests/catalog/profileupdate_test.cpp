@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using maker::MYSERVER;
 using maker::Structure;
 
@@ -123,6 +125,19 @@ protected:
                 values << (table.FIELDPOS(field) == 0 ? QString("-") : table.FIELDGET(field).toString().trimmed());
             rows << values.join('|');
         }
+        return rows;
+    }
+
+    // "code typus old-code" of every record in record order.
+    QStringList codes(const QString &table)
+    {
+        MYSERVER profile(m_dbk + table);
+        profile.SETORDER(0);
+        QStringList rows;
+        for (profile.GOTOP(); !profile.ISEOF(); profile.SKIP())
+            rows << (profile.FIELDGETTRIM("CODE_NR") + ' ' + profile.FIELDGETTRIM("TYPUS") + ' '
+                     + profile.FIELDGETTRIM("ALT_CODE"))
+                        .trimmed();
         return rows;
     }
 
@@ -465,18 +480,6 @@ void PrintTo(const RenumberingCase &c, std::ostream *out)
 
 class RenumberingTest : public ProfileUpdateTest, public ::testing::WithParamInterface<RenumberingCase>
 {
-protected:
-    QStringList codes(const QString &table)
-    {
-        MYSERVER profile(m_dbk + table);
-        profile.SETORDER(0);
-        QStringList rows;
-        for (profile.GOTOP(); !profile.ISEOF(); profile.SKIP())
-            rows << (profile.FIELDGETTRIM("CODE_NR") + ' ' + profile.FIELDGETTRIM("TYPUS") + ' '
-                     + profile.FIELDGETTRIM("ALT_CODE"))
-                        .trimmed();
-        return rows;
-    }
 };
 
 const QList<Object> chainOfTwoMaster{{"1100", "neu-Wohnen"}, {"1300", "neu-Friedhof"}};
@@ -537,3 +540,53 @@ TEST_P(RenumberingTest, CodesCollideOnlyWhenTheyWouldBeHeldTwiceAfterTheUpdate)
 
 INSTANTIATE_TEST_SUITE_P(Renumbering, RenumberingTest, ::testing::ValuesIn(renumberingCases),
                          [](const ::testing::TestParamInfo<RenumberingCase> &row) { return std::string(row.param.name); });
+
+namespace {
+
+// The progress display of a run that is killed just before the master's object `killAt` is
+// written into the profile.
+class KillingProgress : public RecordingProgress
+{
+public:
+    KillingProgress(QStringList &calls, int killAt) : RecordingProgress(calls), m_killAt(killAt) {}
+    bool UPDATEBARSATZ(int n) override
+    {
+        if (n == m_killAt)
+            std::raise(SIGKILL);
+        return RecordingProgress::UPDATEBARSATZ(n);
+    }
+
+private:
+    int m_killAt;
+};
+
+class KilledConversionTest : public ProfileUpdateTest, public ::testing::WithParamInterface<int>
+{
+};
+
+} // namespace
+
+// An append and a swap into a profile of the older numbering, killed before each of the
+// master's objects in turn: the next start finishes the conversion as if nothing had happened.
+TEST_P(KilledConversionTest, AConversionKilledHalfWayIsFinishedAtTheNextStart)
+{
+    const int killAt = GetParam();
+    Structure withoutAltCode = master;
+    withoutAltCode.removeAt(3);
+    // The new object comes first, so a run killed later has appended it already.
+    writeTable("BRNT", master, {{"1300", "neu-C"}, {"1100", "neu-A"}, {"1200", "neu-B"}});
+    writeTable("BRNT0001", withoutAltCode, {{"1100", "alt-B"}, {"1200", "alt-A"}});
+    addProfile(1, "Standard", "BRNT0001");
+    writeCodeConversion({{"1100", "1200"}, {"1200", "1100"}});
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+
+    EXPECT_EXIT(catalog::updateProfilesAfterProgramUpdate(
+                    [this, killAt] { return std::make_unique<KillingProgress>(m_calls, killAt); }),
+                ::testing::KilledBySignal(SIGKILL), "");
+    ASSERT_TRUE(QFile::exists(m_dbk + "UPDATE.INI"));
+    EXPECT_EQ(lines(update()), "");
+    EXPECT_EQ(lines(codes("BRNT0001")), lines({"1200 neu-B 1100", "1100 neu-A 1200", "1300 neu-C"}));
+    EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BeforeEachObject, KilledConversionTest, ::testing::Values(1, 2, 3));
