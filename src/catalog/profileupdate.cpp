@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdio>
@@ -340,12 +341,12 @@ private:
                 if (!steps[s].refused && steps[s].record != 0 && steps[s].copyAll)
                     giver.insert(steps[s].record, s);
             }
-            QHash<QString, bool> kept;             // codes a record keeps
+            QSet<QString> kept;                        // codes a record keeps
             QHash<QString, QList<qsizetype>> arriving; // steps bringing a code to another record
             for (auto record = codes.cbegin(); record != codes.cend(); ++record) {
                 const auto given = giver.constFind(record.key());
                 if (given == giver.cend() || steps[*given].code == record.value())
-                    kept.insert(record.value(), true);
+                    kept.insert(record.value());
                 else
                     arriving[steps[*given].code].append(*given);
             }

@@ -11,6 +11,7 @@
 #include "ui/standardshellmenu.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTableView>
@@ -225,10 +226,19 @@ protected:
         QAbstractItemModel *rows = m_view->browseView()->model();
         ASSERT_TRUE(rows->setData(rows->index(0, m_view->SERVER()->FIELDPOS("TYPUS") - 1), text));
     }
+    // The way of this test, and what the event loop then does.
+    void leaveTheRow()
+    {
+        GetParam().leave(*m_view);
+        QCoreApplication::processEvents();
+    }
     void expectStillOnTheFirstRow()
     {
         EXPECT_EQ(m_view->SERVER()->RECNO(), 1u);
         EXPECT_EQ(m_view->browseView()->currentIndex().row(), 0);
+        const QModelIndexList selected = m_view->browseView()->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected[0].row(), 0);
     }
 
     QPointer<WDTAFESTSETZ> m_view;
@@ -248,7 +258,7 @@ TEST_P(LeavingAGridRowTest, WritesOnlyARecordNoOtherProgramHoldsOrChanged)
     ASSERT_NO_FATAL_FAILURE(editFirstRow("im Raster geändert"));
 
     m_boxes.script({MessageResult::Cancel});
-    GetParam().leave(*m_view);
+    leaveTheRow();
     ASSERT_EQ(m_boxes.boxes().size(), 1);
     EXPECT_EQ(m_boxes.boxes()[0].caption, "Änderungen speichern");
     EXPECT_EQ(m_boxes.boxes()[0].text, "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!");
@@ -266,7 +276,7 @@ TEST_P(LeavingAGridRowTest, WritesOnlyARecordNoOtherProgramHoldsOrChanged)
     ASSERT_TRUE(other.waitForFinished(10000));
     ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
     m_boxes.script({MessageResult::Yes});
-    GetParam().leave(*m_view);
+    leaveTheRow();
     ASSERT_EQ(m_boxes.boxes().size(), 2);
     EXPECT_EQ(m_boxes.boxes()[1].text,
               "Das Objekt 01000 wurde inzwischen in einem anderen Programm geändert.\r\nIch habe Ihre Änderungen nicht "
@@ -280,7 +290,7 @@ TEST_P(LeavingAGridRowTest, WritesOnlyARecordNoOtherProgramHoldsOrChanged)
 
     // With no one in the way the same move writes and leaves the row.
     ASSERT_NO_FATAL_FAILURE(editFirstRow("zweiter Versuch"));
-    GetParam().leave(*m_view);
+    leaveTheRow();
     EXPECT_EQ(m_boxes.boxes().size(), 2);
     EXPECT_EQ(stored("01000"), "zweiter Versuch");
     EXPECT_EQ(m_view->SERVER()->RECNO(), 2u);

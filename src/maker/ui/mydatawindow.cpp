@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 
 namespace maker {
 
@@ -118,8 +119,12 @@ void MYDATAWINDOW::rowChosen(int row)
     if (m_selecting || !m_server || !m_model)
         return;
     const quint32 recno = m_model->recordOfRow(row);
-    if (recno != 0 && recno != m_server->RECNO() && (!mayLeaveRecord() || !m_server->GOTO(recno)))
+    if (recno != 0 && recno != m_server->RECNO() && (!mayLeaveRecord() || !m_server->GOTO(recno))) {
         selectCurrentRow();
+        // A click selects the row it hit after making it current: the selection goes back
+        // once the click has been handled.
+        QTimer::singleShot(0, this, [this] { selectCurrentRow(); });
+    }
 }
 
 void MYDATAWINDOW::VIEWAS(View view)
