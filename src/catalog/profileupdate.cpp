@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +20,12 @@ namespace {
 
 const QString altCode = QStringLiteral("ALT_CODE");
 const QString codeNr = QStringLiteral("CODE_NR");
+
+// How far the conversion of an older-numbering profile got, as UPDATE.INI notes it under
+// its table's name: a run killed half-way leaves the table with ALT_CODE, and only this tells
+// the next start that the table is still to be converted, not matched by its codes.
+const QString conversionSection = QStringLiteral("Umschluesselung");
+enum ConversionStage { NotBegun = 0, KeepingOldCodes = 1, OldCodesKept = 2 };
 
 QString inWorkDirectory(const QString &name)
 {
@@ -147,8 +155,10 @@ bool restructure(maker::MYSERVER &held, const QString &name, const maker::Struct
 class ProfileMerge
 {
 public:
-    ProfileMerge(maker::MYSERVER &master, DBCODEUPDATE &conversion, UpdateProgress &progress)
-        : m_master(master), m_conversion(conversion), m_progress(progress), m_structure(master.DBSTRUCT())
+    ProfileMerge(maker::MYSERVER &master, DBCODEUPDATE &conversion, UpdateProgress &progress,
+                 maker::IniFileSpec *journal)
+        : m_master(master), m_conversion(conversion), m_progress(progress), m_journal(journal),
+          m_structure(master.DBSTRUCT())
     {
     }
 
@@ -161,10 +171,13 @@ public:
         auto table = std::make_unique<maker::MYSERVER>(name, false);
         if (!table->USED())
             return openFailure(*table, name);
-        const bool first = !hasField(*table, altCode);
+        const int begun = m_journal ? m_journal->GetInt(conversionSection, name) : NotBegun;
+        const bool first = !hasField(*table, altCode) || begun != NotBegun;
         if (first && !m_conversion.USED())
             return QStringLiteral("Die Tabelle hat noch die alten Schlüsselnummern, und die "
                                   "Umschlüsselungstabelle BR_CODE.DBF fehlt.");
+        if (first && begun == NotBegun && !noteConversion(name, KeepingOldCodes))
+            return m_journalFailure;
         maker::Structure newFields = maker::MYSERVER::GETNEWFIELDS(m_structure, table->DBSTRUCT());
         const maker::Structure own = maker::MYSERVER::GETNEWFIELDS(table->DBSTRUCT(), m_structure);
         if (!newFields.isEmpty()) {
@@ -188,23 +201,36 @@ public:
         maker::MYSERVER &profile = *table;
         profile.SUSPENDNOTIFICATION();
         const bool hasAltCode = hasField(profile, altCode);
-        if (first && hasAltCode) {
+        if (first && hasAltCode && begun != OldCodesKept) {
+            // A record whose ALT_CODE is set kept its old code in a run that was stopped.
             for (profile.SETORDER(0), profile.GOTOP(); !profile.ISEOF(); profile.SKIP()) {
+                if (!profile.FIELDGETTRIM(altCode).isEmpty())
+                    continue;
                 if (!profile.FIELDPUT(altCode, profile.FIELDGET(codeNr)) || !profile.SAVERECORD())
                     return QStringLiteral("Die alten Schlüsselnummern konnten nicht in ALT_CODE gesichert werden (")
                            + profile.STATUS() + QStringLiteral(").");
             }
+            if (!noteConversion(name, OldCodesKept))
+                return m_journalFailure;
         }
         profile.CREATEORDER(codeNr, {}, QStringLiteral("UPPER(CODE_NR)"));
         if (hasAltCode)
             profile.CREATEORDER(QStringLiteral("alt_code"), {}, QStringLiteral("upper(ALT_CODE)"));
 
+        QList<Step> steps = plan(profile, first && hasAltCode, begun == OldCodesKept);
+        refuseCodesHeldTwice(steps, codesOf(profile));
         int j = 0;
         int unsaved = 0;
-        for (m_master.GOTOP(); !m_master.ISEOF(); m_master.SKIP()) {
+        for (const Step &step : std::as_const(steps)) {
+            if (!m_master.GOTO(step.masterRecord)) {
+                ++unsaved;
+                continue;
+            }
             m_progress.setSATZ(m_master.FIELDGETTRIM(QStringLiteral("TYPUS")));
             m_progress.UPDATEBARSATZ(++j);
-            if (!mergeObject(profile, first && hasAltCode, newFields))
+            if (step.refused)
+                m_collisions.append(step.code);
+            else if (!writeObject(profile, step, newFields))
                 ++unsaved;
         }
         if (unsaved > 0 && failure.isEmpty())
@@ -214,82 +240,156 @@ public:
         if (!profile.CLOSE() && failure.isEmpty())
             failure = QStringLiteral("Die Tabelle konnte nicht geschlossen werden (") + profile.STATUS()
                       + QStringLiteral(").");
+        if (failure.isEmpty() && first && !noteConversion(name, NotBegun))
+            failure = m_journalFailure;
         return failure;
     }
 
-    // The master codes the last merge did not append because the profile has an object of
-    // that code of its own (a table of the older numbering only).
+    // The master codes the last merge did not take over because, once merged, another record
+    // of the profile would still hold them.
     const QStringList &collisions() const { return m_collisions; }
 
 private:
-    bool findObject(maker::MYSERVER &profile, bool byOldCode, const QString &key)
+    // Notes in UPDATE.INI how far the conversion of `table` got (NotBegun: it is done); false,
+    // with m_journalFailure saying why, when that could not be written.
+    bool noteConversion(const QString &table, ConversionStage stage)
+    {
+        const QString value = stage == NotBegun ? QString() : QString::number(stage);
+        if (!m_journal || m_journal->WriteString(conversionSection, table, value))
+            return true;
+        m_journalFailure = QStringLiteral("UPDATE.INI lässt sich nicht schreiben (") + m_journal->lastError()
+                           + QStringLiteral("), und ohne diesen Vermerk ließe sich eine unterbrochene Umschlüsselung "
+                                            "nicht fortsetzen.");
+        return false;
+    }
+
+    // `resumed`: a run that was stopped may already have appended master objects whose codes
+    // the conversion table does not name; they are the records with that code and no old code.
+    bool findObject(maker::MYSERVER &profile, bool byOldCode, bool resumed, const QString &key)
     {
         if (!byOldCode)
             return seekWhole(profile, codeNr, codeNr, key);
-        if (!seekWhole(m_conversion, QStringLiteral("CODE_MOR"), QStringLiteral("CODE_MOR"), key))
-            return false;
-        const QString oldCode = m_conversion.FIELDGETTRIM(QStringLiteral("CODE_14")).trimmed().toUpper();
-        return !oldCode.isEmpty() && seekWhole(profile, QStringLiteral("alt_code"), altCode, oldCode);
-    }
-
-    // Whether a record other than record `own` (0: none) has the code `key`; moves the table
-    // and leaves it in the order CODE_NR.
-    static bool codeTaken(maker::MYSERVER &profile, const QString &key, quint32 own)
-    {
-        if (!seekWhole(profile, codeNr, codeNr, key))
+        if (seekWhole(m_conversion, QStringLiteral("CODE_MOR"), QStringLiteral("CODE_MOR"), key)) {
+            const QString oldCode = m_conversion.FIELDGETTRIM(QStringLiteral("CODE_14")).trimmed().toUpper();
+            if (!oldCode.isEmpty() && seekWhole(profile, QStringLiteral("alt_code"), altCode, oldCode))
+                return true;
+        }
+        if (!resumed || !seekWhole(profile, codeNr, codeNr, key))
             return false;
         for (; !profile.ISEOF() && profile.FIELDGETTRIM(codeNr).toUpper() == key; profile.SKIP()) {
-            if (profile.RECNO() != own)
+            if (profile.FIELDGETTRIM(altCode).isEmpty())
                 return true;
         }
         return false;
     }
 
-    // False when the object could not be written (an append that failed leaves every other
-    // record as it was). Codes are unique in a table: a master object whose code another
-    // record holds is neither appended nor given to the object found for it by its old code
-    // (re-coding it would leave two records with one code); it is named among the collisions
-    // and the profile's records stay as they are.
-    bool mergeObject(maker::MYSERVER &profile, bool byOldCode, const maker::Structure &newFields)
+    // Where one master object goes in the profile: the record found for it (0: it is
+    // appended), whether that record takes every master value (else only the fields new to the
+    // table), the code it brings, and whether it was refused because that code would be held
+    // twice.
+    struct Step
     {
-        const QString key = m_master.FIELDGETTRIM(codeNr).toUpper();
+        quint32 masterRecord = 0;
+        quint32 record = 0;
         bool copyAll = true;
-        if (findObject(profile, byOldCode, key)) {
-            copyAll = !profile.FIELDGET(QStringLiteral("USERMOD")).toBool();
-            const quint32 found = profile.RECNO();
-            if (copyAll && profile.FIELDGETTRIM(codeNr).toUpper() != key) {
-                if (codeTaken(profile, key, found)) {
-                    m_collisions.append(key);
-                    return true;
-                }
-                if (!profile.GOTO(found))
-                    return false;
+        QString code;
+        bool refused = false;
+    };
+
+    // Finds every master object's record before anything is written, so that each lookup
+    // sees the profile as it was: codes that move on in a chain or a swap are found under
+    // their old codes whatever the order of the master's records.
+    QList<Step> plan(maker::MYSERVER &profile, bool byOldCode, bool resumed)
+    {
+        QList<Step> steps;
+        for (m_master.GOTOP(); !m_master.ISEOF(); m_master.SKIP()) {
+            Step step;
+            step.masterRecord = m_master.RECNO();
+            step.code = m_master.FIELDGETTRIM(codeNr).toUpper();
+            if (findObject(profile, byOldCode, resumed, step.code)) {
+                step.record = profile.RECNO();
+                step.copyAll = !profile.FIELDGET(QStringLiteral("USERMOD")).toBool();
             }
-        } else if (codeTaken(profile, key, 0)) {
-            m_collisions.append(key);
-            return true;
-        } else if (!profile.APPEND()) {
-            return false;
+            steps.append(step);
         }
+        return steps;
+    }
+
+    // The trimmed, upper-cased code of every record of the profile, by record number.
+    static QHash<quint32, QString> codesOf(maker::MYSERVER &profile)
+    {
+        QHash<quint32, QString> codes;
+        profile.SETORDER(0);
+        for (profile.GOTOP(); !profile.ISEOF(); profile.SKIP())
+            codes.insert(profile.RECNO(), profile.FIELDGETTRIM(codeNr).toUpper());
+        return codes;
+    }
+
+    // Codes are unique in a table, judged on the table as the update leaves it: a code is
+    // taken only by a record that keeps it. Every step that would bring a code to a second
+    // record is refused; among steps that all bring the same free code, the first in the
+    // master's order goes through. A refused step leaves its record on its old code, which
+    // may in turn refuse a step that counted on that code becoming free, so this repeats
+    // until nothing more is refused.
+    static void refuseCodesHeldTwice(QList<Step> &steps, const QHash<quint32, QString> &codes)
+    {
+        for (bool refusedMore = true; refusedMore;) {
+            refusedMore = false;
+            // The step that gives a record its code at the end: the last one writing all of it.
+            QHash<quint32, qsizetype> giver;
+            for (qsizetype s = 0; s < steps.size(); ++s) {
+                if (!steps[s].refused && steps[s].record != 0 && steps[s].copyAll)
+                    giver.insert(steps[s].record, s);
+            }
+            QSet<QString> kept;                        // codes a record keeps
+            QHash<QString, QList<qsizetype>> arriving; // steps bringing a code to another record
+            for (auto record = codes.cbegin(); record != codes.cend(); ++record) {
+                const auto given = giver.constFind(record.key());
+                if (given == giver.cend() || steps[*given].code == record.value())
+                    kept.insert(record.value());
+                else
+                    arriving[steps[*given].code].append(*given);
+            }
+            for (qsizetype s = 0; s < steps.size(); ++s) {
+                if (!steps[s].refused && steps[s].record == 0)
+                    arriving[steps[s].code].append(s);
+            }
+            for (auto code = arriving.begin(); code != arriving.end(); ++code) {
+                QList<qsizetype> &bringers = code.value();
+                std::sort(bringers.begin(), bringers.end());
+                for (qsizetype b = kept.contains(code.key()) ? 0 : 1; b < bringers.size(); ++b) {
+                    steps[bringers[b]].refused = true;
+                    refusedMore = true;
+                }
+            }
+        }
+    }
+
+    // Writes the master's current object into the profile as `step` says; false when it could
+    // not be written (an append that failed leaves every other record as it was).
+    bool writeObject(maker::MYSERVER &profile, const Step &step, const maker::Structure &newFields)
+    {
+        if (step.record != 0 ? !profile.GOTO(step.record) : !profile.APPEND())
+            return false;
         for (int k = 1; k <= m_structure.size(); ++k) {
             const QString field = m_structure.at(k - 1).name;
             const bool isNew = std::any_of(newFields.begin(), newFields.end(), [&](const maker::StructureRow &row) {
                 return row.name.compare(field, Qt::CaseInsensitive) == 0;
             });
-            if ((copyAll || isNew) && hasField(profile, field) && field.trimmed().toUpper() != altCode)
+            if ((step.copyAll || isNew) && hasField(profile, field) && field.trimmed().toUpper() != altCode)
                 profile.FIELDPUT(field, m_master.FIELDGET(k));
         }
         const QString side = QStringLiteral("RSFP1VSZ");
         if (hasField(profile, side) && profile.FIELDGET(side).toDouble() == 0)
             profile.FIELDPUT(side, -1);
-        const bool saved = profile.SAVERECORD();
-        profile.SETORDER(codeNr);
-        return saved;
+        return profile.SAVERECORD();
     }
 
     maker::MYSERVER &m_master;
     DBCODEUPDATE &m_conversion;
     UpdateProgress &m_progress;
+    maker::IniFileSpec *m_journal;
+    QString m_journalFailure;
     maker::Structure m_structure;
     QStringList m_collisions;
 };
@@ -335,7 +435,7 @@ QStringList ProfileUpdateResult::lines() const
     return result;
 }
 
-ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList &onlyTables)
+ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList &onlyTables, maker::IniFileSpec *journal)
 {
     ProfileUpdateResult result;
     maker::MYSERVER master(QStringLiteral("BRNT"), true, true);
@@ -364,7 +464,7 @@ ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList 
 
     if (profileCount > 0) {
         progress.SHOW();
-        ProfileMerge merge(master, conversion, progress);
+        ProfileMerge merge(master, conversion, progress, journal);
         int i = 0;
         for (profiles.GOTOP(); !profiles.ISEOF(); profiles.SKIP()) {
             const QString name = profiles.FIELDGETTRIM(QStringLiteral("PNAME")).trimmed();
@@ -400,7 +500,7 @@ ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::un
     ProfileUpdateResult result;
     {
         const std::unique_ptr<UpdateProgress> progress = makeProgress();
-        result = UPDATEOBJEKTDBS(*progress, onlyTables);
+        result = UPDATEOBJEKTDBS(*progress, onlyTables, &pending);
     }
     if (result.complete()) {
         QFile::remove(marker);

@@ -8,6 +8,10 @@
 #include <functional>
 #include <memory>
 
+namespace maker {
+class IniFileSpec;
+}
+
 namespace catalog {
 
 // What the profile update shows while it runs: the progress dialog, or a test's recorder.
@@ -45,8 +49,8 @@ struct ProfileLeft
     QString reason;
 };
 
-// A master object a profile did not get: another object of the profile holds the master's
-// code (codes are unique in a table).
+// A master object a profile did not get: another object of the profile keeps the master's
+// code after the update (codes are unique in a table).
 struct CodeCollision
 {
     QString name;
@@ -77,16 +81,22 @@ struct ProfileUpdateResult
 // take every master value but ALT_CODE; changed ones take only the fields new to the table;
 // a side RSFP1VSZ of 0 becomes -1. A profile table of the older numbering (no ALT_CODE
 // before the update) keeps each object's old code in ALT_CODE and is matched through the
-// code conversion table; without that table such a profile is left as it is. A master
-// object is appended, or given to the object matched by its old code, only when no other
-// object of the profile holds its code; otherwise the profile stays as it is there and the
-// code is named among the result's collisions.
+// code conversion table; without that table such a profile is left as it is. Every master
+// object's record is found before anything is written, so codes that move on (chains, swaps)
+// convert whatever the order of the master's records. A master object is appended, or given
+// to the object matched by its old code, only when no other object of the profile holds its
+// code once the update is done; otherwise the profile stays as it is there and the code is
+// named among the result's collisions.
 //
 // A restructured table is built under a temporary name and replaces the profile's files only
 // once every record is in it; the old files stay as <name>.BAK and <name>.BA1.
 // A profile whose table is open elsewhere is left as it is. With `onlyTables`, only the
-// profiles whose DATEI is among them (any case) are merged.
-ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList &onlyTables = {});
+// profiles whose DATEI is among them (any case) are merged. In `journal` (UPDATE.INI) the
+// conversion of an older-numbering profile is noted from its start to its end, so that a run
+// stopped half-way (killed, or a write that failed) is taken up as a conversion again: the
+// old codes already kept in ALT_CODE stay, and the objects it appended are found again.
+ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList &onlyTables = {},
+                                    maker::IniFileSpec *journal = nullptr);
 
 // When UPDATE.INI lies in the work directory (a program update was installed): runs the
 // merge with the progress display `makeProgress` gives and writes REORG.TXT so that the next

@@ -64,30 +64,6 @@ void WDTAFESTSETZ::VIEWAS(View view)
     ui::STDDATAWINDOW::VIEWAS(view);
 }
 
-void WDTAFESTSETZ::GOTOP()
-{
-    if (writeUnderLock())
-        ui::STDDATAWINDOW::GOTOP();
-}
-
-void WDTAFESTSETZ::GOBOTTOM()
-{
-    if (writeUnderLock())
-        ui::STDDATAWINDOW::GOBOTTOM();
-}
-
-void WDTAFESTSETZ::SKIPNEXT()
-{
-    if (writeUnderLock())
-        ui::STDDATAWINDOW::SKIPNEXT();
-}
-
-void WDTAFESTSETZ::SKIPPREVIOUS()
-{
-    if (writeUnderLock())
-        ui::STDDATAWINDOW::SKIPPREVIOUS();
-}
-
 void WDTAFESTSETZ::closeEvent(QCloseEvent *event)
 {
     // While another program holds the record's lock the planner may leave without saving.

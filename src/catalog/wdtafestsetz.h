@@ -8,7 +8,8 @@ namespace catalog {
 // The master catalogue table view: a plain table window over BRNT (shared, in its index's
 // first order), caption "Brelvane Morvellian 5 - Objekte vewalten". Pending changes of the
 // current record are written under its lock before the view switches, before every move to
-// another record through the menu and toolbar, and before the window closes, but only while
+// another record (menu, toolbar, arrow key, click or edit on another row of the grid), and
+// before the window closes, but only while
 // no other program has changed the record since it was read (writeRecordChecked). A lock
 // another program holds is reported with the choice to try again or to stay, and on closing
 // also to close without saving (the edits are dropped); a record changed or deleted
@@ -25,10 +26,6 @@ public:
     static WDTAFESTSETZ *open(QWidget *owner);
 
     void VIEWAS(View view) override;
-    Q_INVOKABLE void GOTOP();
-    Q_INVOKABLE void GOBOTTOM();
-    Q_INVOKABLE void SKIPNEXT();
-    Q_INVOKABLE void SKIPPREVIOUS();
 
     // Writes the current record's pending changes under its lock; true when they were
     // written, or dropped because the planner chose to close without saving (offered only
@@ -37,6 +34,8 @@ public:
     bool writeUnderLock(LockRefusal onLock = LockRefusal::OfferRetry);
 
 protected:
+    // Every move to another record, by the menu, the toolbar or in the grid, writes first.
+    bool mayLeaveRecord() override { return writeUnderLock(); }
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -65,7 +65,7 @@ bool ServerTableModel::setData(const QModelIndex &index, const QVariant &value, 
     if (!fieldValueOfText)
         return false;
     const quint32 recno = recordOfRow(index.row());
-    if (m_server->RECNO() != recno && !m_server->GOTO(recno))
+    if (m_server->RECNO() != recno && ((m_mayLeaveRecord && !m_mayLeaveRecord()) || !m_server->GOTO(recno)))
         return false;
     return m_server->FIELDPUT(index.column() + 1, *fieldValueOfText);
 }

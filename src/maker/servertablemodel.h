@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QVariantList>
 
+#include <functional>
+
 namespace maker {
 
 // The records of a table server as a table: one row per record in the server's
@@ -22,7 +24,8 @@ namespace maker {
 // model empty.
 //
 // Cells can be edited: the server moves to the row's record and the value goes into that
-// record (FIELDPUT), text that is no value of the field's type is refused.
+// record (FIELDPUT), text that is no value of the field's type is refused. A move to another
+// record asks the leave check first; when it says no, the edit is refused.
 class ServerTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -46,6 +49,9 @@ public:
     // Gathers the rows afresh (one reset).
     void reload();
 
+    // Asked before an edit moves the server to another record (see MYDATAWINDOW::mayLeaveRecord).
+    void setLeaveCheck(std::function<bool()> check) { m_mayLeaveRecord = std::move(check); }
+
 private:
     void serverNotified(Notification kind, const QString &detail);
     QVariantList currentValues(int fieldCount);
@@ -56,6 +62,7 @@ private:
     QList<quint32> m_records;
     QList<QVariantList> m_values;
     QHash<quint32, int> m_rowOf;
+    std::function<bool()> m_mayLeaveRecord;
 };
 
 } // namespace maker

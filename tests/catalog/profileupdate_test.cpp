@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using maker::MYSERVER;
 using maker::Structure;
 
@@ -85,7 +87,7 @@ protected:
     }
 
     // The code conversion table BR_CODE with its pairs (master code, code of the older numbering).
-    void writeCodeConversion(std::initializer_list<std::pair<const char *, const char *>> pairs)
+    void writeCodeConversion(const QList<std::pair<const char *, const char *>> &pairs)
     {
         ASSERT_TRUE(MYSERVER::CREATE(m_dbk + "BR_CODE.DBF", {{"CODE_MOR", "C", 20, 0}, {"CODE_14", "C", 20, 0}}));
         MYSERVER codes(m_dbk + "BR_CODE.DBF");
@@ -123,6 +125,19 @@ protected:
                 values << (table.FIELDPOS(field) == 0 ? QString("-") : table.FIELDGET(field).toString().trimmed());
             rows << values.join('|');
         }
+        return rows;
+    }
+
+    // "code typus old-code" of every record in record order.
+    QStringList codes(const QString &table)
+    {
+        MYSERVER profile(m_dbk + table);
+        profile.SETORDER(0);
+        QStringList rows;
+        for (profile.GOTOP(); !profile.ISEOF(); profile.SKIP())
+            rows << (profile.FIELDGETTRIM("CODE_NR") + ' ' + profile.FIELDGETTRIM("TYPUS") + ' '
+                     + profile.FIELDGETTRIM("ALT_CODE"))
+                        .trimmed();
         return rows;
     }
 
@@ -442,3 +457,136 @@ TEST_F(ProfileUpdateTest, NothingAnotherProgramWritesIsLostWhileAProfileTableIsR
     for (int n = 1; n <= committed; ++n)
         EXPECT_TRUE(keys.contains(QString("P%1").arg(n, 6, 10, QChar('0')))) << "record " << n << " of " << committed;
 }
+
+namespace {
+
+// A profile of the older numbering (no ALT_CODE) meeting a renumbering: what each of its
+// objects holds afterwards ("code typus alt-code", in record order) and which master codes
+// were refused, whatever the order of the master's records.
+struct RenumberingCase
+{
+    const char *name;
+    QList<Object> master;
+    QList<Object> profile;
+    QList<std::pair<const char *, const char *>> conversion; // master code, code of the older numbering
+    QStringList expected;
+    QStringList refused;
+};
+
+void PrintTo(const RenumberingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class RenumberingTest : public ProfileUpdateTest, public ::testing::WithParamInterface<RenumberingCase>
+{
+};
+
+const QList<Object> chainOfTwoMaster{{"1100", "neu-Wohnen"}, {"1300", "neu-Friedhof"}};
+const QList<Object> chainOfTwoProfile{{"0815", "alt-Wohnen"}, {"1100", "alt-Friedhof"}};
+const QStringList chainOfTwoConverted{"1100 neu-Wohnen 0815", "1300 neu-Friedhof 1100"};
+const QList<Object> chainOfThreeMaster{{"1100", "neu-A"}, {"1200", "neu-B"}, {"1300", "neu-C"}};
+const QList<Object> chainOfThreeProfile{{"1000", "alt-A"}, {"1100", "alt-B"}, {"1200", "alt-C"}};
+const QStringList chainOfThreeConverted{"1100 neu-A 1000", "1200 neu-B 1100", "1300 neu-C 1200"};
+
+const RenumberingCase renumberingCases[] = {
+    {"MappedCodeHeldByAnOwnOlderObject", {{"1100", "neu-Wohnen"}}, chainOfTwoProfile, {{"1100", "0815"}},
+     {"0815 alt-Wohnen 0815", "1100 alt-Friedhof 1100"}, {"1100"}},
+    {"ChainOfTwo", chainOfTwoMaster, chainOfTwoProfile, {{"1100", "0815"}, {"1300", "1100"}}, chainOfTwoConverted, {}},
+    {"ChainOfTwoMasterReversed", {chainOfTwoMaster[1], chainOfTwoMaster[0]}, chainOfTwoProfile,
+     {{"1100", "0815"}, {"1300", "1100"}}, chainOfTwoConverted, {}},
+    {"ChainOfThree", chainOfThreeMaster, chainOfThreeProfile, {{"1100", "1000"}, {"1200", "1100"}, {"1300", "1200"}},
+     chainOfThreeConverted, {}},
+    {"ChainOfThreeMasterReversed", {chainOfThreeMaster[2], chainOfThreeMaster[1], chainOfThreeMaster[0]},
+     chainOfThreeProfile, {{"1100", "1000"}, {"1200", "1100"}, {"1300", "1200"}}, chainOfThreeConverted, {}},
+    {"Swap", {{"1100", "neu-A"}, {"1200", "neu-B"}}, {{"1100", "alt-B"}, {"1200", "alt-A"}},
+     {{"1100", "1200"}, {"1200", "1100"}}, {"1200 neu-B 1100", "1100 neu-A 1200"}, {}},
+    // The planner's changed object keeps its code, so the other half of the swap would hold it twice.
+    {"SwapWithAChangedObject", {{"1100", "neu-A"}, {"1200", "neu-B"}}, {{"1100", "alt-B"}, {"1200", "alt-A", true}},
+     {{"1100", "1200"}, {"1200", "1100"}}, {"1100 alt-B 1100", "1200 alt-A 1200"}, {"1200"}},
+    // The end of a chain is held by an own object: that move is refused, so its object keeps its
+    // code, and the move onto that code is refused too.
+    {"ChainEndingOnAnOwnObject", chainOfTwoMaster, {{"0815", "alt-Wohnen"}, {"1100", "alt-Friedhof"}, {"1300", "eigen"}},
+     {{"1100", "0815"}, {"1300", "1100"}}, {"0815 alt-Wohnen 0815", "1100 alt-Friedhof 1100", "1300 eigen 1300"},
+     {"1100", "1300"}},
+    // A master code whose object the conversion table does not name is appended where it is free at the end.
+    {"AppendedOntoACodeThatMovesOn", {{"1100", "neu-Wohnen"}, {"1200", "neu-Gewerbe"}},
+     {{"0815", "alt-Wohnen"}, {"1100", "alt-Misch"}}, {{"1200", "1100"}},
+     {"0815 alt-Wohnen 0815", "1200 neu-Gewerbe 1100", "1100 neu-Wohnen"}, {}},
+};
+
+} // namespace
+
+TEST_P(RenumberingTest, CodesCollideOnlyWhenTheyWouldBeHeldTwiceAfterTheUpdate)
+{
+    const RenumberingCase &c = GetParam();
+    Structure withoutAltCode = master;
+    withoutAltCode.removeAt(3);
+    writeTable("BRNT", master, c.master);
+    writeTable("BRNT0001", withoutAltCode, c.profile);
+    addProfile(1, "Standard", "BRNT0001");
+    writeCodeConversion(c.conversion);
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+
+    const catalog::ProfileUpdateResult result =
+        catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+    EXPECT_TRUE(result.complete());
+    EXPECT_EQ(lines(codes("BRNT0001")), lines(c.expected));
+    QStringList refused;
+    for (const catalog::CodeCollision &collision : result.collisions)
+        refused << collision.code;
+    EXPECT_EQ(lines(refused), lines(c.refused));
+}
+
+INSTANTIATE_TEST_SUITE_P(Renumbering, RenumberingTest, ::testing::ValuesIn(renumberingCases),
+                         [](const ::testing::TestParamInfo<RenumberingCase> &row) { return std::string(row.param.name); });
+
+namespace {
+
+// The progress display of a run that is killed just before the master's object `killAt` is
+// written into the profile.
+class KillingProgress : public RecordingProgress
+{
+public:
+    KillingProgress(QStringList &calls, int killAt) : RecordingProgress(calls), m_killAt(killAt) {}
+    bool UPDATEBARSATZ(int n) override
+    {
+        if (n == m_killAt)
+            std::raise(SIGKILL);
+        return RecordingProgress::UPDATEBARSATZ(n);
+    }
+
+private:
+    int m_killAt;
+};
+
+class KilledConversionTest : public ProfileUpdateTest, public ::testing::WithParamInterface<int>
+{
+};
+
+} // namespace
+
+// An append and a swap into a profile of the older numbering, killed before each of the
+// master's objects in turn: the next start finishes the conversion as if nothing had happened.
+TEST_P(KilledConversionTest, AConversionKilledHalfWayIsFinishedAtTheNextStart)
+{
+    const int killAt = GetParam();
+    Structure withoutAltCode = master;
+    withoutAltCode.removeAt(3);
+    // The new object comes first, so a run killed later has appended it already.
+    writeTable("BRNT", master, {{"1300", "neu-C"}, {"1100", "neu-A"}, {"1200", "neu-B"}});
+    writeTable("BRNT0001", withoutAltCode, {{"1100", "alt-B"}, {"1200", "alt-A"}});
+    addProfile(1, "Standard", "BRNT0001");
+    writeCodeConversion({{"1100", "1200"}, {"1200", "1100"}});
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+
+    EXPECT_EXIT(catalog::updateProfilesAfterProgramUpdate(
+                    [this, killAt] { return std::make_unique<KillingProgress>(m_calls, killAt); }),
+                ::testing::KilledBySignal(SIGKILL), "");
+    ASSERT_TRUE(QFile::exists(m_dbk + "UPDATE.INI"));
+    EXPECT_EQ(lines(update()), "");
+    EXPECT_EQ(lines(codes("BRNT0001")), lines({"1200 neu-B 1100", "1100 neu-A 1200", "1300 neu-C"}));
+    EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BeforeEachObject, KilledConversionTest, ::testing::Values(1, 2, 3));

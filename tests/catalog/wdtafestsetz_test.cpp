@@ -1,6 +1,6 @@
 // The master catalogue table view: edits written under the record's lock on a view switch, a
-// move and the close; a second program holding the lock keeps the window open with the edits,
-// unless the planner closes it without saving.
+// move (menu or grid) and the close; a second program holding the lock keeps the window open
+// with the edits, unless the planner closes it without saving.
 
 #include "catalog/wdtafestsetz.h"
 
@@ -11,8 +11,11 @@
 #include "ui/standardshellmenu.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -182,3 +185,120 @@ TEST_F(MasterTableViewTest, ARecordAnotherProgramChangedIsNotOverwrittenAndCanBe
     EXPECT_EQ(m_boxes.boxes().size(), 2);
     delete view.data();
 }
+
+namespace {
+
+// A way of leaving the grid's current row for its second row.
+struct LeaveRow
+{
+    const char *name;
+    void (*leave)(WDTAFESTSETZ &view);
+};
+
+void PrintTo(const LeaveRow &way, std::ostream *out)
+{
+    *out << way.name;
+}
+
+void arrowDown(WDTAFESTSETZ &view)
+{
+    QTest::keyClick(view.browseView(), Qt::Key_Down);
+}
+
+void clickSecondRow(WDTAFESTSETZ &view)
+{
+    QTableView *grid = view.browseView();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
+}
+
+// What the grid's editor hands over when a cell of another row was edited.
+void editSecondRow(WDTAFESTSETZ &view)
+{
+    QAbstractItemModel *rows = view.browseView()->model();
+    rows->setData(rows->index(1, view.SERVER()->FIELDPOS("TYPUS") - 1), "auf Zeile zwei");
+}
+
+class LeavingAGridRowTest : public MasterTableViewTest, public ::testing::WithParamInterface<LeaveRow>
+{
+protected:
+    void editFirstRow(const QString &text)
+    {
+        QAbstractItemModel *rows = m_view->browseView()->model();
+        ASSERT_TRUE(rows->setData(rows->index(0, m_view->SERVER()->FIELDPOS("TYPUS") - 1), text));
+    }
+    // The way of this test, and what the event loop then does.
+    void leaveTheRow()
+    {
+        GetParam().leave(*m_view);
+        QCoreApplication::processEvents();
+    }
+    void expectStillOnTheFirstRow()
+    {
+        EXPECT_EQ(m_view->SERVER()->RECNO(), 1u);
+        EXPECT_EQ(m_view->browseView()->currentIndex().row(), 0);
+        const QModelIndexList selected = m_view->browseView()->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected[0].row(), 0);
+    }
+
+    QPointer<WDTAFESTSETZ> m_view;
+};
+
+} // namespace
+
+// Every way of leaving a row writes through the same checks as the menu's moves: a lock
+// another program holds and another program's change of the record keep the edits unwritten
+// and the grid on the row, with the same boxes.
+TEST_P(LeavingAGridRowTest, WritesOnlyARecordNoOtherProgramHoldsOrChanged)
+{
+    QProcess holder;
+    ASSERT_NO_FATAL_FAILURE(openTableWhileLockedElsewhere(m_view, holder));
+    m_view->resize(900, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view));
+    ASSERT_NO_FATAL_FAILURE(editFirstRow("im Raster geändert"));
+
+    m_boxes.script({MessageResult::Cancel});
+    leaveTheRow();
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes()[0].caption, "Änderungen speichern");
+    EXPECT_EQ(m_boxes.boxes()[0].text, "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!");
+    EXPECT_EQ(m_boxes.boxes()[0].buttons, platform::MessageButtons::RetryCancel);
+    expectStillOnTheFirstRow();
+    EXPECT_EQ(m_view->SERVER()->FIELDGETTRIM("TYPUS"), "im Raster geändert");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_EQ(stored("01000"), "vorher");
+    EXPECT_EQ(stored("01101"), "vorher");
+
+    // Another program writes the record meanwhile: its value stays; Yes reads it again.
+    QProcess other;
+    other.start(BMV_PEER, {m_install.dbk(), "put", "BRNT", "1", "TYPUS", "vom-anderen-Programm"});
+    ASSERT_TRUE(other.waitForFinished(10000));
+    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    m_boxes.script({MessageResult::Yes});
+    leaveTheRow();
+    ASSERT_EQ(m_boxes.boxes().size(), 2);
+    EXPECT_EQ(m_boxes.boxes()[1].text,
+              "Das Objekt 01000 wurde inzwischen in einem anderen Programm geändert.\r\nIch habe Ihre Änderungen nicht "
+              "gespeichert, damit nichts überschrieben wird.\r\n\r\nSoll ich das Objekt neu laden? Ihre Änderungen "
+              "gehen dabei verloren.");
+    expectStillOnTheFirstRow();
+    EXPECT_EQ(stored("01000"), "vom-anderen-Programm");
+    EXPECT_EQ(m_view->SERVER()->FIELDGETTRIM("TYPUS"), "vom-anderen-Programm");
+    EXPECT_EQ(m_view->browseView()->model()->index(0, m_view->SERVER()->FIELDPOS("TYPUS") - 1).data().toString().trimmed(),
+              "vom-anderen-Programm");
+
+    // With no one in the way the same move writes and leaves the row.
+    ASSERT_NO_FATAL_FAILURE(editFirstRow("zweiter Versuch"));
+    leaveTheRow();
+    EXPECT_EQ(m_boxes.boxes().size(), 2);
+    EXPECT_EQ(stored("01000"), "zweiter Versuch");
+    EXPECT_EQ(m_view->SERVER()->RECNO(), 2u);
+    EXPECT_EQ(m_view->browseView()->currentIndex().row(), 1);
+    delete m_view.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(Grid, LeavingAGridRowTest,
+                         ::testing::Values(LeaveRow{"ArrowKey", arrowDown}, LeaveRow{"Click", clickSecondRow},
+                                           LeaveRow{"EditOnAnotherRow", editSecondRow}),
+                         [](const ::testing::TestParamInfo<LeaveRow> &row) { return std::string(row.param.name); });

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 
 namespace maker {
 
@@ -54,6 +55,7 @@ void MYDATAWINDOW::USE(MYSERVER *server)
     if (server) {
         if (!m_formOnly) {
             m_model = new ServerTableModel(server, this);
+            m_model->setLeaveCheck([this] { return mayLeaveRecord(); });
             m_browse->setModel(m_model);
             m_browse->resizeColumnsToContents();
             connect(m_browse->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -68,19 +70,19 @@ void MYDATAWINDOW::USE(MYSERVER *server)
 
 void MYDATAWINDOW::GOTOP()
 {
-    if (m_server)
+    if (m_server && mayLeaveRecord())
         m_server->GOTOP();
 }
 
 void MYDATAWINDOW::GOBOTTOM()
 {
-    if (m_server)
+    if (m_server && mayLeaveRecord())
         m_server->GOBOTTOM();
 }
 
 void MYDATAWINDOW::SKIPNEXT()
 {
-    if (!m_server)
+    if (!m_server || !mayLeaveRecord())
         return;
     // Standing on the last record, a skip would leave the window on the blank one past it.
     if (m_server->SKIP(1) && m_server->ISEOF())
@@ -89,7 +91,7 @@ void MYDATAWINDOW::SKIPNEXT()
 
 void MYDATAWINDOW::SKIPPREVIOUS()
 {
-    if (m_server)
+    if (m_server && mayLeaveRecord())
         m_server->SKIP(-1);
 }
 
@@ -117,8 +119,12 @@ void MYDATAWINDOW::rowChosen(int row)
     if (m_selecting || !m_server || !m_model)
         return;
     const quint32 recno = m_model->recordOfRow(row);
-    if (recno != 0 && recno != m_server->RECNO() && !m_server->GOTO(recno))
+    if (recno != 0 && recno != m_server->RECNO() && (!mayLeaveRecord() || !m_server->GOTO(recno))) {
         selectCurrentRow();
+        // A click selects the row it hit after making it current: the selection goes back
+        // once the click has been handled.
+        QTimer::singleShot(0, this, [this] { selectCurrentRow(); });
+    }
 }
 
 void MYDATAWINDOW::VIEWAS(View view)

@@ -21,9 +21,10 @@ class ServerTableModel;
 // and a browse view (a grid of the server's records), switched by VIEWAS. Form classes
 // call bindControls() once their controls stand: controls named like fields then show the
 // current record and write changes into it at once (FieldBinder). The grid follows the
-// server's current record, and choosing a row moves the server there. Navigation commands
-// and ENDWINDOW are invokable by name, as menu items call them. The window does not own
-// its server.
+// server's current record, and choosing a row (arrow key, click, an edit on another row)
+// moves the server there. Navigation commands and ENDWINDOW are invokable by name, as menu
+// items call them. Every one of these moves asks mayLeaveRecord() first. The window does
+// not own its server.
 class MYDATAWINDOW : public QMainWindow
 {
     Q_OBJECT
@@ -80,6 +81,10 @@ protected:
     void buildFormFromFields(bool readOnly);
     // A click on a column header of one of the form's list views; SYMLVCLICKED is set.
     virtual void LISTVIEWCOLUMNCLICK(MYLISTVIEW *list, const QString &column);
+    // Asked before the server moves to another record, by the navigation commands and the
+    // grid alike. A window that writes the record itself answers false when it could not,
+    // and the window stays on the record. By default the server's move writes it.
+    virtual bool mayLeaveRecord() { return true; }
 
     void closeEvent(QCloseEvent *event) override;
 
