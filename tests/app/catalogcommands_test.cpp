@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -210,20 +211,56 @@ TEST_F(CatalogCommands, TheExitAsksTheCataloguesSaveQuestionOnceAndItsCancelStop
     }
 }
 
-// The exit writes a row edited in the master table view, as closing the view does.
-TEST_F(CatalogCommands, TheExitWritesTheMasterViewsEditedRow)
+// The exit writes a row edited in the master table view as closing the view does: while
+// another program holds the row's lock, "Abbrechen" stops the exit with the view and its edit
+// as they were, "Ohne Speichern schließen" lets it end without writing.
+TEST_F(CatalogCommands, TheExitWritesTheMasterViewsEditedRowOrStopsWhileItIsLockedElsewhere)
 {
-    app::MYSHELLWINDOW shell;
-    int quits = 0;
-    shell.setQuitHandler([&] { ++quits; });
-    shell.MENUCOMMAND("EXTRASFESTSETZUNGEN");
-    ASSERT_EQ(shell.aChildWindows().size(), 1);
-    maker::MYSERVER *row = shell.aChildWindows().front()->SERVER();
-    ASSERT_TRUE(row->GOTOP());
-    row->FIELDPUT("TYPUS", "nachher");
+    using platform::MessageResult;
+    const struct
+    {
+        bool lockedElsewhere;
+        MessageResult answer;   // to the refused lock
+        bool ends;
+        bool saved;
+    } cases[] = {
+        {false, MessageResult::Ok, true, true},
+        {true, MessageResult::Cancel, false, false},
+        {true, MessageResult::CloseUnsaved, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        platform::RecordingMessageService messages;
+        app::MYSHELLWINDOW shell;
+        int quits = 0;
+        shell.setQuitHandler([&] { ++quits; });
+        shell.MENUCOMMAND("EXTRASFESTSETZUNGEN");
+        ASSERT_EQ(shell.aChildWindows().size(), 1);
+        const QPointer<ui::STDDATAWINDOW> view = shell.aChildWindows().front();
+        ASSERT_TRUE(view->SERVER()->GOTOP());
+        QProcess holder;
+        if (c.lockedElsewhere) {
+            holder.start(LOCKHOLDER, {m_inst.dbk() + "/BRNT.DBF", QString::number(view->SERVER()->RECNO())});
+            ASSERT_TRUE(holder.waitForReadyRead(10000));
+            ASSERT_EQ(holder.readLine().trimmed(), "locked");
+            messages.script({c.answer});
+        }
+        const QString edit = QString("nachher %1").arg(int(c.answer));
+        view->SERVER()->FIELDPUT("TYPUS", edit);
 
-    shell.MENUCOMMAND("AUSIS");
-    EXPECT_EQ(quits, 1);
-    EXPECT_TRUE(m_messages.boxes().isEmpty());
-    EXPECT_EQ(stored(maker::MYSERVER("BRNT", true, true), "01000"), "nachher");
+        shell.MENUCOMMAND("AUSIS");
+        EXPECT_EQ(quits, c.ends ? 1 : 0);
+        EXPECT_EQ(messages.boxes().size(), c.lockedElsewhere ? 1 : 0);
+        EXPECT_EQ(messages.unscripted(), 0);
+        if (c.lockedElsewhere) {
+            holder.closeWriteChannel();
+            ASSERT_TRUE(holder.waitForFinished(10000));
+        }
+        EXPECT_EQ(stored(maker::MYSERVER("BRNT", true, true), "01000") == edit, c.saved);
+        if (!c.ends) {
+            ASSERT_TRUE(view);
+            EXPECT_TRUE(view->SERVER()->CHANGED());
+            view->SERVER()->REFRESH();
+        }
+    }
 }
