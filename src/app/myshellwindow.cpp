@@ -15,6 +15,7 @@
 #include "app/shellmenu.h"
 
 #include "maker/registry.h"
+#include "maker/ui/mydatawindow.h"
 #include "maker/system.h"
 #include "platform/messageservice.h"
 #include "resources/images.h"
@@ -22,6 +23,7 @@
 #include "ui/stddatawindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -458,6 +460,10 @@ bool MYSHELLWINDOW::QUERYCLOSE()
         if (platform::messageService().showMessage(question) != platform::MessageResult::Yes)
             return false;
     }
+    // Every window of the program settles its edits before any of them closes, so that a
+    // "cancel" in one question stops the whole exit with everything as it was.
+    if (!offerPendingEdits() || !closeOtherWindows())
+        return false;
     // The project chooser closes only once the program is sure to end: a "no" above leaves it
     // open as it was.
     closeProjectChooser();
@@ -473,6 +479,42 @@ bool MYSHELLWINDOW::QUERYCLOSE()
     }
 
     quitAcadOnExit(this);
+    return true;
+}
+
+bool MYSHELLWINDOW::offerPendingEdits()
+{
+    // The windows and everything in them: the shell's table windows, the catalogue windows
+    // it owns, and the windows without an owner (the balance windows the CAD side asks for).
+    // Guarded, as a question lets automation requests in, and they may replace a window.
+    QList<QPointer<maker::MYDATAWINDOW>> windows;
+    const auto add = [&windows](maker::MYDATAWINDOW *window) {
+        if (!windows.contains(window))
+            windows.append(window);
+    };
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *dataWindow = qobject_cast<maker::MYDATAWINDOW *>(window))
+            add(dataWindow);
+        for (maker::MYDATAWINDOW *inner : window->findChildren<maker::MYDATAWINDOW *>())
+            add(inner);
+    }
+    for (const QPointer<maker::MYDATAWINDOW> &window : std::as_const(windows))
+        if (window && !window->offerPendingEdits())
+            return false;
+    return true;
+}
+
+bool MYSHELLWINDOW::closeOtherWindows()
+{
+    // Closed here rather than left to the end of the event loop, which would ask them once
+    // more after the shell has gone, and run on without it when one of them stays open.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible())
+            windows.append(window);
+    for (const QPointer<QWidget> &window : std::as_const(windows))
+        if (window && window->isVisible() && !window->close())
+            return false;
     return true;
 }
 

@@ -133,8 +133,10 @@ public:
     // The file dialog FILEOPEN asks with (Qt's; tests answer with their own).
     void setFileDialog(ui::FileDialog dialog) { m_fileDialog = std::move(dialog); }
 
-    // The close check: exit confirmation, then the project explorer (or load dialog) closed,
-    // window geometry, whether AutoCAD is to be quit too. True lets the window close.
+    // The close check: exit confirmation, then every window's pending edits offered (a cancel
+    // stops the exit before anything closed) and the other windows closed, the project
+    // explorer (or load dialog) closed, window geometry, whether AutoCAD is to be quit too.
+    // True lets the window close.
     bool QUERYCLOSE();
     // What the close does once QUERYCLOSE agreed: tell the application object to quit.
     void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
@@ -206,6 +208,10 @@ private:
     // Shows a table window as a child window of the shell, kept among its child windows.
     void addChildWindow(ui::STDDATAWINDOW *window);
     void closeProjectChooser();
+    // The exit's first steps: every data window's pending edits offered, then every other
+    // window closed; false when one of them stays open.
+    bool offerPendingEdits();
+    bool closeOtherWindows();
     void buildMenu();
     void buildToolBar();
     void buildStatusBar();

@@ -32,6 +32,8 @@ public:
     // with OfferRetryOrClose); false when nothing was written (the changes kept, or dropped
     // for the record as another program left it).
     bool writeUnderLock(LockRefusal onLock = LockRefusal::OfferRetry);
+    // The pending changes written as on closing.
+    bool offerPendingEdits() override { return writeUnderLock(LockRefusal::OfferRetryOrClose); }
 
 protected:
     // Every move to another record, by the menu, the toolbar or in the grid, writes first.

@@ -501,6 +501,11 @@ bool WDTAOBJVERW::QUERYCLOSE()
     return result;
 }
 
+bool WDTAOBJVERW::offerPendingEdits()
+{
+    return !m_table->USED() || SAVERECORD();
+}
+
 void WDTAOBJVERW::closeEvent(QCloseEvent *event)
 {
     if (!QUERYCLOSE()) {

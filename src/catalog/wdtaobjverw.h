@@ -198,6 +198,8 @@ public:
     // The close check: the save question, and the companion's pop-up when the window was
     // opened at a code. False keeps the window open.
     bool QUERYCLOSE();
+    // The save question, when the record holds unsaved changes.
+    bool offerPendingEdits() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -352,9 +352,14 @@ int ProjectRequests::SHOWFLBIL(const QString &drawing)
     if (!anyBalanceTable(folder, drawing))
         return 0;
     closeBalanceWindow();
-    if (m_hooks.showBalanceWindow)
-        m_balanceWindow = m_hooks.showBalanceWindow(balance::balanceTableBase(folder, QStringLiteral("FL"), drawing) +
-                                                    QStringLiteral(".DBF"));
+    if (!m_hooks.createBalanceWindow)
+        return 0;
+    m_balanceWindow = m_hooks.createBalanceWindow(balance::balanceTableBase(folder, QStringLiteral("FL"), drawing) +
+                                                  QStringLiteral(".DBF"));
+    // The window may be gone when this returns (a request answered meanwhile replaced it), and
+    // so may this project window: nothing is touched afterwards.
+    if (m_balanceWindow && m_hooks.setBalanceWindowVisible)
+        m_hooks.setBalanceWindowVisible(m_balanceWindow, true);
     return 0;
 }
 

@@ -53,12 +53,14 @@ public:
         // Opens the designation table of the current object profile (a table with CODE_NR and
         // WERT1..WERT3 whose controlling order is the upper-cased code); none: no such table.
         std::function<std::unique_ptr<maker::MYSERVER>()> openDesignationTable;
-        // The windows on a drawing's balances, made and shown by the program's window side:
-        // the balance window on top of the area table <folder>FL_<drawing>.DBF, and the
-        // object explorer of a drawing. None given: the requests show nothing.
-        std::function<QObject *(const QString &areaTable)> showBalanceWindow;
+        // The windows on a drawing's balances, made by the program's window side: the balance
+        // window on top of the area table <folder>FL_<drawing>.DBF (made, not yet shown), and
+        // the object explorer of a drawing (made and shown). None given: the requests show
+        // nothing.
+        std::function<QObject *(const QString &areaTable)> createBalanceWindow;
         std::function<QObject *(const QString &folder, const QString &drawing)> showObjectExplorer;
-        // Hides a balance window (false) or shows it again on top (true).
+        // Hides a balance window (false) or shows it on top (true). Showing may wait for the
+        // planner in a box, while the CAD side's next requests are answered.
         std::function<void(QObject *window, bool visible)> setBalanceWindowVisible;
     };
 
@@ -99,7 +101,8 @@ public:
     QString WRITEDB(const BalanceRecord &record);
     // An empty drawing name gives a message box; otherwise, when at least one of the
     // drawing's three balance tables exists, the window this project window showed before is
-    // closed and a new one is shown and kept (weakly: a window the user closed is forgotten).
+    // closed and a new one is made, kept (weakly: a window the user closed is forgotten) and
+    // only then shown, so that a request answered while its boxes wait reaches it.
     // SHOWFLBIL answers 0 in every case.
     void SHOWOBJLIST(const QString &drawing);
     int SHOWFLBIL(const QString &drawing);

@@ -9,12 +9,17 @@
 #include "catalog/wdtaobjektprofil.h"
 #include "catalog/wdtaobjverw.h"
 #include "core/applicationwindow.h"
+#include "maker/catalogtables.h"
 #include "platform/recordingmessageservice.h"
+#include "projects/explorer/projectexplorer.h"
+#include "projects/pm_db.h"
 #include "support/cadstandin.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -50,6 +55,31 @@ protected:
             if (auto *catalogue = qobject_cast<catalog::WDTAOBJVERW *>(window); catalogue && catalogue->isVisible())
                 return catalogue;
         return nullptr;
+    }
+
+    // The project table the project explorer lists.
+    void createProjectTable() const
+    {
+        ASSERT_TRUE(maker::MYSERVER::CREATE(m_inst.dbk() + "/PROJEKTE.DBF", projects::PM_DB_KF::structure()));
+        maker::MYSERVER table(m_inst.dbk() + "/PROJEKTE.DBF", false);
+        for (const projects::OrderSpec &order : projects::PM_DB_KF::INDEXLIST())
+            ASSERT_TRUE(table.CREATEORDER(order.name, {}, order.keyExpression));
+    }
+    // TYPUS of a code as the file holds it.
+    template <typename Table>
+    static QString stored(Table &&table, const QString &code)
+    {
+        for (table.GOTOP(); !table.ISEOF(); table.SKIP())
+            if (table.FIELDGETTRIM("CODE_NR") == code)
+                return table.FIELDGETTRIM("TYPUS");
+        return "<none>";
+    }
+    static bool anyWindowVisible()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                return true;
+        return false;
     }
 
     testsupport::TempInstallation m_inst;
@@ -125,4 +155,112 @@ TEST_F(CatalogCommands, MasterTableItemOpensAViewEachTimeAndTheProfileItemTheMan
     EXPECT_EQ(manager->currentProfile(), "Standard");
     manager->PBOK();
     EXPECT_TRUE(m_messages.boxes().isEmpty());
+}
+
+// "&Beenden" with an unsaved edit in a catalogue window asks its save question once, before
+// anything closes: "Abbrechen" leaves the shell, the explorer and the catalogue window as they
+// were, the edit still pending; "Ja" and "Nein" end the program with no window left open that
+// the end of the event loop could ask again.
+TEST_F(CatalogCommands, TheExitAsksTheCataloguesSaveQuestionOnceAndItsCancelStopsIt)
+{
+    createProjectTable();
+    const struct
+    {
+        platform::MessageResult answer;
+        bool ends;
+        bool saved;
+    } cases[] = {
+        {platform::MessageResult::Cancel, false, false},
+        {platform::MessageResult::Yes, true, true},
+        {platform::MessageResult::No, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        platform::RecordingMessageService messages;
+        app::MYSHELLWINDOW shell;
+        int quits = 0;
+        shell.setQuitHandler([&] { ++quits; });
+        shell.show();
+        shell.MENUCOMMAND("DATEIPROJEKTEXPLORER");
+        const QPointer<QWidget> explorer = shell.NPROJEKTLADEN();
+        ASSERT_TRUE(explorer);
+        shell.MENUCOMMAND("EXTRASOBJEKTVERWALTUNG");
+        const QPointer<catalog::WDTAOBJVERW> catalogue = openCatalogue();
+        ASSERT_TRUE(catalogue);
+        const QString edit = QString("geändert %1").arg(int(c.answer));
+        catalogue->table()->FIELDPUT("TYPUS", edit);
+
+        messages.script({c.answer});
+        shell.MENUCOMMAND("AUSIS");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        ASSERT_EQ(messages.boxes().size(), 1);
+        EXPECT_EQ(messages.boxes()[0].text, "Soll ich die geänderten Daten speichern?");
+        EXPECT_EQ(quits, c.ends ? 1 : 0);
+        EXPECT_EQ(shell.isVisible(), !c.ends);
+        EXPECT_EQ(!explorer.isNull(), !c.ends);
+        EXPECT_EQ(!catalogue.isNull(), !c.ends);
+        EXPECT_EQ(anyWindowVisible(), !c.ends);
+        EXPECT_EQ(stored(catalog::dbObjVerw(), "01000") == edit, c.saved);
+        if (!c.ends) {
+            EXPECT_TRUE(catalogue->isVisible());
+            EXPECT_TRUE(catalogue->table()->CHANGED());
+            EXPECT_EQ(shell.mdiArea()->subWindowList().size(), 1);
+            delete catalogue.data();
+        }
+    }
+}
+
+// The exit writes a row edited in the master table view as closing the view does: while
+// another program holds the row's lock, "Abbrechen" stops the exit with the view and its edit
+// as they were, "Ohne Speichern schließen" lets it end without writing.
+TEST_F(CatalogCommands, TheExitWritesTheMasterViewsEditedRowOrStopsWhileItIsLockedElsewhere)
+{
+    using platform::MessageResult;
+    const struct
+    {
+        bool lockedElsewhere;
+        MessageResult answer;   // to the refused lock
+        bool ends;
+        bool saved;
+    } cases[] = {
+        {false, MessageResult::Ok, true, true},
+        {true, MessageResult::Cancel, false, false},
+        {true, MessageResult::CloseUnsaved, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        platform::RecordingMessageService messages;
+        app::MYSHELLWINDOW shell;
+        int quits = 0;
+        shell.setQuitHandler([&] { ++quits; });
+        shell.MENUCOMMAND("EXTRASFESTSETZUNGEN");
+        ASSERT_EQ(shell.aChildWindows().size(), 1);
+        const QPointer<ui::STDDATAWINDOW> view = shell.aChildWindows().front();
+        ASSERT_TRUE(view->SERVER()->GOTOP());
+        QProcess holder;
+        if (c.lockedElsewhere) {
+            holder.start(LOCKHOLDER, {m_inst.dbk() + "/BRNT.DBF", QString::number(view->SERVER()->RECNO())});
+            ASSERT_TRUE(holder.waitForReadyRead(10000));
+            ASSERT_EQ(holder.readLine().trimmed(), "locked");
+            messages.script({c.answer});
+        }
+        const QString edit = QString("nachher %1").arg(int(c.answer));
+        view->SERVER()->FIELDPUT("TYPUS", edit);
+
+        shell.MENUCOMMAND("AUSIS");
+        EXPECT_EQ(quits, c.ends ? 1 : 0);
+        EXPECT_EQ(messages.boxes().size(), c.lockedElsewhere ? 1 : 0);
+        EXPECT_EQ(messages.unscripted(), 0);
+        if (c.lockedElsewhere) {
+            holder.closeWriteChannel();
+            ASSERT_TRUE(holder.waitForFinished(10000));
+        }
+        EXPECT_EQ(stored(maker::MYSERVER("BRNT", true, true), "01000") == edit, c.saved);
+        if (!c.ends) {
+            ASSERT_TRUE(view);
+            EXPECT_TRUE(view->SERVER()->CHANGED());
+            view->SERVER()->REFRESH();
+        }
+    }
 }

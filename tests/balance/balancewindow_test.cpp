@@ -539,6 +539,10 @@ TEST_F(BalanceWindowTest, TheWindowTellsWhichTableItCannotOpenAndShowsTheOthers)
             EXPECT_EQ(tabCaptions(window),
                       QStringList({"Schematische Darstellung Flächen", "Tabelle Flächen", "Tabelle Linien"}));
             EXPECT_EQ(window.tabs()->currentIndex(), 0);
+            // The box comes with the window, not while it is being built.
+            EXPECT_TRUE(messages.boxes().isEmpty());
+            window.SHOW();
+            EXPECT_TRUE(window.isVisible());
         }
         ASSERT_EQ(messages.boxes().size(), 1);
         EXPECT_EQ(messages.boxes()[0].caption, "Brelvane - Bilanzierung");

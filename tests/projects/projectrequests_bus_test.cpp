@@ -196,6 +196,67 @@ TEST_F(CadConversation, FiveThousandObjectsReachTheBalanceWindowAndTheExplorer)
     EXPECT_EQ(m_probe->get("BOXES"), Value(""));
 }
 
+// The balance window's box about a table it cannot open waits for the planner while the CAD
+// side's requests are answered: they all reach the one window there is, the window the
+// program knows, and a new area table can be made once it is hidden or while the box waits.
+TEST_F(CadConversation, RequestsWhileTheBalanceWindowsBoxWaitsReachTheOneWindow)
+{
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    EXPECT_EQ(document({"CreateDB", "s:Plan", "s:0", "s:ME"}), "s:1");
+    EXPECT_EQ(document({"CreateDB", "s:Plan", "s:2", "s:FL"}), "s:1");
+    EXPECT_EQ(document({"WriteDB", "s:WA1", "s:Allgemeines Wohngebiet", "f:1250.75", "s:1F3"}), "s:1");
+    QFile quantities(projectFolder(1000, "S") + "ME_Plan.DBF");
+    ASSERT_TRUE(quantities.open(QIODevice::WriteOnly));
+    quantities.write("\x03kaputt");
+    quantities.close();
+
+    m_probe->invoke("WAITFORBOXES", {});
+    const auto showLater = [](QProcess &process) {
+        process.start(QStringLiteral(AUTOMATE), {appProgId, ".ApplicationWindow", ".ActiveDocument", "ShowFlBil", "s:Plan"});
+    };
+    const auto waitingBoxes = [&] { return int(m_probe->get("WAITINGBOXES").integer()); };
+    // The boxes' texts hold line breaks of their own: each box is counted by its caption.
+    const QString unopened = "Brelvane - Bilanzierung|Ich kann die Tabelle ME_Plan.DBF nicht öffnen";
+    const auto boxCount = [&] { return int(m_probe->get("BOXES").text().count("Brelvane - Bilanzierung|")); };
+    QProcess first;
+    QProcess second;
+    showLater(first);
+    ASSERT_TRUE(testsupport::eventually([&] { return waitingBoxes() == 1; }));
+    showLater(second);
+    // The second request replaced the window, and the first one's box went with it.
+    ASSERT_TRUE(testsupport::eventually([&] { return boxCount() == 2 && waitingBoxes() == 1; }))
+        << m_probe->get("BALANCEWINDOWS").text().toStdString();
+    EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value("visible 1"));
+    EXPECT_EQ(document({"HideFlBil"}), "object");
+    EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value("hidden 1"));
+    EXPECT_EQ(document({"RefreshFlBil"}), "object");
+    EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value("visible 1"));
+    m_probe->invoke("ANSWERBOX", {});
+    for (QProcess *process : {&first, &second}) {
+        ASSERT_TRUE(process->waitForFinished(30000));
+        EXPECT_EQ(process->readAllStandardOutput(), "i:0\n");
+    }
+    EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value("visible 1"));
+    EXPECT_EQ(document({"HideFlBil"}), "object");
+    EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value("hidden 1"));
+    EXPECT_EQ(document({"CreateDB", "s:Plan", "s:2", "s:FL"}), "s:1");
+    EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value(""));
+
+    // The new area table is empty: the window has nothing to show, and a new area table is
+    // made while its first box waits.
+    QProcess third;
+    showLater(third);
+    ASSERT_TRUE(testsupport::eventually([&] { return waitingBoxes() == 1; }));
+    EXPECT_EQ(document({"CreateDB", "s:Plan", "s:2", "s:FL"}), "s:1");
+    EXPECT_EQ(waitingBoxes(), 0);
+    ASSERT_TRUE(third.waitForFinished(30000));
+    EXPECT_EQ(third.readAllStandardOutput(), "i:0\n");
+    EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value(""));
+    // One box per window, each gone before its next one: "Keine Bilanzdaten" never came.
+    EXPECT_EQ(boxCount(), 3);
+    EXPECT_EQ(m_probe->get("BOXES").text().count(unopened), 3);
+}
+
 TEST_F(CadConversation, AClosedProjectWindowIsNoLongerReached)
 {
     m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});

@@ -30,7 +30,7 @@ protected:
             return table;
         };
         // Stand-ins for the windows: plain objects whose name records what was shown.
-        hooks.showBalanceWindow = [this](const QString &areaTable) {
+        hooks.createBalanceWindow = [this](const QString &areaTable) {
             m_windowCalls << "balance " + areaTable;
             return new QObject(&m_windows);
         };
@@ -279,8 +279,8 @@ TEST_F(ProjectRequestsTest, TheBalanceWindowAndExplorerAreShownKeptWeaklyAndRepl
     m_requests->SHOWOBJLIST("Plan");
     m_requests->HIDEFLBIL();
     m_requests->REFRESHFLBIL();
-    EXPECT_EQ(m_windowCalls, (QStringList{"balance " + folder + "FL_Plan.DBF", "explorer " + folder + " Plan", "hide",
-                                          "show"}));
+    EXPECT_EQ(m_windowCalls, (QStringList{"balance " + folder + "FL_Plan.DBF", "show", "explorer " + folder + " Plan",
+                                          "hide", "show"}));
     ASSERT_EQ(m_windows.children().size(), 2);
 
     // A new balance window replaces the old one; a new area table closes it.
@@ -300,7 +300,7 @@ TEST_F(ProjectRequestsTest, TheBalanceWindowAndExplorerAreShownKeptWeaklyAndRepl
     delete m_windows.children().last();
     m_requests->HIDEFLBIL();
     m_requests->REFRESHFLBIL();
-    EXPECT_EQ(m_windowCalls, QStringList{"balance " + folder + "FL_Plan.DBF"});
+    EXPECT_EQ(m_windowCalls, (QStringList{"balance " + folder + "FL_Plan.DBF", "show"}));
 }
 
 TEST_F(ProjectRequestsTest, FolderFieldsAreTheRecordsWithoutTrailingBlanks)

@@ -24,6 +24,7 @@
 #include "projects/ui/wdtapm.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -36,10 +37,57 @@ using namespace platform::automation;
 
 namespace {
 
+// Boxes recorded, and, once the probe asks for it, waiting as a real box waits: until the probe
+// answers the latest one, or until the window that owns it is destroyed (a real box goes with
+// its owner). Meanwhile automation calls are answered.
+class WaitingBoxes : public platform::MessageService
+{
+public:
+    explicit WaitingBoxes(platform::MessageService &recording)
+        : m_recording(recording), m_previous(platform::installMessageService(this))
+    {
+    }
+    ~WaitingBoxes() override { platform::installMessageService(m_previous); }
+    WaitingBoxes(const WaitingBoxes &) = delete;
+    WaitingBoxes &operator=(const WaitingBoxes &) = delete;
+
+    void startWaiting() { m_wait = true; }
+    int waiting() const { return int(m_loops.size()); }
+    void answerLatest()
+    {
+        if (!m_loops.isEmpty())
+            m_loops.takeLast()->quit();
+    }
+
+    platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
+    {
+        const platform::MessageResult answer = m_recording.showMessage(request);
+        if (!m_wait)
+            return answer;
+        QEventLoop loop;
+        if (request.owner)
+            QObject::connect(request.owner, &QObject::destroyed, &loop, [this, &loop] {
+                m_loops.removeOne(&loop);
+                loop.quit();
+            });
+        m_loops.append(&loop);
+        loop.exec();
+        m_loops.removeOne(&loop);
+        return answer;
+    }
+
+private:
+    platform::MessageService &m_recording;
+    platform::MessageService *m_previous;
+    QList<QEventLoop *> m_loops;
+    bool m_wait = false;
+};
+
 class Probe : public Dispatch
 {
 public:
-    Probe(core::MOR2000 &mor2000, platform::RecordingMessageService &messages) : m_messages(messages)
+    Probe(core::MOR2000 &mor2000, platform::RecordingMessageService &messages, WaitingBoxes &waitingBoxes)
+        : m_messages(messages)
     {
         mor2000.setApplicationWindow(m_shell.applicationWindow());
         mor2000.startupFinished();
@@ -74,6 +122,16 @@ public:
                 boxes << box.caption + u'|' + box.text;
             return Value(boxes.join(u'\n'));
         });
+        // From now on boxes wait for ANSWERBOX; WAITINGBOXES: how many wait.
+        addMethod("WAITFORBOXES", 0, 0, [&waitingBoxes](const Arguments &) {
+            waitingBoxes.startWaiting();
+            return Value();
+        });
+        addMethod("ANSWERBOX", 0, 0, [&waitingBoxes](const Arguments &) {
+            waitingBoxes.answerLatest();
+            return Value();
+        });
+        addProperty("WAITINGBOXES", [&waitingBoxes] { return Value(qint64(waitingBoxes.waiting())); });
         addProperty("STATUSTEXT", [this] { return Value(m_shell.statusBar()->currentMessage()); });
         // BALANCEWINDOWS: every balance window as "visible rows-of-each-page", one per line.
         addProperty("BALANCEWINDOWS", [] {
@@ -139,7 +197,8 @@ int main(int argc, char *argv[])
     app::dialogs::connectApplicationObject(mor2000, workDirectory, root + QStringLiteral("/PRG"),
                                            [] { return QStringLiteral("5"); });
 
-    const auto probe = std::make_shared<Probe>(mor2000, messages);
+    WaitingBoxes waitingBoxes(messages);
+    const auto probe = std::make_shared<Probe>(mor2000, messages, waitingBoxes);
     Server probeServer(probe, QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("probe")));
     if (!probeServer.publish(arguments.at(probeAt + 1))) {
         std::fprintf(stderr, "cannot publish the probe\n");

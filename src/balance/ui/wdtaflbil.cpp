@@ -14,8 +14,11 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+
+#include <utility>
 
 namespace balance::ui {
 namespace {
@@ -98,15 +101,11 @@ WDTAFLBIL::WDTAFLBIL(QWidget *owner, const QString &fileName, bool onTop, Balanc
         m_excelButton->hide();
 
     // The window shows the kinds it could open, but the planner must know which are missing.
-    for (const QString &text : std::as_const(unopened)) {
+    for (const QString &text : std::as_const(unopened))
         log(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
-        warn(text);
-    }
-    if (m_pages.isEmpty()) {
-        warn(QStringLiteral("Keine Bilanzdaten vorhanden!\r\nIch kann keine Bilanz anzeigen."));
-        m_closedForLackOfData = true;
-        PBABBRUCH();
-    }
+    m_problems = unopened;
+    if (m_pages.isEmpty())
+        m_problems << QStringLiteral("Keine Bilanzdaten vorhanden!\r\nIch kann keine Bilanz anzeigen.");
 }
 
 WDTAFLBIL::~WDTAFLBIL()
@@ -193,11 +192,24 @@ bool WDTAFLBIL::QUICKZOOM() const { return m_zoomBox->isChecked(); }
 
 void WDTAFLBIL::SHOW()
 {
-    if (m_closedForLackOfData)
-        return;
-    show();
-    raise();
-    activateWindow();
+    // The boxes wait for the planner while automation requests are answered; by now the window's
+    // creator knows it, so that those requests reach this window (and may hide or replace it).
+    const QStringList problems = std::exchange(m_problems, {});
+    if (!m_pages.isEmpty()) {
+        show();
+        raise();
+        activateWindow();
+    }
+    const QPointer<WDTAFLBIL> alive(this);
+    for (const QString &text : problems) {
+        warn(text);
+        if (!alive)
+            return;
+    }
+    // Only the call that said so closes it: a request that shows the window again while the
+    // box waits finds nothing to show.
+    if (m_pages.isEmpty() && !problems.isEmpty())
+        PBABBRUCH();
 }
 
 void WDTAFLBIL::PBABBRUCH() { close(); }

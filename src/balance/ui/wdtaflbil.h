@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -36,9 +37,10 @@ struct BalanceWindowServices
 // the CAD side it stays on top and offers "Auto&Zoom" (stored as "QuickZoom" under the
 // per-user key ...\Projekt): a click on a listed object then zooms AutoCAD to it.
 //
-// A table that exists but cannot be opened is named with the reason (a warning box and a log
-// line) and left out. Without any balance data it says so ("Brelvane - Bilanzierung") and
-// closes itself; SHOW then shows nothing. The window deletes itself when it is closed.
+// A table that exists but cannot be opened is named with the reason (a log line at once, a
+// warning box when the window is shown) and left out. Without any balance data SHOW says so
+// ("Brelvane - Bilanzierung") instead of showing the window, and closes it. The window deletes
+// itself when it is closed.
 class WDTAFLBIL : public ::ui::MYDATAWINDOW
 {
     Q_OBJECT
@@ -52,8 +54,9 @@ public:
     // How many balance windows exist (the schema editor stays closed while there is one).
     static int openCount();
 
-    // Shows the window (on top of all others when it was opened so); nothing when it closed
-    // itself for lack of data.
+    // Shows the window (on top of all others when it was opened so), then, the first time,
+    // the boxes naming the tables it could not open; without balance data only the boxes,
+    // and the window closes. The window may be destroyed while a box waits.
     void SHOW();
 
     bool ONTOP() const { return m_onTop; }
@@ -83,7 +86,7 @@ private:
 
     QString m_fileName;
     bool m_onTop;
-    bool m_closedForLackOfData = false;
+    QStringList m_problems;   // the texts of the boxes SHOW still owes the planner
     BalanceWindowServices m_services;
     std::unique_ptr<maker::MYSERVER> m_areaTable;
     std::unique_ptr<maker::MYSERVER> m_lengthTable;

@@ -62,6 +62,11 @@ public:
     void setFixedWindowSize();
     Q_INVOKABLE void ENDWINDOW() { close(); }
 
+    // Asked of every data window before the program ends, before any window closes: a window
+    // with pending edits offers them for saving and writes or drops them as answered. False
+    // when the planner chose to go on editing, which stops the exit. Nothing pending: true.
+    virtual bool offerPendingEdits() { return true; }
+
     // The name of the list-view column clicked last in any of the form's list views.
     QString SYMLVCLICKED() const { return m_symLvClicked; }
 

@@ -54,10 +54,8 @@ ProjectRequests::Hooks requestHooks(ProjectWindows &shell)
     hooks.log = core::LOGGING;
     hooks.statusText = [&shell](const QString &text) { shell.setStatusText(text); };
     hooks.openDesignationTable = [] { return std::make_unique<maker::dbFestsetz>(); };
-    hooks.showBalanceWindow = [](const QString &areaTable) -> QObject * {
-        auto *window = new balance::ui::WDTAFLBIL(nullptr, areaTable, true, balanceServices());
-        window->SHOW();
-        return window;
+    hooks.createBalanceWindow = [](const QString &areaTable) -> QObject * {
+        return new balance::ui::WDTAFLBIL(nullptr, areaTable, true, balanceServices());
     };
     hooks.showObjectExplorer = [](const QString &folder, const QString &drawing) -> QObject * {
         auto *explorer = new balance::ui::WEXPLOBJTOP(nullptr, folder, drawing);
