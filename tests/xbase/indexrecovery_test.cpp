@@ -366,10 +366,10 @@ void appendShortAndDie(const std::filesystem::path &path, int n)
 // Each whole write of a shared index (a reindex, a tag created anew as the table server does
 // at every open, the repair after a writer killed in a change) gives the old trees' pages to
 // the free list, and the next one takes its pages from there: the file stays within twice
-// what an exclusive reindex makes of it (it grew by a whole index each time before), apart
-// from pages a killed writer had taken and not yet linked into its tree. Every
-// seek stays right, for this layer and for another engine's handle opened before the writes,
-// which then adds keys on pages it takes from the free list; no page is used twice.
+// what an exclusive reindex makes of it (it grew by a whole index each time before), pages a
+// killed writer had taken and not yet linked into its tree included. Every seek stays right,
+// for this layer and for another engine's handle opened before the writes, which then adds
+// keys on pages it takes from the free list; no page is used twice.
 TEST(IndexRecovery, WholeWritesOfASharedIndexGiveTheOldTreesPagesToTheFreeList)
 {
     enum class Rewrite { Reindex, TagCreatedAnew, RepairAfterAKilledWriter };
@@ -434,13 +434,68 @@ TEST(IndexRecovery, WholeWritesOfASharedIndexGiveTheOldTreesPagesToTheFreeList)
         WorkAreaOrders exclusiveOrders(exclusive);
         exclusiveOrders.reindex();
         exclusiveOrders.flush();
-        // A killed writer's split writes the page it took from the free list before the page
-        // that names it: killed in between, it leaves that page to no tree, so to no repair.
-        const std::uintmax_t unlinked = c.rewrite == Rewrite::RepairAfterAKilledWriter ? c.times * 2 * cdx::kPageSize : 0;
-        EXPECT_LE(largest, 2 * std::filesystem::file_size(index) + unlinked)
+        EXPECT_LE(largest, 2 * std::filesystem::file_size(index))
             << c.name << ": " << largest << " bytes against " << std::filesystem::file_size(index)
             << " after an exclusive reindex";
     }
+}
+
+namespace {
+
+// A program that reindexes the shared table and dies at the first write of the whole write
+// from `share` of its writes on (0: the mark, 1: the directory's first page, the last).
+void reindexAndDie(const std::filesystem::path &path, double share)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        WorkArea area(path, kShared);
+        WorkAreaOrders orders(area);
+        setPageWriteObserver([share](std::size_t written, std::size_t total) {
+            if (double(written) >= std::max(1.0, share * double(total)))
+                std::raise(SIGKILL);
+        });
+        orders.reindex();
+        ::_exit(3); // never killed: the test is wrong
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the reindexer was not killed";
+}
+
+} // namespace
+
+// A shared reindex killed at any point of its whole write leaves pages that nothing reaches:
+// the new trees whose headers it had not written yet, or the old trees whose headers it had.
+// The repair that follows takes them back, so however many whole writes are killed, the file
+// stays within twice what an exclusive reindex makes of it (it grew by a whole index with
+// each kill before), every key is found and no page is used twice.
+TEST(IndexRecovery, PagesAKilledWholeWriteLeftToNoTreeAreTakenBackByTheRepair)
+{
+    xbasetest::TempDir dir;
+    const auto path = shortKeyTable(dir, 3000);
+    const auto index = dir / "KURZ.CDX";
+    std::uintmax_t largest = 0;
+    int next = 3001;
+    for (int round = 0; round < 30; ++round) {
+        const std::string context = "round " + std::to_string(round);
+        reindexAndDie(path, (round % 10) / 10.0 + 0.05);
+        WorkArea area(path, kShared);
+        WorkAreaOrders orders(area); // the repair is written at the open
+        appendShort(area, next++);
+        largest = std::max(largest, std::filesystem::file_size(index));
+        ASSERT_EQ(xbasetest::pagesUsedTwice(index), std::vector<std::string>{}) << context;
+    }
+    {
+        WorkArea area(path, kShared);
+        WorkAreaOrders orders(area);
+        expectEveryRecordFound(area, orders, "after the kills", {"CODE", "NAME"});
+    }
+    WorkArea exclusive(path, kExclusive);
+    WorkAreaOrders exclusiveOrders(exclusive);
+    exclusiveOrders.reindex();
+    exclusiveOrders.flush();
+    EXPECT_LE(largest, 2 * std::filesystem::file_size(index))
+        << largest << " bytes against " << std::filesystem::file_size(index) << " after an exclusive reindex";
 }
 
 // A whole write gives back only pages that nothing else uses once it is done: not those of
