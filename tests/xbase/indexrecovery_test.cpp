@@ -442,54 +442,60 @@ TEST(IndexRecovery, WholeWritesOfASharedIndexGiveTheOldTreesPagesToTheFreeList)
 
 namespace {
 
-// A program that reindexes the shared table and dies at the first write of the whole write
-// from `share` of its writes on (0: the mark, 1: the directory's first page, the last).
-void reindexAndDie(const std::filesystem::path &path, double share)
+// A program that opens the shared table, reindexes it unless `reindex` is false (its open
+// repairs what a killed writer left), and dies at the first write of that whole write from
+// `share` of its writes on (0: the mark, 1: the directory's first page, the last).
+void rewriteAndDie(const std::filesystem::path &path, bool reindex, double share)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        WorkArea area(path, kShared);
-        WorkAreaOrders orders(area);
         setPageWriteObserver([share](std::size_t written, std::size_t total) {
             if (double(written) >= std::max(1.0, share * double(total)))
                 std::raise(SIGKILL);
         });
-        orders.reindex();
+        WorkArea area(path, kShared);
+        WorkAreaOrders orders(area);
+        if (reindex)
+            orders.reindex();
         ::_exit(3); // never killed: the test is wrong
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the reindexer was not killed";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer was not killed";
 }
 
 } // namespace
 
 // A shared reindex killed at any point of its whole write leaves pages that nothing reaches:
 // the new trees whose headers it had not written yet, or the old trees whose headers it had.
-// The repair that follows takes them back, so however many whole writes are killed, the file
-// stays within twice what an exclusive reindex makes of it (it grew by a whole index with
-// each kill before), every key is found and no page is used twice.
+// The repair that follows takes them back, also when it is killed itself, so however many
+// whole writes are killed, the file stays within twice what an exclusive reindex makes of it
+// (it grew by a whole index with each kill before), every key is found and no page is used
+// twice, also by a program that kept the table open throughout.
 TEST(IndexRecovery, PagesAKilledWholeWriteLeftToNoTreeAreTakenBackByTheRepair)
 {
     xbasetest::TempDir dir;
     const auto path = shortKeyTable(dir, 3000);
     const auto index = dir / "KURZ.CDX";
+    WorkArea survivor(path, kShared);
+    WorkAreaOrders survivorOrders(survivor);
     std::uintmax_t largest = 0;
     int next = 3001;
     for (int round = 0; round < 30; ++round) {
         const std::string context = "round " + std::to_string(round);
-        reindexAndDie(path, (round % 10) / 10.0 + 0.05);
-        WorkArea area(path, kShared);
-        WorkAreaOrders orders(area); // the repair is written at the open
-        appendShort(area, next++);
+        const double share = (round % 10) / 10.0 + 0.05;
+        rewriteAndDie(path, true, share);
+        if (round % 3 == 2)
+            rewriteAndDie(path, false, 1.0 - share);
+        appendShort(survivor, next++); // repairs before it changes anything
+        ASSERT_TRUE(survivorOrders.setOrder("NAME")) << context;
+        EXPECT_TRUE(survivorOrders.seek(scatteredName(next - 2), SeekMatch::Exact)) << context;
+        survivorOrders.setOrder("");
         largest = std::max(largest, std::filesystem::file_size(index));
         ASSERT_EQ(xbasetest::pagesUsedTwice(index), std::vector<std::string>{}) << context;
     }
-    {
-        WorkArea area(path, kShared);
-        WorkAreaOrders orders(area);
-        expectEveryRecordFound(area, orders, "after the kills", {"CODE", "NAME"});
-    }
+    expectEveryRecordFound(survivor, survivorOrders, "after the kills", {"CODE", "NAME"});
+    survivor.close();
     WorkArea exclusive(path, kExclusive);
     WorkAreaOrders exclusiveOrders(exclusive);
     exclusiveOrders.reindex();
