@@ -1115,7 +1115,6 @@ CdxFile::PagesInUse CdxFile::pagesInUse(std::string_view file) const
     }
     for (const std::uint32_t page : cdx::freeChain(file, cdx::getLE(file, cdx::header::kFreeList, 4)))
         inUse.freeList.insert(page);
-    inUse.walked = true;
     inUse.allWalked = oldTreesWalked;
     return inUse;
 }

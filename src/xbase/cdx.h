@@ -345,12 +345,12 @@ private:
         std::unordered_map<std::uint32_t, int> reached; // how often the directory, the headers and the trees reach each
         std::vector<std::vector<std::uint32_t>> oldTrees; // of the tags written anew, those that could be walked
         std::unordered_set<std::uint32_t> freeList;
-        bool walked = false;    // everything that stays was walked (the directory, tags not written anew)
-        bool allWalked = false; // the old trees too
+        bool allWalked = false; // the directory, every tag header and every tree named on disk
     };
     PagesInUse pagesInUse(std::string_view file) const;
     // The pages of the old trees that no longer belong to anything once the write is done.
-    static std::vector<std::uint32_t> replacedPages(const PagesInUse &inUse, const std::vector<std::uint32_t> &newPages);
+    static std::vector<std::uint32_t> replacedPages(const PagesInUse &inUse,
+                                                    const std::vector<std::uint32_t> &newPages);
     // The pages of `file` that nothing reaches: no tree, no header, no link of the free list.
     static std::vector<std::uint32_t> unreachedPages(std::string_view file, const PagesInUse &inUse);
     // Whether `file` carries the mark of a change that never finished (nobody alive holds it).

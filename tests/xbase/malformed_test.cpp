@@ -253,8 +253,8 @@ TEST(MalformedFiles, ARefusedMemoFileIsTheOneTheTableHas)
             ADD_FAILURE() << context << ": opened";
         } catch (const OperationalError &e) {
             EXPECT_EQ(e.kind(), c.kind) << context;
-            EXPECT_NE(std::string(e.what()).find((dir / c.named).string() + " of " + (dir / "t.dbf").string() + " " + c.why), std::string::npos)
-                << context << ": " << e.what();
+            const std::string expected = (dir / c.named).string() + " of " + (dir / "t.dbf").string() + " " + c.why;
+            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << context << ": " << e.what();
         }
     }
 }
