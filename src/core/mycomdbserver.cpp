@@ -6,7 +6,9 @@
 #include <QDate>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace core {
 
@@ -50,6 +52,27 @@ QString described(const Value &value)
 [[noreturn]] void refuse(const QString &reason)
 {
     throw AutomationError(AutomationError::Kind::BadArgument, reason);
+}
+
+// A record number as the client gave it (GOTO, RLOCK). 0 and numbers past the last record
+// are the caller's to meet as xBase does; a number no record number can be is refused, never
+// wrapped round to another record that a following FIELDPUT would change.
+quint32 recordNumberOf(const QString &member, const Value &value)
+{
+    const qint64 number = value.integer();
+    if (number < 0 || number > qint64(std::numeric_limits<quint32>::max()))
+        refuse(QStringLiteral("%1 nimmt eine Satznummer von 0 bis %2, nicht %3.")
+                   .arg(member)
+                   .arg(std::numeric_limits<quint32>::max())
+                   .arg(described(value)));
+    return quint32(number);
+}
+
+// A count or position beyond what the table server takes moves as far as it can, as one at
+// its limit does (a SKIP past the end stands at the end), rather than wrapping round.
+int clampedToInt(const Value &value)
+{
+    return int(std::clamp<qint64>(value.integer(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // A text for a character or memo field: text as it is, a number as its digits with "." as the
@@ -192,7 +215,7 @@ void MYCOMDBSERVER::declareMembers()
             throw AutomationError(AutomationError::Kind::MemberFailed, STATUS());
         return Value(std::shared_ptr<platform::automation::Object>(shared_from_this()));
     });
-    addMethod("FIELDNAME", 1, 1, [this](const Arguments &a) { return Value(FIELDNAME(int(a.at(0).integer()))); });
+    addMethod("FIELDNAME", 1, 1, [this](const Arguments &a) { return Value(FIELDNAME(clampedToInt(a.at(0)))); });
     addMethod("FIELDPOS", 1, 1, [this](const Arguments &a) { return Value(FIELDPOS(a.at(0).text())); });
 
     addProperty("EOF", [this] { return Value(ISEOF()); });
@@ -210,9 +233,11 @@ void MYCOMDBSERVER::declareMembers()
     addMethod("GOTOP", 0, 0, [this](const Arguments &) { return Value(GOTOP()); });
     addMethod("GOBOTTOM", 0, 0, [this](const Arguments &) { return Value(GOBOTTOM()); });
     addMethod("SKIP", 0, 1, [this](const Arguments &a) {
-        return Value(SKIP(a.isEmpty() || a.at(0).isEmpty() ? 1 : int(a.at(0).integer())));
+        return Value(SKIP(a.isEmpty() || a.at(0).isEmpty() ? 1 : clampedToInt(a.at(0))));
     });
-    addMethod("GOTO", 1, 1, [this](const Arguments &a) { return Value(GOTO(quint32(a.at(0).integer()))); });
+    addMethod("GOTO", 1, 1, [this](const Arguments &a) {
+        return Value(GOTO(recordNumberOf(QStringLiteral("GOTO"), a.at(0))));
+    });
     addMethod("SEEK", 1, 2, [this](const Arguments &a) {
         const bool soft = a.size() > 1 && !a.at(1).isEmpty() && a.at(1).logical();
         return Value(SEEK(a.at(0).text(), false, soft));
@@ -223,7 +248,7 @@ void MYCOMDBSERVER::declareMembers()
     addMethod("DELETE", 0, 0, [this](const Arguments &) { return Value(DELETERECORD()); });
     addMethod("RECALL", 0, 0, [this](const Arguments &) { return Value(RECALL()); });
     addMethod("RLOCK", 0, 1, [this](const Arguments &a) {
-        return Value(RLOCK(a.isEmpty() || a.at(0).isEmpty() ? 0 : quint32(a.at(0).integer())));
+        return Value(RLOCK(a.isEmpty() || a.at(0).isEmpty() ? 0 : recordNumberOf(QStringLiteral("RLOCK"), a.at(0))));
     });
     addMethod("UNLOCK", 0, 0, [this](const Arguments &) { return Value(UNLOCK()); });
     addMethod("CLOSE", 0, 0, [this](const Arguments &) { return Value(CLOSE()); });

@@ -1022,6 +1022,13 @@ void CdxFile::writeKeepingLayout()
     detail::IndexChanges &changes = *m_changes;
     changes.reset(changes.counter); // the free list and the pages as on disk: the file is written whole
     const std::string_view before = changes.mapped();
+    const PagesInUse inUse = pagesInUse(before);
+    // A write that never finished (a program killed, a power loss, a failed write) leaves its
+    // new trees whose headers it had not written yet, or the old trees whose headers it had,
+    // to nothing: the new trees take those pages first, and the rest go to the free list with
+    // the old trees. Each such write would leave the file a whole index larger otherwise.
+    if (markLeftBehind(before))
+        changes.takeFirst(unreachedPages(before, inUse));
     // Past the counter on disk, which a failed write of this handle may have raised already.
     const std::uint32_t counter = changes.counterOnDisk() + 1;
     std::vector<std::pair<std::uint64_t, std::string>> pieces;
@@ -1061,7 +1068,10 @@ void CdxFile::writeKeepingLayout()
         place(directoryTree);
     }
     pieces.insert(pieces.end(), std::make_move_iterator(headers.begin()), std::make_move_iterator(headers.end()));
-    const auto freed = changes.freeAgain(before, replacedPages(before, newPages));
+    std::vector<std::uint32_t> replaced = replacedPages(inUse, newPages);
+    const std::vector<std::uint32_t> untaken = changes.untaken();
+    replaced.insert(replaced.end(), untaken.begin(), untaken.end());
+    const auto freed = changes.freeAgain(before, std::move(replaced));
     cdx::putLE(directoryPage, cdx::header::kFreeList, changes.freeList(), 4);
     cdx::putBE32(directoryPage, cdx::header::kChangeCounter, counter);
     std::fill_n(directoryPage.begin() + cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark, '\0');
@@ -1071,22 +1081,19 @@ void CdxFile::writeKeepingLayout()
     written(placed, counter, directoryPage);
 }
 
-std::vector<std::uint32_t> CdxFile::replacedPages(std::string_view file, const std::vector<std::uint32_t> &newPages) const
+CdxFile::PagesInUse CdxFile::pagesInUse(std::string_view file) const
 {
+    PagesInUse inUse;
     if (file.empty()) // the file ends in a partial page
-        return {};
+        return inUse;
     const std::string name = m_path.string();
-    // How often a page is reached from what the file holds before the write and from the new
-    // trees; a page of an old tree goes to the free list only when its tree alone reaches it.
-    std::unordered_map<std::uint32_t, int> reached;
     const auto reach = [&](const std::vector<std::uint32_t> &pages) {
         for (const std::uint32_t page : pages)
-            ++reached[page];
+            ++inUse.reached[page];
     };
-    std::vector<std::vector<std::uint32_t>> oldTrees;
+    bool oldTreesWalked = true;
     try {
         reach({0, cdx::kPageSize});
-        reach(newPages);
         const cdx::TreeHeader dir = cdx::decodeHeader(file, 0, name);
         reach(cdx::treePages(file, dir.root, cdx::header::kRoot, dir.keyLength, name));
         const cdx::KeyList names = cdx::decodeTree(file, dir.root, cdx::header::kRoot, dir.keyLength, name);
@@ -1102,19 +1109,52 @@ std::vector<std::uint32_t> CdxFile::replacedPages(std::string_view file, const s
             }
             try {
                 const cdx::TreeHeader h = cdx::decodeHeader(file, header, name);
-                oldTrees.push_back(cdx::treePages(file, h.root, header + cdx::header::kRoot, h.keyLength, name));
-                reach(oldTrees.back());
+                inUse.oldTrees.push_back(cdx::treePages(file, h.root, header + cdx::header::kRoot, h.keyLength, name));
+                reach(inUse.oldTrees.back());
             } catch (const CorruptFile &) { // a damaged tree: where its pages are is not known
+                oldTreesWalked = false;
             }
         }
     } catch (const CorruptFile &) { // what stays cannot be told apart from the old trees
         return {};
     }
+    for (const std::uint32_t page : cdx::freeChain(file, cdx::getLE(file, cdx::header::kFreeList, 4)))
+        inUse.freeList.insert(page);
+    inUse.allWalked = oldTreesWalked;
+    return inUse;
+}
+
+std::vector<std::uint32_t> CdxFile::replacedPages(const PagesInUse &inUse, const std::vector<std::uint32_t> &newPages)
+{
+    // A page of an old tree goes to the free list only when its tree alone reaches it, among
+    // what the file holds before the write and the new trees.
+    const std::unordered_set<std::uint32_t> taken(newPages.begin(), newPages.end());
+    const auto alone = [&](std::uint32_t page) { return inUse.reached.at(page) == 1 && !taken.contains(page); };
     std::vector<std::uint32_t> pages;
-    for (const std::vector<std::uint32_t> &tree : oldTrees)
-        if (std::all_of(tree.begin(), tree.end(), [&](std::uint32_t page) { return reached[page] == 1; }))
+    for (const std::vector<std::uint32_t> &tree : inUse.oldTrees)
+        if (std::all_of(tree.begin(), tree.end(), alone))
             pages.insert(pages.end(), tree.begin(), tree.end());
     return pages;
+}
+
+std::vector<std::uint32_t> CdxFile::unreachedPages(std::string_view file, const PagesInUse &inUse)
+{
+    // A tree that cannot be walked may reach any page: nothing is known to be unreached.
+    if (!inUse.allWalked)
+        return {};
+    std::vector<std::uint32_t> pages;
+    for (std::uint64_t page = cdx::kHeaderSize; page + cdx::kPageSize <= file.size(); page += cdx::kPageSize)
+        if (!inUse.reached.contains(std::uint32_t(page)) && !inUse.freeList.contains(std::uint32_t(page)))
+            pages.push_back(std::uint32_t(page));
+    return pages;
+}
+
+bool CdxFile::markLeftBehind(std::string_view file) const
+{
+    return file.size() >= cdx::kPageSize
+        && file.substr(cdx::header::kUnwritten, sizeof cdx::header::kUnwrittenMark)
+        == std::string_view(cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark)
+        && !m_changes->markHeldElsewhere();
 }
 
 void CdxFile::written(const std::vector<detail::IndexChanges::Tree> &placed, std::uint32_t counter,

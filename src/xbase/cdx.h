@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace xbase {
@@ -338,9 +339,22 @@ private:
     void writeWhole();
     bool keepsLayout() const;
     void writeKeepingLayout();
-    // The pages of the old trees a whole write that keeps the layout replaces, as `file`
-    // holds them before it, that no longer belong to anything once it is done.
-    std::vector<std::uint32_t> replacedPages(std::string_view file, const std::vector<std::uint32_t> &newPages) const;
+    // Who uses the pages of `file`, the file before a whole write that keeps the layout.
+    struct PagesInUse
+    {
+        std::unordered_map<std::uint32_t, int> reached; // how often the directory, the headers and the trees reach each
+        std::vector<std::vector<std::uint32_t>> oldTrees; // of the tags written anew, those that could be walked
+        std::unordered_set<std::uint32_t> freeList;
+        bool allWalked = false; // the directory, every tag header and every tree named on disk
+    };
+    PagesInUse pagesInUse(std::string_view file) const;
+    // The pages of the old trees that no longer belong to anything once the write is done.
+    static std::vector<std::uint32_t> replacedPages(const PagesInUse &inUse,
+                                                    const std::vector<std::uint32_t> &newPages);
+    // The pages of `file` that nothing reaches: no tree, no header, no link of the free list.
+    static std::vector<std::uint32_t> unreachedPages(std::string_view file, const PagesInUse &inUse);
+    // Whether `file` carries the mark of a change that never finished (nobody alive holds it).
+    bool markLeftBehind(std::string_view file) const;
     // After a whole write: the tags' trees as placed, the counter and the directory's first page.
     void written(const std::vector<detail::IndexChanges::Tree> &placed, std::uint32_t counter,
                  std::string directoryPage);

@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace xbase {
 
@@ -222,6 +223,7 @@ void detail::IndexChanges::reset(std::uint32_t newCounter)
     m_encoded.clear();
     m_freed.clear();
     m_allocated.clear();
+    m_unreached.clear();
     m_freeListAfterTaking.reset();
     m_stateRead = false;
     m_directoryDirty = false;
@@ -598,10 +600,27 @@ void detail::IndexChanges::touch(std::uint32_t offset, std::size_t keyLength)
     m_encoded.erase(offset);
 }
 
+void detail::IndexChanges::takeFirst(std::vector<std::uint32_t> pages)
+{
+    std::sort(pages.begin(), pages.end(), std::greater<>());
+    m_unreached = std::move(pages);
+}
+
+std::vector<std::uint32_t> detail::IndexChanges::untaken()
+{
+    return std::exchange(m_unreached, {});
+}
+
 std::uint32_t detail::IndexChanges::allocate()
 {
     readDirectoryState();
     m_directoryDirty = true;
+    if (!m_unreached.empty()) { // on no list: nothing to unlink before it is written
+        const std::uint32_t offset = m_unreached.back();
+        m_unreached.pop_back();
+        m_allocated.insert(offset);
+        return offset;
+    }
     if (m_freeList != cdx::kNoPage && m_freeList % cdx::kPageSize == 0 && m_freeList >= cdx::kHeaderSize
         && m_freeList < m_fileSize) {
         const std::uint32_t offset = m_freeList;
@@ -687,20 +706,10 @@ std::vector<std::pair<std::uint64_t, std::string>> detail::IndexChanges::freeAga
         return {};
     std::sort(pages.begin(), pages.end());
     const std::unordered_set<std::uint32_t> freed(pages.begin(), pages.end());
-    // Every page the list's links lead to, as far as they stay inside the file, whatever the
-    // page holds: another engine may leave more than the link in a page it frees.
     std::uint32_t rest = m_freeList;
-    std::unordered_set<std::uint32_t> seen;
-    for (std::uint32_t at = rest; at != cdx::kNoPage;) {
-        if (freed.contains(at)) {
-            rest = cdx::kNoPage;
-            break;
-        }
-        if (at % cdx::kPageSize != 0 || at < cdx::kHeaderSize || std::uint64_t(at) + cdx::kPageSize > file.size()
-            || !seen.insert(at).second)
-            break;
-        at = cdx::nextFreePage(file.substr(at, cdx::kPageSize));
-    }
+    const std::vector<std::uint32_t> chain = cdx::freeChain(file, rest);
+    if (std::any_of(chain.begin(), chain.end(), [&](std::uint32_t page) { return freed.contains(page); }))
+        rest = cdx::kNoPage;
     std::vector<std::pair<std::uint64_t, std::string>> bytes;
     for (std::size_t i = 0; i < pages.size(); ++i)
         bytes.emplace_back(pages[i], cdx::freePage(i + 1 < pages.size() ? pages[i + 1] : rest));

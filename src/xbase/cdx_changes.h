@@ -109,6 +109,11 @@ struct IndexChanges
     // it), else one at the end of the file; `count` pages one after the other at the end.
     std::uint32_t allocate();
     std::uint32_t allocateAtEnd(std::size_t count);
+    // Pages nothing on disk reaches (a write that never finished left them): the next
+    // allocate() calls take them first, in ascending order, before the free list. untaken()
+    // answers those it did not take.
+    void takeFirst(std::vector<std::uint32_t> pages);
+    std::vector<std::uint32_t> untaken();
     // Puts `pages`, which no tree reaches once a whole write is done, at the head of the free
     // list, in ascending order, and answers their bytes (offset, bytes). `file` holds the
     // file's pages before the write. The rest of the list follows them unless a link of it
@@ -283,6 +288,7 @@ private:
     std::unordered_map<std::uint32_t, std::string> m_encoded;
     std::map<std::uint32_t, std::string> m_freed;  // freed pages to write
     std::unordered_set<std::uint32_t> m_allocated; // pages allocate() handed out since the last write
+    std::vector<std::uint32_t> m_unreached;        // takeFirst(), descending: taken from the back
     // The head of the free list on disk once the pages allocate() took from it are off it.
     std::optional<std::uint32_t> m_freeListAfterTaking;
     bool m_directoryDirty = false;

@@ -817,4 +817,15 @@ std::string freePage(std::uint32_t nextFree)
 
 std::uint32_t nextFreePage(std::string_view bytes) { return getLE(bytes, 0, 4); }
 
+std::vector<std::uint32_t> freeChain(std::string_view file, std::uint32_t head)
+{
+    std::vector<std::uint32_t> chain;
+    std::unordered_set<std::uint32_t> seen;
+    for (std::uint32_t at = head; at % kPageSize == 0 && at >= kHeaderSize
+         && std::uint64_t(at) + kPageSize <= file.size() && seen.insert(at).second;
+         at = nextFreePage(file.substr(at, kPageSize)))
+        chain.push_back(at);
+    return chain;
+}
+
 } // namespace xbase::cdx

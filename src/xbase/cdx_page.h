@@ -193,5 +193,10 @@ std::size_t interiorCapacity(std::size_t keyLength);
 // directory's header and goes on in the first four bytes of each free page.
 std::string freePage(std::uint32_t nextFree);
 std::uint32_t nextFreePage(std::string_view bytes);
+// The pages of the free list that starts at `head` in `file`, in its order, as far as its
+// links lead to whole pages inside the file behind the directory's header, each page once
+// (a link back to a page met before ends it): whatever such a page holds, another engine
+// may leave more than the link in a page it frees.
+std::vector<std::uint32_t> freeChain(std::string_view file, std::uint32_t head);
 
 } // namespace xbase::cdx

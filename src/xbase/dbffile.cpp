@@ -74,6 +74,8 @@ std::filesystem::path memoPathFor(const std::filesystem::path &table, MemoKind k
 
 MemoKind memoKindOf(Driver driver) { return driver == Driver::Dbfcdx ? MemoKind::Fpt : MemoKind::Dbt; }
 
+std::string driverName(Driver driver) { return driver == Driver::Dbfcdx ? "DBFCDX" : "DBFNTX"; }
+
 void checkFixedLength(const std::string &file, std::uint64_t offset, const Field &field)
 {
     int expected = 0;
@@ -98,6 +100,17 @@ void checkFixedLength(const std::string &file, std::uint64_t offset, const Field
 bool isVisualFoxPro(std::uint8_t version)
 {
     return version == kVisualFoxPro || version == kVisualFoxProAutoinc || version == kVisualFoxProVarchar;
+}
+
+// The memo file a table's version byte names: a dBASE III table keeps its memos in a DBT file,
+// a FoxPro table in an FPT file; a version that names neither leaves it to the driver.
+MemoKind memoKindOfTable(std::uint8_t version, Driver driver)
+{
+    if (version == kDbase3Memo)
+        return MemoKind::Dbt;
+    if (version == kFoxPro2Memo || isVisualFoxPro(version))
+        return MemoKind::Fpt;
+    return memoKindOf(driver);
 }
 
 // Hands out the bits of a Visual FoxPro table's null flags (format.h) to its fields in field
@@ -441,11 +454,19 @@ void DbfFile::readHeader(Driver driver)
     m_codePage = &CodePage::forLanguageDriver(m_header.languageDriver);
 
     if (std::any_of(m_fields.begin(), m_fields.end(), [](const Field &f) { return isMemoType(f.type); })) {
-        const MemoKind kind = memoKindOf(driver);
+        const MemoKind kind = memoKindOfTable(m_header.version, driver);
         const std::filesystem::path memoPath = memoPathFor(m_file.path(), kind);
         if (!std::filesystem::exists(memoPath))
             throw OperationalError(OperationalError::Kind::NotFound,
                                    "the memo file " + memoPath.string() + " of " + name + " is missing");
+        if (kind != memoKindOf(driver)) {
+            const Driver other = driver == Driver::Dbfcdx ? Driver::Dbfntx : Driver::Dbfcdx;
+            throw OperationalError(OperationalError::Kind::Unsupported,
+                                   "the memo file " + memoPath.string() + " of " + name + " is a "
+                                       + (kind == MemoKind::Dbt ? "dBASE III" : "FoxPro") + " memo file, which the "
+                                       + driverName(driver) + " driver does not read; open the table with "
+                                       + driverName(other));
+        }
         m_memo = MemoFile::open(kind, memoPath, m_file.access(), m_file.sharing());
     }
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 using platform::automation::Value;
@@ -146,6 +147,67 @@ TEST(ClientTable, FieldPutStoresAValueAsFieldGetReadsItBackOrRefusesItAndKeepsTh
         ASSERT_EQ(table->invoke("GOTO", {qint64(1)}), Value(true)) << what;
         EXPECT_EQ(withoutPadding(table->invoke("FIELDGET", {field})), c.readBack.value_or(old)) << what;
     }
+}
+
+// Record numbers as a client gives them to GOTO: 0 and numbers past the last record stand at
+// the end as in xBase; a number no record number can be is refused and the table stays on
+// its record, so that a following FIELDPUT and COMMIT change the record they changed before
+// (4294967297 stood on record 1, -5 at the end).
+TEST(ClientTable, GotoRefusesARecordNumberThatCannotBeOneAndStaysWhereItWas)
+{
+    ensureApplication();
+    QTemporaryDir folder;
+    const QString file = folder.filePath("SAETZE.DBF");
+    ASSERT_TRUE(maker::MYSERVER::CREATE(file, {{"NAME", "C", 10, 0}}));
+    const auto table = std::make_shared<core::MYCOMDBSERVER>(file);
+    ASSERT_TRUE(table->USED()) << table->STATUS().toStdString();
+    for (const char *name : {"Eins", "Zwei", "Drei"}) {
+        ASSERT_EQ(table->invoke("APPEND", {}), Value(true));
+        table->invoke("FIELDPUT", {QStringLiteral("NAME"), Value(name)});
+        ASSERT_EQ(table->invoke("COMMIT", {}), Value(true));
+    }
+    const struct
+    {
+        qint64 recno;
+        std::optional<qint64> standsOn; // none: refused; 4: at the end
+    } cases[] = {
+        {1, 1}, {3, 3}, {0, 4}, {4, 4}, {4294967295, 4},
+        {4294967296, std::nullopt}, {4294967297, std::nullopt}, {-1, std::nullopt}, {-5, std::nullopt},
+        {std::numeric_limits<qint64>::max(), std::nullopt}, {std::numeric_limits<qint64>::min(), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::string what = "GOTO " + std::to_string(c.recno);
+        ASSERT_EQ(table->invoke("GOTO", {qint64(2)}), Value(true));
+        if (c.standsOn) {
+            EXPECT_EQ(table->invoke("GOTO", {c.recno}), Value(true)) << what;
+            EXPECT_EQ(table->get("RECNO"), Value(*c.standsOn)) << what;
+            EXPECT_EQ(table->get("EOF"), Value(*c.standsOn == 4)) << what;
+            continue;
+        }
+        QString reason;
+        EXPECT_EQ(testsupport::errorKindOf([&] { table->invoke("GOTO", {c.recno}); }, &reason), Kind::BadArgument)
+            << what;
+        EXPECT_TRUE(reason.startsWith(u"GOTO nimmt eine Satznummer von 0 bis 4294967295")) << what << ": "
+                                                                                          << reason.toStdString();
+        EXPECT_EQ(table->get("RECNO"), Value(qint64(2))) << what;
+        EXPECT_EQ(testsupport::errorKindOf([&] { table->invoke("RLOCK", {c.recno}); }), Kind::BadArgument) << what;
+    }
+
+    // What follows a refused GOTO changes the record the table stands on, not record 1.
+    ASSERT_EQ(table->invoke("GOTO", {qint64(2)}), Value(true));
+    EXPECT_EQ(testsupport::errorKindOf([&] { table->invoke("GOTO", {qint64(4294967297)}); }), Kind::BadArgument);
+    table->invoke("FIELDPUT", {QStringLiteral("NAME"), Value("Neu")});
+    ASSERT_EQ(table->invoke("COMMIT", {}), Value(true));
+    ASSERT_EQ(table->invoke("GOTO", {qint64(1)}), Value(true));
+    EXPECT_EQ(withoutPadding(table->invoke("FIELDGET", {QStringLiteral("NAME")})), Value("Eins"));
+    ASSERT_EQ(table->invoke("GOTO", {qint64(2)}), Value(true));
+    EXPECT_EQ(withoutPadding(table->invoke("FIELDGET", {QStringLiteral("NAME")})), Value("Neu"));
+
+    // A SKIP or field position past what the server takes goes as far as it can.
+    ASSERT_EQ(table->invoke("GOTO", {qint64(1)}), Value(true));
+    EXPECT_EQ(table->invoke("SKIP", {qint64(4294967297)}), Value(true));
+    EXPECT_EQ(table->get("EOF"), Value(true));
+    EXPECT_EQ(table->invoke("FIELDNAME", {qint64(4294967297)}), Value(QString()));
 }
 
 } // namespace

@@ -582,10 +582,10 @@ void appendShortAndDie(const std::filesystem::path &path, int n)
 // Each whole write of a shared index (a reindex, a tag created anew as the table server does
 // at every open, the repair after a writer killed in a change) gives the old trees' pages to
 // the free list, and the next one takes its pages from there: the file stays within twice
-// what an exclusive reindex makes of it (it grew by a whole index each time before), apart
-// from pages a killed writer had taken and not yet linked into its tree. Every
-// seek stays right, for this layer and for another engine's handle opened before the writes,
-// which then adds keys on pages it takes from the free list; no page is used twice.
+// what an exclusive reindex makes of it (it grew by a whole index each time before), pages a
+// killed writer had taken and not yet linked into its tree included. Every seek stays right,
+// for this layer and for another engine's handle opened before the writes, which then adds
+// keys on pages it takes from the free list; no page is used twice.
 TEST(IndexRecovery, WholeWritesOfASharedIndexGiveTheOldTreesPagesToTheFreeList)
 {
     enum class Rewrite { Reindex, TagCreatedAnew, RepairAfterAKilledWriter };
@@ -650,13 +650,74 @@ TEST(IndexRecovery, WholeWritesOfASharedIndexGiveTheOldTreesPagesToTheFreeList)
         WorkAreaOrders exclusiveOrders(exclusive);
         exclusiveOrders.reindex();
         exclusiveOrders.flush();
-        // A killed writer's split writes the page it took from the free list before the page
-        // that names it: killed in between, it leaves that page to no tree, so to no repair.
-        const std::uintmax_t unlinked = c.rewrite == Rewrite::RepairAfterAKilledWriter ? c.times * 2 * cdx::kPageSize : 0;
-        EXPECT_LE(largest, 2 * std::filesystem::file_size(index) + unlinked)
+        EXPECT_LE(largest, 2 * std::filesystem::file_size(index))
             << c.name << ": " << largest << " bytes against " << std::filesystem::file_size(index)
             << " after an exclusive reindex";
     }
+}
+
+namespace {
+
+// A program that opens the shared table, reindexes it unless `reindex` is false (its open
+// repairs what a killed writer left), and dies at the first write of that whole write from
+// `share` of its writes on (0: the mark, 1: the directory's first page, the last).
+void rewriteAndDie(const std::filesystem::path &path, bool reindex, double share)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        setPageWriteObserver([share](std::size_t written, std::size_t total) {
+            if (double(written) >= std::max(1.0, share * double(total)))
+                std::raise(SIGKILL);
+        });
+        WorkArea area(path, kShared);
+        WorkAreaOrders orders(area);
+        if (reindex)
+            orders.reindex();
+        ::_exit(3); // never killed: the test is wrong
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer was not killed";
+}
+
+} // namespace
+
+// A shared reindex killed at any point of its whole write leaves pages that nothing reaches:
+// the new trees whose headers it had not written yet, or the old trees whose headers it had.
+// The repair that follows takes them back, also when it is killed itself, so however many
+// whole writes are killed, the file stays within twice what an exclusive reindex makes of it
+// (it grew by a whole index with each kill before), every key is found and no page is used
+// twice, also by a program that kept the table open throughout.
+TEST(IndexRecovery, PagesAKilledWholeWriteLeftToNoTreeAreTakenBackByTheRepair)
+{
+    xbasetest::TempDir dir;
+    const auto path = shortKeyTable(dir, 3000);
+    const auto index = dir / "KURZ.CDX";
+    WorkArea survivor(path, kShared);
+    WorkAreaOrders survivorOrders(survivor);
+    std::uintmax_t largest = 0;
+    int next = 3001;
+    for (int round = 0; round < 30; ++round) {
+        const std::string context = "round " + std::to_string(round);
+        const double share = (round % 10) / 10.0 + 0.05;
+        rewriteAndDie(path, true, share);
+        if (round % 3 == 2)
+            rewriteAndDie(path, false, 1.0 - share);
+        appendShort(survivor, next++); // repairs before it changes anything
+        ASSERT_TRUE(survivorOrders.setOrder("NAME")) << context;
+        EXPECT_TRUE(survivorOrders.seek(scatteredName(next - 2), SeekMatch::Exact)) << context;
+        survivorOrders.setOrder("");
+        largest = std::max(largest, std::filesystem::file_size(index));
+        ASSERT_EQ(xbasetest::pagesUsedTwice(index), std::vector<std::string>{}) << context;
+    }
+    expectEveryRecordFound(survivor, survivorOrders, "after the kills", {"CODE", "NAME"});
+    survivor.close();
+    WorkArea exclusive(path, kExclusive);
+    WorkAreaOrders exclusiveOrders(exclusive);
+    exclusiveOrders.reindex();
+    exclusiveOrders.flush();
+    EXPECT_LE(largest, 2 * std::filesystem::file_size(index))
+        << largest << " bytes against " << std::filesystem::file_size(index) << " after an exclusive reindex";
 }
 
 // A whole write gives back only pages that nothing else uses once it is done: not those of

@@ -193,7 +193,7 @@ TEST(MalformedFiles, DbaseThreeMemosAreReadThroughDbfntx)
     writeBytes(dir / "x_projekte.dbt", dbt);
 
     EXPECT_THROW(WorkArea(dir / "X_PROJEKTE.DBF", {Sharing::Exclusive, Access::ReadWrite, Driver::Dbfcdx}),
-                 OperationalError); // looks for an FPT file
+                 OperationalError); // its memos are in a DBT file
     WorkArea old(dir / "x_projekte.dbf", {Sharing::Exclusive, Access::ReadWrite, Driver::Dbfntx});
     EXPECT_EQ(std::get<std::string>(old.get("INFO")), "Alte Notiz Ä");
     old.skip();
@@ -216,6 +216,46 @@ TEST(MalformedFiles, DbaseThreeMemosAreReadThroughDbfntx)
     } catch (const CorruptFile &e) {
         EXPECT_EQ(e.file(), (dir / "x_projekte.dbt").string());
         EXPECT_EQ(e.offset(), 40u * 512);
+    }
+}
+
+// A table whose memo file the driver does not read is refused with the name of the memo file
+// the table has (its version byte tells which), and why it cannot be used; a missing one is
+// named as the table names it.
+TEST(MalformedFiles, ARefusedMemoFileIsTheOneTheTableHas)
+{
+    const struct
+    {
+        std::uint8_t version;
+        const char *memoFile; // written beside the table; nullptr: none
+        Driver driver;
+        OperationalError::Kind kind;
+        const char *named;
+        const char *why;
+    } cases[] = {
+        {0x83, "t.dbt", Driver::Dbfcdx, OperationalError::Kind::Unsupported, "t.dbt",
+         "is a dBASE III memo file, which the DBFCDX driver does not read; open the table with DBFNTX"},
+        {0x83, nullptr, Driver::Dbfcdx, OperationalError::Kind::NotFound, "t.dbt", "is missing"},
+        {0x83, "t.fpt", Driver::Dbfcdx, OperationalError::Kind::NotFound, "t.dbt", "is missing"},
+        {0xF5, "t.fpt", Driver::Dbfntx, OperationalError::Kind::Unsupported, "t.fpt",
+         "is a FoxPro memo file, which the DBFNTX driver does not read; open the table with DBFCDX"},
+        {0xF5, "t.dbt", Driver::Dbfntx, OperationalError::Kind::NotFound, "t.fpt", "is missing"},
+    };
+    for (const auto &c : cases) {
+        TempDir dir;
+        writeBytes(dir / "t.dbf", goodTable(c.version));
+        if (c.memoFile)
+            writeBytes(dir / c.memoFile, std::string_view(c.memoFile).ends_with("dbt") ? hex("03000000") + zeros(508)
+                                                                                         : goodFpt());
+        const std::string context = std::to_string(c.version) + (c.memoFile ? std::string(" with ") + c.memoFile : "");
+        try {
+            WorkArea area(dir / "t.dbf", {Sharing::Exclusive, Access::ReadOnly, c.driver});
+            ADD_FAILURE() << context << ": opened";
+        } catch (const OperationalError &e) {
+            EXPECT_EQ(e.kind(), c.kind) << context;
+            const std::string expected = (dir / c.named).string() + " of " + (dir / "t.dbf").string() + " " + c.why;
+            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << context << ": " << e.what();
+        }
     }
 }
 
