@@ -246,7 +246,10 @@ TEST_F(ProjectRequestsTest, NamesThatWouldLeaveTheAttributeFolderAreRefusedAfter
     }
     EXPECT_TRUE(QDir(m_install.root() + "/PROJ/1000").entryList({"*.DBF"}, QDir::Files).isEmpty());
 
+    // A project whose saved record has no attribute folder gets no balance table.
     ASSERT_TRUE(m_project->FIELDPUT("S_PFAD", ""));
+    ASSERT_TRUE(m_project->COMMIT());
+    m_requests->recordSaved();
     EXPECT_THROW(m_requests->CREATEDB("Plan", "2", "FL"), AutomationError);
 }
 
