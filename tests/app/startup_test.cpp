@@ -80,6 +80,16 @@ protected:
         qunsetenv("Brelvane");
     }
 
+    // The application object of the installation, serving its requests on the private bus.
+    core::MOR2000::Setup applicationSetup() const
+    {
+        core::MOR2000::Setup setup;
+        setup.programPath = m_installation.folder("PRG") + "/brelvane";
+        setup.workDirectory = m_installation.dbk();
+        setup.serviceDirectory = m_installation.root() + "/services";
+        return setup;
+    }
+
     bool start(std::function<void(app::MYSHELLWINDOW &)> shellCreated = {},
                std::function<void(const std::function<void()> &)> whileBoxShown = {})
     {
@@ -225,11 +235,7 @@ private:
 
 TEST_F(StartUpTest, ClientsAreAnsweredWhileAStartUpBoxWaitsForTheUser)
 {
-    core::MOR2000::Setup setup;
-    setup.programPath = m_installation.folder("PRG") + "/brelvane";
-    setup.workDirectory = m_installation.dbk();
-    setup.serviceDirectory = m_installation.root() + "/services";
-    core::MOR2000 application(std::move(setup));
+    core::MOR2000 application(applicationSetup());
     ClientCallsInTheFirstBox boxes;
     ASSERT_TRUE(start({}, [&](const std::function<void()> &box) { application.answerRequestsWhile(box); }));
     // Without a CAD program the start-up warns of it and waits for OK.
@@ -247,11 +253,7 @@ TEST_F(StartUpTest, ClientsAnsweredBeforeTheLogOpensAreLoggedFirst)
     ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
     hive.write("{ kaputt");
     hive.close();
-    core::MOR2000::Setup setup;
-    setup.programPath = m_installation.folder("PRG") + "/brelvane";
-    setup.workDirectory = m_installation.dbk();
-    setup.serviceDirectory = m_installation.root() + "/services";
-    core::MOR2000 application(std::move(setup));
+    core::MOR2000 application(applicationSetup());
     ClientCallsInTheFirstBox boxes;
     ASSERT_TRUE(start({}, [&](const std::function<void()> &box) { application.answerRequestsWhile(box); }));
     EXPECT_TRUE(boxes.box.startsWith("Die Einstellungsdatei ")) << boxes.box.toStdString();
