@@ -234,8 +234,7 @@ void detail::IndexChanges::lock(bool write)
     if (!shared || m_lockHeld)
         return;
     const short type = write && !readOnly ? F_WRLCK : F_RDLCK;
-    const bool taken = type == F_WRLCK ? m_writeTurns.take(fd()) : detail::setRangeLock(fd(), type, format::kLockIndex, 1, true);
-    if (!taken)
+    if (!detail::setRangeLock(fd(), type, format::kLockIndex, 1, true))
         ioFailure(path, "lock");
     m_lockHeld = true;
     m_writeLockHeld = type == F_WRLCK;

@@ -5,8 +5,6 @@
 // The change protocol lives in cdx_changes.cpp, the tree edits in cdx_tree.cpp.
 
 #include "xbase/cdx_page.h"
-#include "xbase/format.h"
-#include "xbase/lockturns.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -258,8 +256,6 @@ private:
     int m_fd = -1;
     bool m_lockHeld = false;    // the index lock, read or write
     bool m_writeLockHeld = false;
-    // The write lock is taken in turns with other programs of ours that change the index.
-    LockTurns m_writeTurns{format::kLockIndex, format::kLockIndexWaiting};
     bool m_markLockHeld = false;
     bool m_sessionLockHeld = false;
     bool m_failedWriteMarked = false; // a write of this handle failed since its mark was last cleared

@@ -395,14 +395,6 @@ void File::waitLock(std::uint64_t offset, std::uint64_t length, LockType type)
         fail("lock");
 }
 
-void File::waitLockInTurns(detail::LockTurns &turns)
-{
-    if (m_access == Access::ReadOnly)
-        throw OperationalError(OperationalError::Kind::ReadOnly, m_path.string() + " is open read-only");
-    if (!turns.take(m_fd))
-        fail("lock");
-}
-
 void File::unlock(std::uint64_t offset, std::uint64_t length)
 {
     if (!detail::setRangeLock(m_fd, F_UNLCK, offset, length, false))

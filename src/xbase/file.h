@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include "xbase/lockturns.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -74,9 +72,6 @@ public:
     bool tryLock(std::uint64_t offset, std::uint64_t length, LockType type);
     // Waits until the lock can be had.
     void waitLock(std::uint64_t offset, std::uint64_t length, LockType type = LockType::Write);
-    // Takes the write lock of `turns`, waiting for it and taking turns with other programs
-    // of ours (lockturns.h).
-    void waitLockInTurns(detail::LockTurns &turns);
     void unlock(std::uint64_t offset, std::uint64_t length);
     // Whether another handle holds a lock in the range now, which a write lock would wait
     // for; takes nothing.

@@ -125,9 +125,6 @@
 // |                      |             | every session counted in the directory header        |
 // |                      |             | (cdx_format.h), from its first change of the table   |
 // |                      |             | to its clean close; other engines never lock it      |
-// | 0x7FFFFFF2           | 1           | this layer's own: held (read lock) by a program      |
-// |                      |             | waiting for the index write lock, taken in turns as  |
-// |                      |             | the append lock is; other engines never lock it      |
 // Memo file (.FPT):
 // | 0                    | 1           | write lock while a memo block is allocated           |
 // Record and file locks are refused at once when another handle holds a conflicting one;
@@ -208,7 +205,6 @@ constexpr std::uint64_t kLockFileLength = 0x07FFFFFFull;
 constexpr std::uint64_t kLockIndex = 0x7FFFFFFEull;
 constexpr std::uint64_t kLockIndexChanging = 0x7FFFFFF0ull;
 constexpr std::uint64_t kLockIndexSession = 0x7FFFFFF1ull;
-constexpr std::uint64_t kLockIndexWaiting = 0x7FFFFFF2ull;
 constexpr std::uint64_t kLockMemo = 0;
 constexpr std::uint8_t kFlagStructuralIndex = 0x01;
 

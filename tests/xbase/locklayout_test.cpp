@@ -398,59 +398,46 @@ TEST(LockLayout, TheHeaderFlagFollowsTheProductionIndex)
     EXPECT_EQ(flag(), 0x01);
 }
 
-// A program of ours that waits for the append lock or the index write lock shows it with a
-// read lock on a byte of its own beside it, which programs of ours about to take that lock
-// look at so that they take turns; it lets it go once it has the lock. A byte held by a
-// program that never takes the lock (stopped, say) keeps nobody from appending for long.
-TEST(LockLayout, AProgramWaitingForTheAppendOrIndexWriteLockShowsItOnItsOwnByte)
+// A program of ours that waits for the append lock shows it with a read lock on a byte of its
+// own beside it, which programs of ours about to append look at so that they take turns; it
+// lets it go once it has the append lock. A byte held by a program that never takes the
+// append lock (stopped, say) keeps nobody from appending for long.
+TEST(LockLayout, AProgramWaitingForTheAppendLockShowsItOnItsOwnByte)
 {
-    const struct
-    {
-        const char *lock;
-        std::filesystem::path LockedTable::*file;
-        std::uint64_t held;
-        std::uint64_t waiting;
-    } cases[] = {
-        {"append", &LockedTable::table, kAppendLock, 0x7FFFFFFF},
-        {"index write", &LockedTable::index, kAppendLock, 0x7FFFFFF2},
+    constexpr std::uint64_t kWaiting = 0x7FFFFFFF;
+    LockedTable t;
+    WorkArea area(t.table, kShared);
+    WorkAreaOrders orders(area);
+    const auto appendCode = [&](const std::string &code) {
+        return std::async(std::launch::async, [&area, code] {
+            area.appendBlank();
+            area.put("CODE", code);
+            area.commit();
+        });
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.lock);
-        LockedTable t;
-        const std::filesystem::path &file = t.*c.file;
-        WorkArea area(t.table, kShared);
-        WorkAreaOrders orders(area);
-        const auto appendCode = [&](const std::string &code) {
-            return std::async(std::launch::async, [&area, code] {
-                area.appendBlank();
-                area.put("CODE", code);
-                area.commit();
-            });
-        };
-        int release = -1;
-        const pid_t holder = holdElsewhere(file, c.held, release);
-        auto waiting = appendCode("W");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (probeFromAnotherProcess(file, c.waiting) == Probe::Free && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(probeFromAnotherProcess(file, c.waiting), Probe::ReadLocked);
-        EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
-        ::close(release);
-        ::waitpid(holder, nullptr, 0);
-        waiting.get();
-        EXPECT_EQ(probeFromAnotherProcess(file, c.waiting), Probe::Free);
+    int release = -1;
+    const pid_t holder = holdElsewhere(t.table, kAppendLock, release);
+    auto waiting = appendCode("W");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (probeFromAnotherProcess(t.table, kWaiting) == Probe::Free && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(probeFromAnotherProcess(t.table, kWaiting), Probe::ReadLocked);
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    ::close(release);
+    ::waitpid(holder, nullptr, 0);
+    waiting.get();
+    EXPECT_EQ(probeFromAnotherProcess(t.table, kWaiting), Probe::Free);
 
-        const pid_t stuck = holdElsewhere(file, c.waiting, release, F_RDLCK);
-        for (int i = 0; i < 3; ++i) {
-            auto append = appendCode("S" + std::to_string(i));
-            EXPECT_EQ(append.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "append " << i;
-            append.get();
-            std::this_thread::sleep_for(std::chrono::milliseconds(6)); // longer than a turn
-        }
-        ::close(release);
-        ::waitpid(stuck, nullptr, 0);
-        orders.setOrder("CODE");
-        for (const char *code : {"W", "S0", "S1", "S2"})
-            EXPECT_TRUE(orders.seek(code, SeekMatch::Exact)) << code;
+    const pid_t stuck = holdElsewhere(t.table, kWaiting, release, F_RDLCK);
+    for (int i = 0; i < 3; ++i) {
+        auto append = appendCode("S" + std::to_string(i));
+        EXPECT_EQ(append.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "append " << i;
+        append.get();
+        std::this_thread::sleep_for(std::chrono::milliseconds(6)); // longer than a turn
     }
+    ::close(release);
+    ::waitpid(stuck, nullptr, 0);
+    orders.setOrder("CODE");
+    for (const char *code : {"W", "S0", "S1", "S2"})
+        EXPECT_TRUE(orders.seek(code, SeekMatch::Exact)) << code;
 }
