@@ -100,7 +100,8 @@ TEST_F(StandinTest, EndsWhenItsBusGoesAway)
 {
     QProcess bus;
     bus.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-    ASSERT_TRUE(bus.waitForReadyRead(10000));
+    while (!bus.canReadLine())
+        ASSERT_TRUE(bus.waitForReadyRead(10000)) << "the bus never told its address";
     const QString address = QString::fromUtf8(bus.readLine()).trimmed();
     ASSERT_FALSE(address.isEmpty());
 
@@ -113,14 +114,18 @@ TEST_F(StandinTest, EndsWhenItsBusGoesAway)
     {
         QDBusConnection client = QDBusConnection::connectToBus(address, "standin-bus-test");
         const QDeadlineTimer serving(10000);
-        while (!client.interface()->isServiceRegistered(platform::automation::busNameForProgId("AutoCAD.Application")))
+        // The name it publishes last: the stand-in is up and serving, not between two names.
+        while (!client.interface()->isServiceRegistered(platform::automation::busNameForProgId("AutoCAD.Application.15"))) {
             ASSERT_FALSE(serving.hasExpired()) << "the stand-in never served its bus";
+            QThread::msleep(20);
+        }
     }
     QDBusConnection::disconnectFromBus("standin-bus-test");
     EXPECT_EQ(standin.state(), QProcess::Running);
 
     bus.kill();
     bus.waitForFinished();
-    EXPECT_TRUE(standin.waitForFinished(5000)) << "the stand-in outlived its bus";
+    EXPECT_TRUE(standin.waitForFinished(5000))
+        << "the stand-in outlived its bus: " << standin.readAllStandardError().toStdString();
     EXPECT_EQ(standin.exitStatus(), QProcess::NormalExit);
 }

@@ -255,6 +255,7 @@ TEST_F(CatalogCommands, TheExitOffersTheProjectInformationEditsAndItsCancelStops
         QMdiSubWindow *sub = shell.mdiArea()->activeSubWindow();
         const QPointer<projects::WDTAPM> project = sub ? qobject_cast<projects::WDTAPM *>(sub->widget()) : nullptr;
         ASSERT_TRUE(project);
+        const QString before = storedInfo();
         const QString edit = QString("geändert %1").arg(int(c.answer));
         project->infoPage()->findChild<QPlainTextEdit *>("INFO")->setPlainText(edit);
 
@@ -267,8 +268,8 @@ TEST_F(CatalogCommands, TheExitOffersTheProjectInformationEditsAndItsCancelStops
         EXPECT_EQ(messages.boxes()[0].text, "Soll ich die geänderten Projektinformationen von Altstadt speichern?");
         EXPECT_EQ(messages.boxes()[0].buttons, platform::MessageButtons::YesNoCancel);
         EXPECT_EQ(quits, c.ends ? 1 : 0);
-        EXPECT_EQ(!project.isNull(), !c.ends);
-        EXPECT_EQ(storedInfo(), c.saved ? edit : QString("wie geplant"));
+        EXPECT_EQ(shell.isVisible(), !c.ends);
+        EXPECT_EQ(storedInfo(), c.saved ? edit : before);
         if (!c.ends) {
             EXPECT_EQ(project->infoPage()->findChild<QPlainTextEdit *>("INFO")->toPlainText(), edit);
             delete sub;
