@@ -30,6 +30,20 @@
 
 namespace {
 
+// The answers to an exit's save question: "Abbrechen" stops the exit, "Ja" saves, "Nein"
+// drops the edit, and both end the program.
+struct ExitAnswer
+{
+    platform::MessageResult answer;
+    bool ends;
+    bool saved;
+};
+const ExitAnswer exitAnswers[] = {
+    {platform::MessageResult::Cancel, false, false},
+    {platform::MessageResult::Yes, true, true},
+    {platform::MessageResult::No, true, false},
+};
+
 class CatalogCommands : public ::testing::Test
 {
 protected:
@@ -168,17 +182,7 @@ TEST_F(CatalogCommands, MasterTableItemOpensAViewEachTimeAndTheProfileItemTheMan
 TEST_F(CatalogCommands, TheExitAsksTheCataloguesSaveQuestionOnceAndItsCancelStopsIt)
 {
     createProjectTable();
-    const struct
-    {
-        platform::MessageResult answer;
-        bool ends;
-        bool saved;
-    } cases[] = {
-        {platform::MessageResult::Cancel, false, false},
-        {platform::MessageResult::Yes, true, true},
-        {platform::MessageResult::No, true, false},
-    };
-    for (const auto &c : cases) {
+    for (const ExitAnswer &c : exitAnswers) {
         SCOPED_TRACE(int(c.answer));
         platform::RecordingMessageService messages;
         app::MYSHELLWINDOW shell;
@@ -234,17 +238,7 @@ TEST_F(CatalogCommands, TheExitOffersTheProjectInformationEditsAndItsCancelStops
         table.GOTOP();
         return table.FIELDGETTRIM("INFO");
     };
-    const struct
-    {
-        platform::MessageResult answer;
-        bool ends;
-        bool saved;
-    } cases[] = {
-        {platform::MessageResult::Cancel, false, false},
-        {platform::MessageResult::Yes, true, true},
-        {platform::MessageResult::No, true, false},
-    };
-    for (const auto &c : cases) {
+    for (const ExitAnswer &c : exitAnswers) {
         SCOPED_TRACE(int(c.answer));
         platform::RecordingMessageService messages;
         app::MYSHELLWINDOW shell;
