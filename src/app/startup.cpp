@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -65,6 +66,35 @@ public:
 
 private:
     std::function<void(const std::function<void()> &)> m_around;
+    platform::MessageService &m_shows;
+    platform::MessageService *m_previous;
+};
+
+// The start-up's boxes while the welcome window is up: each is shown with the welcome window
+// held back, so that none is hidden under it.
+class BoxesAboveWelcome : public platform::MessageService
+{
+public:
+    explicit BoxesAboveWelcome(dialogs::WDTAWELCOME &welcome)
+        : m_welcome(&welcome), m_shows(platform::messageService()), m_previous(platform::installMessageService(this))
+    {
+    }
+    ~BoxesAboveWelcome() override { platform::installMessageService(m_previous); }
+    BoxesAboveWelcome(const BoxesAboveWelcome &) = delete;
+    BoxesAboveWelcome &operator=(const BoxesAboveWelcome &) = delete;
+
+    platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
+    {
+        if (m_welcome)
+            m_welcome->holdBack(true);
+        const platform::MessageResult result = m_shows.showMessage(request);
+        if (m_welcome)
+            m_welcome->holdBack(false);
+        return result;
+    }
+
+private:
+    QPointer<dialogs::WDTAWELCOME> m_welcome;
     platform::MessageService &m_shows;
     platform::MessageService *m_previous;
 };
@@ -217,6 +247,7 @@ bool StartUp::runSteps()
 
     // The welcome window tells what the start-up does until the shell window appears.
     auto welcome = std::make_unique<dialogs::WDTAWELCOME>(nullptr, m_setup.workDirectory, core::GETVER(m_setup.workDirectory));
+    std::optional<BoxesAboveWelcome> boxes(std::in_place, *welcome);
     welcome->setTXTACTION(platform::LoadProgramString(61001, QStringLiteral("Loading...")));
     welcome->SHOW();
     welcome->setTXTACTION(QStringLiteral("Ich prüfe Datenkonsistenz..."));
@@ -272,6 +303,7 @@ bool StartUp::runSteps()
 
     // A start-up quicker than the player would end before the film is seen.
     welcome->waitForFirstPicture(1000);
+    boxes.reset();
     welcome.reset();
     // Maximised, unless the user left it in its normal size the last time.
     if (maker::RegistryReadString(maker::HKEY_CURRENT_USER, core::settingsKey(QStringLiteral("Fenster")),

@@ -1,14 +1,17 @@
 #include "core/windowface.h"
 
-#include "platform/automation/error.h"
 
 namespace core {
+
+platform::automation::AutomationError closedWindowError()
+{
+    return {platform::automation::AutomationError::Kind::MemberFailed, QStringLiteral("Das Fenster wurde geschlossen.")};
+}
 
 QObject &WindowFace::target() const
 {
     if (m_window.isNull())
-        throw platform::automation::AutomationError(platform::automation::AutomationError::Kind::MemberFailed,
-                                                    QStringLiteral("the window has been closed"));
+        throw closedWindowError();
     return *m_window;
 }
 

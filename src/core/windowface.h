@@ -1,11 +1,15 @@
 #pragma once
 
 #include "platform/automation/dispatch.h"
+#include "platform/automation/error.h"
 
 #include <QObject>
 #include <QPointer>
 
 namespace core {
+
+// The error a client gets for a member of a window that has been closed.
+platform::automation::AutomationError closedWindowError();
 
 // The face that automation clients hold of one of the program's windows. It guards the window
 // instead of owning it: once the window is destroyed, every member answers an automation

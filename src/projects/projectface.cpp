@@ -52,7 +52,7 @@ ProjectDocument &ProjectFace::document() const
 {
     target();
     if (m_document.isNull())
-        throw AutomationError(AutomationError::Kind::MemberFailed, QStringLiteral("the window has been closed"));
+        throw core::closedWindowError();
     return *m_document;
 }
 

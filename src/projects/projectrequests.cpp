@@ -2,6 +2,7 @@
 
 #include "projects/pm_db.h"
 
+#include "core/windowclosing.h"
 #include "maker/collationtext.h"
 #include "maker/fieldtext.h"
 #include "maker/myserver.h"
@@ -24,9 +25,19 @@ bool tableExists(const QString &tableBase)
     return QFileInfo(platform::resolvePath(tableBase + QStringLiteral(".DBF"))).isFile();
 }
 
+// The balance window each project holds, by project number. It outlives its project window
+// (the planner may still read it), and the project opened again holds it once more, so that
+// the CAD side's next request reaches it.
+QHash<qint64, QPointer<QObject>> &heldBalanceWindows()
+{
+    static QHash<qint64, QPointer<QObject>> windows;
+    return windows;
+}
+
 } // namespace
 
-ProjectRequests::ProjectRequests(maker::MYSERVER &project, Hooks hooks) : m_project(project), m_hooks(std::move(hooks))
+ProjectRequests::ProjectRequests(maker::MYSERVER &project, Hooks hooks)
+    : m_project(project), m_projectNumber(qint64(project.FIELDGET(name(fields::P_NR)).toDouble())), m_hooks(std::move(hooks))
 {
     recordSaved();
 }
@@ -93,7 +104,7 @@ QString ProjectRequests::CREATEDB(const QString &drawing, const QString &decimal
     const QString kind = prefix.trimmed().toUpper();
     // The balance window holds the area table open.
     if (kind == QLatin1String("FL"))
-        closeBalanceWindow();
+        closeBalanceWindows(balance::balanceTableBase(folder, kind, drawing) + QStringLiteral(".DBF"));
     // The table is replaced, so the server that held the old one lets go of it first.
     closeBalanceTable();
     const bool created = balance::CREATEOBJEKTDB(drawing.trimmed(), decimals, kind, folder, m_hooks.statusText);
@@ -326,9 +337,16 @@ bool ProjectRequests::anyBalanceTable(const QString &folder, const QString &draw
     return false;
 }
 
-void ProjectRequests::closeBalanceWindow() { delete m_balanceWindow.data(); }
+QPointer<QObject> &ProjectRequests::balanceWindow() const { return heldBalanceWindows()[m_projectNumber]; }
 
-void ProjectRequests::closeObjectExplorer() { delete m_objectExplorer.data(); }
+void ProjectRequests::closeBalanceWindows(const QString &areaTable)
+{
+    core::destroyWindow(balanceWindow());
+    if (m_hooks.balanceWindowOn)
+        core::destroyWindow(m_hooks.balanceWindowOn(areaTable));
+}
+
+void ProjectRequests::closeObjectExplorer() { core::destroyWindow(m_objectExplorer); }
 
 void ProjectRequests::SHOWOBJLIST(const QString &drawing)
 {
@@ -339,8 +357,12 @@ void ProjectRequests::SHOWOBJLIST(const QString &drawing)
     if (!anyBalanceTable(folder, drawing))
         return;
     closeObjectExplorer();
-    if (m_hooks.showObjectExplorer)
-        m_objectExplorer = m_hooks.showObjectExplorer(folder, drawing.trimmed());
+    if (!m_hooks.createObjectExplorer)
+        return;
+    // Kept before it is shown: a request answered while its box waits replaces it.
+    m_objectExplorer = m_hooks.createObjectExplorer(folder, drawing.trimmed());
+    if (m_objectExplorer && m_hooks.showObjectExplorer)
+        m_hooks.showObjectExplorer(m_objectExplorer);
 }
 
 int ProjectRequests::SHOWFLBIL(const QString &drawing)
@@ -351,28 +373,29 @@ int ProjectRequests::SHOWFLBIL(const QString &drawing)
     const QString folder = attributeFolder();
     if (!anyBalanceTable(folder, drawing))
         return 0;
-    closeBalanceWindow();
+    const QString areaTable = balance::balanceTableBase(folder, QStringLiteral("FL"), drawing) + QStringLiteral(".DBF");
+    closeBalanceWindows(areaTable);
     if (!m_hooks.createBalanceWindow)
         return 0;
-    m_balanceWindow = m_hooks.createBalanceWindow(balance::balanceTableBase(folder, QStringLiteral("FL"), drawing) +
-                                                  QStringLiteral(".DBF"));
+    QObject *window = m_hooks.createBalanceWindow(areaTable);
+    balanceWindow() = window;
     // The window may be gone when this returns (a request answered meanwhile replaced it), and
     // so may this project window: nothing is touched afterwards.
-    if (m_balanceWindow && m_hooks.setBalanceWindowVisible)
-        m_hooks.setBalanceWindowVisible(m_balanceWindow, true);
+    if (window && m_hooks.setBalanceWindowVisible)
+        m_hooks.setBalanceWindowVisible(window, true);
     return 0;
 }
 
 void ProjectRequests::HIDEFLBIL()
 {
-    if (m_balanceWindow && m_hooks.setBalanceWindowVisible)
-        m_hooks.setBalanceWindowVisible(m_balanceWindow, false);
+    if (QObject *window = balanceWindow(); window && m_hooks.setBalanceWindowVisible)
+        m_hooks.setBalanceWindowVisible(window, false);
 }
 
 void ProjectRequests::REFRESHFLBIL()
 {
-    if (m_balanceWindow && m_hooks.setBalanceWindowVisible)
-        m_hooks.setBalanceWindowVisible(m_balanceWindow, true);
+    if (QObject *window = balanceWindow(); window && m_hooks.setBalanceWindowVisible)
+        m_hooks.setBalanceWindowVisible(window, true);
 }
 
 } // namespace projects

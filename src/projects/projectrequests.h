@@ -53,15 +53,18 @@ public:
         // Opens the designation table of the current object profile (a table with CODE_NR and
         // WERT1..WERT3 whose controlling order is the upper-cased code); none: no such table.
         std::function<std::unique_ptr<maker::MYSERVER>()> openDesignationTable;
-        // The windows on a drawing's balances, made by the program's window side: the balance
-        // window on top of the area table <folder>FL_<drawing>.DBF (made, not yet shown), and
-        // the object explorer of a drawing (made and shown). None given: the requests show
-        // nothing.
+        // The windows on a drawing's balances, made by the program's window side and not yet
+        // shown: the balance window on top of the area table <folder>FL_<drawing>.DBF, and the
+        // object explorer of a drawing. None given: the requests show nothing.
         std::function<QObject *(const QString &areaTable)> createBalanceWindow;
-        std::function<QObject *(const QString &folder, const QString &drawing)> showObjectExplorer;
-        // Hides a balance window (false) or shows it on top (true). Showing may wait for the
-        // planner in a box, while the CAD side's next requests are answered.
+        std::function<QObject *(const QString &folder, const QString &drawing)> createObjectExplorer;
+        // The balance window open on that area table, whoever opened it; none: nullptr.
+        std::function<QObject *(const QString &areaTable)> balanceWindowOn;
+        // Hides a balance window (false) or shows it on top (true), and shows an object
+        // explorer. Showing may wait for the planner in a box, while the CAD side's next
+        // requests are answered.
         std::function<void(QObject *window, bool visible)> setBalanceWindowVisible;
+        std::function<void(QObject *explorer)> showObjectExplorer;
     };
 
     ProjectRequests(maker::MYSERVER &project, Hooks hooks);
@@ -73,7 +76,8 @@ public:
     // tells the user why); a table that could not be created leaves no table open. The
     // drawing is trimmed and the kind trimmed and upper-cased once, for the file name and for
     // the area test: a new area table first closes the balance window this project window
-    // opened. Opens the designation table when none is open. A kind other than FL, LI and ME
+    // opened, and any other balance window on the drawing's area table. Opens the designation
+    // table when none is open. A kind other than FL, LI and ME
     // is refused (BadArgument) before anything changes.
     QString CREATEDB(const QString &drawing, const QString &decimals, const QString &prefix);
     // "1" opened, on its first record; "0" and the warning "Achtung" when the file is missing.
@@ -100,17 +104,19 @@ public:
     // the warning "Write").
     QString WRITEDB(const BalanceRecord &record);
     // An empty drawing name gives a message box; otherwise, when at least one of the
-    // drawing's three balance tables exists, the window this project window showed before is
-    // closed and a new one is made, kept (weakly: a window the user closed is forgotten) and
-    // only then shown, so that a request answered while its boxes wait reaches it.
-    // SHOWFLBIL answers 0 in every case.
+    // drawing's three balance tables exists, the window this project showed before is
+    // closed, and so is any other balance window on the drawing (one per drawing), and a new
+    // one is made, kept (weakly: a window the user closed is forgotten) and only then shown,
+    // so that a request answered while its boxes wait reaches it. A window closed so takes
+    // the dialogs it has open with it (core::destroyWindow). SHOWFLBIL answers 0 in every
+    // case.
     void SHOWOBJLIST(const QString &drawing);
     int SHOWFLBIL(const QString &drawing);
     // Hide the kept balance window, or show it again; nothing when there is none.
     void HIDEFLBIL();
     void REFRESHFLBIL();
-    // Closes the object explorer (the project window does so when it is destroyed; its
-    // balance window stays open).
+    // Closes the object explorer (the project window does so when it is destroyed). Its
+    // balance window stays open, kept for the project: the project opened again holds it.
     void closeObjectExplorer();
 
     // The project record's folder field (Z_PFAD, S_PFAD, ...) without trailing blanks, as the
@@ -138,14 +144,15 @@ private:
     [[noreturn]] void refuse(const QString &request, const QString &reason) const;
     bool checkDrawing(const QString &drawing, const QString &caption, const QString &text) const;
     bool anyBalanceTable(const QString &folder, const QString &drawing) const;
-    void closeBalanceWindow();
+    void closeBalanceWindows(const QString &areaTable);
+    QPointer<QObject> &balanceWindow() const;
 
     maker::MYSERVER &m_project;
+    qint64 m_projectNumber = 0;
     QHash<QString, QString> m_savedFolders;   // by field name
     Hooks m_hooks;
     std::unique_ptr<balance::FLSERVER> m_balanceTable;
     std::unique_ptr<maker::MYSERVER> m_designationTable;
-    QPointer<QObject> m_balanceWindow;
     QPointer<QObject> m_objectExplorer;
 };
 

@@ -4,8 +4,11 @@
 
 #include "maker/registry.h"
 #include "platform/automation/client.h"
+#include "platform/automation/progid.h"
 
+#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QThread>
 
 using namespace acad;
@@ -90,4 +93,39 @@ TEST_F(StandinTest, RegisteredItIsStartedByTheBusWhenAskedFor)
     application->invoke("Quit", {});
     application.reset();
     EXPECT_TRUE(registered.waitForExit());
+}
+
+// The stand-in serves one session: when its bus goes away, it ends too, whoever started it.
+TEST_F(StandinTest, EndsWhenItsBusGoesAway)
+{
+    QProcess bus;
+    bus.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    while (!bus.canReadLine())
+        ASSERT_TRUE(bus.waitForReadyRead(10000)) << "the bus never told its address";
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    ASSERT_FALSE(address.isEmpty());
+
+    QProcess standin;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    standin.setProcessEnvironment(environment);
+    standin.start(QStringLiteral(CAD_STANDIN), QStringList{});
+    ASSERT_TRUE(standin.waitForStarted());
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(address, "standin-bus-test");
+        const QDeadlineTimer serving(10000);
+        // The name it publishes last: the stand-in is up and serving, not between two names.
+        while (!client.interface()->isServiceRegistered(platform::automation::busNameForProgId("AutoCAD.Application.15"))) {
+            ASSERT_FALSE(serving.hasExpired()) << "the stand-in never served its bus";
+            QThread::msleep(20);
+        }
+    }
+    QDBusConnection::disconnectFromBus("standin-bus-test");
+    EXPECT_EQ(standin.state(), QProcess::Running);
+
+    bus.kill();
+    bus.waitForFinished();
+    EXPECT_TRUE(standin.waitForFinished(5000))
+        << "the stand-in outlived its bus: " << standin.readAllStandardError().toStdString();
+    EXPECT_EQ(standin.exitStatus(), QProcess::NormalExit);
 }

@@ -13,18 +13,36 @@
 #include "platform/recordingmessageservice.h"
 #include "projects/explorer/projectexplorer.h"
 #include "projects/pm_db.h"
+#include "projects/ui/tab_info.h"
+#include "projects/ui/wdtapm.h"
 #include "support/cadstandin.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The answers to an exit's save question: "Abbrechen" stops the exit, "Ja" saves, "Nein"
+// drops the edit, and both end the program.
+struct ExitAnswer
+{
+    platform::MessageResult answer;
+    bool ends;
+    bool saved;
+};
+const ExitAnswer exitAnswers[] = {
+    {platform::MessageResult::Cancel, false, false},
+    {platform::MessageResult::Yes, true, true},
+    {platform::MessageResult::No, true, false},
+};
 
 class CatalogCommands : public ::testing::Test
 {
@@ -164,17 +182,7 @@ TEST_F(CatalogCommands, MasterTableItemOpensAViewEachTimeAndTheProfileItemTheMan
 TEST_F(CatalogCommands, TheExitAsksTheCataloguesSaveQuestionOnceAndItsCancelStopsIt)
 {
     createProjectTable();
-    const struct
-    {
-        platform::MessageResult answer;
-        bool ends;
-        bool saved;
-    } cases[] = {
-        {platform::MessageResult::Cancel, false, false},
-        {platform::MessageResult::Yes, true, true},
-        {platform::MessageResult::No, true, false},
-    };
-    for (const auto &c : cases) {
+    for (const ExitAnswer &c : exitAnswers) {
         SCOPED_TRACE(int(c.answer));
         platform::RecordingMessageService messages;
         app::MYSHELLWINDOW shell;
@@ -207,6 +215,58 @@ TEST_F(CatalogCommands, TheExitAsksTheCataloguesSaveQuestionOnceAndItsCancelStop
             EXPECT_TRUE(catalogue->table()->CHANGED());
             EXPECT_EQ(shell.mdiArea()->subWindowList().size(), 1);
             delete catalogue.data();
+        }
+    }
+}
+
+// "&Beenden" with an unsaved edit on a project window's information page offers it as the
+// catalogue's edits are offered: "Abbrechen" stops the exit with the edit pending, "Ja" writes
+// it, "Nein" drops it, and both end the program.
+TEST_F(CatalogCommands, TheExitOffersTheProjectInformationEditsAndItsCancelStopsIt)
+{
+    createProjectTable();
+    {
+        projects::PM_DB table;
+        ASSERT_TRUE(table.APPEND());
+        ASSERT_TRUE(table.FIELDPUT("P_NR", 7));
+        ASSERT_TRUE(table.FIELDPUT("P_NAME", "Altstadt"));
+        ASSERT_TRUE(table.FIELDPUT("INFO", "wie geplant"));
+        ASSERT_TRUE(table.COMMIT());
+    }
+    const auto storedInfo = [] {
+        projects::PM_DB table;
+        table.GOTOP();
+        return table.FIELDGETTRIM("INFO");
+    };
+    for (const ExitAnswer &c : exitAnswers) {
+        SCOPED_TRACE(int(c.answer));
+        platform::RecordingMessageService messages;
+        app::MYSHELLWINDOW shell;
+        int quits = 0;
+        shell.setQuitHandler([&] { ++quits; });
+        shell.show();
+        shell.DATEIPROJEKTBEARBEITEN("Altstadt");
+        QMdiSubWindow *sub = shell.mdiArea()->activeSubWindow();
+        const QPointer<projects::WDTAPM> project = sub ? qobject_cast<projects::WDTAPM *>(sub->widget()) : nullptr;
+        ASSERT_TRUE(project);
+        const QString before = storedInfo();
+        const QString edit = QString("geändert %1").arg(int(c.answer));
+        project->infoPage()->findChild<QPlainTextEdit *>("INFO")->setPlainText(edit);
+
+        messages.script({c.answer});
+        shell.MENUCOMMAND("AUSIS");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        ASSERT_EQ(messages.boxes().size(), 1);
+        EXPECT_EQ(messages.boxes()[0].caption, "Projektänderungen");
+        EXPECT_EQ(messages.boxes()[0].text, "Soll ich die geänderten Projektinformationen von Altstadt speichern?");
+        EXPECT_EQ(messages.boxes()[0].buttons, platform::MessageButtons::YesNoCancel);
+        EXPECT_EQ(quits, c.ends ? 1 : 0);
+        EXPECT_EQ(shell.isVisible(), !c.ends);
+        EXPECT_EQ(storedInfo(), c.saved ? edit : before);
+        if (!c.ends) {
+            EXPECT_EQ(project->infoPage()->findChild<QPlainTextEdit *>("INFO")->toPlainText(), edit);
+            delete sub;
         }
     }
 }

@@ -320,6 +320,49 @@ TEST_F(StartUpTest, TheWelcomeWindowTellsEachStepAndIsGoneBeforeTheShellShows)
     EXPECT_FALSE(WelcomeWatcher::welcomeExists());
 }
 
+// Notes, for every box of the start-up, whether a welcome window existed and whether it was
+// on the screen while the box waited.
+class BoxesOverTheWelcome : public platform::MessageService
+{
+public:
+    BoxesOverTheWelcome() : m_shows(platform::messageService()), m_previous(platform::installMessageService(this)) {}
+    ~BoxesOverTheWelcome() override { platform::installMessageService(m_previous); }
+    BoxesOverTheWelcome(const BoxesOverTheWelcome &) = delete;
+    BoxesOverTheWelcome &operator=(const BoxesOverTheWelcome &) = delete;
+
+    platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
+    {
+        QString welcome = "no welcome window";
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (qobject_cast<app::dialogs::WDTAWELCOME *>(widget))
+                welcome = widget->isVisible() ? "welcome shown" : "welcome held back";
+        boxes << request.text.section("\r\n", 0, 0) + ": " + welcome;
+        return m_shows.showMessage(request);
+    }
+
+    QStringList boxes;
+
+private:
+    platform::MessageService &m_shows;
+    platform::MessageService *m_previous;
+};
+
+// Without a window manager the window shown last lies on top: the welcome window steps back
+// while a box of the start-up waits, so that no box is ever under it.
+TEST_F(StartUpTest, NoStartUpBoxIsHiddenUnderTheWelcomeWindow)
+{
+    QDir().mkpath(m_installation.dbk() + "/PROJEKTE.FPT");
+    BoxesOverTheWelcome observer;
+    EXPECT_FALSE(start());
+    EXPECT_EQ(observer.boxes.join('\n').toStdString(),
+              QStringList({"Ich habe keine gültige AutoCAD Map oder LDDT-Version gefunden!: welcome held back",
+                           "Ich habe keine gültige AutoCAD Map-Version gefunden!: welcome held back",
+                           "Ich konnte AutoCAD Map nicht starten: welcome held back",
+                           "Ich kann die Datei PROJEKTE.FPT der Projekttabelle im Verzeichnis: welcome held back"})
+                  .join('\n')
+                  .toStdString());
+}
+
 TEST_F(StartUpTest, WithCadStoredGeometryAndRecentProjects)
 {
     // The CAD program installed (its setup's keys) and registered; the start-up starts it.

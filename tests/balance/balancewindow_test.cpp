@@ -487,7 +487,11 @@ TEST_F(BalanceWindowTest, TheExplorerTellsWhichTableItCannotOpenAndWhy)
         ASSERT_EQ(root->childCount(), 2);
         EXPECT_EQ(root->child(0)->text(0), "Flächen");
         EXPECT_EQ(root->child(1)->text(0), "Punkte");
+        // The box comes with the window, not before its maker knows it.
+        EXPECT_TRUE(messages.boxes().isEmpty());
+        explorer.SHOW();
         ASSERT_EQ(messages.boxes().size(), 1);
+        EXPECT_EQ(messages.boxes()[0].owner, &explorer);
         EXPECT_EQ(messages.boxes()[0].caption, "Brelvane-Objekte");
         EXPECT_EQ(messages.boxes()[0].icon, platform::MessageIcon::Warning);
         const QString text = messages.boxes()[0].text;

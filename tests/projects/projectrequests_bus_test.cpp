@@ -341,3 +341,129 @@ TEST_F(CadConversation, AFolderPickedButNotSavedSteersNothingTheCadSideDoes)
     EXPECT_EQ(document({"GetHandle"}), "s:1F3");
     EXPECT_EQ(m_probe->get("BOXES"), Value(""));
 }
+
+// What the CAD side may do to a balance window while the planner has a dialog open on it,
+// for every dialog the window opens and every request that replaces, hides or closes it: the
+// program lives and answers, there is one balance window at most, a replaced or closed window
+// takes its dialogs along (the new area table is made: nothing holds the old one), and a
+// hidden window keeps the planner's dialog.
+TEST_F(CadConversation, RequestsThatReplaceHideOrCloseTheBalanceWindowMeetItsOpenDialogs)
+{
+    for (const QString name : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt", "FlBilSch.rpt"}) {
+        QFile shipped(QStringLiteral(BALANCE_REPORTS) + "/" + name);
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        m_install.writeFile("DBK/" + name, shipped.readAll());
+    }
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    const struct
+    {
+        QStringList request;
+        QString answer;
+        QString windowsAfter;   // BALANCEWINDOWS
+        QString dialogsAfter;   // DIALOGS
+    } requests[] = {
+        {{"ShowFlBil", "s:Plan"}, "i:0", "visible 2", ""},
+        {{"ShowFlBil", "s:Nord"}, "i:0", "visible 1", ""},
+        {{"CreateDB", "s:Plan", "s:2", "s:FL"}, "s:1", "", ""},
+        {{"HideFlBil"}, "object", "hidden 2", "*"},
+    };
+    const QMap<QString, QString> dialogs{{"preview", "platform::reports::ReportPreview"},
+                                         {"schema", "platform::reports::ReportPreview"},
+                                         {"print", "QPrintDialog\nplatform::reports::ReportPreview"}};
+    ASSERT_EQ(document({"CreateDB", "s:Nord", "s:2", "s:FL"}), "s:1");
+    ASSERT_EQ(document({"WriteDB", "s:0101", "s:Wohngebiet", "f:300", "s:N1"}), "s:1");
+    for (const auto &r : requests) {
+        for (auto dialog = dialogs.begin(); dialog != dialogs.end(); ++dialog) {
+            SCOPED_TRACE((r.request.join(' ') + " with " + dialog.key()).toStdString());
+            ASSERT_EQ(document({"CreateDB", "s:Plan", "s:2", "s:FL"}), "s:1");
+            ASSERT_EQ(document({"WriteDB", "s:0101", "s:Wohngebiet", "f:1200", "s:1F"}), "s:1");
+            ASSERT_EQ(document({"WriteDB", "s:0201", "s:Mischgebiet", "f:500", "s:2F"}), "s:1");
+            ASSERT_EQ(document({"ShowFlBil", "s:Plan"}), "i:0");
+            ASSERT_EQ(m_probe->invoke("DIALOG", {dialog.key()}), Value(true));
+            ASSERT_TRUE(testsupport::eventually([&] { return m_probe->get("DIALOGS").text() == dialog.value(); }))
+                << m_probe->get("DIALOGS").text().toStdString();
+
+            EXPECT_EQ(document(r.request), r.answer);
+            EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value(r.windowsAfter));
+            EXPECT_EQ(m_probe->get("DIALOGS"), Value(r.dialogsAfter == "*" ? dialog.value() : r.dialogsAfter));
+            EXPECT_EQ(document({".TESTSTRING"}), "s:Ich bin das Projekt Neubaugebiet Süd");
+            m_probe->invoke("CLOSEDIALOGS", {});
+        }
+    }
+    EXPECT_EQ(m_probe->get("BOXES"), Value(""));
+}
+
+// One object explorer at any time: requests that come while its box about a table it cannot
+// open waits replace it, and the box goes with it; the project's close ends it, box and all.
+TEST_F(CadConversation, RequestsWhileTheExplorersBoxWaitsLeaveOneExplorer)
+{
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    EXPECT_EQ(document({"CreateDB", "s:Plan", "s:0", "s:ME"}), "s:1");
+    EXPECT_EQ(document({"WriteDB", "s:1501", "s:Baum", "i:3", "s:C1"}), "s:1");
+    QFile lines(projectFolder(1000, "S") + "LI_Plan.DBF");
+    ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
+    lines.write("\x03kaputt");
+    lines.close();
+    m_probe->invoke("WAITFORBOXES", {});
+    const auto waitingBoxes = [&] { return int(m_probe->get("WAITINGBOXES").integer()); };
+    const auto showLater = [](QProcess &process) {
+        process.start(QStringLiteral(AUTOMATE), {appProgId, ".ApplicationWindow", ".ActiveDocument", "ShowObjList", "s:Plan"});
+    };
+
+    QProcess first;
+    QProcess second;
+    showLater(first);
+    ASSERT_TRUE(testsupport::eventually([&] { return waitingBoxes() == 1; }));
+    showLater(second);
+    ASSERT_TRUE(testsupport::eventually([&] { return m_probe->get("BOXES").text().count("Brelvane-Objekte|") == 2; }));
+    EXPECT_EQ(waitingBoxes(), 1);
+    EXPECT_EQ(m_probe->get("EXPLORERS"), Value("Punkte 1"));
+    m_probe->invoke("ANSWERBOX", {});
+    for (QProcess *process : {&first, &second}) {
+        ASSERT_TRUE(process->waitForFinished(30000));
+        EXPECT_EQ(process->readAllStandardOutput(), "object\n");
+    }
+    EXPECT_EQ(m_probe->get("EXPLORERS"), Value("Punkte 1"));
+
+    QProcess third;
+    showLater(third);
+    ASSERT_TRUE(testsupport::eventually([&] { return waitingBoxes() == 1; }));
+    m_probe->invoke("CLOSEPROJECT", {});
+    ASSERT_TRUE(third.waitForFinished(30000));
+    EXPECT_EQ(waitingBoxes(), 0);
+    EXPECT_EQ(m_probe->get("EXPLORERS"), Value(""));
+    EXPECT_EQ(automate({".ApplicationWindow", ".OpenProjects", ".Count"}), "i:0");
+}
+
+// A project closed and opened again holds the balance window it showed: the CAD side reaches
+// it, replaces it and makes its area table anew; a client that kept the closed project's
+// window hears in German that it is closed.
+TEST_F(CadConversation, AProjectOpenedAgainHoldsItsBalanceWindow)
+{
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    EXPECT_EQ(document({"CreateDB", "s:Plan", "s:0", "s:ME"}), "s:1");
+    EXPECT_EQ(document({"WriteDB", "s:1501", "s:Baum", "i:3", "s:C1"}), "s:1");
+    EXPECT_EQ(document({"ShowFlBil", "s:Plan"}), "i:0");
+    const std::shared_ptr<Object> closed =
+        getActiveObject(appProgId)->get("ApplicationWindow").object()->get("ActiveDocument").object();
+    ASSERT_TRUE(closed);
+    m_probe->invoke("CLOSEPROJECT", {});
+    EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value("visible 1"));
+    try {
+        closed->get("TESTSTRING");
+        ADD_FAILURE() << "the closed project answered";
+    } catch (const AutomationError &error) {
+        EXPECT_EQ(error.message(), "Das Fenster wurde geschlossen.");
+    }
+
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    EXPECT_EQ(document({"HideFlBil"}), "object");
+    EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value("hidden 1"));
+    EXPECT_EQ(document({"ShowFlBil", "s:Plan"}), "i:0");
+    EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value("visible 1"));
+    m_probe->invoke("CLOSEPROJECT", {});
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    EXPECT_EQ(document({"CreateDB", "s:Plan", "s:2", "s:FL"}), "s:1");
+    EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value(""));
+    EXPECT_EQ(m_probe->get("BOXES"), Value(""));
+}

@@ -34,15 +34,22 @@ protected:
             m_windowCalls << "balance " + areaTable;
             return new QObject(&m_windows);
         };
-        hooks.showObjectExplorer = [this](const QString &folder, const QString &drawing) {
+        hooks.createObjectExplorer = [this](const QString &folder, const QString &drawing) {
             m_windowCalls << "explorer " + folder + " " + drawing;
             return new QObject(&m_windows);
         };
+        hooks.balanceWindowOn = [this](const QString &areaTable) { return m_otherWindows.value(areaTable); };
         hooks.setBalanceWindowVisible = [this](QObject *, bool visible) {
             m_windowCalls << (visible ? "show" : "hide");
         };
+        hooks.showObjectExplorer = [this](QObject *) { m_windowCalls << "show explorer"; };
+        m_hooks = hooks;
         m_requests = std::make_unique<ProjectRequests>(*m_project, hooks);
     }
+
+    ProjectRequests::Hooks m_hooks;
+    // Balance windows on an area table that another window opened, by that table.
+    QHash<QString, QPointer<QObject>> m_otherWindows;
 
     QObject m_windows;
     QStringList m_windowCalls;
@@ -283,7 +290,7 @@ TEST_F(ProjectRequestsTest, TheBalanceWindowAndExplorerAreShownKeptWeaklyAndRepl
     m_requests->HIDEFLBIL();
     m_requests->REFRESHFLBIL();
     EXPECT_EQ(m_windowCalls, (QStringList{"balance " + folder + "FL_Plan.DBF", "show", "explorer " + folder + " Plan",
-                                          "hide", "show"}));
+                                          "show explorer", "hide", "show"}));
     ASSERT_EQ(m_windows.children().size(), 2);
 
     // A new balance window replaces the old one; a new area table closes it.
@@ -304,6 +311,40 @@ TEST_F(ProjectRequestsTest, TheBalanceWindowAndExplorerAreShownKeptWeaklyAndRepl
     m_requests->HIDEFLBIL();
     m_requests->REFRESHFLBIL();
     EXPECT_EQ(m_windowCalls, (QStringList{"balance " + folder + "FL_Plan.DBF", "show"}));
+}
+
+// One balance window per drawing, and the project opened again holds the window it showed
+// before it was closed.
+TEST_F(ProjectRequestsTest, ABalanceWindowIsOnePerDrawingAndOutlivesItsProjectWindow)
+{
+    const QString folder = projectFolder(1000, "S");
+    ASSERT_EQ(m_requests->CREATEDB("Plan", "0", "ME"), "1");
+    ASSERT_EQ(m_requests->CREATEDB("Nord", "0", "ME"), "1");
+    const QList<std::pair<QString, std::function<void()>>> requests{
+        {"ShowFlBil", [&] { m_requests->SHOWFLBIL("Plan"); }},
+        {"CreateDB FL", [&] { ASSERT_EQ(m_requests->CREATEDB("Plan", "2", "FL"), "1"); }},
+    };
+    for (const auto &[request, send] : requests) {
+        SCOPED_TRACE(request.toStdString());
+        QPointer<QObject> planners = new QObject(&m_windows);
+        QPointer<QObject> otherDrawing = new QObject(&m_windows);
+        m_otherWindows = {{folder + "FL_Plan.DBF", planners}, {folder + "FL_Nord.DBF", otherDrawing}};
+        send();
+        EXPECT_TRUE(planners.isNull());
+        EXPECT_FALSE(otherDrawing.isNull());
+        delete otherDrawing;
+    }
+
+    m_requests->SHOWFLBIL("Nord");
+    QPointer<QObject> shown = m_windows.children().last();
+    m_requests.reset();   // the project window closes; its balance window stays open
+    ASSERT_FALSE(shown.isNull());
+    m_windowCalls.clear();
+    ProjectRequests reopened(*m_project, m_hooks);
+    reopened.HIDEFLBIL();
+    EXPECT_EQ(m_windowCalls, QStringList{"hide"});
+    reopened.SHOWFLBIL("Plan");
+    EXPECT_TRUE(shown.isNull());
 }
 
 TEST_F(ProjectRequestsTest, FolderFieldsAreTheRecordsWithoutTrailingBlanks)

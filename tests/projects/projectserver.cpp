@@ -12,6 +12,7 @@
 #include "app/myshellwindow.h"
 
 #include "balance/ui/wdtaflbil.h"
+#include "balance/ui/wdtaflbilschema.h"
 #include "balance/ui/wdtaflbiltable.h"
 #include "balance/ui/wexplobjtop.h"
 #include "maker/profilefile.h"
@@ -24,10 +25,14 @@
 #include "projects/ui/wdtapm.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -147,6 +152,35 @@ public:
             }
             return Value(windows.join(u'\n'));
         });
+        // DIALOG what: the planner opens a dialog on the one balance window there is: "preview"
+        // (a table page's "Drucken..."), "schema" (the schema page's), or "print" (the
+        // preview, and over it the print dialog). Answered at once; the dialog opens from the
+        // event loop, as after a click.
+        addMethod("DIALOG", 1, 1, [this](const Arguments &a) {
+            const QString what = a.at(0).text();
+            balance::ui::WDTAFLBIL *window = onlyBalanceWindow();
+            if (!window || window->pages().isEmpty() || (what == "schema" && !window->schemaPage()))
+                return Value(false);
+            QWidget *page = what == "schema" ? static_cast<QWidget *>(window->schemaPage()) : window->pages().at(0);
+            QTimer::singleShot(0, page->findChild<QPushButton *>(QStringLiteral("PBDRUCKEN")), &QPushButton::click);
+            if (what == "print")
+                printFromThePreview();
+            return Value(true);
+        });
+        // DIALOGS: the dialogs open, by class, one per line.
+        addProperty("DIALOGS", [] {
+            QStringList dialogs;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (qobject_cast<QDialog *>(widget) && widget->isVisible())
+                    dialogs << QString::fromLatin1(widget->metaObject()->className());
+            dialogs.sort();
+            return Value(dialogs.join(u'\n'));
+        });
+        addMethod("CLOSEDIALOGS", 0, 0, [](const Arguments &) {
+            while (QWidget *open = QApplication::activeModalWidget())
+                open->close();
+            return Value();
+        });
         // EXPLORERS: for every object explorer, the number of objects under each kind.
         addProperty("EXPLORERS", [] {
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -165,6 +199,30 @@ public:
     }
 
 private:
+    static balance::ui::WDTAFLBIL *onlyBalanceWindow()
+    {
+        QList<balance::ui::WDTAFLBIL *> windows;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<balance::ui::WDTAFLBIL *>(widget))
+                windows << window;
+        return windows.size() == 1 ? windows.first() : nullptr;
+    }
+
+    // Once the preview is open, its first tool ("Drucken") opens the print dialog over it.
+    void printFromThePreview()
+    {
+        auto *watch = new QTimer(&m_shell);
+        QObject::connect(watch, &QTimer::timeout, watch, [watch] {
+            QWidget *open = QApplication::activeModalWidget();
+            if (!open || !open->inherits("platform::reports::ReportPreview"))
+                return;
+            watch->deleteLater();
+            watch->stop();
+            open->findChild<QToolBar *>()->actions().first()->trigger();
+        });
+        watch->start(20);
+    }
+
     platform::RecordingMessageService &m_messages;
     app::MYSHELLWINDOW m_shell;
 };

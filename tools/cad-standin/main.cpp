@@ -9,9 +9,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 
 using namespace cadstandin;
@@ -19,6 +22,9 @@ using platform::automation::AutomationError;
 using platform::automation::Server;
 
 namespace {
+
+// How often the stand-in looks whether its bus is still there.
+constexpr std::chrono::milliseconds busWatchInterval{250};
 
 enum class Registration { None, Register, Unregister };
 
@@ -152,6 +158,14 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "cad-standin: %s is served by another process\n", qPrintable(progId));
                 return 1;
             }
+        // The stand-in serves its session only: when the bus goes away (the session ended), so
+        // does the stand-in, which no client could reach any more.
+        QTimer busWatch;
+        QObject::connect(&busWatch, &QTimer::timeout, &app, [&app] {
+            if (!QDBusConnection::sessionBus().isConnected())
+                app.quit();
+        });
+        busWatch.start(busWatchInterval);
         return app.exec();
     } catch (const AutomationError &error) {
         std::fprintf(stderr, "cad-standin: %s\n", qPrintable(error.message()));

@@ -145,8 +145,17 @@ void WDTAWELCOME::showAnimation()
 
 void WDTAWELCOME::showWhenReady()
 {
-    if (m_showAsked && (!m_film || m_film->hasPicture()))
+    if (m_showAsked && m_boxesWaiting == 0 && (!m_film || m_film->hasPicture()))
         show();
+}
+
+void WDTAWELCOME::holdBack(bool held)
+{
+    m_boxesWaiting += held ? 1 : -1;
+    if (m_boxesWaiting > 0)
+        hide();
+    else
+        showWhenReady();
 }
 
 QString WDTAWELCOME::TXTACTION() const { return m_action->text(); }

@@ -69,6 +69,10 @@ public:
     // has been there for `filmSeenMilliseconds` (the film plays on meanwhile). A picture
     // painted that long ago, a film that cannot be played and the animation need no wait.
     void waitForFirstPicture(int maxMilliseconds);
+    // While a box of the start-up waits for the planner the window steps back (hidden, and not
+    // shown by a film picture that arrives meanwhile), and comes again after the last one:
+    // without a window manager the window shown last lies on top, over the box.
+    void holdBack(bool held);
     static constexpr int filmSeenMilliseconds = 1000;
 
     // "Copyright © 1998-<this year> Talvoro": the last year is the current one.
@@ -96,6 +100,7 @@ private:
     platform::FilmControl *m_film = nullptr;
     QElapsedTimer m_filmPictureShown;   // since the film's first picture was painted
     bool m_showAsked = false;
+    int m_boxesWaiting = 0;
     platform::AnimationControl *m_animation = nullptr;
     QLabel *m_action;
     QLabel *m_notice;

@@ -26,7 +26,13 @@ namespace {
 const QString kSettingsKey = QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5\\Projekt");
 const QString kQuickZoom = QStringLiteral("QuickZoom");
 
-int g_openWindows = 0;
+QList<WDTAFLBIL *> g_openWindows;
+
+// The area table's file as found on disk, for comparing names that differ in case only.
+QString tableKey(const QString &fileName)
+{
+    return QFileInfo(platform::resolvePath(fileName)).absoluteFilePath().toUpper();
+}
 
 // The table beside the area table whose file name begins with `prefix` instead of "FL_".
 QString siblingTable(const QString &areaTable, const QString &prefix)
@@ -71,7 +77,7 @@ bool hasRecords(maker::MYSERVER &table)
 WDTAFLBIL::WDTAFLBIL(QWidget *owner, const QString &fileName, bool onTop, BalanceWindowServices services)
     : ::ui::MYDATAWINDOW(owner), m_fileName(fileName), m_onTop(onTop), m_services(std::move(services))
 {
-    ++g_openWindows;
+    g_openWindows.append(this);
     log(QStringLiteral("Flächenbilanz zeigen"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::Window);
@@ -111,10 +117,19 @@ WDTAFLBIL::WDTAFLBIL(QWidget *owner, const QString &fileName, bool onTop, Balanc
 WDTAFLBIL::~WDTAFLBIL()
 {
     log(QStringLiteral("Flächenbilanz schliessen"));
-    --g_openWindows;
+    g_openWindows.removeOne(this);
 }
 
-int WDTAFLBIL::openCount() { return g_openWindows; }
+int WDTAFLBIL::openCount() { return int(g_openWindows.size()); }
+
+WDTAFLBIL *WDTAFLBIL::windowOn(const QString &fileName)
+{
+    const QString key = tableKey(fileName);
+    for (WDTAFLBIL *window : std::as_const(g_openWindows))
+        if (tableKey(window->m_fileName) == key)
+            return window;
+    return nullptr;
+}
 
 void WDTAFLBIL::log(const QString &line) const
 {

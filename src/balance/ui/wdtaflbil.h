@@ -53,6 +53,9 @@ public:
 
     // How many balance windows exist (the schema editor stays closed while there is one).
     static int openCount();
+    // The balance window on that area table (the same file, in any spelling of its name), or
+    // nullptr. There is at most one per drawing: a new one closes the one before.
+    static WDTAFLBIL *windowOn(const QString &fileName);
 
     // Shows the window (on top of all others when it was opened so), then, the first time,
     // the boxes naming the tables it could not open; without balance data only the boxes,

@@ -9,7 +9,10 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <QPointer>
 #include <QTreeWidget>
+
+#include <utility>
 
 namespace balance::ui {
 namespace {
@@ -110,11 +113,9 @@ void WEXPLOBJTOP::fillTree(const QString &folder, const QString &drawing)
         maker::MYSERVER table(file, true, true, QStringLiteral("DBFCDX"));
         if (!table.USED()) {
             // The tree goes on with the other kinds, but the planner must know what is missing.
-            platform::showMessageBox(QStringLiteral("Brelvane-Objekte"),
-                                     QStringLiteral("Ich kann die Tabelle ") + QFileInfo(file).fileName()
-                                         + QStringLiteral(" nicht öffnen, ihre Objekte fehlen in der Liste!\r\n")
-                                         + table.failureReport(),
-                                     platform::MessageIcon::Warning, this);
+            m_problems << QStringLiteral("Ich kann die Tabelle ") + QFileInfo(file).fileName()
+                              + QStringLiteral(" nicht öffnen, ihre Objekte fehlen in der Liste!\r\n")
+                              + table.failureReport();
             continue;
         }
         table.TURBOEIN();
@@ -148,6 +149,14 @@ void WEXPLOBJTOP::SHOW()
     move(m_position);
     show();
     raise();
+    // The boxes wait for the planner while automation requests are answered, which may replace
+    // this window; by now its creator knows it, so that they reach it.
+    const QPointer<WEXPLOBJTOP> alive(this);
+    for (const QString &text : std::exchange(m_problems, {})) {
+        platform::showMessageBox(QStringLiteral("Brelvane-Objekte"), text, platform::MessageIcon::Warning, this);
+        if (!alive)
+            return;
+    }
 }
 
 void WEXPLOBJTOP::HIDE()

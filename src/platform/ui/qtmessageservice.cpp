@@ -90,9 +90,10 @@ MessageResult QtMessageService::showMessage(const MessageBoxRequest &request)
         return unansweredResult(request.buttons, request.defaultButton);
     const qsizetype clicked = buttons.indexOf(box->clickedButton());
     delete box;
-    // QMessageBox closes only through a button (Escape and the close box press the
-    // Cancel or No button; a set without one cannot be closed that way).
-    return clicked >= 0 ? results[clicked] : buttonResult(request.buttons, request.defaultButton);
+    // The planner closes a box only through a button (Escape and the close box press the
+    // Cancel or No button; a set without one cannot be closed that way): a box closed without
+    // one was closed with the window it stood over.
+    return clicked >= 0 ? results[clicked] : unansweredResult(request.buttons, request.defaultButton);
 }
 
 } // namespace platform

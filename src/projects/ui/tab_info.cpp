@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace projects {
@@ -247,6 +248,34 @@ void TAB_INFO::PB_CHANGE()
     }
     if (QPushButton *save = button("PB_CHANGE"))
         save->setEnabled(false);
+}
+
+bool TAB_INFO::offerPendingEdits()
+{
+    maker::MYSERVER *server = SERVER();
+    const bool edited = button("PB_CHANGE")->isEnabled() || button("PB_CHANGEINFO")->isEnabled();
+    if (!server || !server->USED() || !(edited || server->CHANGED()))
+        return true;
+    platform::MessageBoxRequest box;
+    box.caption = QStringLiteral("Projektänderungen");
+    box.text = QStringLiteral("Soll ich die geänderten Projektinformationen von ") +
+               server->FIELDGETTRIM(QString::fromLatin1(fields::P_NAME)).trimmed() + QStringLiteral(" speichern?");
+    box.icon = platform::MessageIcon::Question;
+    box.buttons = platform::MessageButtons::YesNoCancel;
+    box.owner = this;
+    const QPointer<TAB_INFO> alive(this);
+    const platform::MessageResult answer = platform::messageService().showMessage(box);
+    // The box lets automation requests in; the project window may have gone meanwhile, and its
+    // record with it.
+    if (!alive)
+        return true;
+    if (answer == platform::MessageResult::Cancel || (answer == platform::MessageResult::Yes && !saveRecord()))
+        return false;
+    if (answer == platform::MessageResult::No)
+        server->REFRESH();
+    button("PB_CHANGE")->setEnabled(false);
+    button("PB_CHANGEINFO")->setEnabled(false);
+    return true;
 }
 
 void TAB_INFO::chooseFolder(const QString &field)

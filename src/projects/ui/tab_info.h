@@ -45,6 +45,11 @@ public:
     Q_INVOKABLE void PBSUCHEK_PFAD() { chooseFolder(QStringLiteral("K_PFAD")); }
     Q_INVOKABLE void PBSUCHEM_PFAD() { chooseFolder(QStringLiteral("M_PFAD")); }
 
+    // At the exit: unsaved edits of the page are offered for saving (Ja writes them as
+    // "Speichern" does, Nein drops them); Abbrechen, or a save that is refused, keeps them and
+    // stops the exit.
+    bool offerPendingEdits() override;
+
 private:
     void buildForm();
     void connectEditChanges();

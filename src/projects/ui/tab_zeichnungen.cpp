@@ -11,6 +11,7 @@
 #include "acad/ui/wdlgacadstart.h"
 #include "acad/workfolder.h"
 #include "core/errorhandler.h"
+#include "core/windowclosing.h"
 #include "maker/collationtext.h"
 #include "maker/registry.h"
 #include "platform/messageservice.h"
@@ -403,6 +404,8 @@ void TAB_ZEICHN::PBFLAECHE()
     SETPATHS();
     if (!m_hasSelection)
         return;
+    // One balance window per drawing: this one takes the place of one the CAD side opened.
+    core::destroyWindow(balance::ui::WDTAFLBIL::windowOn(balanceTableFile()));
     auto *balanceWindow = new balance::ui::WDTAFLBIL(window(), balanceTableFile(), false, m_balanceServices);
     balanceWindow->SHOW();
 }

@@ -57,11 +57,10 @@ ProjectRequests::Hooks requestHooks(ProjectWindows &shell)
     hooks.createBalanceWindow = [](const QString &areaTable) -> QObject * {
         return new balance::ui::WDTAFLBIL(nullptr, areaTable, true, balanceServices());
     };
-    hooks.showObjectExplorer = [](const QString &folder, const QString &drawing) -> QObject * {
-        auto *explorer = new balance::ui::WEXPLOBJTOP(nullptr, folder, drawing);
-        explorer->SHOW();
-        return explorer;
+    hooks.createObjectExplorer = [](const QString &folder, const QString &drawing) -> QObject * {
+        return new balance::ui::WEXPLOBJTOP(nullptr, folder, drawing);
     };
+    hooks.balanceWindowOn = [](const QString &areaTable) -> QObject * { return balance::ui::WDTAFLBIL::windowOn(areaTable); };
     hooks.setBalanceWindowVisible = [](QObject *object, bool visible) {
         if (auto *window = qobject_cast<balance::ui::WDTAFLBIL *>(object)) {
             if (visible)
@@ -69,6 +68,10 @@ ProjectRequests::Hooks requestHooks(ProjectWindows &shell)
             else
                 window->hide();
         }
+    };
+    hooks.showObjectExplorer = [](QObject *object) {
+        if (auto *explorer = qobject_cast<balance::ui::WEXPLOBJTOP *>(object))
+            explorer->SHOW();
     };
     return hooks;
 }
@@ -147,7 +150,9 @@ WDTAPM::WDTAPM(ProjectWindows &shell, const QString &projectKey, const QString &
         }
     }
     const QString name = projectName();
-    setWindowTitle(name);
+    // A window on no project goes at once; its caption names the project asked for, as the
+    // log's line of its close does.
+    setWindowTitle(found() ? name : projectKey);
     shell.setStatusText(projectKey + QStringLiteral(": DDE-Informationen erstellt!"));
     shell.setAKTIVESPROJEKT(name);
     shell.registry().setActiveDocumentName(name);

@@ -135,6 +135,8 @@ TEST_F(ProjectWindowsTest, AProjectNotInTheTableWarnsAndLeavesTheActiveProjectAl
     // The log tells the failure, not a success.
     EXPECT_TRUE(log().contains("HAUS nicht gefunden!")) << log().join('\n').toStdString();
     EXPECT_FALSE(log().contains("HAUS erfolgreich geöffnet"));
+    // The window on no project goes at once, and its line names the project asked for.
+    EXPECT_EQ(log().last(), "HAUS geschlossen!");
 }
 
 TEST_F(ProjectWindowsTest, CloseProjectClosesTheWindowActivatedLastAndTheLastOneDisablesAutoCad)
