@@ -89,6 +89,18 @@ protected:
     platform::RecordingMessageService m_messages;
 };
 
+// A shown shell whose end is counted, for the exit's cases.
+struct EndingShell
+{
+    EndingShell()
+    {
+        shell.setQuitHandler([this] { ++quits; });
+        shell.show();
+    }
+    app::MYSHELLWINDOW shell;
+    int quits = 0;
+};
+
 TEST_F(CatalogCommands, MenuAndRequestOpenTheCatalogueAtRecordAndPage)
 {
     app::MYSHELLWINDOW shell;
@@ -180,10 +192,9 @@ TEST_F(CatalogCommands, TheExitAsksTheCataloguesSaveQuestionOnceAndItsCancelStop
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.answer));
         platform::RecordingMessageService messages;
-        app::MYSHELLWINDOW shell;
-        int quits = 0;
-        shell.setQuitHandler([&] { ++quits; });
-        shell.show();
+        EndingShell ending;
+        app::MYSHELLWINDOW &shell = ending.shell;
+        const int &quits = ending.quits;
         shell.MENUCOMMAND("DATEIPROJEKTEXPLORER");
         const QPointer<QWidget> explorer = shell.NPROJEKTLADEN();
         ASSERT_TRUE(explorer);
@@ -283,10 +294,9 @@ TEST_F(CatalogCommands, TheExitGoesOnOnceTheMasterViewReadAgainARowChangedElsewh
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.answer));
         platform::RecordingMessageService messages;
-        app::MYSHELLWINDOW shell;
-        int quits = 0;
-        shell.setQuitHandler([&] { ++quits; });
-        shell.show();
+        EndingShell ending;
+        app::MYSHELLWINDOW &shell = ending.shell;
+        const int &quits = ending.quits;
         shell.MENUCOMMAND("EXTRASFESTSETZUNGEN");
         ASSERT_EQ(shell.aChildWindows().size(), 1);
         const QPointer<ui::STDDATAWINDOW> view = shell.aChildWindows().front();

@@ -57,6 +57,19 @@ struct Object
     QString description, newField;
 };
 
+// A code conversion table with its pairs (master code, code of the older numbering).
+void writeConversionTable(const QString &file, const QList<std::pair<const char *, const char *>> &pairs)
+{
+    ASSERT_TRUE(MYSERVER::CREATE(file, {{"CODE_MOR", "C", 20, 0}, {"CODE_14", "C", 20, 0}}));
+    MYSERVER codes(file);
+    for (const auto &[current, older] : pairs) {
+        ASSERT_TRUE(codes.APPEND());
+        codes.FIELDPUT("CODE_MOR", current);
+        codes.FIELDPUT("CODE_14", older);
+    }
+    ASSERT_TRUE(codes.CLOSE());
+}
+
 class ProfileUpdateTest : public ::testing::Test
 {
 protected:
@@ -87,17 +100,29 @@ protected:
         ASSERT_TRUE(table.CLOSE());
     }
 
-    // The code conversion table BR_CODE with its pairs (master code, code of the older numbering).
+    // The master's 1100 is the profile's 0815 of the older numbering, while the profile's own
+    // 1100 is another object (a table of `structure`).
+    void writeOwn1100BesideTheMasters(const Structure &structure, const QString &own)
+    {
+        writeTable("BRNT", master, {{"1100", "neu Wohnen", false, "", 1}});
+        writeTable("BRNT0001", structure, {{"0815", "alt Wohnen", false, "", 1}, {"1100", own, false, "", 1}});
+        addProfile(1, "Standard", "BRNT0001");
+        writeCodeConversion({{"1100", "0815"}});
+    }
+
+    // The code conversion table BR_CODE of the work directory.
     void writeCodeConversion(const QList<std::pair<const char *, const char *>> &pairs)
     {
-        ASSERT_TRUE(MYSERVER::CREATE(m_dbk + "BR_CODE.DBF", {{"CODE_MOR", "C", 20, 0}, {"CODE_14", "C", 20, 0}}));
-        MYSERVER codes(m_dbk + "BR_CODE.DBF");
-        for (const auto &[current, older] : pairs) {
-            ASSERT_TRUE(codes.APPEND());
-            codes.FIELDPUT("CODE_MOR", current);
-            codes.FIELDPUT("CODE_14", older);
-        }
-        ASSERT_TRUE(codes.CLOSE());
+        writeConversionTable(m_dbk + "BR_CODE.DBF", pairs);
+    }
+
+    // Another program holds record 1 of the table `file`, and so has it open, until `holder`
+    // is told to end.
+    static void holdElsewhere(QProcess &holder, const QString &file)
+    {
+        holder.start(QStringLiteral(LOCKHOLDER), {file, "1"});
+        ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+        ASSERT_EQ(holder.readLine().trimmed(), "locked");
     }
 
     void addProfile(int number, const QString &name, const QString &table)
@@ -285,11 +310,7 @@ TEST_F(ProfileUpdateTest, AnOldObjectIsNotRecodedOntoACodeTheProfileStillHolds)
     // older 1100 is another object: re-coding 0815 would leave two records with 1100.
     Structure withoutAltCode = master;
     withoutAltCode.removeAt(3);
-    writeTable("BRNT", master, {{"1100", "neu Wohnen", false, "", 1}});
-    writeTable("BRNT0001", withoutAltCode,
-               {{"0815", "alt Wohnen", false, "", 1}, {"1100", "alt: Kennung 1100 war Friedhof", false, "", 1}});
-    addProfile(1, "Standard", "BRNT0001");
-    writeCodeConversion({{"1100", "0815"}});
+    writeOwn1100BesideTheMasters(withoutAltCode, "alt: Kennung 1100 war Friedhof");
     m_installation.writeFile("DBK/UPDATE.INI", "");
 
     const catalog::ProfileUpdateResult result =
@@ -382,9 +403,7 @@ TEST_F(ProfileUpdateTest, AProfileOpenElsewhereStaysPendingAndIsUpdatedAtTheNext
     {
         // Another program instance has the profile "Planung" open.
         QProcess other;
-        other.start(QStringLiteral(LOCKHOLDER), {m_dbk + "BRNT0002.DBF", "1"});
-        ASSERT_TRUE(other.waitForReadyRead(10000)) << other.readAllStandardError().toStdString();
-        ASSERT_EQ(other.readLine().trimmed(), "locked");
+        ASSERT_NO_FATAL_FAILURE(holdElsewhere(other, m_dbk + "BRNT0002.DBF"));
 
         const catalog::ProfileUpdateResult result =
             catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
@@ -615,18 +634,6 @@ void PrintTo(const ConversionIndexCase &c, std::ostream *out)
     *out << c.name;
 }
 
-void writeConversionTable(const QString &file, const QList<std::pair<const char *, const char *>> &pairs)
-{
-    ASSERT_TRUE(MYSERVER::CREATE(file, {{"CODE_MOR", "C", 20, 0}, {"CODE_14", "C", 20, 0}}));
-    MYSERVER codes(file);
-    for (const auto &[current, older] : pairs) {
-        ASSERT_TRUE(codes.APPEND());
-        codes.FIELDPUT("CODE_MOR", current);
-        codes.FIELDPUT("CODE_14", older);
-    }
-    ASSERT_TRUE(codes.CLOSE());
-}
-
 const QList<std::pair<const char *, const char *>> swapConversion{{"1100", "1200"}, {"1200", "1100"}, {"1300", "1000"}};
 
 const ConversionIndexCase conversionIndexCases[] = {
@@ -682,7 +689,7 @@ TEST_P(ConversionIndexTest, AnIndexFileLeftBesideTheConversionTableIsNeverTruste
     writeTable("BRNT", master, {{"1100", "neu-A"}, {"1200", "neu-B"}, {"1300", "neu-C"}});
     writeTable("BRNT0001", withoutAltCode, {{"1100", "alt-B"}, {"1200", "alt-A"}, {"1000", "alt-C"}});
     addProfile(1, "Standard", "BRNT0001");
-    writeConversionTable(m_dbk + "BR_CODE.DBF", swapConversion);
+    writeCodeConversion(swapConversion);
     ASSERT_NO_FATAL_FAILURE(GetParam().place(m_dbk));
     m_installation.writeFile("DBK/UPDATE.INI", "");
 
@@ -707,15 +714,13 @@ TEST_F(ProfileUpdateTest, AConversionIndexThatCannotBeBuiltKeepsTheProfilePendin
     writeTable("BRNT", master, {{"1100", "neu-A"}, {"1200", "neu-B"}});
     writeTable("BRNT0001", withoutAltCode, {{"1100", "alt-B"}, {"1200", "alt-A"}});
     addProfile(1, "Standard", "BRNT0001");
-    writeConversionTable(m_dbk + "BR_CODE.DBF", {{"1100", "1200"}, {"1200", "1100"}});
+    writeCodeConversion({{"1100", "1200"}, {"1200", "1100"}});
     m_installation.writeFile("DBK/UPDATE.INI", "");
     const QByteArray before = digest("BRNT0001.DBF");
     {
         // Another program has the conversion table open.
         QProcess other;
-        other.start(QStringLiteral(LOCKHOLDER), {m_dbk + "BR_CODE.DBF", "1"});
-        ASSERT_TRUE(other.waitForReadyRead(10000)) << other.readAllStandardError().toStdString();
-        ASSERT_EQ(other.readLine().trimmed(), "locked");
+        ASSERT_NO_FATAL_FAILURE(holdElsewhere(other, m_dbk + "BR_CODE.DBF"));
         const QStringList problems = update();
         other.closeWriteChannel();
         other.waitForFinished(10000);
@@ -768,11 +773,7 @@ TEST_P(ConversionNoteTest, ANoteThatTheOldCodesAreKeptIsTrustedOnlyWhenTheyAre)
     Structure profileStructure = master;
     if (!c.tableHasAltCode)
         profileStructure.removeAt(3);
-    writeTable("BRNT", master, {{"1100", "neu Wohnen", false, "", 1}});
-    writeTable("BRNT0001", profileStructure,
-               {{"0815", "alt Wohnen", false, "", 1}, {"1100", "alt: Friedhof des Planers", false, "", 1}});
-    addProfile(1, "Standard", "BRNT0001");
-    writeCodeConversion({{"1100", "0815"}});
+    writeOwn1100BesideTheMasters(profileStructure, "alt: Friedhof des Planers");
     m_installation.writeFile("DBK/UPDATE.INI", QString("[Umschluesselung]\r\nBRNT0001=%1\r\n").arg(c.note).toLatin1());
 
     const catalog::ProfileUpdateResult result =
