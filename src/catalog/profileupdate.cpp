@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <set>
+#include <vector>
 
 namespace catalog {
 
@@ -23,9 +26,46 @@ const QString codeNr = QStringLiteral("CODE_NR");
 
 // How far the conversion of an older-numbering profile got, as UPDATE.INI notes it under
 // its table's name: a run killed half-way leaves the table with ALT_CODE, and only this tells
-// the next start that the table is still to be converted, not matched by its codes.
+// the next start that the table is still to be converted, not matched by its codes. Once the
+// old codes are kept the note also counts the records that were there then ("2,<count>"):
+// only records after them can be objects a stopped run appended.
 const QString conversionSection = QStringLiteral("Umschluesselung");
 enum ConversionStage { NotBegun = 0, KeepingOldCodes = 1, OldCodesKept = 2 };
+
+struct ConversionNote
+{
+    ConversionStage stage = NotBegun;
+    std::optional<quint32> recordsWithOldCodes; // with OldCodesKept
+
+    static ConversionNote read(const maker::IniFileSpec *journal, const QString &table)
+    {
+        if (!journal)
+            return {};
+        const QStringList parts = journal->GetString(conversionSection, table).split(u',');
+        ConversionNote note;
+        switch (parts.value(0).trimmed().toInt()) {
+        case KeepingOldCodes: note.stage = KeepingOldCodes; break;
+        case OldCodesKept: {
+            note.stage = OldCodesKept;
+            bool ok = false;
+            const quint32 count = parts.value(1).trimmed().toUInt(&ok);
+            if (parts.size() == 2 && ok)
+                note.recordsWithOldCodes = count;
+            break;
+        }
+        default: break;
+        }
+        return note;
+    }
+    QString text() const
+    {
+        if (stage == NotBegun)
+            return {};
+        if (stage == OldCodesKept)
+            return QStringLiteral("2,") + QString::number(recordsWithOldCodes.value_or(0));
+        return QString::number(stage);
+    }
+};
 
 QString inWorkDirectory(const QString &name)
 {
@@ -171,12 +211,11 @@ public:
         auto table = std::make_unique<maker::MYSERVER>(name, false);
         if (!table->USED())
             return openFailure(*table, name);
-        const int begun = m_journal ? m_journal->GetInt(conversionSection, name) : NotBegun;
-        const bool first = !hasField(*table, altCode) || begun != NotBegun;
-        if (first && !m_conversion.USED())
-            return QStringLiteral("Die Tabelle hat noch die alten Schlüsselnummern, und die "
-                                  "Umschlüsselungstabelle BR_CODE.DBF fehlt.");
-        if (first && begun == NotBegun && !noteConversion(name, KeepingOldCodes))
+        ConversionNote note = ConversionNote::read(m_journal, name);
+        const bool first = !hasField(*table, altCode) || note.stage != NotBegun;
+        if (first && !m_conversion.unusable().isEmpty())
+            return QStringLiteral("Die Tabelle hat noch die alten Schlüsselnummern, und ") + m_conversion.unusable();
+        if (first && note.stage == NotBegun && !noteConversion(name, {KeepingOldCodes, {}}))
             return m_journalFailure;
         maker::Structure newFields = maker::MYSERVER::GETNEWFIELDS(m_structure, table->DBSTRUCT());
         const maker::Structure own = maker::MYSERVER::GETNEWFIELDS(table->DBSTRUCT(), m_structure);
@@ -201,23 +240,20 @@ public:
         maker::MYSERVER &profile = *table;
         profile.SUSPENDNOTIFICATION();
         const bool hasAltCode = hasField(profile, altCode);
-        if (first && hasAltCode && begun != OldCodesKept) {
-            // A record whose ALT_CODE is set kept its old code in a run that was stopped.
-            for (profile.SETORDER(0), profile.GOTOP(); !profile.ISEOF(); profile.SKIP()) {
-                if (!profile.FIELDGETTRIM(altCode).isEmpty())
-                    continue;
-                if (!profile.FIELDPUT(altCode, profile.FIELDGET(codeNr)) || !profile.SAVERECORD())
-                    return QStringLiteral("Die alten Schlüsselnummern konnten nicht in ALT_CODE gesichert werden (")
-                           + profile.STATUS() + QStringLiteral(").");
-            }
-            if (!noteConversion(name, OldCodesKept))
-                return m_journalFailure;
+        const bool byOldCode = first && hasAltCode;
+        QSet<quint32> appendedByStoppedRun;
+        if (byOldCode) {
+            if (const QString notKept = keepOldCodes(profile, name, note, &appendedByStoppedRun); !notKept.isEmpty())
+                return notKept;
         }
-        profile.CREATEORDER(codeNr, {}, QStringLiteral("UPPER(CODE_NR)"));
-        if (hasAltCode)
-            profile.CREATEORDER(QStringLiteral("alt_code"), {}, QStringLiteral("upper(ALT_CODE)"));
+        // Every lookup below goes through these orders: without them no object would be found,
+        // and each would be appended beside its old version.
+        if (!profile.CREATEORDER(codeNr, {}, QStringLiteral("UPPER(CODE_NR)"))
+            || (hasAltCode && !profile.CREATEORDER(QStringLiteral("alt_code"), {}, QStringLiteral("upper(ALT_CODE)"))))
+            return QStringLiteral("Der Index der Tabelle ließ sich nicht aufbauen (") + profile.STATUS()
+                   + QStringLiteral(").");
 
-        QList<Step> steps = plan(profile, first && hasAltCode, begun == OldCodesKept);
+        QList<Step> steps = plan(profile, byOldCode, appendedByStoppedRun);
         refuseCodesHeldTwice(steps, codesOf(profile));
         int j = 0;
         int unsaved = 0;
@@ -226,8 +262,7 @@ public:
                 ++unsaved;
                 continue;
             }
-            m_progress.setSATZ(m_master.FIELDGETTRIM(QStringLiteral("TYPUS")));
-            m_progress.UPDATEBARSATZ(++j);
+            showObject(static_cast<int>(steps.size()) + ++j);
             if (step.refused)
                 m_collisions.append(step.code);
             else if (!writeObject(profile, step, newFields))
@@ -240,7 +275,7 @@ public:
         if (!profile.CLOSE() && failure.isEmpty())
             failure = QStringLiteral("Die Tabelle konnte nicht geschlossen werden (") + profile.STATUS()
                       + QStringLiteral(").");
-        if (failure.isEmpty() && first && !noteConversion(name, NotBegun))
+        if (failure.isEmpty() && first && !noteConversion(name, {}))
             failure = m_journalFailure;
         return failure;
     }
@@ -252,10 +287,9 @@ public:
 private:
     // Notes in UPDATE.INI how far the conversion of `table` got (NotBegun: it is done); false,
     // with m_journalFailure saying why, when that could not be written.
-    bool noteConversion(const QString &table, ConversionStage stage)
+    bool noteConversion(const QString &table, const ConversionNote &note)
     {
-        const QString value = stage == NotBegun ? QString() : QString::number(stage);
-        if (!m_journal || m_journal->WriteString(conversionSection, table, value))
+        if (!m_journal || m_journal->WriteString(conversionSection, table, note.text()))
             return true;
         m_journalFailure = QStringLiteral("UPDATE.INI lässt sich nicht schreiben (") + m_journal->lastError()
                            + QStringLiteral("), und ohne diesen Vermerk ließe sich eine unterbrochene Umschlüsselung "
@@ -263,9 +297,74 @@ private:
         return false;
     }
 
-    // `resumed`: a run that was stopped may already have appended master objects whose codes
-    // the conversion table does not name; they are the records with that code and no old code.
-    bool findObject(maker::MYSERVER &profile, bool byOldCode, bool resumed, const QString &key)
+    // Keeps each record's code of the older numbering in ALT_CODE (a record whose ALT_CODE is
+    // set kept it in a run that was stopped) and notes in UPDATE.INI how far that got. A note
+    // that the old codes are kept is taken at its word only when the table bears it out (every
+    // record it counts holds its old code, every one after them is one the run appended): a
+    // stale or edited UPDATE.INI would otherwise have objects merged by old codes that were
+    // never kept, or taken for appended. Then the records after those it counts go into
+    // `appended`; otherwise the old codes are kept from the start.
+    QString keepOldCodes(maker::MYSERVER &profile, const QString &name, ConversionNote &note, QSet<quint32> *appended)
+    {
+        if (note.stage == OldCodesKept && oldCodesKept(profile, note, appended))
+            return {};
+        appended->clear();
+        if (note.stage == OldCodesKept && !noteConversion(name, {KeepingOldCodes, {}}))
+            return m_journalFailure;
+        quint32 records = 0;
+        for (profile.SETORDER(0), profile.GOTOP(); !profile.ISEOF(); profile.SKIP()) {
+            ++records;
+            if (!profile.FIELDGETTRIM(altCode).isEmpty())
+                continue;
+            if (!profile.FIELDPUT(altCode, profile.FIELDGET(codeNr)) || !profile.SAVERECORD())
+                return QStringLiteral("Die alten Schlüsselnummern konnten nicht in ALT_CODE gesichert werden (")
+                       + profile.STATUS() + QStringLiteral(").");
+        }
+        note = {OldCodesKept, records};
+        if (!noteConversion(name, note))
+            return m_journalFailure;
+        return {};
+    }
+
+    // Whether the first records the note counts are there and all hold their old code (a
+    // record without a code has none to keep), and each record after them is what the stopped
+    // run appended: a master object (its code and designation), or nothing yet. Collects the
+    // records after them into `appended`.
+    bool oldCodesKept(maker::MYSERVER &profile, const ConversionNote &note, QSet<quint32> *appended)
+    {
+        if (!note.recordsWithOldCodes)
+            return false;
+        const QString typus = QStringLiteral("TYPUS");
+        QSet<QString> masterObjects;
+        for (m_master.GOTOP(); !m_master.ISEOF(); m_master.SKIP())
+            masterObjects.insert(m_master.FIELDGETTRIM(codeNr).toUpper() + u'\n' + m_master.FIELDGETTRIM(typus));
+        const quint32 counted = *note.recordsWithOldCodes;
+        quint32 position = 0;
+        for (profile.SETORDER(0), profile.GOTOP(); !profile.ISEOF(); profile.SKIP()) {
+            const QString code = profile.FIELDGETTRIM(codeNr).toUpper();
+            if (++position <= counted) {
+                if (profile.FIELDGETTRIM(altCode).isEmpty() && !code.isEmpty())
+                    return false;
+            } else if (code.isEmpty() || masterObjects.contains(code + u'\n' + profile.FIELDGETTRIM(typus))) {
+                appended->insert(profile.RECNO());
+            } else {
+                return false;
+            }
+        }
+        return position >= counted;
+    }
+
+    // The progress display on the master's current object, `n` steps into the profile: every
+    // object is looked up, then written.
+    void showObject(int n)
+    {
+        m_progress.setSATZ(m_master.FIELDGETTRIM(QStringLiteral("TYPUS")));
+        m_progress.UPDATEBARSATZ(n);
+    }
+
+    // `appended`: records a stopped run appended; a master object whose code the conversion
+    // table does not lead to an old object is found among them by its code.
+    bool findObject(maker::MYSERVER &profile, bool byOldCode, const QSet<quint32> &appended, const QString &key)
     {
         if (!byOldCode)
             return seekWhole(profile, codeNr, codeNr, key);
@@ -274,10 +373,10 @@ private:
             if (!oldCode.isEmpty() && seekWhole(profile, QStringLiteral("alt_code"), altCode, oldCode))
                 return true;
         }
-        if (!resumed || !seekWhole(profile, codeNr, codeNr, key))
+        if (appended.isEmpty() || !seekWhole(profile, codeNr, codeNr, key))
             return false;
         for (; !profile.ISEOF() && profile.FIELDGETTRIM(codeNr).toUpper() == key; profile.SKIP()) {
-            if (profile.FIELDGETTRIM(altCode).isEmpty())
+            if (appended.contains(profile.RECNO()))
                 return true;
         }
         return false;
@@ -299,14 +398,16 @@ private:
     // Finds every master object's record before anything is written, so that each lookup
     // sees the profile as it was: codes that move on in a chain or a swap are found under
     // their old codes whatever the order of the master's records.
-    QList<Step> plan(maker::MYSERVER &profile, bool byOldCode, bool resumed)
+    QList<Step> plan(maker::MYSERVER &profile, bool byOldCode, const QSet<quint32> &appended)
     {
         QList<Step> steps;
+        int j = 0;
         for (m_master.GOTOP(); !m_master.ISEOF(); m_master.SKIP()) {
+            showObject(++j);
             Step step;
             step.masterRecord = m_master.RECNO();
             step.code = m_master.FIELDGETTRIM(codeNr).toUpper();
-            if (findObject(profile, byOldCode, resumed, step.code)) {
+            if (findObject(profile, byOldCode, appended, step.code)) {
                 step.record = profile.RECNO();
                 step.copyAll = !profile.FIELDGET(QStringLiteral("USERMOD")).toBool();
             }
@@ -328,39 +429,59 @@ private:
     // Codes are unique in a table, judged on the table as the update leaves it: a code is
     // taken only by a record that keeps it. Every step that would bring a code to a second
     // record is refused; among steps that all bring the same free code, the first in the
-    // master's order goes through. A refused step leaves its record on its old code, which
-    // may in turn refuse a step that counted on that code becoming free, so this repeats
-    // until nothing more is refused.
+    // master's order goes through. A refused step leaves its record on the code an earlier
+    // step brings it, or on its old code, which may in turn refuse a step that counted on
+    // that code becoming free. Each refusal settles only the record it concerns and looks
+    // again only at the code that record now claims, so a cascade through a chain costs one
+    // look per link.
     static void refuseCodesHeldTwice(QList<Step> &steps, const QHash<quint32, QString> &codes)
     {
-        for (bool refusedMore = true; refusedMore;) {
-            refusedMore = false;
-            // The step that gives a record its code at the end: the last one writing all of it.
-            QHash<quint32, qsizetype> giver;
-            for (qsizetype s = 0; s < steps.size(); ++s) {
-                if (!steps[s].refused && steps[s].record != 0 && steps[s].copyAll)
-                    giver.insert(steps[s].record, s);
+        struct Claims
+        {
+            int keeping = 0;               // records that keep the code
+            std::set<qsizetype> bringing;  // steps that give it to a record, or append it
+        };
+        QHash<QString, Claims> claims;
+        // The steps that write all of a record, in the master's order: the last one not
+        // refused gives the record its code.
+        QHash<quint32, QList<qsizetype>> writers;
+        for (qsizetype s = 0; s < steps.size(); ++s) {
+            if (steps[s].record != 0 && steps[s].copyAll)
+                writers[steps[s].record].append(s);
+        }
+        QList<QString> toLookAt;
+        const auto settle = [&](quint32 record, const QString &code) {
+            QList<qsizetype> &writing = writers[record];
+            while (!writing.isEmpty() && steps[writing.last()].refused)
+                writing.removeLast();
+            if (writing.isEmpty() || steps[writing.last()].code == code) {
+                ++claims[code].keeping;
+                toLookAt.append(code);
+            } else {
+                claims[steps[writing.last()].code].bringing.insert(writing.last());
+                toLookAt.append(steps[writing.last()].code);
             }
-            QSet<QString> kept;                        // codes a record keeps
-            QHash<QString, QList<qsizetype>> arriving; // steps bringing a code to another record
-            for (auto record = codes.cbegin(); record != codes.cend(); ++record) {
-                const auto given = giver.constFind(record.key());
-                if (given == giver.cend() || steps[*given].code == record.value())
-                    kept.insert(record.value());
-                else
-                    arriving[steps[*given].code].append(*given);
+        };
+        for (auto record = codes.cbegin(); record != codes.cend(); ++record)
+            settle(record.key(), record.value());
+        for (qsizetype s = 0; s < steps.size(); ++s) {
+            if (steps[s].record == 0) {
+                claims[steps[s].code].bringing.insert(s);
+                toLookAt.append(steps[s].code);
             }
-            for (qsizetype s = 0; s < steps.size(); ++s) {
-                if (!steps[s].refused && steps[s].record == 0)
-                    arriving[steps[s].code].append(s);
-            }
-            for (auto code = arriving.begin(); code != arriving.end(); ++code) {
-                QList<qsizetype> &bringers = code.value();
-                std::sort(bringers.begin(), bringers.end());
-                for (qsizetype b = kept.contains(code.key()) ? 0 : 1; b < bringers.size(); ++b) {
-                    steps[bringers[b]].refused = true;
-                    refusedMore = true;
-                }
+        }
+        while (!toLookAt.isEmpty()) {
+            const QString code = toLookAt.takeLast();
+            std::set<qsizetype> &bringing = claims[code].bringing;
+            auto refusedFrom = bringing.begin();
+            if (claims[code].keeping == 0 && refusedFrom != bringing.end())
+                ++refusedFrom;
+            const std::vector<qsizetype> refused(refusedFrom, bringing.end());
+            bringing.erase(refusedFrom, bringing.end());
+            for (const qsizetype s : refused) {
+                steps[s].refused = true;
+                if (steps[s].record != 0)
+                    settle(steps[s].record, codes.value(steps[s].record));
             }
         }
     }
@@ -394,19 +515,6 @@ private:
     QStringList m_collisions;
 };
 
-QString prepareConversionTable()
-{
-    const QString table = inWorkDirectory(QStringLiteral("BR_CODE.DBF"));
-    if (QFile::exists(table) && !QFile::exists(inWorkDirectory(QStringLiteral("BR_CODE.CDX")))) {
-        maker::MYSERVER plain(table, false);
-        if (plain.USED()) {
-            plain.CREATEORDER(QStringLiteral("CODE_MOR"), {}, QStringLiteral("UPPER(CODE_MOR)"));
-            plain.CREATEORDER(QStringLiteral("CODE_14"), {}, QStringLiteral("UPPER(CODE_14)"));
-        }
-    }
-    return table;
-}
-
 // What the planner is told of a master object not appended because its code was taken.
 QString collisionText(const QString &code)
 {
@@ -417,10 +525,39 @@ QString collisionText(const QString &code)
 
 } // namespace
 
-DBCODEUPDATE::DBCODEUPDATE(QObject *parent) : MYSERVER(prepareConversionTable(), true, false, QStringLiteral("DBFCDX"), parent)
+DBCODEUPDATE::Prepared DBCODEUPDATE::prepare()
 {
-    if (USED())
-        SETORDER(QStringLiteral("CODE_14"));
+    const QString table = inWorkDirectory(QStringLiteral("BR_CODE.DBF"));
+    if (!QFile::exists(table))
+        return {table, QStringLiteral("die Umschlüsselungstabelle BR_CODE.DBF fehlt.")};
+    maker::MYSERVER held(table, false);
+    if (!held.USED())
+        return {table, held.STATUSKIND() == maker::ServerError::Locked
+                           ? QStringLiteral("die Umschlüsselungstabelle BR_CODE.DBF ist in einem anderen Programm "
+                                            "geöffnet, so dass ich ihren Index nicht aufbauen kann.")
+                           : QStringLiteral("die Umschlüsselungstabelle BR_CODE.DBF lässt sich nicht öffnen (")
+                                 + held.STATUS() + QStringLiteral(").")};
+    if (!held.CREATEORDER(QStringLiteral("CODE_MOR"), {}, QStringLiteral("UPPER(CODE_MOR)"))
+        || !held.CREATEORDER(QStringLiteral("CODE_14"), {}, QStringLiteral("UPPER(CODE_14)")) || !held.CLOSE())
+        return {table, QStringLiteral("der Index der Umschlüsselungstabelle (BR_CODE.CDX) ließ sich nicht aufbauen (")
+                           + held.STATUS() + QStringLiteral(").")};
+    return {table, {}};
+}
+
+DBCODEUPDATE::DBCODEUPDATE(QObject *parent) : DBCODEUPDATE(prepare(), parent) {}
+
+DBCODEUPDATE::DBCODEUPDATE(const Prepared &prepared, QObject *parent)
+    : MYSERVER(prepared.file, true, false, QStringLiteral("DBFCDX"), parent), m_unusable(prepared.unusable)
+{
+    if (!m_unusable.isEmpty()) {
+        CLOSE();
+        return;
+    }
+    if (!USED() || !SETORDER(QStringLiteral("CODE_14"))) {
+        m_unusable = QStringLiteral("die Umschlüsselungstabelle BR_CODE.DBF lässt sich nicht öffnen (") + STATUS()
+                     + QStringLiteral(").");
+        CLOSE();
+    }
 }
 
 QStringList ProfileUpdateResult::lines() const
@@ -457,7 +594,8 @@ ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList 
     for (profiles.GOTOP(); !profiles.ISEOF(); profiles.SKIP())
         profileCount += wanted(profiles.FIELDGETTRIM(QStringLiteral("DATEI")).trimmed()) ? 1 : 0;
     progress.setANZAHLDATEIEN(profileCount);
-    progress.setANZAHLSAETZE(static_cast<int>(visibleRecords(master)));
+    // Every master object is looked up in a profile, then written.
+    progress.setANZAHLSAETZE(2 * static_cast<int>(visibleRecords(master)));
     master.SUSPENDNOTIFICATION();
     DBCODEUPDATE conversion;
     conversion.SETORDER(QStringLiteral("CODE_MOR"));

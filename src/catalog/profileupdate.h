@@ -31,13 +31,31 @@ public:
 
 // The code conversion table BR_CODE.DBF of the work directory: CODE_MOR (an object code of
 // the current numbering) and CODE_14 (the same object's code of the older numbering), orders
-// CODE_MOR and CODE_14 on the upper-cased codes (built when the index is missing). Never
-// created: without the file the server stays unopened. Opened shared in the order CODE_14.
+// CODE_MOR and CODE_14 on the upper-cased codes. Never created: without the file the server
+// stays unopened. Its index is built anew, with the table held exclusively, before the table
+// is opened shared in the order CODE_14: an index file left by a run that was cut short, a
+// damaged one or one made for another delivery of the table would find old codes wrongly or
+// not at all, and telling such a file from a sound one means reading every key, as building
+// it does. When the index cannot be built the server stays unopened too.
 class DBCODEUPDATE : public maker::MYSERVER
 {
     Q_OBJECT
 public:
     explicit DBCODEUPDATE(QObject *parent = nullptr);
+    // Why the table cannot serve a conversion, in German, as the end of a sentence ("die
+    // Umschlüsselungstabelle BR_CODE.DBF fehlt."); empty when it can.
+    const QString &unusable() const { return m_unusable; }
+
+private:
+    struct Prepared
+    {
+        QString file;
+        QString unusable;
+    };
+    static Prepared prepare();
+    DBCODEUPDATE(const Prepared &prepared, QObject *parent);
+
+    QString m_unusable;
 };
 
 // A profile the update could not bring up to date: its name, its table (DATEI) and why, in
@@ -94,7 +112,12 @@ struct ProfileUpdateResult
 // profiles whose DATEI is among them (any case) are merged. In `journal` (UPDATE.INI) the
 // conversion of an older-numbering profile is noted from its start to its end, so that a run
 // stopped half-way (killed, or a write that failed) is taken up as a conversion again: the
-// old codes already kept in ALT_CODE stay, and the objects it appended are found again.
+// old codes already kept in ALT_CODE stay, and the objects it appended are found again. A
+// note that the old codes are kept counts the records that held them; it is trusted only when
+// each of those records holds its old code, else the conversion begins again by keeping them.
+// The profile table's orders are made anew before its objects are looked up, and a profile
+// whose orders cannot be made is left as it is. The record bar moves through every master
+// object twice per profile: looked up, then written.
 ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList &onlyTables = {},
                                     maker::IniFileSpec *journal = nullptr);
 

@@ -1,12 +1,15 @@
 #include "catalog/wdtafestsetz.h"
 
 #include "catalog/checkedwrite.h"
+#include "maker/catalogtables.h"
 #include "maker/myserver.h"
 #include "platform/messageservice.h"
 #include "ui/standardshellmenu.h"
 
 #include <QAction>
 #include <QCloseEvent>
+
+#include <filesystem>
 
 namespace catalog {
 
@@ -19,8 +22,12 @@ constexpr int showElementsItem = 15215;
 
 WDTAFESTSETZ *WDTAFESTSETZ::open(QWidget *owner)
 {
-    auto server = std::make_unique<maker::MYSERVER>(masterTable, true, false);
-    if (!server->USED()) {
+    // The master table is never made here, but its index is when it is missing (the data
+    // reorganisation erases every index file); the index's first order is the view's.
+    std::unique_ptr<maker::MYSERVER> server;
+    if (std::filesystem::is_regular_file(maker::resolveTableFile(masterTable + QStringLiteral(".DBF"))))
+        server = std::make_unique<maker::dbFestsetz>(masterTable);
+    if (!server || !server->USED() || !server->SETORDER(1) || !server->GOTOP()) {
         platform::showMessageBox(QStringLiteral("Fehler"),
                                  QStringLiteral("Ich konnte die Datei ") + masterTable + QStringLiteral(" nicht öffnen!"),
                                  platform::MessageIcon::Error);
@@ -49,9 +56,12 @@ bool WDTAFESTSETZ::writeUnderLock(LockRefusal onLock)
         return true;
     case CheckedWrite::Dropped:
         return true;
-    case CheckedWrite::Kept:
     case CheckedWrite::Reloaded:
     case CheckedWrite::ReloadedDeleted:
+        // The planner gave up the edits: a closing window (or the program's end) has nothing
+        // left to save and goes on; a switch or a move stays to show the record as read again.
+        return onLock == LockRefusal::OfferRetryOrClose;
+    case CheckedWrite::Kept:
         break;
     }
     return false;

@@ -6,7 +6,8 @@
 namespace catalog {
 
 // The master catalogue table view: a plain table window over BRNT (shared, in its index's
-// first order), caption "Brelvane Morvellian 5 - Objekte vewalten". Pending changes of the
+// first order; an index the data reorganisation erased is made again with the catalogue
+// table's orders, CODE_NR first), caption "Brelvane Morvellian 5 - Objekte vewalten". Pending changes of the
 // current record are written under its lock before the view switches, before every move to
 // another record (menu, toolbar, arrow key, click or edit on another row of the grid), and
 // before the window closes, but only while
@@ -15,7 +16,8 @@ namespace catalog {
 // also to close without saving (the edits are dropped); a record changed or deleted
 // elsewhere with the offer to read it again, dropping the edits. Unless the planner closes
 // without saving, the view does not switch, the record does not change and the window stays
-// open. The record and drawing commands of the standard menu do nothing here; "&Elemente
+// open; a window that closes (or the program's end) goes on once the record was read again,
+// as nothing is left to save. The record and drawing commands of the standard menu do nothing here; "&Elemente
 // anzeigen" is disabled (the master table has no drawing objects).
 class WDTAFESTSETZ : public ui::STDDATAWINDOW
 {
@@ -28,9 +30,10 @@ public:
     void VIEWAS(View view) override;
 
     // Writes the current record's pending changes under its lock; true when they were
-    // written, or dropped because the planner chose to close without saving (offered only
-    // with OfferRetryOrClose); false when nothing was written (the changes kept, or dropped
-    // for the record as another program left it).
+    // written, or, with OfferRetryOrClose (the window closes), dropped because the planner
+    // chose to close without saving or to read again the record another program changed;
+    // false when nothing was written (the changes kept, or, on a switch or a move, dropped for
+    // the record as another program left it).
     bool writeUnderLock(LockRefusal onLock = LockRefusal::OfferRetry);
     // The pending changes written as on closing.
     bool offerPendingEdits() override { return writeUnderLock(LockRefusal::OfferRetryOrClose); }

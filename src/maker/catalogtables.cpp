@@ -155,8 +155,17 @@ dbFestsetz::dbFestsetz(const QString &file, bool shared, QObject *parent)
     : MYSERVER(createIfMissing(file.isEmpty() ? GetCurrentProfile(true) : file, catalogueLayout()), shared, false,
                QStringLiteral("DBFCDX"), parent)
 {
-    if (USED())
-        ensureOrder(QStringLiteral("CODE_NR"), QStringLiteral("UPPER(CODE_NR)"));
+    if (!USED())
+        return;
+    // CODE_NR first: it is the order a plain server opening the table takes.
+    const QString codeOrder = QStringLiteral("CODE_NR");
+    ensureOrder(codeOrder, QStringLiteral("UPPER(CODE_NR)"));
+    const QString oldCodeOrder = QStringLiteral("alt_code");
+    if (FIELDPOS(QStringLiteral("ALT_CODE")) > 0 && !ORDERNAMES().contains(oldCodeOrder, Qt::CaseInsensitive)) {
+        ensureOrder(oldCodeOrder, QStringLiteral("upper(ALT_CODE)"));
+        SETORDER(codeOrder);
+        GOTOP();
+    }
 }
 
 dbFlBil::dbFlBil(QObject *parent)

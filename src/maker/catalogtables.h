@@ -36,7 +36,9 @@ public:
 
 // A catalogue table in the order CODE_NR (key UPPER(CODE_NR)), so an object is found by
 // seeking its code in upper case. Without a file it is the current object profile's table.
-// The table and its order are created when missing.
+// The table and its orders are created when missing (the data reorganisation erases every
+// index): CODE_NR, and for a table with ALT_CODE (one the profile update went through) also
+// alt_code (key upper(ALT_CODE)), after CODE_NR.
 class dbFestsetz : public MYSERVER
 {
     Q_OBJECT

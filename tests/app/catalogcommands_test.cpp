@@ -9,10 +9,12 @@
 #include "catalog/wdtaobjektprofil.h"
 #include "catalog/wdtaobjverw.h"
 #include "core/applicationwindow.h"
+#include "core/programglobals.h"
 #include "maker/catalogtables.h"
 #include "platform/recordingmessageservice.h"
 #include "projects/explorer/projectexplorer.h"
 #include "projects/pm_db.h"
+#include "projects/reorg.h"
 #include "projects/ui/tab_info.h"
 #include "projects/ui/wdtapm.h"
 #include "support/cadstandin.h"
@@ -24,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTableView>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -102,6 +105,18 @@ protected:
 
     testsupport::TempInstallation m_inst;
     platform::RecordingMessageService m_messages;
+};
+
+// A shown shell whose end is counted, for the exit's cases.
+struct EndingShell
+{
+    EndingShell()
+    {
+        shell.setQuitHandler([this] { ++quits; });
+        shell.show();
+    }
+    app::MYSHELLWINDOW shell;
+    int quits = 0;
 };
 
 TEST_F(CatalogCommands, MenuAndRequestOpenTheCatalogueAtRecordAndPage)
@@ -185,10 +200,9 @@ TEST_F(CatalogCommands, TheExitAsksTheCataloguesSaveQuestionOnceAndItsCancelStop
     for (const ExitAnswer &c : exitAnswers) {
         SCOPED_TRACE(int(c.answer));
         platform::RecordingMessageService messages;
-        app::MYSHELLWINDOW shell;
-        int quits = 0;
-        shell.setQuitHandler([&] { ++quits; });
-        shell.show();
+        EndingShell ending;
+        app::MYSHELLWINDOW &shell = ending.shell;
+        const int &quits = ending.quits;
         shell.MENUCOMMAND("DATEIPROJEKTEXPLORER");
         const QPointer<QWidget> explorer = shell.NPROJEKTLADEN();
         ASSERT_TRUE(explorer);
@@ -241,10 +255,9 @@ TEST_F(CatalogCommands, TheExitOffersTheProjectInformationEditsAndItsCancelStops
     for (const ExitAnswer &c : exitAnswers) {
         SCOPED_TRACE(int(c.answer));
         platform::RecordingMessageService messages;
-        app::MYSHELLWINDOW shell;
-        int quits = 0;
-        shell.setQuitHandler([&] { ++quits; });
-        shell.show();
+        EndingShell ending;
+        app::MYSHELLWINDOW &shell = ending.shell;
+        const int &quits = ending.quits;
         shell.DATEIPROJEKTBEARBEITEN("Altstadt");
         QMdiSubWindow *sub = shell.mdiArea()->activeSubWindow();
         const QPointer<projects::WDTAPM> project = sub ? qobject_cast<projects::WDTAPM *>(sub->widget()) : nullptr;
@@ -323,4 +336,97 @@ TEST_F(CatalogCommands, TheExitWritesTheMasterViewsEditedRowOrStopsWhileItIsLock
             view->SERVER()->REFRESH();
         }
     }
+}
+
+// The exit meets a row of the master table view that another program changed since the view
+// read it: "Ja" reads the row again, dropping the edit, and the program ends, as nothing is
+// left to save; "Nein" keeps the edit to be looked at and stops the exit. Either way nothing
+// of the other program's change is overwritten.
+TEST_F(CatalogCommands, TheExitGoesOnOnceTheMasterViewReadAgainARowChangedElsewhere)
+{
+    using platform::MessageResult;
+    const struct
+    {
+        MessageResult answer; // to the offer to read the row again
+        bool ends;
+    } cases[] = {{MessageResult::Yes, true}, {MessageResult::No, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        platform::RecordingMessageService messages;
+        EndingShell ending;
+        app::MYSHELLWINDOW &shell = ending.shell;
+        const int &quits = ending.quits;
+        shell.MENUCOMMAND("EXTRASFESTSETZUNGEN");
+        ASSERT_EQ(shell.aChildWindows().size(), 1);
+        const QPointer<ui::STDDATAWINDOW> view = shell.aChildWindows().front();
+        ASSERT_TRUE(view->SERVER()->GOTOP());
+        const quint32 row = view->SERVER()->RECNO();
+        view->SERVER()->FIELDPUT("TYPUS", "hier geändert");
+        const QString elsewhere = QString("anderswo geändert %1").arg(int(c.answer));
+        QProcess other;
+        other.start(BMV_PEER, {m_inst.dbk(), "put", "BRNT", QString::number(row), "TYPUS", elsewhere});
+        ASSERT_TRUE(other.waitForFinished(10000));
+        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+
+        messages.script({c.answer});
+        shell.MENUCOMMAND("AUSIS");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        ASSERT_EQ(messages.boxes().size(), 1);
+        EXPECT_TRUE(messages.boxes()[0].text.endsWith("Soll ich das Objekt neu laden? Ihre Änderungen gehen dabei verloren."))
+            << messages.boxes()[0].text.toStdString();
+        EXPECT_EQ(messages.unscripted(), 0);
+        EXPECT_EQ(quits, c.ends ? 1 : 0);
+        EXPECT_EQ(anyWindowVisible(), !c.ends);
+        maker::MYSERVER file("BRNT", true, true);
+        ASSERT_TRUE(file.GOTO(row));
+        EXPECT_EQ(file.FIELDGETTRIM("TYPUS"), elsewhere);
+        if (!c.ends) {
+            ASSERT_TRUE(view);
+            EXPECT_EQ(view->SERVER()->FIELDGETTRIM("TYPUS"), "hier geändert");
+            view->SERVER()->REFRESH();
+            delete view.data();
+        }
+    }
+}
+
+// After the data reorganisation erased every index file, the next opening of a catalogue
+// table makes its index again with the catalogue's orders, CODE_NR first: the master table
+// view lists its objects in code order, not in the order they were added.
+TEST_F(CatalogCommands, AfterTheReorganisationTheMasterViewShowsTheCodeOrderAgain)
+{
+    {
+        maker::MYSERVER master("BRNT", true, false);
+        ASSERT_TRUE(master.APPEND());
+        master.FIELDPUT("CODE_NR", "00500");
+        ASSERT_TRUE(master.COMMIT() && master.UNLOCK());
+    }
+    core::program().gcDBKPath = m_inst.dbk() + "/";
+    {
+        platform::RecordingMessageService messages;
+        messages.script({platform::MessageResult::Yes});
+        app::MYSHELLWINDOW shell;
+        shell.setQuitHandler([] {});
+        shell.MENUCOMMAND("EXTRASREORGANISATION");
+        ASSERT_EQ(messages.boxes().size(), 2);
+    }
+    ASSERT_FALSE(QFile::exists(m_inst.dbk() + "/BRNT.CDX"));
+    projects::CHKREORG(m_inst.dbk() + "/"); // the next start
+    core::program().gcDBKPath.clear();
+
+    app::MYSHELLWINDOW shell;
+    shell.MENUCOMMAND("EXTRASFESTSETZUNGEN");
+    ASSERT_EQ(shell.aChildWindows().size(), 1);
+    const QPointer<ui::STDDATAWINDOW> view = shell.aChildWindows().front();
+    QStringList shown;
+    for (view->SERVER()->GOTOP(); !view->SERVER()->ISEOF(); view->SERVER()->SKIP())
+        shown << view->SERVER()->FIELDGETTRIM("CODE_NR");
+    EXPECT_EQ(shown, QStringList({"00500", "01000", "01100", "01101", "02000"}));
+    auto *grid = view->findChild<QTableView *>();
+    ASSERT_NE(grid, nullptr);
+    const int code = view->SERVER()->FIELDPOS("CODE_NR") - 1;
+    EXPECT_EQ(grid->model()->index(0, code).data().toString().trimmed(), "00500");
+    EXPECT_EQ(grid->model()->index(4, code).data().toString().trimmed(), "02000");
+    EXPECT_EQ(maker::MYSERVER("BRNT", true, true).ORDERNAMES(), QStringList({"CODE_NR", "ALT_CODE"}));
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
 }

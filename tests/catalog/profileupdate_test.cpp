@@ -4,6 +4,7 @@
 
 #include "maker/catalogtables.h"
 #include "support/tempinstallation.h"
+#include "xbase/cdx.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -56,6 +57,19 @@ struct Object
     QString description, newField;
 };
 
+// A code conversion table with its pairs (master code, code of the older numbering).
+void writeConversionTable(const QString &file, const QList<std::pair<const char *, const char *>> &pairs)
+{
+    ASSERT_TRUE(MYSERVER::CREATE(file, {{"CODE_MOR", "C", 20, 0}, {"CODE_14", "C", 20, 0}}));
+    MYSERVER codes(file);
+    for (const auto &[current, older] : pairs) {
+        ASSERT_TRUE(codes.APPEND());
+        codes.FIELDPUT("CODE_MOR", current);
+        codes.FIELDPUT("CODE_14", older);
+    }
+    ASSERT_TRUE(codes.CLOSE());
+}
+
 class ProfileUpdateTest : public ::testing::Test
 {
 protected:
@@ -86,17 +100,29 @@ protected:
         ASSERT_TRUE(table.CLOSE());
     }
 
-    // The code conversion table BR_CODE with its pairs (master code, code of the older numbering).
+    // The master's 1100 is the profile's 0815 of the older numbering, while the profile's own
+    // 1100 is another object (a table of `structure`).
+    void writeOwn1100BesideTheMasters(const Structure &structure, const QString &own)
+    {
+        writeTable("BRNT", master, {{"1100", "neu Wohnen", false, "", 1}});
+        writeTable("BRNT0001", structure, {{"0815", "alt Wohnen", false, "", 1}, {"1100", own, false, "", 1}});
+        addProfile(1, "Standard", "BRNT0001");
+        writeCodeConversion({{"1100", "0815"}});
+    }
+
+    // The code conversion table BR_CODE of the work directory.
     void writeCodeConversion(const QList<std::pair<const char *, const char *>> &pairs)
     {
-        ASSERT_TRUE(MYSERVER::CREATE(m_dbk + "BR_CODE.DBF", {{"CODE_MOR", "C", 20, 0}, {"CODE_14", "C", 20, 0}}));
-        MYSERVER codes(m_dbk + "BR_CODE.DBF");
-        for (const auto &[current, older] : pairs) {
-            ASSERT_TRUE(codes.APPEND());
-            codes.FIELDPUT("CODE_MOR", current);
-            codes.FIELDPUT("CODE_14", older);
-        }
-        ASSERT_TRUE(codes.CLOSE());
+        writeConversionTable(m_dbk + "BR_CODE.DBF", pairs);
+    }
+
+    // Another program holds record 1 of the table `file`, and so has it open, until `holder`
+    // is told to end.
+    static void holdElsewhere(QProcess &holder, const QString &file)
+    {
+        holder.start(QStringLiteral(LOCKHOLDER), {file, "1"});
+        ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+        ASSERT_EQ(holder.readLine().trimmed(), "locked");
     }
 
     void addProfile(int number, const QString &name, const QString &table)
@@ -225,9 +251,11 @@ TEST_F(ProfileUpdateTest, MasterObjectsAreMergedAndUserChangesKept)
 
     ASSERT_GE(m_calls.size(), 5);
     EXPECT_EQ(m_calls.mid(0, 5),
-              QStringList({"files 2", "records 3", "show", "profile Standard", "file bar 1"}));
+              QStringList({"files 2", "records 6", "show", "profile Standard", "file bar 1"}));
+    // Each object is looked up, then written: the bar moves from the first lookup on.
+    EXPECT_EQ(m_calls.mid(5, 2), QStringList({"object Wohnbaufläche neu", "record bar 1"}));
     EXPECT_TRUE(m_calls.contains("object Mischgebiet neu"));
-    EXPECT_TRUE(m_calls.contains("record bar 3"));
+    EXPECT_TRUE(m_calls.contains("record bar 6"));
     EXPECT_TRUE(m_calls.contains("profile Zweites"));
 }
 
@@ -282,11 +310,7 @@ TEST_F(ProfileUpdateTest, AnOldObjectIsNotRecodedOntoACodeTheProfileStillHolds)
     // older 1100 is another object: re-coding 0815 would leave two records with 1100.
     Structure withoutAltCode = master;
     withoutAltCode.removeAt(3);
-    writeTable("BRNT", master, {{"1100", "neu Wohnen", false, "", 1}});
-    writeTable("BRNT0001", withoutAltCode,
-               {{"0815", "alt Wohnen", false, "", 1}, {"1100", "alt: Kennung 1100 war Friedhof", false, "", 1}});
-    addProfile(1, "Standard", "BRNT0001");
-    writeCodeConversion({{"1100", "0815"}});
+    writeOwn1100BesideTheMasters(withoutAltCode, "alt: Kennung 1100 war Friedhof");
     m_installation.writeFile("DBK/UPDATE.INI", "");
 
     const catalog::ProfileUpdateResult result =
@@ -379,9 +403,7 @@ TEST_F(ProfileUpdateTest, AProfileOpenElsewhereStaysPendingAndIsUpdatedAtTheNext
     {
         // Another program instance has the profile "Planung" open.
         QProcess other;
-        other.start(QStringLiteral(LOCKHOLDER), {m_dbk + "BRNT0002.DBF", "1"});
-        ASSERT_TRUE(other.waitForReadyRead(10000)) << other.readAllStandardError().toStdString();
-        ASSERT_EQ(other.readLine().trimmed(), "locked");
+        ASSERT_NO_FATAL_FAILURE(holdElsewhere(other, m_dbk + "BRNT0002.DBF"));
 
         const catalog::ProfileUpdateResult result =
             catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
@@ -544,20 +566,26 @@ INSTANTIATE_TEST_SUITE_P(Renumbering, RenumberingTest, ::testing::ValuesIn(renum
 namespace {
 
 // The progress display of a run that is killed just before the master's object `killAt` is
-// written into the profile.
+// written into the profile (the bar's first half is the objects' lookup).
 class KillingProgress : public RecordingProgress
 {
 public:
     KillingProgress(QStringList &calls, int killAt) : RecordingProgress(calls), m_killAt(killAt) {}
+    void setANZAHLSAETZE(int records) override
+    {
+        m_looked = records / 2;
+        RecordingProgress::setANZAHLSAETZE(records);
+    }
     bool UPDATEBARSATZ(int n) override
     {
-        if (n == m_killAt)
+        if (n == m_looked + m_killAt)
             std::raise(SIGKILL);
         return RecordingProgress::UPDATEBARSATZ(n);
     }
 
 private:
     int m_killAt;
+    int m_looked = 0;
 };
 
 class KilledConversionTest : public ProfileUpdateTest, public ::testing::WithParamInterface<int>
@@ -590,3 +618,174 @@ TEST_P(KilledConversionTest, AConversionKilledHalfWayIsFinishedAtTheNextStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(BeforeEachObject, KilledConversionTest, ::testing::Values(1, 2, 3));
+
+namespace {
+
+// What lies as BR_CODE.CDX beside the conversion table at a start: whatever it is, the update
+// builds the index it reads itself, so the profile converts as with no index at all.
+struct ConversionIndexCase
+{
+    const char *name;
+    void (*place)(const QString &dbk);
+};
+
+void PrintTo(const ConversionIndexCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const QList<std::pair<const char *, const char *>> swapConversion{{"1100", "1200"}, {"1200", "1100"}, {"1300", "1000"}};
+
+const ConversionIndexCase conversionIndexCases[] = {
+    // Cut off right after the file was made.
+    {"EmptyFile", [](const QString &dbk) { ASSERT_TRUE(QFile(dbk + "BR_CODE.CDX").open(QIODevice::WriteOnly)); }},
+    {"WithoutOrders",
+     [](const QString &dbk) {
+         xbase::CdxFile index = xbase::CdxFile::create((dbk + "BR_CODE.CDX").toStdString(), {});
+         index.flush();
+     }},
+    {"WithOneOrder",
+     [](const QString &dbk) {
+         MYSERVER codes(dbk + "BR_CODE.DBF", false);
+         ASSERT_TRUE(codes.CREATEORDER("CODE_14", {}, "UPPER(CODE_14)"));
+     }},
+    {"Damaged",
+     [](const QString &dbk) {
+         {
+             MYSERVER codes(dbk + "BR_CODE.DBF", false);
+             ASSERT_TRUE(codes.CREATEORDER("CODE_MOR", {}, "UPPER(CODE_MOR)"));
+             ASSERT_TRUE(codes.CREATEORDER("CODE_14", {}, "UPPER(CODE_14)"));
+         }
+         QFile index(dbk + "BR_CODE.CDX");
+         ASSERT_TRUE(index.open(QIODevice::ReadWrite));
+         ASSERT_GT(index.size(), 1024);
+         index.seek(512);
+         index.write(QByteArray(index.size() - 512, '\xA5'));
+     }},
+    // Built for the conversion table of another delivery, as many records in another order.
+    {"Stale",
+     [](const QString &dbk) {
+         ASSERT_TRUE(QDir().mkpath(dbk + "other"));
+         writeConversionTable(dbk + "other/BR_CODE.DBF", {{"1300", "1000"}, {"1200", "1100"}, {"1100", "1200"}});
+         {
+             MYSERVER codes(dbk + "other/BR_CODE.DBF", false);
+             ASSERT_TRUE(codes.CREATEORDER("CODE_MOR", {}, "UPPER(CODE_MOR)"));
+             ASSERT_TRUE(codes.CREATEORDER("CODE_14", {}, "UPPER(CODE_14)"));
+         }
+         ASSERT_TRUE(QFile::copy(dbk + "other/BR_CODE.CDX", dbk + "BR_CODE.CDX"));
+     }},
+};
+
+class ConversionIndexTest : public ProfileUpdateTest, public ::testing::WithParamInterface<ConversionIndexCase>
+{
+};
+
+} // namespace
+
+TEST_P(ConversionIndexTest, AnIndexFileLeftBesideTheConversionTableIsNeverTrusted)
+{
+    Structure withoutAltCode = master;
+    withoutAltCode.removeAt(3);
+    writeTable("BRNT", master, {{"1100", "neu-A"}, {"1200", "neu-B"}, {"1300", "neu-C"}});
+    writeTable("BRNT0001", withoutAltCode, {{"1100", "alt-B"}, {"1200", "alt-A"}, {"1000", "alt-C"}});
+    addProfile(1, "Standard", "BRNT0001");
+    writeCodeConversion(swapConversion);
+    ASSERT_NO_FATAL_FAILURE(GetParam().place(m_dbk));
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+
+    EXPECT_EQ(lines(update()), "");
+    EXPECT_EQ(lines(codes("BRNT0001")), lines({"1200 neu-B 1100", "1100 neu-A 1200", "1300 neu-C 1000"}));
+    EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+    MYSERVER conversion(m_dbk + "BR_CODE.DBF", true, true);
+    QStringList orders = conversion.ORDERNAMES();
+    orders.sort();
+    EXPECT_EQ(orders, QStringList({"CODE_14", "CODE_MOR"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(LeftAtAStart, ConversionIndexTest, ::testing::ValuesIn(conversionIndexCases),
+                         [](const ::testing::TestParamInfo<ConversionIndexCase> &row) { return std::string(row.param.name); });
+
+// A conversion index that cannot be built leaves the profile untouched and pending, with the
+// reason, so that the next start tries again, and then converts it.
+TEST_F(ProfileUpdateTest, AConversionIndexThatCannotBeBuiltKeepsTheProfilePending)
+{
+    Structure withoutAltCode = master;
+    withoutAltCode.removeAt(3);
+    writeTable("BRNT", master, {{"1100", "neu-A"}, {"1200", "neu-B"}});
+    writeTable("BRNT0001", withoutAltCode, {{"1100", "alt-B"}, {"1200", "alt-A"}});
+    addProfile(1, "Standard", "BRNT0001");
+    writeCodeConversion({{"1100", "1200"}, {"1200", "1100"}});
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+    const QByteArray before = digest("BRNT0001.DBF");
+    {
+        // Another program has the conversion table open.
+        QProcess other;
+        ASSERT_NO_FATAL_FAILURE(holdElsewhere(other, m_dbk + "BR_CODE.DBF"));
+        const QStringList problems = update();
+        other.closeWriteChannel();
+        other.waitForFinished(10000);
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_EQ(problems[0], "BRNT0001: Die Tabelle hat noch die alten Schlüsselnummern, und die "
+                               "Umschlüsselungstabelle BR_CODE.DBF ist in einem anderen Programm geöffnet, so dass "
+                               "ich ihren Index nicht aufbauen kann.");
+    }
+    EXPECT_EQ(digest("BRNT0001.DBF"), before);
+    ASSERT_TRUE(QFile::exists(m_dbk + "UPDATE.INI"));
+
+    EXPECT_EQ(lines(update()), "");
+    EXPECT_EQ(lines(codes("BRNT0001")), lines({"1200 neu-B 1100", "1100 neu-A 1200"}));
+    EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+}
+
+namespace {
+
+// An UPDATE.INI whose note says the old codes of a profile are kept, when they are not: left
+// from another run (stale) or written by hand (edited). The profile is of the older numbering:
+// its 1100 is another object than the master's 1100, which is its 0815.
+struct ConversionNoteCase
+{
+    const char *name;
+    bool tableHasAltCode; // the field, empty, is there already
+    const char *note;
+};
+
+void PrintTo(const ConversionNoteCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const ConversionNoteCase conversionNoteCases[] = {
+    {"StaleCountingTheRecords", false, "2,2"},
+    {"StaleCountingMoreRecords", true, "2,5"},
+    {"EditedWithoutACount", true, "2"},
+    {"EditedToACountOfNone", true, "2,0 "},
+};
+
+class ConversionNoteTest : public ProfileUpdateTest, public ::testing::WithParamInterface<ConversionNoteCase>
+{
+};
+
+} // namespace
+
+TEST_P(ConversionNoteTest, ANoteThatTheOldCodesAreKeptIsTrustedOnlyWhenTheyAre)
+{
+    const ConversionNoteCase &c = GetParam();
+    Structure profileStructure = master;
+    if (!c.tableHasAltCode)
+        profileStructure.removeAt(3);
+    writeOwn1100BesideTheMasters(profileStructure, "alt: Friedhof des Planers");
+    m_installation.writeFile("DBK/UPDATE.INI", QString("[Umschluesselung]\r\nBRNT0001=%1\r\n").arg(c.note).toLatin1());
+
+    const catalog::ProfileUpdateResult result =
+        catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+    EXPECT_TRUE(result.complete()) << lines(result.lines());
+    // The planner's 1100 is not written over; the old 0815 keeps its code, as the master's
+    // 1100 would otherwise be held twice.
+    EXPECT_EQ(lines(codes("BRNT0001")), lines({"0815 alt Wohnen 0815", "1100 alt: Friedhof des Planers 1100"}));
+    ASSERT_EQ(result.collisions.size(), 1);
+    EXPECT_EQ(result.collisions[0].code, "1100");
+    EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+}
+
+INSTANTIATE_TEST_SUITE_P(StaleOrEdited, ConversionNoteTest, ::testing::ValuesIn(conversionNoteCases),
+                         [](const ::testing::TestParamInfo<ConversionNoteCase> &row) { return std::string(row.param.name); });

@@ -1,9 +1,17 @@
 #include "platform/ui/qtmessageservice.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -19,6 +27,11 @@ QMessageBox::Icon qtIcon(MessageIcon icon)
     case MessageIcon::Error: return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
+}
+
+int wrapWidth(const QRect &screen)
+{
+    return std::min(screen.width() / 2, 500);
 }
 
 struct ButtonText
@@ -55,6 +68,37 @@ MessageResult unansweredResult(MessageButtons set, int defaultButton)
     return buttonResult(set, defaultButton);
 }
 
+// Whether `text`, laid out as the box lays out a long text (wrapped at about half the
+// screen's width), leaves room on the screen for the rest of the box.
+bool fitsScreen(const QString &text, const QFont &font, const QRect &screen)
+{
+    const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, wrapWidth(screen), screen.height() * 100),
+                                                         Qt::TextWordWrap, text);
+    return needed.height() <= screen.height() / 2;
+}
+
+// Puts a text too long for the screen into a scrolling field in the place of the box's
+// label, sized to leave the buttons on the screen. False when the box is not laid out as
+// expected; it then shows the text as it is.
+bool showInScrollingField(QMessageBox &box, const QString &text, const QRect &screen)
+{
+    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    const int index = label && grid ? grid->indexOf(label) : -1;
+    if (index < 0)
+        return false;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    label->hide();
+    auto *field = new QPlainTextEdit(&box);
+    field->setObjectName(QStringLiteral("messageText"));
+    field->setReadOnly(true);
+    field->setPlainText(text);
+    field->setMinimumSize(wrapWidth(screen), screen.height() / 2);
+    grid->addWidget(field, row, column, rows, columns);
+    return true;
+}
+
 } // namespace
 
 QString messageBoxText(const QString &text)
@@ -72,8 +116,12 @@ MessageResult QtMessageService::showMessage(const MessageBoxRequest &request)
     QPointer<QMessageBox> box = new QMessageBox(qobject_cast<QWidget *>(request.owner.data()));
     box->setWindowTitle(request.caption);
     box->setTextFormat(Qt::PlainText);
-    box->setText(messageBoxText(request.text));
     box->setIcon(qtIcon(request.icon));
+    const QString text = messageBoxText(request.text);
+    const QScreen *screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    if (available.isEmpty() || fitsScreen(text, box->font(), available) || !showInScrollingField(*box, text, available))
+        box->setText(text);
 
     const QList<MessageResult> results = buttonResults(request.buttons);
     QList<QAbstractButton *> buttons;
