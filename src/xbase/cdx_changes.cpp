@@ -645,7 +645,9 @@ std::uint32_t detail::IndexChanges::allocate()
     if (m_freeList != cdx::kNoPage)
         m_freeListAfterTaking = cdx::kNoPage;
     m_freeList = cdx::kNoPage;
-    return allocateAtEnd(1);
+    const std::uint32_t offset = allocateAtEnd(1);
+    m_allocated.insert(offset); // new to the tree as a free page is: written before what names it
+    return offset;
 }
 
 // Pages taken from the free list leave it on disk before anything is written into them: a
@@ -743,8 +745,9 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
         std::size_t written = 0;
         announceCounter(counter + 1);
         unlinkTakenPages();
-        // Pages new to the tree first: until the pages that name them are written, the tree on
-        // disk stays one that can be walked, so that a repair after a kill can free its pages.
+        // Pages new to the tree first, from the free list or from the end of the file alike:
+        // until the pages that name them are written, the tree on disk stays one that can be
+        // walked (by another engine, and by a repair after a kill, which frees its pages).
         std::vector<std::pair<std::uint32_t, std::size_t>> order;
         for (const bool taken : {true, false})
             for (const auto &[offset, keyLength] : m_dirty)

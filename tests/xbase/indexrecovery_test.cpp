@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -266,8 +267,9 @@ public:
     // lock, from the first leaf along the right links (with `firstLeafOnly`, that leaf's, as a
     // seek of the first key reads them); pages read before are taken from its cache, which it
     // drops, reading each root from its header again, only when the free list or the change
-    // counter (bytes 4..11) moved. This layer's "changing" mark means nothing to it. A page it
-    // cannot read is a CorruptFile.
+    // counter (bytes 4..11) moved. This layer's "changing" mark means nothing to it. Without
+    // `firstLeafOnly` every other page the tree names (through children and links, from its
+    // root) is read too, as seeks and skips reach them. A page it cannot read is a CorruptFile.
     std::vector<std::pair<std::string, std::uint32_t>> rawWalk(const std::string &tag, bool firstLeafOnly = false)
     {
         detail::setRangeLock(m_raw, F_RDLCK, format::kLockIndex, 1, true);
@@ -288,7 +290,7 @@ public:
                 const cdx::Page page = rawPage(at, tree.keyLength);
                 if (page.leaf())
                     break;
-                if (page.entries.empty() || depth > 32)
+                if (depth > 32)
                     throw CorruptFile(m_changes.path.string(), at, "no way down to a leaf");
                 at = page.entries.child(0);
             }
@@ -296,10 +298,14 @@ public:
                 if (pages > 100000)
                     throw CorruptFile(m_changes.path.string(), at, "the leaves' links run in a circle");
                 const cdx::Page leaf = rawPage(at, tree.keyLength);
+                if (!leaf.leaf())
+                    throw CorruptFile(m_changes.path.string(), at, "a leaf's right neighbour is no leaf");
                 for (std::size_t i = 0; i < leaf.entries.size(); ++i)
                     entries.emplace_back(leaf.entries.key(i), leaf.entries.recno(i));
                 at = firstLeafOnly ? cdx::kNoPage : leaf.right;
             }
+            if (!firstLeafOnly)
+                readEveryPage(root->second, tree.keyLength);
         } catch (...) {
             detail::setRangeLock(m_raw, F_UNLCK, format::kLockIndex, 1, false);
             throw;
@@ -317,12 +323,48 @@ private:
         return bytes;
     }
 
+    // A page as that engine takes it: one decodePage reads, whose links lead to pages (or
+    // nowhere), and an interior page with a child at least. A page never written (all zeros)
+    // fails here.
     cdx::Page rawPage(std::uint32_t at, std::size_t keyLength)
     {
+        if (at % cdx::kPageSize != 0 || at < cdx::kHeaderSize)
+            throw CorruptFile(m_changes.path.string(), at, "read index page failed: no page there");
         auto cached = m_rawPages.find(at);
         if (cached == m_rawPages.end())
             cached = m_rawPages.emplace(at, rawBytes(at, cdx::kPageSize)).first;
-        return cdx::decodePage(cached->second, at, keyLength, m_changes.path.string());
+        cdx::Page page = cdx::decodePage(cached->second, at, keyLength, m_changes.path.string());
+        for (const std::uint32_t link : {page.left, page.right})
+            if (link != cdx::kNoPage && (link % cdx::kPageSize != 0 || link < cdx::kHeaderSize))
+                throw CorruptFile(m_changes.path.string(), at, "read index page failed: a link to no page");
+        if (!page.leaf() && page.entries.empty())
+            throw CorruptFile(m_changes.path.string(), at, "read index page failed: an interior page without keys");
+        return page;
+    }
+
+    // Every page the tree from `root` names, through children and links: each must read, and
+    // a page's neighbours must be pages of its kind.
+    void readEveryPage(std::uint32_t root, std::size_t keyLength)
+    {
+        std::set<std::uint32_t> seen{root};
+        std::vector<std::uint32_t> toRead{root};
+        while (!toRead.empty()) {
+            const std::uint32_t at = toRead.back();
+            toRead.pop_back();
+            const cdx::Page page = rawPage(at, keyLength);
+            const auto reach = [&](std::uint32_t next) {
+                if (next != cdx::kNoPage && seen.insert(next).second)
+                    toRead.push_back(next);
+            };
+            for (const std::uint32_t link : {page.left, page.right}) {
+                if (link != cdx::kNoPage && rawPage(link, keyLength).leaf() != page.leaf())
+                    throw CorruptFile(m_changes.path.string(), at, "a neighbour of another kind");
+                reach(link);
+            }
+            if (!page.leaf())
+                for (std::size_t i = 0; i < page.entries.size(); ++i)
+                    reach(page.entries.child(i));
+        }
     }
 
     detail::IndexChanges m_changes;
@@ -433,19 +475,21 @@ TEST(IndexRecovery, ASharedReindexRaisesTheChangeCounterPastOtherProgramsChanges
 }
 
 // Another engine reads a shared index on after one of our programs died at any page write of
-// a change that splits a page or of a whole write (a reindex, a tag created anew, a new tag,
+// a change that splits a page (taking new pages from the free list or at the end of the file)
+// or of a whole write (a reindex, a tag created anew, a new tag,
 // the repair after a dead writer at an open), before any program of ours has repaired what it
 // left: every tree must read, for a handle that read it before (its pages cached as that engine
 // keeps them) and for one opened after, and hold every record's keys, the killed change's
 // record's perhaps not.
 TEST(IndexRecovery, AnotherEngineReadsEveryTreeAfterAWriterIsKilledAtAnyPageWrite)
 {
-    enum class Write { Split, FirstReindex, Reindex, TagCreatedAnew, NewTag, RepairAfterADeadWriter };
+    enum class Write { SplitAtTheEnd, Split, FirstReindex, Reindex, TagCreatedAnew, NewTag, RepairAfterADeadWriter };
     const struct
     {
         Write write;
         const char *name;
-    } cases[] = {{Write::Split, "an append that splits"},
+    } cases[] = {{Write::SplitAtTheEnd, "an append that splits with no free page"},
+                 {Write::Split, "an append that splits"},
                  {Write::FirstReindex, "a shared reindex with no free page"},
                  {Write::Reindex, "a shared reindex"},
                  {Write::TagCreatedAnew, "a tag created anew"},
@@ -459,7 +503,8 @@ TEST(IndexRecovery, AnotherEngineReadsEveryTreeAfterAWriterIsKilledAtAnyPageWrit
             xbasetest::TempDir dir;
             const auto path = table(dir, kRecords);
             const auto index = dir / "OBJ.CDX";
-            if (c.write != Write::FirstReindex) {
+            // A table filled by appends has no free page: its splits take new pages at the end.
+            if (c.write != Write::FirstReindex && c.write != Write::SplitAtTheEnd) {
                 // The old trees go to the free list, so the write below takes its pages from
                 // there, away from the tag headers (the second reindex fills the first pages
                 // behind them again).
@@ -470,13 +515,18 @@ TEST(IndexRecovery, AnotherEngineReadsEveryTreeAfterAWriterIsKilledAtAnyPageWrit
             }
             if (c.write == Write::RepairAfterADeadWriter)
                 appendAndDie(path, 1000, 1, false);
+            if (c.write == Write::SplitAtTheEnd) {
+                ASSERT_TRUE(xbasetest::freePages(xbasetest::readBytes(index)).empty()) << context;
+            }
             ForeignIndex before(index);
             for (const auto &[tag, length] : tags) // the pages down to the first leaf are kept
                 ASSERT_NO_THROW(before.rawWalk(tag, true)) << context << ", tag " << tag << ", before the kill";
-            const Death death = dieAtPageWrite(pageWrites, c.write == Write::Split, [&] {
+            const bool split = c.write == Write::Split || c.write == Write::SplitAtTheEnd;
+            const Death death = dieAtPageWrite(pageWrites, split, [&] {
                 WorkArea area(path, kShared);
                 WorkAreaOrders orders(area); // the repair of a dead writer's mark is written here
                 switch (c.write) {
+                case Write::SplitAtTheEnd:
                 case Write::Split:
                     for (int n = 2000; n < 2100; ++n)
                         append(area, n);
