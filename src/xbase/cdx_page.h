@@ -101,6 +101,11 @@ KeyList decodeTree(std::string_view file, std::uint32_t root, std::uint64_t root
 // CorruptFile.
 std::vector<std::uint32_t> treePages(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt,
                                      std::size_t keyLength, const std::string &fileName);
+// The same, but a page named twice is taken once: a split that a killed program left half
+// written names pages from the old parent and from the new one until both are written. For
+// knowing which pages a tree holds on to, not for reading it.
+std::vector<std::uint32_t> pagesReached(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt,
+                                        std::size_t keyLength, const std::string &fileName);
 
 // One page on its own, for changes made in place. Leaf entries carry record numbers; interior
 // entries carry, in addition, the child page (their key and record number are those of the

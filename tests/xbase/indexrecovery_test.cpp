@@ -580,6 +580,14 @@ TEST(IndexRecovery, AnotherEngineReadsEveryTreeAfterAWriterIsKilledAtAnyPageWrit
             WorkArea area(path, kShared);
             WorkAreaOrders orders(area);
             expectEveryRecordFound(area, orders, context + ", after our repair");
+            // The repair takes back what the killed write left to nothing. (A new tag's whole
+            // write, killed only after its last write, leaves the old directory tree's page
+            // behind: nothing repairs a write that finished.)
+            const xbasetest::PageUse use = xbasetest::pageUse(index);
+            EXPECT_EQ(use.problems, std::vector<std::string>{}) << context;
+            if (c.write != Write::NewTag) {
+                EXPECT_EQ(use.unreached(), std::vector<std::uint32_t>{}) << context;
+            }
         }
     }
 }
@@ -768,6 +776,99 @@ TEST(IndexRecovery, PagesAKilledWholeWriteLeftToNoTreeAreTakenBackByTheRepair)
     exclusiveOrders.flush();
     EXPECT_LE(largest, 2 * std::filesystem::file_size(index))
         << largest << " bytes against " << std::filesystem::file_size(index) << " after an exclusive reindex";
+}
+
+// A change that empties a leaf and splits another in one write (a record's key moved from
+// the end of the tag into a full leaf) must not hand the emptied page to the split: until the
+// parent that names it is written, the tree on disk still names it. Killed at any page write,
+// the tree reads for another engine with every other record's key once, and the repair leaves
+// no page lost.
+TEST(IndexRecovery, APageAChangeEmptiesIsNotTakenByTheSameChange)
+{
+    for (std::size_t pageWrites = 1;; ++pageWrites) {
+        const std::string context = "killed after page write " + std::to_string(pageWrites);
+        xbasetest::TempDir dir;
+        const auto path = table(dir, 9); // LANG's last leaf holds record 9's key alone
+        const auto index = dir / "OBJ.CDX";
+        const std::string moved = padded(code(4) + std::string(190, 'y'), 200); // into the full leaf of 3 and 4
+        const Death death = dieAtPageWrite(pageWrites, false, [&] {
+            WorkArea area(path, kShared);
+            WorkAreaOrders orders(area);
+            area.goTo(9);
+            area.put("LANG", moved);
+            area.commit();
+        });
+        ASSERT_NE(death, Death::Failed) << context;
+        if (death == Death::EndedFirst) {
+            EXPECT_GT(pageWrites, 3u) << "the change wrote fewer pages than a split takes";
+            break;
+        }
+        ForeignIndex foreign(index);
+        std::vector<std::pair<std::string, std::uint32_t>> entries;
+        try {
+            entries = foreign.rawWalk("LANG");
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << context << ": " << e.what();
+        }
+        std::map<std::uint32_t, int> seen;
+        for (const auto &[key, recno] : entries) {
+            ++seen[recno];
+            EXPECT_TRUE(key == padded(longText(int(recno)), 200) || (recno == 9 && key == moved))
+                << context << ", record " << recno;
+        }
+        for (std::uint32_t recno = 1; recno <= 8; ++recno) // the changed record's old key, its new one, or both
+            EXPECT_EQ(seen[recno], 1) << context << ", record " << recno;
+        WorkArea area(path, kShared);
+        WorkAreaOrders orders(area); // repairs the killed change
+        expectEveryRecordFound(area, orders, context + ", after the repair");
+        const xbasetest::PageUse use = xbasetest::pageUse(index);
+        EXPECT_EQ(use.problems, std::vector<std::string>{}) << context;
+        EXPECT_EQ(use.unreached(), std::vector<std::uint32_t>{}) << context;
+    }
+}
+
+// A split that climbs two levels and is killed with the grandparent written and the split
+// parent not yet names the parent's children from both halves: the tree reaches some pages
+// twice. The repair after it takes back all the same what the killed change left to nothing,
+// and the old tree's pages; otherwise a whole tree (a third of the file here) stayed lost with
+// every such kill. The state is made by hand: which pages a kill leaves so depends on where
+// the free list put them.
+TEST(IndexRecovery, TheRepairTakesBackThePagesOfATreeAKilledSplitLeftNamingPagesTwice)
+{
+    xbasetest::TempDir dir;
+    const auto path = table(dir, 8); // LANG: two keys a page, three levels
+    const auto index = dir / "OBJ.CDX";
+    appendAndDie(path, 1000, 1, false); // leaves the "changing" mark
+    {
+        std::string file = xbasetest::readBytes(index);
+        const std::string name = index.string();
+        const cdx::TreeHeader directory = cdx::decodeHeader(file, 0, name);
+        const cdx::KeyList tags = cdx::decodeTree(file, directory.root, 0, directory.keyLength, name);
+        std::uint32_t header = 0;
+        for (std::size_t i = 0; i < tags.size(); ++i)
+            if (std::string(tags.key(i)).starts_with("LANG"))
+                header = tags.recno(i);
+        const cdx::TreeHeader lang = cdx::decodeHeader(file, header, name);
+        const cdx::Page root = cdx::decodePage(file.substr(lang.root, cdx::kPageSize), lang.root, 200, name);
+        ASSERT_EQ(root.entries.size(), 2u);
+        const std::uint32_t left = root.entries.child(0);
+        ASSERT_FALSE(cdx::decodePage(file.substr(left, cdx::kPageSize), left, 200, name).leaf());
+        // The root's second child becomes a copy of its first, placed at the end of the file:
+        // the first child's children are named from two parents.
+        const auto copy = std::uint32_t(file.size());
+        file += file.substr(left, cdx::kPageSize);
+        cdx::Page changed = root;
+        changed.entries.set(1, std::string(root.entries.key(1)), root.entries.recno(1), copy);
+        file.replace(lang.root, cdx::kPageSize, *cdx::encodePage(changed, 200));
+        ASSERT_THROW(cdx::treePages(file, lang.root, header, 200, name), CorruptFile);
+        xbasetest::writeBytes(index, file);
+    }
+    WorkArea area(path, kShared);
+    WorkAreaOrders orders(area); // repairs the dead writer's change
+    expectEveryRecordFound(area, orders, "after the repair");
+    const xbasetest::PageUse use = xbasetest::pageUse(index);
+    EXPECT_EQ(use.problems, std::vector<std::string>{});
+    EXPECT_EQ(use.unreached(), std::vector<std::uint32_t>{}) << "of " << use.pages << " pages";
 }
 
 // A whole write gives back only pages that nothing else uses once it is done: not those of
