@@ -1095,7 +1095,7 @@ CdxFile::PagesInUse CdxFile::pagesInUse(std::string_view file) const
     try {
         reach({0, cdx::kPageSize});
         const cdx::TreeHeader dir = cdx::decodeHeader(file, 0, name);
-        reach(cdx::pagesReached(file, dir.root, cdx::header::kRoot, dir.keyLength, name));
+        reach(cdx::treePages(file, dir.root, cdx::header::kRoot, dir.keyLength, name));
         const cdx::KeyList names = cdx::decodeTree(file, dir.root, cdx::header::kRoot, dir.keyLength, name);
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::uint32_t header = names.recno(i);
@@ -1104,12 +1104,12 @@ CdxFile::PagesInUse CdxFile::pagesInUse(std::string_view file) const
                 std::any_of(m_tags.begin(), m_tags.end(), [&](const auto &t) { return t->m_tree.header == header; });
             if (!rewritten) { // a tag this program cannot read keeps its tree: it must be walked whole
                 const cdx::TreeHeader h = cdx::decodeHeader(file, header, name);
-                reach(cdx::pagesReached(file, h.root, header + cdx::header::kRoot, h.keyLength, name));
+                reach(cdx::treePages(file, h.root, header + cdx::header::kRoot, h.keyLength, name));
                 continue;
             }
             try {
                 const cdx::TreeHeader h = cdx::decodeHeader(file, header, name);
-                inUse.oldTrees.push_back(cdx::pagesReached(file, h.root, header + cdx::header::kRoot, h.keyLength, name));
+                inUse.oldTrees.push_back(cdx::treePages(file, h.root, header + cdx::header::kRoot, h.keyLength, name));
                 reach(inUse.oldTrees.back());
             } catch (const CorruptFile &) { // a damaged tree: where its pages are is not known
                 oldTreesWalked = false;

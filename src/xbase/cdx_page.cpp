@@ -517,10 +517,8 @@ KeyList decodeTree(std::string_view file, std::uint32_t root, std::uint64_t root
     return std::move(reader.entries);
 }
 
-namespace {
-
-std::vector<std::uint32_t> walkPages(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt,
-                                     std::size_t keyLength, const std::string &fileName, bool namedTwiceIsDamage)
+std::vector<std::uint32_t> treePages(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt,
+                                     std::size_t keyLength, const std::string &fileName)
 {
     std::vector<std::uint32_t> pages;
     std::unordered_set<std::uint32_t> visited;
@@ -530,11 +528,8 @@ std::vector<std::uint32_t> walkPages(std::string_view file, std::uint32_t root, 
         toVisit.pop_back();
         if (offset % kPageSize != 0 || offset < kHeaderSize || std::uint64_t(offset) + kPageSize > file.size())
             corrupt(fileName, referencedAt, "page pointer " + std::to_string(offset) + " outside the file");
-        if (!visited.insert(offset).second) {
-            if (namedTwiceIsDamage)
-                corrupt(fileName, referencedAt, "page " + std::to_string(offset) + " is reached twice");
+        if (!visited.insert(offset).second)
             continue;
-        }
         const std::string_view p = file.substr(offset, kPageSize);
         pages.push_back(offset);
         if (checkedAttributes(p, offset, fileName) & page::kLeaf) {
@@ -548,20 +543,6 @@ std::vector<std::uint32_t> walkPages(std::string_view file, std::uint32_t root, 
         }
     }
     return pages;
-}
-
-} // namespace
-
-std::vector<std::uint32_t> treePages(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt,
-                                     std::size_t keyLength, const std::string &fileName)
-{
-    return walkPages(file, root, rootPointerAt, keyLength, fileName, true);
-}
-
-std::vector<std::uint32_t> pagesReached(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt,
-                                        std::size_t keyLength, const std::string &fileName)
-{
-    return walkPages(file, root, rootPointerAt, keyLength, fileName, false);
 }
 
 Page decodePage(std::string_view bytes, std::uint32_t offset, std::size_t keyLength, const std::string &fileName)

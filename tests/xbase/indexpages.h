@@ -66,6 +66,7 @@ inline PageUse pageUse(const std::filesystem::path &cdx)
             use.problems.push_back("page " + std::to_string(page) + " is used by " + at->second + " and " + by);
     };
     const auto tree = [&](const c::TreeHeader &header, std::uint32_t headerAt, const std::string &by) {
+        c::decodeTree(file, header.root, headerAt, header.keyLength, name); // each page named once, among other checks
         for (const std::uint32_t page : c::treePages(file, header.root, headerAt, header.keyLength, name)) {
             usedBy(page, by);
             ++use.treePages;

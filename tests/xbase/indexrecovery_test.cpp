@@ -860,7 +860,7 @@ TEST(IndexRecovery, TheRepairTakesBackThePagesOfATreeAKilledSplitLeftNamingPages
         cdx::Page changed = root;
         changed.entries.set(1, std::string(root.entries.key(1)), root.entries.recno(1), copy);
         file.replace(lang.root, cdx::kPageSize, *cdx::encodePage(changed, 200));
-        ASSERT_THROW(cdx::treePages(file, lang.root, header, 200, name), CorruptFile);
+        ASSERT_THROW(cdx::decodeTree(file, lang.root, header, 200, name), CorruptFile);
         xbasetest::writeBytes(index, file);
     }
     WorkArea area(path, kShared);
