@@ -1061,13 +1061,14 @@ void CdxFile::writeKeepingLayout()
         place(tree);
         placed.push_back({header, tree.root, tree.root, t->keyLength(), t->definition().descending});
     }
+    pieces.insert(pieces.end(), std::make_move_iterator(headers.begin()), std::make_move_iterator(headers.end()));
+    // A new directory tree names the new tags' headers: it follows them.
     std::string directoryPage = changes.directoryHeader;
     if (directory.size() != m_directory.size()) {
         const cdx::TreeImage directoryTree = cdx::encodeTree(directoryKeys(directory), nextPage);
         cdx::putLE(directoryPage, cdx::header::kRoot, directoryTree.root, 4);
         place(directoryTree);
     }
-    pieces.insert(pieces.end(), std::make_move_iterator(headers.begin()), std::make_move_iterator(headers.end()));
     std::vector<std::uint32_t> replaced = replacedPages(inUse, newPages);
     const std::vector<std::uint32_t> untaken = changes.untaken();
     replaced.insert(replaced.end(), untaken.begin(), untaken.end());

@@ -621,31 +621,45 @@ std::uint32_t detail::IndexChanges::allocate()
         m_allocated.insert(offset);
         return offset;
     }
-    if (m_freeList != cdx::kNoPage && m_freeList % cdx::kPageSize == 0 && m_freeList >= cdx::kHeaderSize
-        && m_freeList < m_fileSize) {
-        const std::uint32_t offset = m_freeList;
-        const auto freed = m_freed.find(offset);
+    // Pages this write released lead the list, but are handed out only by a later write: until
+    // this one reaches the pages that name them, a tree on disk still does, and another engine
+    // or the repair after a kill would find another tree's page there. The page behind them
+    // heads the list on disk.
+    std::uint32_t lastReleased = cdx::kNoPage;
+    std::uint32_t offset = m_freeList;
+    for (auto released = m_freed.find(offset); released != m_freed.end(); released = m_freed.find(offset)) {
+        lastReleased = offset;
+        offset = cdx::nextFreePage(released->second);
+    }
+    const auto linkReleasedTo = [&](std::uint32_t next) {
+        if (lastReleased == cdx::kNoPage)
+            m_freeList = next;
+        else
+            m_freed[lastReleased] = cdx::freePage(next);
+    };
+    if (offset != cdx::kNoPage && offset % cdx::kPageSize == 0 && offset >= cdx::kHeaderSize && offset < m_fileSize) {
         std::string buffer;
-        const std::string bytes(freed != m_freed.end() ? std::string_view(freed->second) : readPage(offset, buffer));
+        const std::string_view bytes = readPage(offset, buffer);
         // A free page is zero after its link; anything else (a page in use, or one handed out
         // already: a list that loops) ends the list.
         if (!current(offset) && !m_allocated.contains(offset)
-            && bytes.find_first_not_of('\0', 4) == std::string::npos) {
-            m_freeList = cdx::nextFreePage(bytes);
-            if (freed != m_freed.end())
-                m_freed.erase(freed);
-            else // taken from the list on disk
-                m_freeListAfterTaking = m_freeList;
+            && bytes.find_first_not_of('\0', 4) == std::string_view::npos) {
+            const std::uint32_t next = cdx::nextFreePage(bytes);
+            linkReleasedTo(next);
+            m_freeListAfterTaking = next; // off the list on disk before it is written
             m_allocated.insert(offset);
             return offset;
         }
     }
-    // A free list pointing outside the file or at a page in use is dropped: its pages stay
+    // A list on disk pointing outside the file or at a page in use is dropped: its pages stay
     // unused.
-    if (m_freeList != cdx::kNoPage)
+    if (offset != cdx::kNoPage) {
         m_freeListAfterTaking = cdx::kNoPage;
-    m_freeList = cdx::kNoPage;
-    return allocateAtEnd(1);
+        linkReleasedTo(cdx::kNoPage);
+    }
+    const std::uint32_t atEnd = allocateAtEnd(1);
+    m_allocated.insert(atEnd); // new to the tree as a free page is: written before what names it
+    return atEnd;
 }
 
 // Pages taken from the free list leave it on disk before anything is written into them: a
@@ -743,8 +757,9 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
         std::size_t written = 0;
         announceCounter(counter + 1);
         unlinkTakenPages();
-        // Pages new to the tree first: until the pages that name them are written, the tree on
-        // disk stays one that can be walked, so that a repair after a kill can free its pages.
+        // Pages new to the tree first, from the free list or from the end of the file alike:
+        // until the pages that name them are written, the tree on disk stays one that can be
+        // walked (by another engine, and by a repair after a kill, which frees its pages).
         std::vector<std::pair<std::uint32_t, std::size_t>> order;
         for (const bool taken : {true, false})
             for (const auto &[offset, keyLength] : m_dirty)

@@ -529,7 +529,7 @@ std::vector<std::uint32_t> treePages(std::string_view file, std::uint32_t root, 
         if (offset % kPageSize != 0 || offset < kHeaderSize || std::uint64_t(offset) + kPageSize > file.size())
             corrupt(fileName, referencedAt, "page pointer " + std::to_string(offset) + " outside the file");
         if (!visited.insert(offset).second)
-            corrupt(fileName, referencedAt, "page " + std::to_string(offset) + " is reached twice");
+            continue;
         const std::string_view p = file.substr(offset, kPageSize);
         pages.push_back(offset);
         if (checkedAttributes(p, offset, fileName) & page::kLeaf) {

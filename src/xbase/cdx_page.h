@@ -96,9 +96,11 @@ TreeImage encodeTree(const KeyList &keys, std::uint32_t firstPage);
 KeyList decodeTree(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt, std::size_t keyLength,
                    const std::string &fileName);
 
-// Every page of the tree at `root`, walked from it: each one inside the file, reached once
-// and a page as decodePage reads it (the keys are not compared with each other); a fault is a
-// CorruptFile.
+// Every page of the tree at `root`, walked from it, each once: each one inside the file and a
+// page as decodePage reads it (the keys are not compared with each other); a fault is a
+// CorruptFile. A page named twice is no fault here (decodeTree refuses it): a split that a
+// killed program left half written names pages from the old parent and from the new one
+// until both are written, and which pages such a tree holds on to is still known.
 std::vector<std::uint32_t> treePages(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt,
                                      std::size_t keyLength, const std::string &fileName);
 

@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -266,8 +267,9 @@ public:
     // lock, from the first leaf along the right links (with `firstLeafOnly`, that leaf's, as a
     // seek of the first key reads them); pages read before are taken from its cache, which it
     // drops, reading each root from its header again, only when the free list or the change
-    // counter (bytes 4..11) moved. This layer's "changing" mark means nothing to it. A page it
-    // cannot read is a CorruptFile.
+    // counter (bytes 4..11) moved. This layer's "changing" mark means nothing to it. Without
+    // `firstLeafOnly` every other page the tree names (through children and links, from its
+    // root) is read too, as seeks and skips reach them. A page it cannot read is a CorruptFile.
     std::vector<std::pair<std::string, std::uint32_t>> rawWalk(const std::string &tag, bool firstLeafOnly = false)
     {
         detail::setRangeLock(m_raw, F_RDLCK, format::kLockIndex, 1, true);
@@ -288,7 +290,7 @@ public:
                 const cdx::Page page = rawPage(at, tree.keyLength);
                 if (page.leaf())
                     break;
-                if (page.entries.empty() || depth > 32)
+                if (depth > 32)
                     throw CorruptFile(m_changes.path.string(), at, "no way down to a leaf");
                 at = page.entries.child(0);
             }
@@ -296,10 +298,14 @@ public:
                 if (pages > 100000)
                     throw CorruptFile(m_changes.path.string(), at, "the leaves' links run in a circle");
                 const cdx::Page leaf = rawPage(at, tree.keyLength);
+                if (!leaf.leaf())
+                    throw CorruptFile(m_changes.path.string(), at, "a leaf's right neighbour is no leaf");
                 for (std::size_t i = 0; i < leaf.entries.size(); ++i)
                     entries.emplace_back(leaf.entries.key(i), leaf.entries.recno(i));
                 at = firstLeafOnly ? cdx::kNoPage : leaf.right;
             }
+            if (!firstLeafOnly)
+                readEveryPage(root->second, tree.keyLength);
         } catch (...) {
             detail::setRangeLock(m_raw, F_UNLCK, format::kLockIndex, 1, false);
             throw;
@@ -317,12 +323,48 @@ private:
         return bytes;
     }
 
+    // A page as that engine takes it: one decodePage reads, whose links lead to pages (or
+    // nowhere), and an interior page with a child at least. A page never written (all zeros)
+    // fails here.
     cdx::Page rawPage(std::uint32_t at, std::size_t keyLength)
     {
+        if (at % cdx::kPageSize != 0 || at < cdx::kHeaderSize)
+            throw CorruptFile(m_changes.path.string(), at, "read index page failed: no page there");
         auto cached = m_rawPages.find(at);
         if (cached == m_rawPages.end())
             cached = m_rawPages.emplace(at, rawBytes(at, cdx::kPageSize)).first;
-        return cdx::decodePage(cached->second, at, keyLength, m_changes.path.string());
+        cdx::Page page = cdx::decodePage(cached->second, at, keyLength, m_changes.path.string());
+        for (const std::uint32_t link : {page.left, page.right})
+            if (link != cdx::kNoPage && (link % cdx::kPageSize != 0 || link < cdx::kHeaderSize))
+                throw CorruptFile(m_changes.path.string(), at, "read index page failed: a link to no page");
+        if (!page.leaf() && page.entries.empty())
+            throw CorruptFile(m_changes.path.string(), at, "read index page failed: an interior page without keys");
+        return page;
+    }
+
+    // Every page the tree from `root` names, through children and links: each must read, and
+    // a page's neighbours must be pages of its kind.
+    void readEveryPage(std::uint32_t root, std::size_t keyLength)
+    {
+        std::set<std::uint32_t> seen{root};
+        std::vector<std::uint32_t> toRead{root};
+        while (!toRead.empty()) {
+            const std::uint32_t at = toRead.back();
+            toRead.pop_back();
+            const cdx::Page page = rawPage(at, keyLength);
+            const auto reach = [&](std::uint32_t next) {
+                if (next != cdx::kNoPage && seen.insert(next).second)
+                    toRead.push_back(next);
+            };
+            for (const std::uint32_t link : {page.left, page.right}) {
+                if (link != cdx::kNoPage && rawPage(link, keyLength).leaf() != page.leaf())
+                    throw CorruptFile(m_changes.path.string(), at, "a neighbour of another kind");
+                reach(link);
+            }
+            if (!page.leaf())
+                for (std::size_t i = 0; i < page.entries.size(); ++i)
+                    reach(page.entries.child(i));
+        }
     }
 
     detail::IndexChanges m_changes;
@@ -433,19 +475,21 @@ TEST(IndexRecovery, ASharedReindexRaisesTheChangeCounterPastOtherProgramsChanges
 }
 
 // Another engine reads a shared index on after one of our programs died at any page write of
-// a change that splits a page or of a whole write (a reindex, a tag created anew, a new tag,
+// a change that splits a page (taking new pages from the free list or at the end of the file)
+// or of a whole write (a reindex, a tag created anew, a new tag,
 // the repair after a dead writer at an open), before any program of ours has repaired what it
 // left: every tree must read, for a handle that read it before (its pages cached as that engine
 // keeps them) and for one opened after, and hold every record's keys, the killed change's
 // record's perhaps not.
 TEST(IndexRecovery, AnotherEngineReadsEveryTreeAfterAWriterIsKilledAtAnyPageWrite)
 {
-    enum class Write { Split, FirstReindex, Reindex, TagCreatedAnew, NewTag, RepairAfterADeadWriter };
+    enum class Write { SplitAtTheEnd, Split, FirstReindex, Reindex, TagCreatedAnew, NewTag, RepairAfterADeadWriter };
     const struct
     {
         Write write;
         const char *name;
-    } cases[] = {{Write::Split, "an append that splits"},
+    } cases[] = {{Write::SplitAtTheEnd, "an append that splits with no free page"},
+                 {Write::Split, "an append that splits"},
                  {Write::FirstReindex, "a shared reindex with no free page"},
                  {Write::Reindex, "a shared reindex"},
                  {Write::TagCreatedAnew, "a tag created anew"},
@@ -459,7 +503,8 @@ TEST(IndexRecovery, AnotherEngineReadsEveryTreeAfterAWriterIsKilledAtAnyPageWrit
             xbasetest::TempDir dir;
             const auto path = table(dir, kRecords);
             const auto index = dir / "OBJ.CDX";
-            if (c.write != Write::FirstReindex) {
+            // A table filled by appends has no free page: its splits take new pages at the end.
+            if (c.write != Write::FirstReindex && c.write != Write::SplitAtTheEnd) {
                 // The old trees go to the free list, so the write below takes its pages from
                 // there, away from the tag headers (the second reindex fills the first pages
                 // behind them again).
@@ -470,13 +515,18 @@ TEST(IndexRecovery, AnotherEngineReadsEveryTreeAfterAWriterIsKilledAtAnyPageWrit
             }
             if (c.write == Write::RepairAfterADeadWriter)
                 appendAndDie(path, 1000, 1, false);
+            if (c.write == Write::SplitAtTheEnd) {
+                ASSERT_TRUE(xbasetest::freePages(xbasetest::readBytes(index)).empty()) << context;
+            }
             ForeignIndex before(index);
             for (const auto &[tag, length] : tags) // the pages down to the first leaf are kept
                 ASSERT_NO_THROW(before.rawWalk(tag, true)) << context << ", tag " << tag << ", before the kill";
-            const Death death = dieAtPageWrite(pageWrites, c.write == Write::Split, [&] {
+            const bool split = c.write == Write::Split || c.write == Write::SplitAtTheEnd;
+            const Death death = dieAtPageWrite(pageWrites, split, [&] {
                 WorkArea area(path, kShared);
                 WorkAreaOrders orders(area); // the repair of a dead writer's mark is written here
                 switch (c.write) {
+                case Write::SplitAtTheEnd:
                 case Write::Split:
                     for (int n = 2000; n < 2100; ++n)
                         append(area, n);
@@ -530,6 +580,14 @@ TEST(IndexRecovery, AnotherEngineReadsEveryTreeAfterAWriterIsKilledAtAnyPageWrit
             WorkArea area(path, kShared);
             WorkAreaOrders orders(area);
             expectEveryRecordFound(area, orders, context + ", after our repair");
+            // The repair takes back what the killed write left to nothing. (A new tag's whole
+            // write, killed only after its last write, leaves the old directory tree's page
+            // behind: nothing repairs a write that finished.)
+            const xbasetest::PageUse use = xbasetest::pageUse(index);
+            EXPECT_EQ(use.problems, std::vector<std::string>{}) << context;
+            if (c.write != Write::NewTag) {
+                EXPECT_EQ(use.unreached(), std::vector<std::uint32_t>{}) << context;
+            }
         }
     }
 }
@@ -718,6 +776,99 @@ TEST(IndexRecovery, PagesAKilledWholeWriteLeftToNoTreeAreTakenBackByTheRepair)
     exclusiveOrders.flush();
     EXPECT_LE(largest, 2 * std::filesystem::file_size(index))
         << largest << " bytes against " << std::filesystem::file_size(index) << " after an exclusive reindex";
+}
+
+// A change that empties a leaf and splits another in one write (a record's key moved from
+// the end of the tag into a full leaf) must not hand the emptied page to the split: until the
+// parent that names it is written, the tree on disk still names it. Killed at any page write,
+// the tree reads for another engine with every other record's key once, and the repair leaves
+// no page lost.
+TEST(IndexRecovery, APageAChangeEmptiesIsNotTakenByTheSameChange)
+{
+    for (std::size_t pageWrites = 1;; ++pageWrites) {
+        const std::string context = "killed after page write " + std::to_string(pageWrites);
+        xbasetest::TempDir dir;
+        const auto path = table(dir, 9); // LANG's last leaf holds record 9's key alone
+        const auto index = dir / "OBJ.CDX";
+        const std::string moved = padded(code(4) + std::string(190, 'y'), 200); // into the full leaf of 3 and 4
+        const Death death = dieAtPageWrite(pageWrites, false, [&] {
+            WorkArea area(path, kShared);
+            WorkAreaOrders orders(area);
+            area.goTo(9);
+            area.put("LANG", moved);
+            area.commit();
+        });
+        ASSERT_NE(death, Death::Failed) << context;
+        if (death == Death::EndedFirst) {
+            EXPECT_GT(pageWrites, 3u) << "the change wrote fewer pages than a split takes";
+            break;
+        }
+        ForeignIndex foreign(index);
+        std::vector<std::pair<std::string, std::uint32_t>> entries;
+        try {
+            entries = foreign.rawWalk("LANG");
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << context << ": " << e.what();
+        }
+        std::map<std::uint32_t, int> seen;
+        for (const auto &[key, recno] : entries) {
+            ++seen[recno];
+            EXPECT_TRUE(key == padded(longText(int(recno)), 200) || (recno == 9 && key == moved))
+                << context << ", record " << recno;
+        }
+        for (std::uint32_t recno = 1; recno <= 8; ++recno) // the changed record's old key, its new one, or both
+            EXPECT_EQ(seen[recno], 1) << context << ", record " << recno;
+        WorkArea area(path, kShared);
+        WorkAreaOrders orders(area); // repairs the killed change
+        expectEveryRecordFound(area, orders, context + ", after the repair");
+        const xbasetest::PageUse use = xbasetest::pageUse(index);
+        EXPECT_EQ(use.problems, std::vector<std::string>{}) << context;
+        EXPECT_EQ(use.unreached(), std::vector<std::uint32_t>{}) << context;
+    }
+}
+
+// A split that climbs two levels and is killed with the grandparent written and the split
+// parent not yet names the parent's children from both halves: the tree reaches some pages
+// twice. The repair after it takes back all the same what the killed change left to nothing,
+// and the old tree's pages; otherwise a whole tree (a third of the file here) stayed lost with
+// every such kill. The state is made by hand: which pages a kill leaves so depends on where
+// the free list put them.
+TEST(IndexRecovery, TheRepairTakesBackThePagesOfATreeAKilledSplitLeftNamingPagesTwice)
+{
+    xbasetest::TempDir dir;
+    const auto path = table(dir, 8); // LANG: two keys a page, three levels
+    const auto index = dir / "OBJ.CDX";
+    appendAndDie(path, 1000, 1, false); // leaves the "changing" mark
+    {
+        std::string file = xbasetest::readBytes(index);
+        const std::string name = index.string();
+        const cdx::TreeHeader directory = cdx::decodeHeader(file, 0, name);
+        const cdx::KeyList tags = cdx::decodeTree(file, directory.root, 0, directory.keyLength, name);
+        std::uint32_t header = 0;
+        for (std::size_t i = 0; i < tags.size(); ++i)
+            if (std::string(tags.key(i)).starts_with("LANG"))
+                header = tags.recno(i);
+        const cdx::TreeHeader lang = cdx::decodeHeader(file, header, name);
+        const cdx::Page root = cdx::decodePage(file.substr(lang.root, cdx::kPageSize), lang.root, 200, name);
+        ASSERT_EQ(root.entries.size(), 2u);
+        const std::uint32_t left = root.entries.child(0);
+        ASSERT_FALSE(cdx::decodePage(file.substr(left, cdx::kPageSize), left, 200, name).leaf());
+        // The root's second child becomes a copy of its first, placed at the end of the file:
+        // the first child's children are named from two parents.
+        const auto copy = std::uint32_t(file.size());
+        file += file.substr(left, cdx::kPageSize);
+        cdx::Page changed = root;
+        changed.entries.set(1, std::string(root.entries.key(1)), root.entries.recno(1), copy);
+        file.replace(lang.root, cdx::kPageSize, *cdx::encodePage(changed, 200));
+        ASSERT_THROW(cdx::decodeTree(file, lang.root, header, 200, name), CorruptFile);
+        xbasetest::writeBytes(index, file);
+    }
+    WorkArea area(path, kShared);
+    WorkAreaOrders orders(area); // repairs the dead writer's change
+    expectEveryRecordFound(area, orders, "after the repair");
+    const xbasetest::PageUse use = xbasetest::pageUse(index);
+    EXPECT_EQ(use.problems, std::vector<std::string>{});
+    EXPECT_EQ(use.unreached(), std::vector<std::uint32_t>{}) << "of " << use.pages << " pages";
 }
 
 // A whole write gives back only pages that nothing else uses once it is done: not those of

@@ -33,7 +33,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
+#include <iostream>
 #include <map>
 #include <random>
 #include <spawn.h>
@@ -457,6 +459,41 @@ std::string summary(const std::vector<std::string> &problems)
     return text;
 }
 
+// The index's pages as the shared open after each round leaves them, summed over rounds.
+struct PageTally
+{
+    long rounds = 0;
+    std::size_t pages = 0, treePages = 0, freePages = 0, unreached = 0;
+
+    void add(const PageUse &use, std::size_t unreachedPages)
+    {
+        ++rounds;
+        pages += use.pages;
+        treePages += use.treePages;
+        freePages += use.freePages;
+        unreached += unreachedPages;
+    }
+
+    PageTally &operator+=(const PageTally &other)
+    {
+        rounds += other.rounds;
+        pages += other.pages;
+        treePages += other.treePages;
+        freePages += other.freePages;
+        unreached += other.unreached;
+        return *this;
+    }
+
+    std::string text() const
+    {
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.2f", treePages == 0 ? 0.0 : double(pages) / double(treePages));
+        return "index pages after " + std::to_string(rounds) + " round(s): " + std::to_string(pages) + " in all, "
+            + std::to_string(treePages) + " in trees, " + std::to_string(freePages) + " free, "
+            + std::to_string(unreached) + " reached by nothing; " + ratio + " times the pages the trees use";
+    }
+};
+
 class StressTable
 {
 public:
@@ -508,8 +545,16 @@ public:
         for (const std::string &problem : indexProblems(m_table, Sharing::Shared, records))
             problems.push_back("shared open: " + problem);
         const std::filesystem::path index = companionPath(m_table, ".CDX");
-        for (const std::string &problem : pagesUsedTwice(index))
+        const PageUse use = pageUse(index);
+        for (const std::string &problem : use.problems)
             problems.push_back("index pages: " + problem);
+        // Pages a killed or failed write left to nothing are taken back by the repair after it.
+        const std::vector<std::uint32_t> unreached = use.unreached();
+        if (use.problems.empty() && !unreached.empty())
+            problems.push_back("index pages: " + std::to_string(unreached.size()) + " of " + std::to_string(use.pages)
+                               + " are reached by no tree, header or free list, the first at "
+                               + std::to_string(unreached.front()));
+        m_pages.add(use, unreached.size());
         const std::string indexBefore = readBytes(index);
         const std::vector<std::string> exclusive = indexProblems(m_table, Sharing::Exclusive, records);
         for (const std::string &problem : exclusive)
@@ -522,6 +567,8 @@ public:
         ADD_FAILURE() << context << "\n" << summary(problems);
         buildIndex(); // so that the next round's findings are its own
     }
+
+    const PageTally &pages() const { return m_pages; }
 
 private:
     // A production index with every tag, built from the table's records.
@@ -670,6 +717,7 @@ private:
     std::filesystem::path m_table;
     unsigned m_baseSeed;
     std::map<long, Record> m_committed; // by ID: each record's last committed state
+    PageTally m_pages;
 };
 
 } // namespace
@@ -681,11 +729,18 @@ TEST(IndexStress, CommittedRecordsStayFoundByEveryTagThroughKillsAndFullDisks)
     const auto seed = unsigned(environmentNumber("BMV_INDEX_STRESS_SEED", 1));
     TempDir dir;
     std::unique_ptr<StressTable> table;
+    PageTally pages;
     for (long round = 0; round < rounds; ++round) {
-        if (round % kRoundsPerTable == 0) // rounds stay short in a long run
+        if (round % kRoundsPerTable == 0) { // rounds stay short in a long run
+            if (table)
+                pages += table->pages();
             table = std::make_unique<StressTable>(dir / ("table" + std::to_string(round)), seed);
+        }
         table->round(round);
     }
+    if (table)
+        pages += table->pages();
+    std::cout << pages.text() << std::endl;
 }
 
 // Two programs that rebuild every tag of the shared index again and again (a third of their
