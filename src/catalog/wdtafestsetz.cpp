@@ -1,6 +1,6 @@
 #include "catalog/wdtafestsetz.h"
 
-#include "catalog/checkedwrite.h"
+#include "ui/checkedwrite.h"
 #include "maker/myserver.h"
 #include "platform/messageservice.h"
 #include "ui/standardshellmenu.h"
@@ -37,21 +37,22 @@ WDTAFESTSETZ::WDTAFESTSETZ(QWidget *owner, maker::MYSERVER *server, std::unique_
     menu()->action(showElementsItem)->setEnabled(false);
 }
 
-bool WDTAFESTSETZ::writeUnderLock(LockRefusal onLock)
+bool WDTAFESTSETZ::writeUnderLock(ui::LockRefusal onLock)
 {
     maker::MYSERVER *table = SERVER();
     if (!table || !table->CHANGED())
         return true;
-    switch (writeRecordChecked(this, *table, onLock)) {
-    case CheckedWrite::Saved:
+    const auto naming = ui::RecordNaming::neuter(QStringLiteral("Objekt"), table->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed());
+    switch (ui::writeRecordChecked(this, *table, onLock, naming)) {
+    case ui::CheckedWrite::Saved:
         // The written record stays locked until the view locks another one or closes.
         table->RLOCK();
         return true;
-    case CheckedWrite::Dropped:
+    case ui::CheckedWrite::Dropped:
         return true;
-    case CheckedWrite::Kept:
-    case CheckedWrite::Reloaded:
-    case CheckedWrite::ReloadedDeleted:
+    case ui::CheckedWrite::Kept:
+    case ui::CheckedWrite::Reloaded:
+    case ui::CheckedWrite::ReloadedDeleted:
         break;
     }
     return false;
@@ -67,7 +68,7 @@ void WDTAFESTSETZ::VIEWAS(View view)
 void WDTAFESTSETZ::closeEvent(QCloseEvent *event)
 {
     // While another program holds the record's lock the planner may leave without saving.
-    if (!writeUnderLock(LockRefusal::OfferRetryOrClose)) {
+    if (!writeUnderLock(ui::LockRefusal::OfferRetryOrClose)) {
         event->ignore();
         return;
     }

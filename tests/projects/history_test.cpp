@@ -64,7 +64,7 @@ TEST_F(HistoryTest, EachDayOfADrawingIsRecordedOnceBesideOneNoteRecord)
     EXPECT_TRUE(history.ISEOF());
 
     limitHistory(history, 1, QStringLiteral("PLAN1.DWG"));   // the key ignores case
-    DrawingHistory found = readHistory(history, 1, QStringLiteral("Plan1.dwg"));
+    DrawingHistory found = readHistory(history, 1, QStringLiteral("Plan1.dwg")).value();
     ASSERT_EQ(found.changes.size(), 2);
     EXPECT_EQ(found.changes[0].date, march12);
     EXPECT_EQ(found.changes[1].date, march14);
@@ -84,7 +84,7 @@ TEST_F(HistoryTest, NotesBelongToOneProjectAndOneDrawing)
     recordDrawingFiles(history, 2, {file("Plan1.dwg", march12)});
 
     limitHistory(history, 1, QStringLiteral("Plan1.dwg"));
-    const DrawingHistory first = readHistory(history, 1, QStringLiteral("Plan1.dwg"));
+    const DrawingHistory first = readHistory(history, 1, QStringLiteral("Plan1.dwg")).value();
     ASSERT_EQ(first.changes.size(), 1);
     ASSERT_TRUE(history.GOTO(first.changes[0].record));
     ASSERT_TRUE(history.FIELDPUT("ZINFO", QStringLiteral("Baugrenze verschoben")));
@@ -103,7 +103,7 @@ TEST_F(HistoryTest, NotesBelongToOneProjectAndOneDrawing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         limitHistory(history, c.project, QString::fromLatin1(c.name));
-        const DrawingHistory found = readHistory(history, c.project, QString::fromLatin1(c.name));
+        const DrawingHistory found = readHistory(history, c.project, QString::fromLatin1(c.name)).value();
         ASSERT_EQ(found.changes.size(), 1);
         EXPECT_EQ(found.changes[0].hasNote, c.hasNote);
         noteRecords.insert(found.noteRecord);
@@ -123,7 +123,7 @@ TEST_F(HistoryTest, ANameTooLongForTheHistoryIsPassedOver)
     const QString longName = QString(dbZeichn::nameWidth, QLatin1Char('a')) + QStringLiteral(".dwg");
     EXPECT_EQ(recordDrawingFiles(history, 1, {file(longName, march12), file("b.dwg", march12)}), 2);
     limitHistory(history, 1, longName);
-    EXPECT_TRUE(readHistory(history, 1, longName).changes.isEmpty());
+    EXPECT_TRUE(readHistory(history, 1, longName)->changes.isEmpty());
 }
 
 // The keys are upper-cased as the table's UPPER does (ß and é stay), so a name with such
@@ -137,7 +137,7 @@ TEST_F(HistoryTest, NamesWithLettersUpperLeavesAloneAreFoundAgain)
         for (int refresh = 0; refresh < 3; ++refresh)
             EXPECT_EQ(recordDrawingFiles(history, 3, {file(name, march12)}), 0);
         limitHistory(history, 3, name);
-        const DrawingHistory found = readHistory(history, 3, name);
+        const DrawingHistory found = readHistory(history, 3, name).value();
         EXPECT_EQ(found.changes.size(), 1);
         EXPECT_NE(found.noteRecord, 0u);
     }
@@ -156,7 +156,7 @@ TEST_F(HistoryTest, ANameOutsideTheCodePageIsPassedOverOnEveryRefresh)
         EXPECT_EQ(recordDrawingFiles(history, 1, files), 0);
     EXPECT_EQ(history.LASTREC(), 2u);
     limitHistory(history, 1, QStringLiteral("Łódź.dwg"));
-    EXPECT_TRUE(readHistory(history, 1, QStringLiteral("Łódź.dwg")).changes.isEmpty());
+    EXPECT_TRUE(readHistory(history, 1, QStringLiteral("Łódź.dwg"))->changes.isEmpty());
 }
 
 TEST_F(HistoryTest, AFailedFieldWriteLeavesNoRecordBehind)
@@ -251,6 +251,69 @@ TEST_F(HistoryTest, ALockAnotherProgramHoldsNeverStopsARefresh)
         EXPECT_EQ(recordDrawingFiles(history, project, changed), 5);
         EXPECT_EQ(recordDrawingFiles(history, project, changed), 0);
         limitHistory(history, project, QStringLiteral("Plan1.dwg"));
-        EXPECT_EQ(readHistory(history, project, QStringLiteral("Plan1.dwg")).changes.size(), 2);
+        EXPECT_EQ(readHistory(history, project, QStringLiteral("Plan1.dwg"))->changes.size(), 2);
+    }
+}
+
+// Another program (of the xBase family, with its own classic byte-range locks) holds the
+// history's index write lock or its append lock, as it does for a moment while it adds a
+// record, but for as long as it likes. The refresh waits for those a moment too, never longer:
+// what it could not add comes with the first refresh after the lock is gone, and reading the
+// history never stands still either.
+TEST_F(HistoryTest, AnIndexOrAppendLockAnotherProgramHoldsStopsARefreshOnlyAMoment)
+{
+    struct Case
+    {
+        const char *lock;
+        QStringList files;   // each locked at 0x7FFFFFFE, as the family locks them
+    } const cases[] = {{"index write lock", {"DBZEICHN.CDX"}},
+                       {"append lock", {"DBZEICHN.DBF"}},
+                       {"both", {"DBZEICHN.CDX", "DBZEICHN.DBF"}}};
+    double project = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lock);
+        ++project;
+        dbZeichn history;
+        ASSERT_EQ(recordDrawingFiles(history, project, {file("Plan1.dwg", march12)}), 2);
+        const QList<maker::MyDirEntry> changed{file("Plan1.dwg", march14), file("Plan2.dwg", march12),
+                                               file("Plan3.dwg", march12)};
+
+        QStringList paths;
+        for (const QString &name : c.files)
+            paths << QDir(m_install.dbk()).filePath(name);
+        QProcess holder;
+        holder.start("/usr/bin/python3", QStringList{"-c", R"(
+import fcntl, os, sys
+held = []
+for path in sys.argv[1:]:
+    fd = os.open(path, os.O_RDWR)
+    fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0x7FFFFFFE, os.SEEK_SET)
+    held.append(fd)
+print("locked", flush=True)
+sys.stdin.read()
+)"} + paths);
+        ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+        ASSERT_EQ(holder.readLine().trimmed(), "locked");
+
+        QElapsedTimer refreshing;
+        refreshing.start();
+        EXPECT_EQ(recordDrawingFiles(history, project, changed), 0);
+        const qint64 refreshMs = refreshing.elapsed();
+        limitHistory(history, project, QStringLiteral("Plan1.dwg"));
+        const std::optional<DrawingHistory> during = readHistory(history, project, QStringLiteral("Plan1.dwg"));
+        // The bound is 250 ms; the rest is room for a loaded machine. Before, the refresh
+        // waited for as long as the lock was held.
+        EXPECT_LT(refreshMs, 1500);
+        EXPECT_LT(refreshing.elapsed(), 3000);
+        if (during) {
+            EXPECT_EQ(during->changes.size(), 1) << "nothing half added";
+        }
+        holder.closeWriteChannel();
+        ASSERT_TRUE(holder.waitForFinished(10000));
+
+        EXPECT_EQ(recordDrawingFiles(history, project, changed), 5);
+        EXPECT_EQ(recordDrawingFiles(history, project, changed), 0);
+        limitHistory(history, project, QStringLiteral("Plan1.dwg"));
+        EXPECT_EQ(readHistory(history, project, QStringLiteral("Plan1.dwg"))->changes.size(), 2);
     }
 }

@@ -190,7 +190,7 @@ TEST_F(DrawingsPageTest, NotesAreKeptPerProjectAndDrawing)
 
     dbZeichn history;
     limitHistory(history, 1, QStringLiteral("PLAN1.DWG"));
-    const DrawingHistory found = readHistory(history, 1, QStringLiteral("PLAN1.DWG"));
+    const DrawingHistory found = readHistory(history, 1, QStringLiteral("PLAN1.DWG")).value();
     ASSERT_EQ(found.changes.size(), 1);
     EXPECT_TRUE(found.changes[0].hasNote);
     ASSERT_TRUE(history.GOTO(found.changes[0].record));
@@ -219,7 +219,7 @@ TEST_F(DrawingsPageTest, AFolderChangeWaitsWhileANoteIsTyped)
     EXPECT_EQ(tab->ZINFO(), QStringLiteral("Entwurf 2"));   // still the note that was typed
     dbZeichn history;
     limitHistory(history, 1, QStringLiteral("PLAN1.DWG"));
-    ASSERT_TRUE(history.GOTO(readHistory(history, 1, QStringLiteral("PLAN1.DWG")).noteRecord));
+    ASSERT_TRUE(history.GOTO(readHistory(history, 1, QStringLiteral("PLAN1.DWG"))->noteRecord));
     EXPECT_EQ(history.FIELDGET("ZINFO").toString(), QStringLiteral("Entwurf 2"));
 }
 

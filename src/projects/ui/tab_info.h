@@ -45,6 +45,10 @@ public:
     Q_INVOKABLE void PBSUCHEK_PFAD() { chooseFolder(QStringLiteral("K_PFAD")); }
     Q_INVOKABLE void PBSUCHEM_PFAD() { chooseFolder(QStringLiteral("M_PFAD")); }
 
+protected:
+    // "Das Projekt <name>".
+    ui::RecordNaming recordNaming() const override;
+
 private:
     void buildForm();
     void connectEditChanges();
