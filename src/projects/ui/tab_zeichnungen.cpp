@@ -38,6 +38,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace projects {
 
 namespace {
@@ -302,8 +304,25 @@ void TAB_ZEICHN::SETPATHS()
         m_pfad = m_record.drawingFolder;
 }
 
+// A history another program's locks kept from opening (longer than a moment) is opened at
+// a later refresh.
+void TAB_ZEICHN::openHistoryIfClosed()
+{
+    if (m_history->USED())
+        return;
+    dbZeichn *history = openHistory(this);
+    if (!history->USED()) {
+        delete history;
+        return;
+    }
+    USE(history);
+    delete std::exchange(m_history, history);
+    limitHistory(*m_history, m_record.number, m_hasSelection ? std::optional(m_selectedName) : std::nullopt);
+}
+
 void TAB_ZEICHN::REFRESHDWGINFO()
 {
+    openHistoryIfClosed();
     recordDrawingFiles(*m_history, m_record.number, listFolder(m_record.drawingFolder, QStringLiteral("*.DWG")));
     REFRESHLVDATUM();
     showRecord(m_shownRecord);

@@ -135,6 +135,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void openHistoryIfClosed();
     void fileListPressed(const std::optional<QString> &name);
     void historyPressed(QTreeWidgetItem *item);
     void typeChosen();
