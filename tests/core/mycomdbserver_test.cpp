@@ -35,6 +35,20 @@ struct PutCase
     std::optional<Value> readBack;   // none: refused
 };
 
+// A client's table with one character field NAME and a record for each name.
+std::shared_ptr<core::MYCOMDBSERVER> tableOfNames(const QString &file, std::initializer_list<const char *> names)
+{
+    EXPECT_TRUE(maker::MYSERVER::CREATE(file, {{"NAME", "C", 10, 0}}));
+    const auto table = std::make_shared<core::MYCOMDBSERVER>(file);
+    EXPECT_TRUE(table->USED()) << table->STATUS().toStdString();
+    for (const char *name : names) {
+        EXPECT_EQ(table->invoke("APPEND", {}), Value(true));
+        table->invoke("FIELDPUT", {QStringLiteral("NAME"), Value(name)});
+        EXPECT_EQ(table->invoke("COMMIT", {}), Value(true));
+    }
+    return table;
+}
+
 // A character field's text comes padded to the field's width.
 Value withoutPadding(const Value &value)
 {
@@ -157,15 +171,8 @@ TEST(ClientTable, GotoRefusesARecordNumberThatCannotBeOneAndStaysWhereItWas)
 {
     ensureApplication();
     QTemporaryDir folder;
-    const QString file = folder.filePath("SAETZE.DBF");
-    ASSERT_TRUE(maker::MYSERVER::CREATE(file, {{"NAME", "C", 10, 0}}));
-    const auto table = std::make_shared<core::MYCOMDBSERVER>(file);
-    ASSERT_TRUE(table->USED()) << table->STATUS().toStdString();
-    for (const char *name : {"Eins", "Zwei", "Drei"}) {
-        ASSERT_EQ(table->invoke("APPEND", {}), Value(true));
-        table->invoke("FIELDPUT", {QStringLiteral("NAME"), Value(name)});
-        ASSERT_EQ(table->invoke("COMMIT", {}), Value(true));
-    }
+    std::shared_ptr<core::MYCOMDBSERVER> table;
+    ASSERT_NO_FATAL_FAILURE(table = tableOfNames(folder.filePath("SAETZE.DBF"), {"Eins", "Zwei", "Drei"}));
     const struct
     {
         qint64 recno;
@@ -217,15 +224,8 @@ TEST(ClientTable, AWholeNumberSentAsAFloatCountsAsThatNumberAndAFractionIsRefuse
 {
     ensureApplication();
     QTemporaryDir folder;
-    const QString file = folder.filePath("REELL.DBF");
-    ASSERT_TRUE(maker::MYSERVER::CREATE(file, {{"NAME", "C", 10, 0}}));
-    const auto table = std::make_shared<core::MYCOMDBSERVER>(file);
-    ASSERT_TRUE(table->USED()) << table->STATUS().toStdString();
-    for (const char *name : {"Eins", "Zwei", "Drei", "Vier"}) {
-        ASSERT_EQ(table->invoke("APPEND", {}), Value(true));
-        table->invoke("FIELDPUT", {QStringLiteral("NAME"), Value(name)});
-        ASSERT_EQ(table->invoke("COMMIT", {}), Value(true));
-    }
+    std::shared_ptr<core::MYCOMDBSERVER> table;
+    ASSERT_NO_FATAL_FAILURE(table = tableOfNames(folder.filePath("REELL.DBF"), {"Eins", "Zwei", "Drei", "Vier"}));
     const struct
     {
         const char *member;

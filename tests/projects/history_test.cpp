@@ -2,6 +2,7 @@
 
 #include "projects/dbzeichn.h"
 
+#include "support/familylocks.h"
 #include "support/tempinstallation.h"
 
 #include <QDir>
@@ -213,17 +214,27 @@ TEST_F(HistoryTest, TwoInstancesRefreshingAtOnceAddEachRecordOnce)
     EXPECT_EQ(keys.size(), expected);
 }
 
-// Another program holds the history's file lock, or the lock of one record, for as long as it
-// likes. A refresh answers at once either way: with every record there it wants no lock, with
-// records missing it tries once, briefly. What it could not add comes with the first refresh
-// after the lock is gone.
-TEST_F(HistoryTest, ALockAnotherProgramHoldsNeverStopsARefresh)
+// Another program holds the history's file lock, the lock of one record, or (of the xBase
+// family, with classic byte-range locks) its index write lock or append lock, as it does for a
+// moment while it adds a record, but for as long as it likes. A refresh answers at once either
+// way: with every record there it wants no lock, with records missing it tries once, briefly,
+// and waits for the index and append locks a moment at most. What it could not add comes with
+// the first refresh after the lock is gone, and reading the history never stands still either.
+TEST_F(HistoryTest, ALockAnotherProgramHoldsStopsARefreshOnlyAMoment)
 {
+    const QString table = QDir(m_install.dbk()).filePath("DBZEICHN.DBF");
+    const QString index = QDir(m_install.dbk()).filePath("DBZEICHN.CDX");
     struct Case
     {
         const char *lock;
-        const char *recno;   // for the lock holder; 0: the file lock
-    } const cases[] = {{"file lock", "0"}, {"record lock", "1"}};
+        std::pair<QString, QStringList> holder;
+    } const cases[] = {
+        {"file lock", {QStringLiteral(LOCKHOLDER), {table, "0"}}},
+        {"record lock", {QStringLiteral(LOCKHOLDER), {table, "1"}}},
+        {"index write lock", testsupport::familyLockHolder({index})},
+        {"append lock", testsupport::familyLockHolder({table})},
+        {"index write lock and append lock", testsupport::familyLockHolder({index, table})},
+    };
     double project = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lock);
@@ -236,75 +247,19 @@ TEST_F(HistoryTest, ALockAnotherProgramHoldsNeverStopsARefresh)
                                                file("Plan3.dwg", march12)};
 
         QProcess holder;
-        holder.start(QStringLiteral(LOCKHOLDER), {QDir(m_install.dbk()).filePath("DBZEICHN.DBF"), c.recno});
+        holder.start(c.holder.first, c.holder.second);
         ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
         ASSERT_EQ(holder.readLine().trimmed(), "locked");
         QElapsedTimer refreshing;
         refreshing.start();
         EXPECT_EQ(recordDrawingFiles(history, project, known), 0);
         EXPECT_EQ(recordDrawingFiles(history, project, changed), 0);
-        // Before, each drawing waited ten seconds for the lock: 40 s here.
-        EXPECT_LT(refreshing.elapsed(), 2000);
-        holder.closeWriteChannel();
-        ASSERT_TRUE(holder.waitForFinished(10000));
-
-        EXPECT_EQ(recordDrawingFiles(history, project, changed), 5);
-        EXPECT_EQ(recordDrawingFiles(history, project, changed), 0);
-        limitHistory(history, project, QStringLiteral("Plan1.dwg"));
-        EXPECT_EQ(readHistory(history, project, QStringLiteral("Plan1.dwg"))->changes.size(), 2);
-    }
-}
-
-// Another program (of the xBase family, with its own classic byte-range locks) holds the
-// history's index write lock or its append lock, as it does for a moment while it adds a
-// record, but for as long as it likes. The refresh waits for those a moment too, never longer:
-// what it could not add comes with the first refresh after the lock is gone, and reading the
-// history never stands still either.
-TEST_F(HistoryTest, AnIndexOrAppendLockAnotherProgramHoldsStopsARefreshOnlyAMoment)
-{
-    struct Case
-    {
-        const char *lock;
-        QStringList files;   // each locked at 0x7FFFFFFE, as the family locks them
-    } const cases[] = {{"index write lock", {"DBZEICHN.CDX"}},
-                       {"append lock", {"DBZEICHN.DBF"}},
-                       {"both", {"DBZEICHN.CDX", "DBZEICHN.DBF"}}};
-    double project = 10;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.lock);
-        ++project;
-        dbZeichn history;
-        ASSERT_EQ(recordDrawingFiles(history, project, {file("Plan1.dwg", march12)}), 2);
-        const QList<maker::MyDirEntry> changed{file("Plan1.dwg", march14), file("Plan2.dwg", march12),
-                                               file("Plan3.dwg", march12)};
-
-        QStringList paths;
-        for (const QString &name : c.files)
-            paths << QDir(m_install.dbk()).filePath(name);
-        QProcess holder;
-        holder.start("/usr/bin/python3", QStringList{"-c", R"(
-import fcntl, os, sys
-held = []
-for path in sys.argv[1:]:
-    fd = os.open(path, os.O_RDWR)
-    fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0x7FFFFFFE, os.SEEK_SET)
-    held.append(fd)
-print("locked", flush=True)
-sys.stdin.read()
-)"} + paths);
-        ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
-        ASSERT_EQ(holder.readLine().trimmed(), "locked");
-
-        QElapsedTimer refreshing;
-        refreshing.start();
-        EXPECT_EQ(recordDrawingFiles(history, project, changed), 0);
-        const qint64 refreshMs = refreshing.elapsed();
         limitHistory(history, project, QStringLiteral("Plan1.dwg"));
         const std::optional<DrawingHistory> during = readHistory(history, project, QStringLiteral("Plan1.dwg"));
-        // The bound is 250 ms; the rest is room for a loaded machine. Before, the refresh
-        // waited for as long as the lock was held.
-        EXPECT_LT(refreshMs, 1500);
-        EXPECT_LT(refreshing.elapsed(), 3000);
+        // Each refresh waits 250 ms at most; the rest is room for a loaded machine. Before, each
+        // drawing waited ten seconds for the file or record lock (40 s here), and the index and
+        // append locks for as long as they were held.
+        EXPECT_LT(refreshing.elapsed(), 2000);
         if (during) {
             EXPECT_EQ(during->changes.size(), 1) << "nothing half added";
         }

@@ -18,6 +18,7 @@
 #include "platform/recordingmessageservice.h"
 #include "platform/ui/dwgpreviewcontrol.h"
 #include "support/cadstandin.h"
+#include "support/familylocks.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
@@ -234,20 +235,10 @@ TEST_F(DrawingsPageTest, AHistoryLockedByAnotherProgramDoesNotHoldThePage)
     const struct
     {
         const char *lock;
-        QString program;
-        QStringList arguments;
+        std::pair<QString, QStringList> holder;
     } cases[] = {
-        {"file lock", QStringLiteral(LOCKHOLDER), {table, "0"}},
-        {"index write lock and append lock", "/usr/bin/python3", {"-c", R"(
-import fcntl, os, sys
-held = []
-for path in sys.argv[1:]:
-    fd = os.open(path, os.O_RDWR)
-    fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0x7FFFFFFE, os.SEEK_SET)
-    held.append(fd)
-print("locked", flush=True)
-sys.stdin.read()
-)", index, table}},
+        {"file lock", {QStringLiteral(LOCKHOLDER), {table, "0"}}},
+        {"index write lock and append lock", testsupport::familyLockHolder({index, table})},
     };
     int round = 0;
     for (const auto &c : cases) {
@@ -255,7 +246,7 @@ sys.stdin.read()
         ++round;
         ASSERT_TRUE(CHKZEICHNUNGSDB());
         QProcess holder;
-        holder.start(c.program, c.arguments);
+        holder.start(c.holder.first, c.holder.second);
         ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
         ASSERT_EQ(holder.readLine().trimmed(), "locked");
 
