@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+#include <utility>
+
 namespace app {
 
 namespace {
@@ -73,12 +76,25 @@ QString blockedFile(const TableFiles &files)
     return {};
 }
 
+// A file of the table that is a link to a place that cannot be reached (a share not mounted):
+// its name and why. Nothing when there is none.
+std::optional<std::pair<QString, QString>> unreachableLink(const TableFiles &files)
+{
+    for (const QString &file : {files.dbf, files.fpt, files.cdx}) {
+        if (const std::optional<QString> reason = platform::unreachableLinkReason(file))
+            return std::pair{QFileInfo(file).fileName(), *reason};
+    }
+    return std::nullopt;
+}
+
 // Why a table could not be created, in the planner's words (the table layer's own reason is
 // English and meant for the log).
 QString creationFailure(const TableFiles &files)
 {
     if (const QString blocked = blockedFile(files); !blocked.isEmpty())
         return folderInPlaceOf(blocked);
+    if (const auto link = unreachableLink(files))
+        return link->second;
     const QFileInfo folder(QFileInfo(files.dbf).absolutePath());
     if (!folder.isDir())
         return QStringLiteral("Das Verzeichnis existiert nicht.");
@@ -212,7 +228,8 @@ ProjectTableCheck CHKPROJEKTDB(const QString &workDirectory, maker::dbAutoInc &c
     bool created = false;
     if (!isFile(files.dbf)) {
         if (!maker::MYSERVER::CREATE(files.dbf, projectLayout(), QStringLiteral("DBFCDX"))) {
-            result.file = QStringLiteral("PROJEKTE.DBF");
+            const auto link = unreachableLink(files);
+            result.file = link ? link->first : QStringLiteral("PROJEKTE.DBF");
             result.failure = creationFailure(files);
             return result;
         }
@@ -221,14 +238,16 @@ ProjectTableCheck CHKPROJEKTDB(const QString &workDirectory, maker::dbAutoInc &c
     }
     if ((converted || created || !isFile(files.cdx)) && !buildIndex(files.dbf, result.failure)) {
         result.file = QFileInfo(files.cdx).fileName();
+        if (const std::optional<QString> reason = platform::unreachableLinkReason(files.cdx))
+            result.failure = *reason;
         // The index was missing: what the build left of it is no index the next start may
         // take. A table made here holds nothing yet and goes with it; a converted one holds
-        // the projects and stays.
+        // the projects and stays. Links stay links: only the files they name were made here.
         if (isFile(files.cdx))
-            QFile::remove(files.cdx);
+            platform::removeKeepingLink(files.cdx);
         if (created) {
-            QFile::remove(files.dbf);
-            QFile::remove(files.fpt);
+            platform::removeKeepingLink(files.dbf);
+            platform::removeKeepingLink(files.fpt);
         }
         if (converted)
             result.kept = QStringLiteral("Die umgewandelte Projekttabelle PROJEKTE.DBF bleibt erhalten, die ältere "

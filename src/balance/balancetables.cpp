@@ -1,8 +1,11 @@
 #include "balance/balancetables.h"
 
 #include "platform/messageservice.h"
+#include "platform/pathresolver.h"
 
 #include <QFile>
+
+#include <optional>
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +40,8 @@ bool eraseUnlessHeld(const QString &tableFile)
     maker::MYSERVER held(existing, false, false);
     if (!held.USED() && held.STATUSKIND() == maker::ServerError::Locked)
         return false;
-    QFile::remove(existing);
+    // A table on a share reached through a link stays reached through it.
+    platform::removeKeepingLink(existing);
     return true;
 }
 
@@ -52,7 +56,9 @@ maker::Structure balanceStructure(int decimals)
     };
 }
 
-void showCreationFailure(const QString &tableBase)
+// `reason`: what kept the table from being made, when it is known (a link to a share that is
+// not there).
+void showCreationFailure(const QString &tableBase, const std::optional<QString> &reason)
 {
     platform::MessageBoxRequest box;
     box.caption = QStringLiteral("Fehler beim Erzeugen der Sachdatenbank!");
@@ -66,6 +72,8 @@ void showCreationFailure(const QString &tableBase)
                               "keine Schreibrechte auf der Festplatte besitzen\r\n"
                               "und exportieren Sie dann die Daten erneut.\r\n"
                               "Die Daten sind inkonsistent!");
+    if (reason)
+        box.text += QStringLiteral("\r\n(") + *reason + QLatin1Char(')');
     box.icon = platform::MessageIcon::Warning;
     platform::messageService().showMessage(box);
 }
@@ -95,7 +103,8 @@ bool CREATEOBJEKTDB(const QString &drawing, const QString &decimals, const QStri
     const bool created = d >= 0 && d <= kMaxDecimals && eraseUnlessHeld(tableFile) &&
                          maker::MYSERVER::CREATE(tableFile, balanceStructure(int(d)));
     if (!created)
-        showCreationFailure(tableBase);
+        showCreationFailure(tableBase, platform::unreachableLinkReason(
+                                           QString::fromStdString(maker::resolveTableFile(tableFile).string())));
     return created;
 }
 

@@ -1,9 +1,9 @@
 #include "catalog/wdtafestsetz.h"
 
-#include "catalog/checkedwrite.h"
 #include "maker/catalogtables.h"
 #include "maker/myserver.h"
 #include "platform/messageservice.h"
+#include "ui/checkedwrite.h"
 #include "ui/standardshellmenu.h"
 
 #include <QAction>
@@ -44,24 +44,25 @@ WDTAFESTSETZ::WDTAFESTSETZ(QWidget *owner, maker::MYSERVER *server, std::unique_
     menu()->action(showElementsItem)->setEnabled(false);
 }
 
-bool WDTAFESTSETZ::writeUnderLock(LockRefusal onLock)
+bool WDTAFESTSETZ::writeUnderLock(ui::LockRefusal onLock)
 {
     maker::MYSERVER *table = SERVER();
     if (!table || !table->CHANGED())
         return true;
-    switch (writeRecordChecked(this, *table, onLock)) {
-    case CheckedWrite::Saved:
+    const auto naming = ui::RecordNaming::neuter(QStringLiteral("Objekt"), table->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed());
+    switch (ui::writeRecordChecked(this, *table, onLock, naming)) {
+    case ui::CheckedWrite::Saved:
         // The written record stays locked until the view locks another one or closes.
         table->RLOCK();
         return true;
-    case CheckedWrite::Dropped:
+    case ui::CheckedWrite::Dropped:
         return true;
-    case CheckedWrite::Reloaded:
-    case CheckedWrite::ReloadedDeleted:
+    case ui::CheckedWrite::Reloaded:
+    case ui::CheckedWrite::ReloadedDeleted:
         // The planner gave up the edits: a closing window (or the program's end) has nothing
         // left to save and goes on; a switch or a move stays to show the record as read again.
-        return onLock == LockRefusal::OfferRetryOrClose;
-    case CheckedWrite::Kept:
+        return onLock == ui::LockRefusal::OfferRetryOrClose;
+    case ui::CheckedWrite::Kept:
         break;
     }
     return false;
@@ -77,7 +78,7 @@ void WDTAFESTSETZ::VIEWAS(View view)
 void WDTAFESTSETZ::closeEvent(QCloseEvent *event)
 {
     // While another program holds the record's lock the planner may leave without saving.
-    if (!writeUnderLock(LockRefusal::OfferRetryOrClose)) {
+    if (!writeUnderLock(ui::LockRefusal::OfferRetryOrClose)) {
         event->ignore();
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/checkedwrite.h"
+#include "ui/checkedwrite.h"
 #include "ui/stddatawindow.h"
 
 namespace catalog {
@@ -10,8 +10,8 @@ namespace catalog {
 // table's orders, CODE_NR first), caption "Brelvane Morvellian 5 - Objekte vewalten". Pending changes of the
 // current record are written under its lock before the view switches, before every move to
 // another record (menu, toolbar, arrow key, click or edit on another row of the grid), and
-// before the window closes, but only while
-// no other program has changed the record since it was read (writeRecordChecked). A lock
+// before the window closes, and only the fields changed here: a field another program
+// changed as well since the record was read is not overwritten (writeRecordChecked). A lock
 // another program holds is reported with the choice to try again or to stay, and on closing
 // also to close without saving (the edits are dropped); a record changed or deleted
 // elsewhere with the offer to read it again, dropping the edits. Unless the planner closes
@@ -34,9 +34,9 @@ public:
     // chose to close without saving or to read again the record another program changed;
     // false when nothing was written (the changes kept, or, on a switch or a move, dropped for
     // the record as another program left it).
-    bool writeUnderLock(LockRefusal onLock = LockRefusal::OfferRetry);
+    bool writeUnderLock(ui::LockRefusal onLock = ui::LockRefusal::OfferRetry);
     // The pending changes written as on closing.
-    bool offerPendingEdits() override { return writeUnderLock(LockRefusal::OfferRetryOrClose); }
+    bool offerPendingEdits() override { return writeUnderLock(ui::LockRefusal::OfferRetryOrClose); }
 
 protected:
     // Every move to another record, by the menu, the toolbar or in the grid, writes first.

@@ -1,13 +1,12 @@
 #include "catalog/wdtaobjverw.h"
 
-#include "catalog/checkedwrite.h"
 #include "maker/ui/fieldbinder.h"
 
 #include "catalog/catalogpictures.h"
 #include "catalog/pages/pageform.h"
 #include "catalog/catalogshell.h"
 #include "catalog/catalogtree.h"
-#include "catalog/checkedwrite.h"
+#include "ui/checkedwrite.h"
 #include "catalog/companion.h"
 #include "catalog/designationexchange.h"
 #include "catalog/exportdialogs.h"
@@ -761,16 +760,17 @@ bool WDTAOBJVERW::writeRecord()
 {
     if (!m_table->USED() || m_table->ISEOF())
         return true;
-    switch (writeRecordChecked(this, *m_table, LockRefusal::Warn)) {
-    case CheckedWrite::Saved:
+    const auto naming = ui::RecordNaming::neuter(QStringLiteral("Objekt"), m_table->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed());
+    switch (ui::writeRecordChecked(this, *m_table, ui::LockRefusal::Warn, naming)) {
+    case ui::CheckedWrite::Saved:
         return true;
-    case CheckedWrite::Kept:
-    case CheckedWrite::Dropped: // not offered with a plain warning
+    case ui::CheckedWrite::Kept:
+    case ui::CheckedWrite::Dropped: // not offered with a plain warning
         return false;
-    case CheckedWrite::Reloaded:
+    case ui::CheckedWrite::Reloaded:
         reloaded(false);
         return false;
-    case CheckedWrite::ReloadedDeleted:
+    case ui::CheckedWrite::ReloadedDeleted:
         reloaded(true);
         return false;
     }

@@ -173,6 +173,9 @@ bool MYSERVER::attempt(const std::function<void()> &operation)
     m_status.clear();
     m_statusKind = ServerError::None;
     try {
+        std::optional<xbase::LockWaitBound> bound;
+        if (m_lockWaitMs)
+            bound.emplace(std::chrono::milliseconds(*m_lockWaitMs));
         operation();
         return true;
     } catch (const xbase::CorruptFile &e) {
@@ -521,7 +524,8 @@ CheckedCommit MYSERVER::COMMITCHECKED()
             m_area->unlockRecord(recno);
     };
     xbase::WorkArea::DiskState state = xbase::WorkArea::DiskState::Unchanged;
-    if (!attempt([&] { state = m_area->diskState(); })) {
+    bool tookIn = false;
+    if (!attempt([&] { state = m_area->mergeWithDisk(&tookIn); })) {
         release();
         return CheckedCommit::Failed;
     }
@@ -540,7 +544,12 @@ CheckedCommit MYSERVER::COMMITCHECKED()
         fail(kind, failure);
         return CheckedCommit::Failed;
     }
-    return UNLOCK() ? CheckedCommit::Saved : CheckedCommit::Failed;
+    if (!UNLOCK())
+        return CheckedCommit::Failed;
+    // The windows show what another program wrote to the fields they left alone.
+    if (tookIn)
+        notify(Notification::RecordChanged);
+    return CheckedCommit::Saved;
 }
 
 bool MYSERVER::RLOCK(quint32 recno)

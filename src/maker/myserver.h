@@ -49,6 +49,11 @@ enum class ServerError {
     Failed,    // any other failure (a value that does not fit, disk full, ...)
 };
 
+// How long a window or a request of the CAD side waits for a lock another program holds
+// before it gives up (and writes at the next refresh, or tells why): a moment, so that neither
+// stands still for as long as that program likes (MYSERVER::setLockWait).
+inline constexpr int windowLockWaitMs = 250;
+
 // What a failure of that kind means, in German, for the user's messages and the log.
 QString failureText(ServerError kind);
 
@@ -98,6 +103,11 @@ public:
     ~MYSERVER() override;
 
     bool USED() const;
+    // Bounds how long each operation of this server waits for a lock another program holds
+    // (the table, index and memo locks waited for inside appends, writes and reads): past the
+    // bound the operation fails with STATUSKIND() Locked, and a change is taken back whole.
+    // Without a bound (the default) it waits for as long as the lock is held.
+    void setLockWait(std::optional<int> waitMs) { m_lockWaitMs = waitMs; }
     QString STATUS() const { return m_status; }
     ServerError STATUSKIND() const { return m_statusKind; }
     // The last failure as a planner reads it: the German text of its kind (failureText)
@@ -159,11 +169,13 @@ public:
     bool SAVERECORD(); // writes the current record
     bool CHANGED() const; // the current record holds changes not yet written
     bool COMMIT();     // writes the current record and the index files
-    // Writes the current record under its lock as COMMIT does, but only when the file still
-    // holds the record as this server read it (and the memos it read of it): a record that
-    // another program changed or deleted meanwhile is not overwritten. After a write every
-    // lock of this server is released (as UNLOCK does); when nothing was written only the
-    // lock taken for the check is, and the changes stay pending.
+    // Writes back the fields changed on this server under the record's lock, as COMMIT does,
+    // and nothing else: a field another program changed meanwhile (and this server did not)
+    // keeps that program's value, which the server then holds too (the windows hear
+    // RecordChanged). A field both changed to different values (a memo by its text as read),
+    // or a record deleted meanwhile, is not overwritten: nothing is written. After a write
+    // every lock of this server is released (as UNLOCK does); when nothing was written only
+    // the lock taken for the check is, and the changes stay pending.
     CheckedCommit COMMITCHECKED();
     bool RLOCK(quint32 recno = 0); // 0: the current record; other record locks stay
     bool FLOCK();
@@ -266,6 +278,7 @@ private:
     int m_suspended = 0;
     bool m_turbo = false;
     bool m_found = false;
+    std::optional<int> m_lockWaitMs;
 };
 
 } // namespace maker

@@ -1,6 +1,7 @@
 #include "platform/pathresolver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace platform {
@@ -84,6 +85,32 @@ bool isPlainFileName(const QString &name)
             return false;
     }
     return true;
+}
+
+bool removeKeepingLink(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.isSymLink())
+        return QFile::remove(path);
+    const QString target = file.canonicalFilePath();   // empty when the link leads nowhere
+    return !target.isEmpty() && QFile::remove(target);
+}
+
+std::optional<QString> unreachableLinkReason(const QString &path)
+{
+    const QFileInfo link(path);
+    if (!link.isSymLink() || link.exists())
+        return std::nullopt;
+    const QString target = QDir(link.absolutePath()).absoluteFilePath(link.symLinkTarget());
+    const QFileInfo targetFolder(QFileInfo(target).absolutePath());
+    const QString names = link.fileName() + QStringLiteral(" ist ein Verweis auf ") + target;
+    if (!targetFolder.isDir())
+        return names + QStringLiteral(", doch das Verzeichnis ") + targetFolder.filePath() +
+               QStringLiteral(" gibt es nicht.");
+    if (!targetFolder.isWritable())
+        return names + QStringLiteral(", doch im Verzeichnis ") + targetFolder.filePath() +
+               QStringLiteral(" darf keine Datei angelegt werden.");
+    return std::nullopt;
 }
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace platform {
 
 // Stored data and the planners' habits assume Windows's case-insensitive file names;
@@ -28,5 +30,15 @@ QString FULLFOLDERPATH(const QString &folder);
 // program chooses: not empty after trimming, no folder separator, no "..", no control
 // character (NUL included).
 bool isPlainFileName(const QString &name);
+
+// Planners put tables on shares through symbolic links. A file the program made and must take
+// away again goes; a link stays a link: for a link, the file it names is removed, never the
+// link. False when nothing could be removed (nothing there).
+bool removeKeepingLink(const QString &path);
+
+// Why no file can be made at `path` because it is a symbolic link whose target cannot be
+// reached (a share that is not mounted, say), in the planner's words, naming the link and its
+// target; nothing when it is no link or its target's folder is there.
+std::optional<QString> unreachableLinkReason(const QString &path);
 
 } // namespace platform

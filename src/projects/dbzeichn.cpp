@@ -2,6 +2,7 @@
 
 #include "maker/collationtext.h"
 #include "maker/fieldtext.h"
+#include "xbase/file.h"
 #include "xbase/orders.h"
 
 namespace projects {
@@ -61,8 +62,12 @@ struct MissingRecord
     QString key;
 };
 
+// Whether the last operation failed (a seek that finds nothing does not).
+bool failed(const dbZeichn &history) { return history.STATUSKIND() != maker::ServerError::None; }
+
 // The dated and note records the files lack, found without a lock: on most refreshes every
-// record is there and the table is only read.
+// record is there and the table is only read. A search that fails (an index lock another
+// program holds) ends the search: what it would have found waits for the next refresh.
 QList<MissingRecord> missingRecords(dbZeichn &history, double projectNumber, const QList<maker::MyDirEntry> &files)
 {
     QList<MissingRecord> missing;
@@ -72,8 +77,11 @@ QList<MissingRecord> missingRecords(dbZeichn &history, double projectNumber, con
         for (const QDate &date : {file.date, QDate()}) {
             const QString key = date.isNull() ? noteKey(projectNumber, file.name)
                                               : datedKey(projectNumber, file.name, date);
-            if (!history.SEEK(key, true))
-                missing.append({&file, date, key});
+            if (history.SEEK(key, true))
+                continue;
+            if (failed(history))
+                return missing;
+            missing.append({&file, date, key});
         }
     }
     return missing;
@@ -81,14 +89,18 @@ QList<MissingRecord> missingRecords(dbZeichn &history, double projectNumber, con
 
 // Adds the missing records under one short file lock. Another program refreshing the same
 // drawings may have added them since the search, so each is looked for again under the lock.
+// The first search or append that fails ends it.
 int appendMissing(dbZeichn &history, double projectNumber, const QList<MissingRecord> &missing)
 {
     if (missing.isEmpty() || !history.lockForAppend())
         return 0;
     int added = 0;
     for (const MissingRecord &record : missing) {
-        if (!history.SEEK(record.key, true) && appendRecord(history, projectNumber, *record.file, record.date))
-            ++added;
+        if (history.SEEK(record.key, true))
+            continue;
+        if (failed(history) || !appendRecord(history, projectNumber, *record.file, record.date))
+            break;
+        ++added;
     }
     history.UNLOCK();
     return added;
@@ -99,13 +111,14 @@ int appendMissing(dbZeichn &history, double projectNumber, const QList<MissingRe
 dbZeichn::dbZeichn(QObject *parent)
     : MYSERVER(createIfMissing(tableName, historyStructure()), true, false, QStringLiteral("DBFCDX"), parent)
 {
+    setLockWait(lockWaitMs);
     if (USED())
         ensureOrder(orderName, QStringLiteral("STR(P_NR,8,0)+UPPER(Z_NAME)+DTOS(D_BEARB)"));
 }
 
 bool dbZeichn::lockForAppend()
 {
-    return waitForLock([this] { return FLOCK(); }, appendLockWaitMs);
+    return waitForLock([this] { return FLOCK(); }, lockWaitMs);
 }
 
 std::pair<std::optional<QString>, std::optional<QString>> dbZeichn::ORDERSCOPE(const std::optional<QString> &top,
@@ -160,6 +173,7 @@ int recordDrawingFiles(dbZeichn &history, double projectNumber, const QList<make
 {
     if (files.isEmpty())
         return 0;
+    const xbase::LockWaitBound refreshing{std::chrono::milliseconds(dbZeichn::lockWaitMs)};
     history.SUSPENDNOTIFICATION();
     history.TURBOEIN();
     const auto saved = history.ORDERSCOPE(std::nullopt, std::nullopt);
@@ -171,10 +185,11 @@ int recordDrawingFiles(dbZeichn &history, double projectNumber, const QList<make
     return added;
 }
 
-DrawingHistory readHistory(dbZeichn &history, double projectNumber, const QString &name)
+std::optional<DrawingHistory> readHistory(dbZeichn &history, double projectNumber, const QString &name)
 {
     DrawingHistory result;
-    for (history.GOTOP(); !history.ISEOF(); history.SKIP()) {
+    bool more = history.GOTOP();
+    for (; more && !history.ISEOF(); more = history.SKIP()) {
         if (history.FIELDGET("P_NR").toDouble() != projectNumber || history.FIELDGETTRIM("Z_NAME") != name)
             continue;
         const QDate date = history.FIELDGET("D_BEARB").toDate();
@@ -183,6 +198,8 @@ DrawingHistory readHistory(dbZeichn &history, double projectNumber, const QStrin
         else
             result.changes.append({date, history.RECNO(), !history.FIELDGET("ZINFO").toString().trimmed().isEmpty()});
     }
+    if (!more)
+        return std::nullopt;
     return result;
 }
 

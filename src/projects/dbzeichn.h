@@ -32,10 +32,13 @@ public:
     std::pair<std::optional<QString>, std::optional<QString>> ORDERSCOPE(const std::optional<QString> &top,
                                                                          const std::optional<QString> &bottom);
 
-    // Takes the file lock, waiting at most a moment for another program that holds it (or a
-    // record lock): the page and the automation requests must not stop behind it. UNLOCK
-    // releases it.
-    static constexpr int appendLockWaitMs = 250;
+    // The page and the automation requests must not stop behind another program: no
+    // operation of the history waits longer than this for a lock that program holds (the
+    // file and record locks, the append lock, the index and memo locks), and a refresh not
+    // longer in all.
+    static constexpr int lockWaitMs = maker::windowLockWaitMs;
+    // Takes the file lock, waiting at most lockWaitMs for another program that holds it (or
+    // a record lock). UNLOCK releases it.
     bool lockForAppend();
 };
 
@@ -57,7 +60,8 @@ void limitHistory(dbZeichn &history, double projectNumber, const std::optional<Q
 
 // Adds the missing dated and note records for every drawing file; the scope is lifted for
 // the searches and put back. The records are looked for without a lock; only when some are
-// missing is the file lock taken, once, and when it is refused they wait for the next
+// missing is the file lock taken, once. The whole refresh waits at most dbZeichn::lockWaitMs
+// for locks other programs hold; what it could not look for or add then waits for the next
 // refresh. Answers the number of records added.
 int recordDrawingFiles(dbZeichn &history, double projectNumber, const QList<maker::MyDirEntry> &files);
 
@@ -74,7 +78,8 @@ struct DrawingHistory
     quint32 noteRecord = 0;         // 0: the drawing has none
 };
 
-// The records in the current scope that belong to the project and the drawing.
-DrawingHistory readHistory(dbZeichn &history, double projectNumber, const QString &name);
+// The records in the current scope that belong to the project and the drawing; nothing when
+// they could not all be read (another program held a lock longer than dbZeichn::lockWaitMs).
+std::optional<DrawingHistory> readHistory(dbZeichn &history, double projectNumber, const QString &name);
 
 } // namespace projects

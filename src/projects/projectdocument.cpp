@@ -12,6 +12,9 @@ ProjectDocument::ProjectDocument(const QString &projectKey, ProjectRequests::Hoo
         m_table->SKIP();
     }
     m_savedName = m_table->FIELDGETTRIM(QString::fromLatin1(fields::P_NAME));
+    // Found (the opening waits as long as it must, rather than take a held lock for a missing
+    // project), the record's save never makes the window stand still behind another program.
+    m_table->setLockWait(maker::windowLockWaitMs);
     m_requests = std::make_unique<ProjectRequests>(*m_table, std::move(hooks));
 }
 

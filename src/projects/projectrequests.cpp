@@ -9,6 +9,7 @@
 #include "platform/automation/error.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
+#include "xbase/file.h"
 
 #include <QFileInfo>
 
@@ -19,6 +20,16 @@ using platform::automation::AutomationError;
 namespace bf = balance::fields;
 
 QString name(const char *field) { return QString::fromLatin1(field); }
+
+// A folder field ending in a separator; empty when it names no folder.
+QString folderWithSeparator(QString folder)
+{
+    if (folder.trimmed().isEmpty())
+        return {};
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    return folder;
+}
 
 bool tableExists(const QString &tableBase)
 {
@@ -54,23 +65,44 @@ QString ProjectRequests::folder(const char *field) const { return m_savedFolders
 
 void ProjectRequests::recordSaved()
 {
+    const QString attributeFolderBefore = folder(fields::S_PFAD);
     for (const char *field : {fields::Z_PFAD, fields::R_PFAD, fields::S_PFAD, fields::T_PFAD, fields::K_PFAD, fields::M_PFAD})
         m_savedFolders.insert(name(field), m_project.FIELDGETTRIM(name(field)));
+    if (m_balanceTable && folder(fields::S_PFAD) != attributeFolderBefore)
+        followAttributeFolder();
+}
+
+// The balance table the CAD side has open lies in the old attribute-data folder: nothing it
+// writes from now on may land there. The table of that name in the new folder takes its place;
+// without one no table is open, as after CLOSEDB.
+void ProjectRequests::followAttributeFolder()
+{
+    const QString table = QFileInfo(m_balanceTable->FILESPEC()).completeBaseName();
+    closeBalanceTable();
+    const QString folder = folderWithSeparator(this->folder(fields::S_PFAD));
+    if (!folder.isEmpty() && tableExists(folder + table))
+        openBalanceTable(folder + table);
 }
 
 QString ProjectRequests::attributeFolder() const
 {
-    QString folder = this->folder(fields::S_PFAD);
-    if (folder.trimmed().isEmpty())
+    const QString folder = folderWithSeparator(this->folder(fields::S_PFAD));
+    if (folder.isEmpty())
         throw AutomationError(AutomationError::Kind::BadArgument,
                               QStringLiteral("Das Projekt hat kein Verzeichnis für Sachdaten."));
-    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-        folder += QLatin1Char('/');
     return folder;
 }
 
 void ProjectRequests::requirePlainName(const QString &text, const QString &what) const
 {
+    // The name becomes part of a balance table's file name ("FL_" + name + ".DBF", its index
+    // and memo beside it), which the file system keeps to 255 bytes.
+    constexpr qsizetype longestName = 255 - 7;
+    const qsizetype bytes = text.trimmed().toUtf8().size();
+    if (bytes > longestName)
+        throw AutomationError(AutomationError::Kind::BadArgument,
+                              QStringLiteral("%1: Der Name ist mit %2 Byte zu lang für einen Dateinamen (höchstens %3 Byte).")
+                                  .arg(what).arg(bytes).arg(longestName));
     if (!platform::isPlainFileName(text))
         throw AutomationError(AutomationError::Kind::BadArgument,
                               QStringLiteral("%1 \"%2\" ist kein zulässiger Dateiname.").arg(what, text));
@@ -78,7 +110,11 @@ void ProjectRequests::requirePlainName(const QString &text, const QString &what)
 
 bool ProjectRequests::openBalanceTable(const QString &tableBase)
 {
+    // The CAD side waits for each request: none waits longer than a moment for another
+    // program's lock, the opening (which builds the orders) included.
+    const xbase::LockWaitBound opening{std::chrono::milliseconds(maker::windowLockWaitMs)};
     m_balanceTable = std::make_unique<balance::FLSERVER>(tableBase);
+    m_balanceTable->setLockWait(maker::windowLockWaitMs);
     if (m_balanceTable->USED())
         return true;
     m_balanceTable.reset();
@@ -202,8 +238,11 @@ int ProjectRequests::NUMDB()
     balance::FLSERVER &table = *m_balanceTable;
     // Every number must fit before the first is written: nothing is numbered half.
     int records = 0;
-    for (table.GOTOP(); !table.ISEOF(); table.SKIP())
+    bool moved = table.GOTOP();
+    for (; moved && !table.ISEOF(); moved = table.SKIP())
         ++records;
+    if (!moved)
+        refuse(QStringLiteral("NumDB"), maker::failureText(table.STATUSKIND()));
     // The numbering's answer is the last number it would give: an empty table, left as it
     // is, answers 1 (0 tells the client that no table is open).
     if (records == 0)
@@ -221,7 +260,7 @@ int ProjectRequests::NUMDB()
     table.TURBOEIN();
     int numbered = 0;
     bool written = true;
-    for (table.GOTOP(); written && !table.ISEOF(); table.SKIP())
+    for (written = table.GOTOP(); written && !table.ISEOF(); written = written && table.SKIP())
         written = table.FIELDPUT(numberField, ++numbered) && table.SAVERECORD();
     const QString failure = written ? QString() : maker::failureText(table.STATUSKIND());
     table.TURBOAUS();
@@ -292,6 +331,10 @@ bool ProjectRequests::write(const BalanceRecord &record)
         if (!table.SETORDER(name(bf::OBJ_ID)))
             return notWritten(maker::failureText(table.STATUSKIND()));
         found = table.SEEK(maker::collationUpper(handle), true);
+        // A search that could not look (a lock another program holds) is no "not found": the
+        // object would be appended a second time.
+        if (!found && table.STATUSKIND() != maker::ServerError::None)
+            return notWritten(maker::failureText(table.STATUSKIND()));
     }
     bool written = found || table.APPEND();
     for (qsizetype i = 0; written && i < values.size(); ++i)

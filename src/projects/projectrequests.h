@@ -124,7 +124,9 @@ public:
     // information page and not saved is not the project's, and the CAD side neither hears of
     // it nor writes its balance tables there.
     QString folder(const char *field) const;
-    // The project record was written: its folders are the project's from now on.
+    // The project record was written: its folders are the project's from now on. A balance
+    // table open in another attribute-data folder is closed, and the table of its name in the
+    // new folder opened when there is one.
     void recordSaved();
     // The open balance table, or nullptr.
     balance::FLSERVER *balanceTable() const { return m_balanceTable.get(); }
@@ -137,6 +139,7 @@ private:
     QString attributeFolder() const;
     void requirePlainName(const QString &text, const QString &what) const;
     bool openBalanceTable(const QString &tableBase);
+    void followAttributeFolder();
     double weight(const QString &code, const char *field) const;
     bool write(const BalanceRecord &record);
     // Logs why the request was not carried out and lets the client hear it (AutomationError,

@@ -10,20 +10,6 @@
 
 namespace ui {
 
-namespace {
-
-void warnNotSaved(QObject *owner, const QString &text)
-{
-    platform::MessageBoxRequest box;
-    box.caption = QStringLiteral("Änderungen speichern");
-    box.text = text;
-    box.icon = platform::MessageIcon::Warning;
-    box.owner = owner;
-    platform::messageService().showMessage(box);
-}
-
-} // namespace
-
 MYDATAWINDOW::MYDATAWINDOW(QWidget *owner, maker::MYSERVER *server) : maker::MYDATAWINDOW(owner, server) {}
 
 void MYDATAWINDOW::VIEWAS(View view)
@@ -37,16 +23,13 @@ bool MYDATAWINDOW::SAVERECORD()
     maker::MYSERVER *server = SERVER();
     if (!server || !server->USED() || server->ISEOF())
         return true;
-    if (!server->RLOCK()) {
-        warnNotSaved(this, QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
-        return false;
-    }
-    const bool written = server->COMMIT();
-    const QString failure = server->STATUS();
-    server->UNLOCK();
-    if (!written)
-        warnNotSaved(this, QStringLiteral("Daten nicht gespeichert!\r\n") + failure);
-    return written;
+    return writeRecordChecked(this, *server, LockRefusal::Warn, recordNaming()) == CheckedWrite::Saved;
+}
+
+RecordNaming MYDATAWINDOW::recordNaming() const
+{
+    const QString number = SERVER() ? QString::number(SERVER()->RECNO()) : QString();
+    return {QStringLiteral("Der Datensatz ") + number, QStringLiteral("den Datensatz"), QStringLiteral("die Liste")};
 }
 
 bool MYDATAWINDOW::DS_NEU()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "maker/ui/mydatawindow.h"
+#include "ui/checkedwrite.h"
 
 namespace ui {
 
@@ -18,12 +19,13 @@ public:
     // save succeeded or not.
     void VIEWAS(View view) override;
 
-    // Writes the current record under its lock. When the lock cannot be had (another
-    // program holds the record), the warning "Datensatz konnte nicht gesperrt werden, Daten
-    // nicht gespeichert!" ("Änderungen speichern") is shown and nothing is written: the
-    // changes stay pending in the record. After a write the server's locks are released
-    // (also the one an append took). Answers whether the record was written; true with
-    // nothing to save (no server, no record).
+    // Writes the fields changed in the window back to the current record through the checked
+    // write (writeRecordChecked): a lock another program holds gives the warning "Datensatz
+    // konnte nicht gesperrt werden, Daten nicht gespeichert!" ("Änderungen speichern"), a
+    // field another program changed as well the offer to read the record again; then nothing
+    // is written and the changes stay pending (or are dropped for the record read again).
+    // After a write the server's locks are released (also the one an append took). Answers
+    // whether the record was written; true with nothing to save (no server, no record).
     Q_INVOKABLE bool SAVERECORD();
     // Appends a blank record (the server stands on it, locked for this program).
     Q_INVOKABLE bool DS_NEU();
@@ -33,6 +35,11 @@ public:
     // Appends a copy of the current record, every field of it, and stands on the copy.
     Q_INVOKABLE bool DS_COPY();
 
+protected:
+    // How the save's boxes name the current record ("Der Datensatz 3").
+    virtual RecordNaming recordNaming() const;
+
+public:
     // Every child control that is disabled is enabled, and the other way round.
     Q_INVOKABLE void ENABLECONTROLS();
     Q_INVOKABLE void DISABLECONTROLS();

@@ -35,7 +35,8 @@ std::function<void(std::size_t, std::size_t)> g_pageWriteObserver;
 
 [[noreturn]] void ioFailure(const std::filesystem::path &path, const char *what)
 {
-    throw OperationalError(OperationalError::Kind::Io,
+    // EAGAIN: a lock another program holds, no longer waited for (LockWaitBound).
+    throw OperationalError(errno == EAGAIN ? OperationalError::Kind::Locked : OperationalError::Kind::Io,
                            std::string("cannot ") + what + " index file " + path.string() + ": " + std::strerror(errno));
 }
 

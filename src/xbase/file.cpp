@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +28,8 @@ OperationalError::Kind kindOf(int error)
     case EPERM:
     case EROFS:
         return OperationalError::Kind::ReadOnly;
+    case EAGAIN:   // a lock another handle holds, no longer waited for
+        return OperationalError::Kind::Locked;
     default:
         return OperationalError::Kind::Io;
     }
@@ -330,6 +333,41 @@ void File::close()
     }
 }
 
+namespace {
+
+thread_local std::optional<std::chrono::steady_clock::time_point> t_lockWaitUntil;
+
+// A bounded wait asks again and again, a little longer apart each time: the kernel has no
+// wait with a time limit for these locks.
+bool waitForRangeLockUntil(int fd, struct flock &lock, std::chrono::steady_clock::time_point until)
+{
+    auto pause = std::chrono::microseconds(50);
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EACCES)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) {
+            errno = EAGAIN;
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, until - now));
+        pause = std::min(pause * 2, std::chrono::microseconds(2000));
+    }
+}
+
+} // namespace
+
+LockWaitBound::LockWaitBound(std::chrono::steady_clock::time_point until) : m_previous(t_lockWaitUntil)
+{
+    t_lockWaitUntil = m_previous ? std::min(*m_previous, until) : until;
+}
+
+LockWaitBound::~LockWaitBound() { t_lockWaitUntil = m_previous; }
+
 bool detail::setRangeLock(int fd, short type, std::uint64_t offset, std::uint64_t length, bool wait)
 {
     struct flock lock {};
@@ -337,6 +375,8 @@ bool detail::setRangeLock(int fd, short type, std::uint64_t offset, std::uint64_
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(offset);
     lock.l_len = static_cast<off_t>(length);
+    if (wait && type != F_UNLCK && t_lockWaitUntil)
+        return waitForRangeLockUntil(fd, lock, *t_lockWaitUntil);
     for (;;) {
         if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0)
             return true;

@@ -223,6 +223,19 @@ WorkArea::~WorkArea()
     }
 }
 
+namespace {
+
+// Removes a file this layer made or replaces; a symbolic link (a table on a share) stays a
+// link, and the file it names goes.
+bool removeKeepingLink(const std::filesystem::path &path, std::error_code &ec)
+{
+    namespace fs = std::filesystem;
+    const fs::path file = fs::is_symlink(fs::symlink_status(path, ec)) ? fs::canonical(path, ec) : path;
+    return !ec && fs::remove(file, ec);
+}
+
+} // namespace
+
 void WorkArea::create(const std::filesystem::path &path, const std::vector<Field> &structure, Driver driver)
 {
     const std::filesystem::path table = resolveCaseInsensitive(path);
@@ -232,15 +245,16 @@ void WorkArea::create(const std::filesystem::path &path, const std::vector<Field
         DbfFile::create(table, structure, driver);
     } catch (...) {
         // A table made without its memo file would be taken for a table by the next open:
-        // what this creation made goes again (a table it replaced cannot come back).
+        // what this creation made goes again (a table it replaced cannot come back). A link
+        // whose target could not be made is no file of this creation and stays.
         if (!existed)
-            std::filesystem::remove(table, ignored);
+            removeKeepingLink(table, ignored);
         throw;
     }
     // The production index of a table created over an older one describes the old records
     // and fields: left in place, it would be opened with the new table and refuse it.
     const std::filesystem::path production = companionPath(table, ".CDX");
-    if (std::filesystem::is_regular_file(production, ignored) && !std::filesystem::remove(production, ignored))
+    if (std::filesystem::is_regular_file(production, ignored) && !removeKeepingLink(production, ignored))
         throw OperationalError(OperationalError::Kind::Io, "cannot remove the old index " + production.string());
 }
 
@@ -439,6 +453,43 @@ WorkArea::DiskState WorkArea::diskState() const
     for (const auto &[index, text] : m_memosRead)
         if (std::get<std::string>(readField(*m_table, onDisk, index, m_recno)) != text)
             return DiskState::Changed;
+    return DiskState::Unchanged;
+}
+
+WorkArea::DiskState WorkArea::mergeWithDisk(bool *tookIn)
+{
+    if (tookIn)
+        *tookIn = false;
+    if (const DiskState state = diskState(); state != DiskState::Changed)
+        return state;
+    std::string onDisk(m_table->recordLength(), ' ');
+    m_table->readRecord(m_recno, onDisk.data());
+    std::string merged = m_record;
+    std::vector<std::size_t> takenMemos;
+    const std::vector<Field> &fs = fields();
+    for (std::size_t index = 0; index < fs.size(); ++index) {
+        const Field &f = fs[index];
+        const std::string_view disk = fieldBytes(onDisk, f);
+        const std::string_view saved = fieldBytes(m_saved, f);
+        const auto memoRead = m_memosRead.find(index);
+        // A memo rewritten in its place keeps its pointer: the text read tells that change.
+        const bool theirs = disk != saved ||
+            (memoRead != m_memosRead.end() && std::get<std::string>(readField(*m_table, onDisk, index, m_recno)) != memoRead->second);
+        if (!theirs)
+            continue;
+        const bool mine = isMemo(f) ? m_pendingMemos.count(index) > 0 : fieldBytes(m_record, f) != saved;
+        if (mine && (isMemo(f) || fieldBytes(m_record, f) != disk))
+            return DiskState::Changed;
+        merged.replace(f.offset, f.length, disk);
+        if (isMemo(f))
+            takenMemos.push_back(index);
+    }
+    if (tookIn)
+        *tookIn = true;
+    m_record = std::move(merged);
+    m_saved = std::move(onDisk);
+    for (const std::size_t index : takenMemos)
+        m_memosRead.erase(index);
     return DiskState::Unchanged;
 }
 

@@ -159,6 +159,13 @@ public:
     // write. A new record not yet written, and the end of the table, are Unchanged.
     enum class DiskState { Unchanged, Changed, Deleted };
     DiskState diskState() const;
+    // Takes what another program wrote to the current record since this area read it into
+    // the fields this area has not changed, so that a commit writes back only this area's
+    // own changes. Answers Changed when a field both changed holds different values in the
+    // file and here, Deleted when the record was deleted meanwhile: then nothing is taken in.
+    // Made under the record's lock, the answer Unchanged holds until the commit. `tookIn`
+    // tells whether another program's values were taken in.
+    DiskState mergeWithDisk(bool *tookIn = nullptr);
 
     // Changes. A commit that fails (a full disk or memo file, an index that cannot be
     // written) is taken back whole before the error goes on: table, memo file and indexes

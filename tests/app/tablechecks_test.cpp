@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -230,6 +231,63 @@ TEST_F(ProjectTableCheck, AnIndexThatCannotBeMadeIsNamedAndLeavesNoHalfMadeTable
         }
         QFile::remove(m_dbk + "PROJEKTE.CDX");
     }
+}
+
+// Planners keep the project table on a share through links. A link to a place that is not
+// there (the share not mounted) stays a link however the creation fails, so the next start
+// fails the same way instead of making an empty table in its place; the check names the link,
+// where it leads and why nothing can be made there. A link that leads somewhere keeps leading
+// there: what the failed creation made through it is removed, not the link.
+TEST_F(ProjectTableCheck, ALinkInAPlaceOfTheTableStaysALinkAndIsNamedWithTheReason)
+{
+    const QString share = m_installation.root() + "/share/";
+    struct Case
+    {
+        const char *file;        // the dangling link
+        const char *liveLink;    // another file of the table linked into the share, or nothing
+    } const cases[] = {{"PROJEKTE.DBF", nullptr}, {"PROJEKTE.FPT", nullptr}, {"PROJEKTE.CDX", nullptr},
+                       {"PROJEKTE.CDX", "PROJEKTE.DBF"}, {"PROJEKTE.FPT", "PROJEKTE.DBF"}};
+    ASSERT_TRUE(QDir().mkpath(share));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.liveLink ? std::string(" beside a link ") + c.liveLink : ""));
+        for (const QString &file : QDir(m_dbk).entryList({"PROJEKTE*"}, QDir::Files | QDir::System))
+            QFile::remove(m_dbk + file);
+        const QString target = m_installation.root() + "/nicht-verbunden/" + c.file;
+        ASSERT_TRUE(QFile::link(target, m_dbk + c.file));
+        if (c.liveLink) {
+            ASSERT_TRUE(QFile::link(share + c.liveLink, m_dbk + c.liveLink));
+        }
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            const app::ProjectTableCheck result = check();
+            EXPECT_FALSE(result.exists);
+            EXPECT_EQ(result.file, c.file);
+            EXPECT_EQ(result.failure, QString("%1 ist ein Verweis auf %2, doch das Verzeichnis %3 gibt es nicht.")
+                                          .arg(c.file, target, m_installation.root() + "/nicht-verbunden"));
+            EXPECT_TRUE(QFileInfo(m_dbk + c.file).isSymLink());
+            EXPECT_EQ(QFileInfo(m_dbk + c.file).symLinkTarget(), target);
+            QStringList left = QDir(m_dbk).entryList({"PROJEKTE*"}, QDir::Files | QDir::System);
+            if (c.liveLink) {
+                EXPECT_TRUE(QFileInfo(m_dbk + c.liveLink).isSymLink());
+                EXPECT_TRUE(QDir(share).entryList(QDir::Files).isEmpty()) << "made through the link and removed";
+                left.removeAll(c.liveLink);
+            }
+            EXPECT_EQ(left, QStringList{c.file}) << "nothing half made is left";
+        }
+        QFile::remove(m_dbk + c.file);
+        if (c.liveLink)
+            QFile::remove(m_dbk + c.liveLink);
+    }
+
+    // Once the share is there, the table is made through the links, which stay links.
+    ASSERT_TRUE(QFile::link(share + "PROJEKTE.DBF", m_dbk + "PROJEKTE.DBF"));
+    ASSERT_TRUE(QFile::link(share + "PROJEKTE.FPT", m_dbk + "PROJEKTE.FPT"));
+    const app::ProjectTableCheck result = check();
+    EXPECT_TRUE(result.exists) << result.failure.toStdString();
+    EXPECT_TRUE(QFileInfo(m_dbk + "PROJEKTE.DBF").isSymLink());
+    EXPECT_TRUE(QFileInfo(m_dbk + "PROJEKTE.FPT").isSymLink());
+    EXPECT_TRUE(QFile::exists(share + "PROJEKTE.DBF"));
+    EXPECT_TRUE(QFile::exists(share + "PROJEKTE.FPT"));
 }
 
 TEST_F(ProjectTableCheck, ATableWithoutAnyMemoFileIsNotMovedAside)

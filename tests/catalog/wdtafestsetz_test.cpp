@@ -142,22 +142,28 @@ TEST_F(MasterTableViewTest, WhileAnotherProgramHoldsTheLockTheWindowClosesWithou
     EXPECT_EQ(stored("01000"), "vorher") << "the dropped edits are written by nothing afterwards";
 }
 
+// Only the fields changed here are written back: what another program wrote meanwhile to
+// other fields of the record stays. A field both changed is not overwritten: the planner is
+// offered to read the record again.
 TEST_F(MasterTableViewTest, ARecordAnotherProgramChangedIsNotOverwrittenAndCanBeReadAgain)
 {
     QPointer<WDTAFESTSETZ> view = WDTAFESTSETZ::open(nullptr);
     ASSERT_NE(view, nullptr);
     view->VIEWTABLE();
-    view->SERVER()->FIELDPUT("TYPUS", "hier geändert");
-    // Meanwhile another program writes another field of the same record.
-    QProcess other;
-    other.start(BMV_PEER, {m_install.dbk(), "put", "BRNT", "1", "BEFEHL", "C:ANDERS"});
-    ASSERT_TRUE(other.waitForFinished(10000));
-    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
-
+    const auto otherProgramPuts = [this](const char *field, const char *value) {
+        QProcess other;
+        other.start(BMV_PEER, {m_install.dbk(), "put", "BRNT", "1", field, value});
+        ASSERT_TRUE(other.waitForFinished(10000));
+        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    };
     const auto befehl = [this] {
         maker::MYSERVER file("BRNT", true, true);
         return file.FIELDGETTRIM("BEFEHL");
     };
+
+    // The other program writes the field edited here.
+    view->SERVER()->FIELDPUT("TYPUS", "hier geändert");
+    ASSERT_NO_FATAL_FAILURE(otherProgramPuts("TYPUS", "dort geändert"));
     const QString offer = "Das Objekt 01000 wurde inzwischen in einem anderen Programm geändert.\r\nIch habe Ihre "
                           "Änderungen nicht gespeichert, damit nichts überschrieben wird.\r\n\r\nSoll ich das Objekt "
                           "neu laden? Ihre Änderungen gehen dabei verloren.";
@@ -168,21 +174,28 @@ TEST_F(MasterTableViewTest, ARecordAnotherProgramChangedIsNotOverwrittenAndCanBe
     EXPECT_EQ(m_boxes.boxes()[0].text, offer);
     EXPECT_EQ(view->currentView(), maker::MYDATAWINDOW::View::Browse) << "no switch without the write";
     EXPECT_EQ(view->SERVER()->FIELDGETTRIM("TYPUS"), "hier geändert") << "the edits stay to be looked at";
-    EXPECT_EQ(stored("01000"), "vorher");
-    EXPECT_EQ(befehl(), "C:ANDERS");
+    EXPECT_EQ(stored("01000"), "dort geändert");
 
     // Yes drops the edits and shows the record as the other program left it.
     view->VIEWFORM();
     ASSERT_EQ(m_boxes.boxes().size(), 2);
     EXPECT_EQ(m_boxes.boxes()[1].text, offer);
-    EXPECT_EQ(view->SERVER()->FIELDGETTRIM("TYPUS"), "vorher");
-    EXPECT_EQ(view->SERVER()->FIELDGETTRIM("BEFEHL"), "C:ANDERS");
+    EXPECT_EQ(view->SERVER()->FIELDGETTRIM("TYPUS"), "dort geändert");
     EXPECT_FALSE(view->SERVER()->CHANGED());
     view->VIEWFORM();
     EXPECT_EQ(view->currentView(), maker::MYDATAWINDOW::View::Form);
-    EXPECT_EQ(befehl(), "C:ANDERS");
-    EXPECT_EQ(stored("01000"), "vorher");
+    EXPECT_EQ(stored("01000"), "dort geändert");
+
+    // Meanwhile another program writes another field of the same record: both are kept.
+    view->VIEWTABLE();
+    view->SERVER()->FIELDPUT("TYPUS", "wieder hier");
+    ASSERT_NO_FATAL_FAILURE(otherProgramPuts("BEFEHL", "C:ANDERS"));
+    view->VIEWFORM();
     EXPECT_EQ(m_boxes.boxes().size(), 2);
+    EXPECT_EQ(view->currentView(), maker::MYDATAWINDOW::View::Form);
+    EXPECT_EQ(stored("01000"), "wieder hier");
+    EXPECT_EQ(befehl(), "C:ANDERS");
+    EXPECT_EQ(view->SERVER()->FIELDGETTRIM("BEFEHL"), "C:ANDERS") << "the view shows the other program's value";
     delete view.data();
 }
 

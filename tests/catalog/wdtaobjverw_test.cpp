@@ -667,15 +667,16 @@ TEST_F(CatalogWindowTest, ASaveNeverOverwritesWhatAnotherProgramChangedMeanwhile
     EXPECT_EQ(selected(), "01101");
     EXPECT_EQ(window.TVFESTSETZ()->currentItem()->text(0), "01101 Reines Wohngebiet (dort)");
 
-    // A memo rewritten in its place leaves the record's bytes alone; it is noticed all the same.
+    // A memo rewritten in its place leaves the record's bytes alone; it is noticed all the same:
+    // the save writes back only the designation edited here and keeps the other program's memo.
     EXPECT_EQ(window.table()->FIELDGET("BESCHR").toString(), "Satzung A");
     otherProgram(dbk, {"put", "BRNT", "3", "BESCHR", "Satzung B"});
     editTypus("Reines Wohngebiet (wieder hier)");
-    m_boxes.script({MessageResult::No});
     window.PBSAVE();
-    EXPECT_EQ(m_boxes.boxes().size(), 3);
+    EXPECT_EQ(m_boxes.boxes().size(), 2);
     EXPECT_EQ(stored("01101", "BESCHR"), "Satzung B");
-    EXPECT_EQ(stored("01101", "TYPUS"), "Reines Wohngebiet (dort)");
+    EXPECT_EQ(stored("01101", "TYPUS"), "Reines Wohngebiet (wieder hier)");
+    EXPECT_EQ(window.table()->FIELDGET("BESCHR").toString(), "Satzung B") << "the window shows it";
 }
 
 TEST_F(CatalogWindowTest, ASaveFromAnOldBufferNeverBringsBackADeletedObject)

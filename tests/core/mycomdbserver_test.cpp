@@ -35,6 +35,20 @@ struct PutCase
     std::optional<Value> readBack;   // none: refused
 };
 
+// A client's table with one character field NAME and a record for each name.
+std::shared_ptr<core::MYCOMDBSERVER> tableOfNames(const QString &file, std::initializer_list<const char *> names)
+{
+    EXPECT_TRUE(maker::MYSERVER::CREATE(file, {{"NAME", "C", 10, 0}}));
+    const auto table = std::make_shared<core::MYCOMDBSERVER>(file);
+    EXPECT_TRUE(table->USED()) << table->STATUS().toStdString();
+    for (const char *name : names) {
+        EXPECT_EQ(table->invoke("APPEND", {}), Value(true));
+        table->invoke("FIELDPUT", {QStringLiteral("NAME"), Value(name)});
+        EXPECT_EQ(table->invoke("COMMIT", {}), Value(true));
+    }
+    return table;
+}
+
 // A character field's text comes padded to the field's width.
 Value withoutPadding(const Value &value)
 {
@@ -157,15 +171,8 @@ TEST(ClientTable, GotoRefusesARecordNumberThatCannotBeOneAndStaysWhereItWas)
 {
     ensureApplication();
     QTemporaryDir folder;
-    const QString file = folder.filePath("SAETZE.DBF");
-    ASSERT_TRUE(maker::MYSERVER::CREATE(file, {{"NAME", "C", 10, 0}}));
-    const auto table = std::make_shared<core::MYCOMDBSERVER>(file);
-    ASSERT_TRUE(table->USED()) << table->STATUS().toStdString();
-    for (const char *name : {"Eins", "Zwei", "Drei"}) {
-        ASSERT_EQ(table->invoke("APPEND", {}), Value(true));
-        table->invoke("FIELDPUT", {QStringLiteral("NAME"), Value(name)});
-        ASSERT_EQ(table->invoke("COMMIT", {}), Value(true));
-    }
+    std::shared_ptr<core::MYCOMDBSERVER> table;
+    ASSERT_NO_FATAL_FAILURE(table = tableOfNames(folder.filePath("SAETZE.DBF"), {"Eins", "Zwei", "Drei"}));
     const struct
     {
         qint64 recno;
@@ -208,6 +215,52 @@ TEST(ClientTable, GotoRefusesARecordNumberThatCannotBeOneAndStaysWhereItWas)
     EXPECT_EQ(table->invoke("SKIP", {qint64(4294967297)}), Value(true));
     EXPECT_EQ(table->get("EOF"), Value(true));
     EXPECT_EQ(table->invoke("FIELDNAME", {qint64(4294967297)}), Value(QString()));
+}
+
+// Many clients send every number as a float: a whole one counts as that number wherever a
+// member takes an integer; a fraction, or a float no integer can be, is refused in German and
+// the table stays on its record.
+TEST(ClientTable, AWholeNumberSentAsAFloatCountsAsThatNumberAndAFractionIsRefused)
+{
+    ensureApplication();
+    QTemporaryDir folder;
+    std::shared_ptr<core::MYCOMDBSERVER> table;
+    ASSERT_NO_FATAL_FAILURE(table = tableOfNames(folder.filePath("REELL.DBF"), {"Eins", "Zwei", "Drei", "Vier"}));
+    const struct
+    {
+        const char *member;
+        double argument;
+        std::optional<qint64> standsOn;   // none: refused
+    } cases[] = {
+        {"GOTO", 3.0, 3},  {"GOTO", 1.0, 1},   {"GOTO", 0.0, 5},     {"GOTO", -0.0, 5},  {"SKIP", 1.0, 3},
+        {"SKIP", -1.0, 1}, {"SKIP", 0.0, 2},   {"SKIP", 1e300, 5},   {"GOTO", 2.5, {}},  {"GOTO", 3.0000001, {}},
+        {"SKIP", 0.5, {}}, {"SKIP", -1.5, {}}, {"GOTO", 1e300, {}},  {"GOTO", -3.0, {}}, {"SKIP", -1e300, 1},
+        {"SKIP", std::numeric_limits<double>::quiet_NaN(), {}},
+        {"SKIP", std::numeric_limits<double>::infinity(), {}},
+    };
+    for (const auto &c : cases) {
+        const std::string what = std::string(c.member) + " " + std::to_string(c.argument);
+        ASSERT_EQ(table->invoke("GOTO", {qint64(2)}), Value(true));
+        if (c.standsOn) {
+            EXPECT_EQ(table->invoke(c.member, {c.argument}), Value(true)) << what;
+            EXPECT_EQ(table->get("RECNO"), Value(*c.standsOn)) << what;
+            continue;
+        }
+        QString reason;
+        EXPECT_EQ(testsupport::errorKindOf([&] { table->invoke(c.member, {c.argument}); }, &reason), Kind::BadArgument)
+            << what;
+        EXPECT_TRUE(reason.contains(u"ganze Zahl") || reason.startsWith(u"GOTO nimmt eine Satznummer"))
+            << what << ": " << reason.toStdString();
+        EXPECT_EQ(table->get("RECNO"), Value(qint64(2))) << what;
+    }
+    // The same for every member that takes a whole number: a record lock, a field's position.
+    EXPECT_EQ(table->invoke("RLOCK", {4.0}), Value(true));
+    EXPECT_EQ(table->invoke("FIELDNAME", {1.0}), Value(QStringLiteral("NAME")));
+    QString reason;
+    EXPECT_EQ(testsupport::errorKindOf([&] { table->invoke("FIELDNAME", {1.5}); }, &reason), Kind::BadArgument);
+    EXPECT_EQ(reason, "Erwartet war eine ganze Zahl, übergeben wurde die Zahl 1.5.");
+    EXPECT_EQ(testsupport::errorKindOf([&] { table->invoke("GOTO", {Value("3")}); }, &reason), Kind::BadArgument);
+    EXPECT_EQ(reason, "Erwartet war eine ganze Zahl, übergeben wurde ein Text.");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "projects/dbzeichn.h"
 
+#include "support/familylocks.h"
 #include "support/tempinstallation.h"
 
 #include <QDir>
@@ -64,7 +65,7 @@ TEST_F(HistoryTest, EachDayOfADrawingIsRecordedOnceBesideOneNoteRecord)
     EXPECT_TRUE(history.ISEOF());
 
     limitHistory(history, 1, QStringLiteral("PLAN1.DWG"));   // the key ignores case
-    DrawingHistory found = readHistory(history, 1, QStringLiteral("Plan1.dwg"));
+    DrawingHistory found = readHistory(history, 1, QStringLiteral("Plan1.dwg")).value();
     ASSERT_EQ(found.changes.size(), 2);
     EXPECT_EQ(found.changes[0].date, march12);
     EXPECT_EQ(found.changes[1].date, march14);
@@ -84,7 +85,7 @@ TEST_F(HistoryTest, NotesBelongToOneProjectAndOneDrawing)
     recordDrawingFiles(history, 2, {file("Plan1.dwg", march12)});
 
     limitHistory(history, 1, QStringLiteral("Plan1.dwg"));
-    const DrawingHistory first = readHistory(history, 1, QStringLiteral("Plan1.dwg"));
+    const DrawingHistory first = readHistory(history, 1, QStringLiteral("Plan1.dwg")).value();
     ASSERT_EQ(first.changes.size(), 1);
     ASSERT_TRUE(history.GOTO(first.changes[0].record));
     ASSERT_TRUE(history.FIELDPUT("ZINFO", QStringLiteral("Baugrenze verschoben")));
@@ -103,7 +104,7 @@ TEST_F(HistoryTest, NotesBelongToOneProjectAndOneDrawing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         limitHistory(history, c.project, QString::fromLatin1(c.name));
-        const DrawingHistory found = readHistory(history, c.project, QString::fromLatin1(c.name));
+        const DrawingHistory found = readHistory(history, c.project, QString::fromLatin1(c.name)).value();
         ASSERT_EQ(found.changes.size(), 1);
         EXPECT_EQ(found.changes[0].hasNote, c.hasNote);
         noteRecords.insert(found.noteRecord);
@@ -123,7 +124,7 @@ TEST_F(HistoryTest, ANameTooLongForTheHistoryIsPassedOver)
     const QString longName = QString(dbZeichn::nameWidth, QLatin1Char('a')) + QStringLiteral(".dwg");
     EXPECT_EQ(recordDrawingFiles(history, 1, {file(longName, march12), file("b.dwg", march12)}), 2);
     limitHistory(history, 1, longName);
-    EXPECT_TRUE(readHistory(history, 1, longName).changes.isEmpty());
+    EXPECT_TRUE(readHistory(history, 1, longName)->changes.isEmpty());
 }
 
 // The keys are upper-cased as the table's UPPER does (ß and é stay), so a name with such
@@ -137,7 +138,7 @@ TEST_F(HistoryTest, NamesWithLettersUpperLeavesAloneAreFoundAgain)
         for (int refresh = 0; refresh < 3; ++refresh)
             EXPECT_EQ(recordDrawingFiles(history, 3, {file(name, march12)}), 0);
         limitHistory(history, 3, name);
-        const DrawingHistory found = readHistory(history, 3, name);
+        const DrawingHistory found = readHistory(history, 3, name).value();
         EXPECT_EQ(found.changes.size(), 1);
         EXPECT_NE(found.noteRecord, 0u);
     }
@@ -156,7 +157,7 @@ TEST_F(HistoryTest, ANameOutsideTheCodePageIsPassedOverOnEveryRefresh)
         EXPECT_EQ(recordDrawingFiles(history, 1, files), 0);
     EXPECT_EQ(history.LASTREC(), 2u);
     limitHistory(history, 1, QStringLiteral("Łódź.dwg"));
-    EXPECT_TRUE(readHistory(history, 1, QStringLiteral("Łódź.dwg")).changes.isEmpty());
+    EXPECT_TRUE(readHistory(history, 1, QStringLiteral("Łódź.dwg"))->changes.isEmpty());
 }
 
 TEST_F(HistoryTest, AFailedFieldWriteLeavesNoRecordBehind)
@@ -213,17 +214,27 @@ TEST_F(HistoryTest, TwoInstancesRefreshingAtOnceAddEachRecordOnce)
     EXPECT_EQ(keys.size(), expected);
 }
 
-// Another program holds the history's file lock, or the lock of one record, for as long as it
-// likes. A refresh answers at once either way: with every record there it wants no lock, with
-// records missing it tries once, briefly. What it could not add comes with the first refresh
-// after the lock is gone.
-TEST_F(HistoryTest, ALockAnotherProgramHoldsNeverStopsARefresh)
+// Another program holds the history's file lock, the lock of one record, or (of the xBase
+// family, with classic byte-range locks) its index write lock or append lock, as it does for a
+// moment while it adds a record, but for as long as it likes. A refresh answers at once either
+// way: with every record there it wants no lock, with records missing it tries once, briefly,
+// and waits for the index and append locks a moment at most. What it could not add comes with
+// the first refresh after the lock is gone, and reading the history never stands still either.
+TEST_F(HistoryTest, ALockAnotherProgramHoldsStopsARefreshOnlyAMoment)
 {
+    const QString table = QDir(m_install.dbk()).filePath("DBZEICHN.DBF");
+    const QString index = QDir(m_install.dbk()).filePath("DBZEICHN.CDX");
     struct Case
     {
         const char *lock;
-        const char *recno;   // for the lock holder; 0: the file lock
-    } const cases[] = {{"file lock", "0"}, {"record lock", "1"}};
+        std::pair<QString, QStringList> holder;
+    } const cases[] = {
+        {"file lock", {QStringLiteral(LOCKHOLDER), {table, "0"}}},
+        {"record lock", {QStringLiteral(LOCKHOLDER), {table, "1"}}},
+        {"index write lock", testsupport::familyLockHolder({index})},
+        {"append lock", testsupport::familyLockHolder({table})},
+        {"index write lock and append lock", testsupport::familyLockHolder({index, table})},
+    };
     double project = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lock);
@@ -236,21 +247,28 @@ TEST_F(HistoryTest, ALockAnotherProgramHoldsNeverStopsARefresh)
                                                file("Plan3.dwg", march12)};
 
         QProcess holder;
-        holder.start(QStringLiteral(LOCKHOLDER), {QDir(m_install.dbk()).filePath("DBZEICHN.DBF"), c.recno});
+        holder.start(c.holder.first, c.holder.second);
         ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
         ASSERT_EQ(holder.readLine().trimmed(), "locked");
         QElapsedTimer refreshing;
         refreshing.start();
         EXPECT_EQ(recordDrawingFiles(history, project, known), 0);
         EXPECT_EQ(recordDrawingFiles(history, project, changed), 0);
-        // Before, each drawing waited ten seconds for the lock: 40 s here.
+        limitHistory(history, project, QStringLiteral("Plan1.dwg"));
+        const std::optional<DrawingHistory> during = readHistory(history, project, QStringLiteral("Plan1.dwg"));
+        // Each refresh waits 250 ms at most; the rest is room for a loaded machine. Before, each
+        // drawing waited ten seconds for the file or record lock (40 s here), and the index and
+        // append locks for as long as they were held.
         EXPECT_LT(refreshing.elapsed(), 2000);
+        if (during) {
+            EXPECT_EQ(during->changes.size(), 1) << "nothing half added";
+        }
         holder.closeWriteChannel();
         ASSERT_TRUE(holder.waitForFinished(10000));
 
         EXPECT_EQ(recordDrawingFiles(history, project, changed), 5);
         EXPECT_EQ(recordDrawingFiles(history, project, changed), 0);
         limitHistory(history, project, QStringLiteral("Plan1.dwg"));
-        EXPECT_EQ(readHistory(history, project, QStringLiteral("Plan1.dwg")).changes.size(), 2);
+        EXPECT_EQ(readHistory(history, project, QStringLiteral("Plan1.dwg"))->changes.size(), 2);
     }
 }

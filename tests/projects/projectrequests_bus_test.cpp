@@ -20,6 +20,7 @@
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 
@@ -313,6 +314,16 @@ TEST_F(CadConversation, ErrorsReachTheClientInReadableGerman)
     const QString error = QString::fromUtf8(process.readAllStandardError());
     EXPECT_TRUE(error.contains("Präfix \"../FL\" ist kein zulässiger Dateiname.")) << error.toStdString();
     EXPECT_EQ(testsupport::mojibakeIn(error + requestLog().join(u'\n') + m_probe->get("BOXES").text()), "");
+
+    // A drawing name too long for a file name is refused at once: no box holds the client and
+    // its next requests, and the table server stays as it was.
+    const QString boxesBefore = m_probe->get("BOXES").text();
+    QElapsedTimer answered;
+    answered.start();
+    EXPECT_EQ(document({"CreateDB", "s:" + QString(100000, u'x'), "s:2", "s:FL"}), "error BadArgument");
+    EXPECT_EQ(document({"CreateDB", "s:Plan", "s:2", "s:FL"}), "s:1");
+    EXPECT_LT(answered.elapsed(), 20000);
+    EXPECT_EQ(m_probe->get("BOXES").text(), boxesBefore);
 }
 
 // A data folder picked on the information page and not saved is not the project's: the CAD

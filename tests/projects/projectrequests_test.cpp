@@ -5,6 +5,7 @@
 #include "projects/projectrequests.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace projects;
 using platform::automation::AutomationError;
@@ -209,6 +210,36 @@ TEST_F(ProjectRequestsTest, AnEmptyTableNumbersNothingAndAFailedWriteAnswersFail
     EXPECT_TRUE(m_log.at(1).contains("CODE_NR")) << m_log.join("|").toStdString();
 }
 
+// A balance table linked to a share that is not there: the creation fails, the link stays a
+// link, and the box says why. A link that leads somewhere keeps leading there.
+TEST_F(ProjectRequestsTest, CreateOntoALinkKeepsTheLink)
+{
+    const QString folder = projectFolder(1000, "S");
+    const QString nowhere = m_install.root() + "/nicht-verbunden/FL_Plan.DBF";
+    ASSERT_TRUE(QFile::link(nowhere, folder + "FL_Plan.DBF"));
+    EXPECT_EQ(m_requests->CREATEDB("Plan", "2", "FL"), "0");
+    EXPECT_TRUE(QFileInfo(folder + "FL_Plan.DBF").isSymLink());
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_TRUE(m_messages.boxes().first().text.endsWith(
+        QString("Die Daten sind inkonsistent!\r\n(FL_Plan.DBF ist ein Verweis auf %1, doch das Verzeichnis %2 gibt es "
+                "nicht.)")
+            .arg(nowhere, m_install.root() + "/nicht-verbunden")))
+        << m_messages.boxes().first().text.toStdString();
+
+    const QString share = m_install.root() + "/share/";
+    ASSERT_TRUE(QDir().mkpath(share));
+    QFile::remove(folder + "FL_Plan.DBF");
+    ASSERT_TRUE(QFile::link(share + "FL_Plan.DBF", folder + "FL_Plan.DBF"));
+    for (int round = 1; round <= 2; ++round) {   // the second replaces the table the first made
+        EXPECT_EQ(m_requests->CREATEDB("Plan", "2", "FL"), "1");
+        EXPECT_TRUE(QFileInfo(folder + "FL_Plan.DBF").isSymLink());
+        EXPECT_TRUE(QFile::exists(share + "FL_Plan.DBF"));
+        EXPECT_EQ(m_requests->WRITEDB(record("WA1", "1", round)), "1");
+        EXPECT_EQ(m_requests->CLOSEDB(), "1");
+    }
+    EXPECT_EQ(m_messages.boxes().size(), 1);
+}
+
 TEST_F(ProjectRequestsTest, CreateAnswersFailureWhenTheTableCouldNotBeMade)
 {
     QDir(projectFolder(1000, "S")).removeRecursively();
@@ -252,6 +283,26 @@ TEST_F(ProjectRequestsTest, NamesThatWouldLeaveTheAttributeFolderAreRefusedAfter
         EXPECT_EQ(m_log.size(), 2);
     }
     EXPECT_TRUE(QDir(m_install.root() + "/PROJ/1000").entryList({"*.DBF"}, QDir::Files).isEmpty());
+
+    // A name too long for a file name is refused at once with the reason, not by the creation's
+    // box, which would hold the client until the planner answers it. 248 bytes are the most.
+    const QString longest(248, u'a');
+    EXPECT_EQ(m_requests->CREATEDB(longest, "2", "FL"), "1");
+    for (const QString &drawing : {QString(100000, u'x'), QString(249, u'a'), QString(125, u'ä')}) {
+        QString reason;
+        try {
+            m_requests->CREATEDB(drawing, "2", "FL");
+            ADD_FAILURE() << "accepted";
+        } catch (const AutomationError &error) {
+            EXPECT_EQ(error.kind(), AutomationError::Kind::BadArgument);
+            reason = error.message();
+        }
+        EXPECT_EQ(reason, QString("Zeichnung: Der Name ist mit %1 Byte zu lang für einen Dateinamen (höchstens 248 Byte).")
+                              .arg(drawing.toUtf8().size()));
+        EXPECT_THROW(m_requests->OPENDB(drawing, "FL"), AutomationError);
+        EXPECT_THROW(m_requests->SHOWFLBIL(drawing), AutomationError);
+    }
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
 
     // A project whose saved record has no attribute folder gets no balance table.
     ASSERT_TRUE(m_project->FIELDPUT("S_PFAD", ""));
@@ -345,6 +396,44 @@ TEST_F(ProjectRequestsTest, ABalanceWindowIsOnePerDrawingAndOutlivesItsProjectWi
     EXPECT_EQ(m_windowCalls, QStringList{"hide"});
     reopened.SHOWFLBIL("Plan");
     EXPECT_TRUE(shown.isNull());
+}
+
+// A saved change of the attribute-data folder: the table the CAD side has open in the old
+// folder takes nothing more. The table of its name in the new folder takes its place; without
+// one no table is open, and nothing is written anywhere.
+TEST_F(ProjectRequestsTest, AfterASavedFolderChangeNothingIsWrittenInTheOldFolder)
+{
+    const QString oldFolder = projectFolder(1000, "S");
+    const QString newFolder = m_install.root() + "/NEU/S/";
+    ASSERT_TRUE(QDir().mkpath(newFolder));
+    const auto saveAttributeFolder = [this](const QString &folder) {
+        ASSERT_TRUE(m_project->FIELDPUT("S_PFAD", folder));
+        ASSERT_TRUE(m_project->COMMIT());
+        m_requests->recordSaved();
+    };
+    const auto countIn = [](const QString &folder) {
+        balance::FLSERVER table(folder + "FL_Plan");
+        return table.USED() ? int(table.LASTREC()) : -1;
+    };
+
+    ASSERT_EQ(m_requests->CREATEDB("Plan", "2", "FL"), "1");
+    ASSERT_EQ(m_requests->WRITEDB(record("WA1", "1", 1)), "1");
+    ASSERT_NO_FATAL_FAILURE(saveAttributeFolder(newFolder));
+    EXPECT_EQ(m_requests->balanceTable(), nullptr) << "the new folder has no such table";
+    EXPECT_EQ(m_requests->WRITEDB(record("WA1", "2", 2)), "0");
+    EXPECT_EQ(m_requests->OPENDB("Plan", "FL"), "0");
+    EXPECT_EQ(countIn(oldFolder), 1);
+
+    // The table made in the new folder is the one that follows the next change back and forth.
+    ASSERT_EQ(m_requests->CREATEDB("Plan", "2", "FL"), "1");
+    ASSERT_EQ(m_requests->WRITEDB(record("WA1", "3", 3)), "1");
+    ASSERT_NO_FATAL_FAILURE(saveAttributeFolder(oldFolder));
+    ASSERT_NE(m_requests->balanceTable(), nullptr);
+    EXPECT_EQ(m_requests->balanceTable()->FILESPEC(), oldFolder + "FL_Plan.DBF");
+    ASSERT_EQ(m_requests->WRITEDB(record("WA1", "4", 4)), "1");
+    EXPECT_EQ(m_requests->CLOSEDB(), "1");
+    EXPECT_EQ(countIn(oldFolder), 2);
+    EXPECT_EQ(countIn(newFolder), 1);
 }
 
 TEST_F(ProjectRequestsTest, FolderFieldsAreTheRecordsWithoutTrailingBlanks)

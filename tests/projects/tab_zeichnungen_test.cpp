@@ -18,6 +18,7 @@
 #include "platform/recordingmessageservice.h"
 #include "platform/ui/dwgpreviewcontrol.h"
 #include "support/cadstandin.h"
+#include "support/familylocks.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 
@@ -190,7 +191,7 @@ TEST_F(DrawingsPageTest, NotesAreKeptPerProjectAndDrawing)
 
     dbZeichn history;
     limitHistory(history, 1, QStringLiteral("PLAN1.DWG"));
-    const DrawingHistory found = readHistory(history, 1, QStringLiteral("PLAN1.DWG"));
+    const DrawingHistory found = readHistory(history, 1, QStringLiteral("PLAN1.DWG")).value();
     ASSERT_EQ(found.changes.size(), 1);
     EXPECT_TRUE(found.changes[0].hasNote);
     ASSERT_TRUE(history.GOTO(found.changes[0].record));
@@ -219,35 +220,58 @@ TEST_F(DrawingsPageTest, AFolderChangeWaitsWhileANoteIsTyped)
     EXPECT_EQ(tab->ZINFO(), QStringLiteral("Entwurf 2"));   // still the note that was typed
     dbZeichn history;
     limitHistory(history, 1, QStringLiteral("PLAN1.DWG"));
-    ASSERT_TRUE(history.GOTO(readHistory(history, 1, QStringLiteral("PLAN1.DWG")).noteRecord));
+    ASSERT_TRUE(history.GOTO(readHistory(history, 1, QStringLiteral("PLAN1.DWG"))->noteRecord));
     EXPECT_EQ(history.FIELDGET("ZINFO").toString(), QStringLiteral("Entwurf 2"));
 }
 
-// Another program holds the history's file lock: the page shows its drawings at once and
-// adds their history with the first refresh after the lock is gone.
+// Another program holds the history's file lock, or its index write lock and append lock (as
+// the xBase family takes them, with classic byte-range locks) for as long as it likes: the page
+// shows its drawings at once and adds their history with the first refresh after the lock is
+// gone.
 TEST_F(DrawingsPageTest, AHistoryLockedByAnotherProgramDoesNotHoldThePage)
 {
-    ASSERT_TRUE(CHKZEICHNUNGSDB());
-    QProcess holder;
-    holder.start(QStringLiteral(LOCKHOLDER), {QDir(m_install.dbk()).filePath("DBZEICHN.DBF"), "0"});
-    ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
-    ASSERT_EQ(holder.readLine().trimmed(), "locked");
+    const QString table = QDir(m_install.dbk()).filePath("DBZEICHN.DBF");
+    const QString index = QDir(m_install.dbk()).filePath("DBZEICHN.CDX");
+    const struct
+    {
+        const char *lock;
+        std::pair<QString, QStringList> holder;
+    } cases[] = {
+        {"file lock", {QStringLiteral(LOCKHOLDER), {table, "0"}}},
+        {"index write lock and append lock", testsupport::familyLockHolder({index, table})},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lock);
+        ++round;
+        ASSERT_TRUE(CHKZEICHNUNGSDB());
+        QProcess holder;
+        holder.start(c.holder.first, c.holder.second);
+        ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+        ASSERT_EQ(holder.readLine().trimmed(), "locked");
 
-    QElapsedTimer showing;
-    showing.start();
-    auto tab = page();
-    tab->show();
-    EXPECT_LT(showing.elapsed(), 2000);   // before: ten seconds for each drawing
-    EXPECT_EQ(tab->fileList()->names(), QStringList({"PLAN1.DWG", "Plan2.dwg"}));
-    ASSERT_TRUE(tab->fileList()->select("PLAN1.DWG"));
-    EXPECT_EQ(tab->historyList()->topLevelItemCount(), 0);
+        QElapsedTimer showing;
+        showing.start();
+        auto tab = page();
+        tab->show();
+        EXPECT_LT(showing.elapsed(), 2000);   // before: ten seconds for each drawing, or the whole hold
+        EXPECT_TRUE(tab->fileList()->names().contains("PLAN1.DWG"));
+        ASSERT_TRUE(tab->fileList()->select("PLAN1.DWG"));
+        EXPECT_EQ(tab->historyList()->topLevelItemCount(), 0);
+        EXPECT_LT(showing.elapsed(), 3000);
 
-    holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(10000));
-    m_install.writeFile("Projekt1/ZEICHN/Plan3.DWG", "plan 3");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tab->fileList()->names().contains("Plan3.DWG"); }, 5000));
-    ASSERT_TRUE(tab->fileList()->select("PLAN1.DWG"));
-    EXPECT_EQ(tab->historyList()->topLevelItemCount(), 1);
+        holder.closeWriteChannel();
+        ASSERT_TRUE(holder.waitForFinished(10000));
+        const QString newDrawing = QStringLiteral("Plan%1.DWG").arg(round + 2);
+        m_install.writeFile("Projekt1/ZEICHN/" + newDrawing, "plan");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tab->fileList()->names().contains(newDrawing); }, 5000));
+        ASSERT_TRUE(tab->fileList()->select("PLAN1.DWG"));
+        EXPECT_EQ(tab->historyList()->topLevelItemCount(), 1);
+        tab.reset();
+        QFile::remove(m_install.root() + "/Projekt1/ZEICHN/" + newDrawing);
+        for (const char *file : {"DBZEICHN.DBF", "DBZEICHN.CDX", "DBZEICHN.FPT"})
+            QFile::remove(QDir(m_install.dbk()).filePath(file));
+    }
 }
 
 TEST_F(DrawingsPageTest, ThePreviewShowsTheSelectedDrawingAndReportsADamagedOne)

@@ -366,6 +366,67 @@ TEST(Sharing, TheDiskStateTellsWhatAnotherHandleDidToTheRecordRead)
     EXPECT_EQ(mine.diskState(), WorkArea::DiskState::Unchanged) << "a new record has nothing on disk yet";
 }
 
+// A handle writing back its changes takes in what another handle wrote to the fields it left
+// alone; a field both changed to different values (a memo by its text as read) is a conflict,
+// and nothing is taken in. The same value on both sides is none.
+TEST(Sharing, MergingWithTheDiskKeepsTheOtherHandlesFieldsAndRefusesAFieldBothChanged)
+{
+    xbasetest::TempDir dir;
+    const auto path = numbers(dir, 4);
+    WorkArea mine(path, kShared);
+    WorkArea other(path, kShared);
+    const auto text = [](const WorkArea &area) { return std::get<std::string>(area.get("TEXT")); };
+    const auto number = [](const WorkArea &area) { return std::get<double>(area.get("N")); };
+
+    // Each changed another field: both stay.
+    mine.goTo(1);
+    EXPECT_EQ(text(mine), "");
+    other.goTo(1);
+    other.put("TEXT", std::string("vom anderen"));
+    other.commit();
+    mine.put("N", 10.0);
+    bool tookIn = false;
+    EXPECT_EQ(mine.mergeWithDisk(&tookIn), WorkArea::DiskState::Unchanged);
+    EXPECT_TRUE(tookIn);
+    mine.commit();
+    other.refresh();
+    EXPECT_EQ(number(other), 10.0);
+    EXPECT_EQ(text(other), "vom anderen");
+    EXPECT_EQ(text(mine), "vom anderen");
+
+    // Both changed N, to different values: refused, the pending change stays.
+    mine.goTo(2);
+    other.goTo(2);
+    other.put("N", 20.0);
+    other.commit();
+    mine.put("N", 21.0);
+    EXPECT_EQ(mine.mergeWithDisk(&tookIn), WorkArea::DiskState::Changed);
+    EXPECT_FALSE(tookIn);
+    EXPECT_EQ(number(mine), 21.0);
+    EXPECT_TRUE(mine.dirty());
+    mine.put("N", 20.0);   // the same value as the other: no conflict
+    EXPECT_EQ(mine.mergeWithDisk(), WorkArea::DiskState::Unchanged);
+    mine.refresh();
+
+    // A memo read here and rewritten there in its place is a conflict with a memo written here.
+    mine.goTo(1);
+    EXPECT_EQ(text(mine), "vom anderen");
+    other.goTo(1);
+    other.put("TEXT", std::string("noch einmal"));
+    other.commit();
+    mine.put("TEXT", std::string("meins"));
+    EXPECT_EQ(mine.mergeWithDisk(), WorkArea::DiskState::Changed);
+    mine.refresh();
+    EXPECT_EQ(text(mine), "noch einmal");
+
+    mine.goTo(3);
+    other.goTo(3);
+    other.deleteRecord();
+    other.commit();
+    mine.put("N", 33.0);
+    EXPECT_EQ(mine.mergeWithDisk(), WorkArea::DiskState::Deleted);
+}
+
 // Three handles take turns changing one table with an ascending, a descending and a FOR
 // tag (enough keys for several leaves and page splits) while the others walk, seek and
 // scope through it; each walk must see the order the records make at that moment, and a

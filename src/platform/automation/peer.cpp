@@ -160,9 +160,16 @@ Value readValue(QDataStream &stream, const PathToObject &pathToObject)
     case ValueType::Float: return readPayload<double>(stream);
     case ValueType::Logical: return readPayload<bool>(stream);
     case ValueType::Date: {
-        const QDate date = readPayload<QDate>(stream);
-        if (!date.isNull() && !date.isValid())
-            malformed(QStringLiteral("an invalid date"));
+        // A date travels as its Julian day; the empty date has a day of its own. Any other
+        // day outside the calendar would arrive as an invalid date, which reads as the empty
+        // one: refused, so that nothing stores an empty date for it.
+        const qint64 day = readPayload<qint64>(stream);
+        if (day == QDate().toJulianDay())
+            return QDate();
+        const QDate date = QDate::fromJulianDay(day);
+        if (!date.isValid())
+            throw AutomationError(AutomationError::Kind::BadArgument,
+                                  QStringLiteral("Der julianische Tag %1 ist kein Datum, das sich speichern lässt.").arg(day));
         return date;
     }
     case ValueType::Object: return pathToObject(readPayload<QString>(stream));

@@ -2,15 +2,50 @@
 
 #include "platform/automation/error.h"
 
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
 namespace platform::automation {
 
 namespace {
 
+// The kind of a value as the German refusal names it.
+QString germanKind(ValueType type)
+{
+    switch (type) {
+    case ValueType::Empty: return QStringLiteral("ein leerer Wert");
+    case ValueType::Text: return QStringLiteral("ein Text");
+    case ValueType::Integer: return QStringLiteral("eine ganze Zahl");
+    case ValueType::Float: return QStringLiteral("eine Zahl");
+    case ValueType::Logical: return QStringLiteral("ein Wahrheitswert");
+    case ValueType::Date: return QStringLiteral("ein Datum");
+    case ValueType::Object: return QStringLiteral("ein Objekt");
+    }
+    return {};
+}
+
 [[noreturn]] void wrongType(ValueType expected, ValueType given)
 {
     throw AutomationError(AutomationError::Kind::BadArgument,
-                          QStringLiteral("a %1 value was expected, %2 given")
-                              .arg(typeName(expected), typeName(given)));
+                          QStringLiteral("Erwartet war %1, übergeben wurde %2.").arg(germanKind(expected), germanKind(given)));
+}
+
+// Many clients send every number as a float: a whole one counts as that integer, one past the
+// 64-bit range as the nearest there is (the members refuse or limit it as they do an integer).
+qint64 wholeNumberOf(double number)
+{
+    if (!std::isfinite(number) || std::trunc(number) != number)
+        throw AutomationError(AutomationError::Kind::BadArgument,
+                              QStringLiteral("Erwartet war eine ganze Zahl, übergeben wurde die Zahl %1.")
+                                  .arg(QString::number(number, 'g', QLocale::FloatingPointShortest)));
+    constexpr double limit = 9223372036854775808.0;   // 2^63, the first float past the range
+    if (number >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (number < -limit)
+        return std::numeric_limits<qint64>::min();
+    return qint64(number);
 }
 
 } // namespace
@@ -30,6 +65,8 @@ QString Value::text() const
 
 qint64 Value::integer() const
 {
+    if (type() == ValueType::Float)
+        return wholeNumberOf(std::get<double>(m_data));
     if (type() != ValueType::Integer)
         wrongType(ValueType::Integer, type());
     return std::get<qint64>(m_data);

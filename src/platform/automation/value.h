@@ -36,6 +36,8 @@ public:
     // Each accessor throws AutomationError (BadArgument) when the value is of another type,
     // so a member can take its arguments without checking each one by hand.
     QString text() const;
+    // An integer, or a float that is a whole number (clients that send every number as a
+    // float; past the 64-bit range the nearest integer there is); a fraction is refused.
     qint64 integer() const;
     double number() const;   // a float or an integer
     bool logical() const;

@@ -88,7 +88,8 @@ Value decode(const WireValue &value, const PathToObject &pathToObject)
             return QDate();
         const QDate date = QDate::fromString(text, dateFormat);
         if (!date.isValid())
-            malformed(QStringLiteral("date \"%1\"").arg(text));
+            throw AutomationError(AutomationError::Kind::BadArgument,
+                                  QStringLiteral("Der Text „%1“ ist kein Datum der Form JJJJ-MM-TT.").arg(text));
         return date;
     }
     if (value.type == QLatin1String("object")) {

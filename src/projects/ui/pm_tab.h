@@ -68,6 +68,8 @@ public:
 
     void CREATELISTVIEWCOLUMNS();
     void CREATELISTVIEWITEMS();
+    // Lists the folder again.
+    void refresh();
 
     Q_INVOKABLE void PB_BEARBEITEN();
     Q_INVOKABLE void PB_NEU();
@@ -92,7 +94,6 @@ private:
     void typeChosen();
     void pressed(const std::optional<QString> &name);
     void rename(const QString &oldName, const QString &newName);
-    void refresh();
 
     QString m_pfad;
     QString m_typ;

@@ -226,10 +226,18 @@ bool TAB_INFO::saveRecord()
     return true;
 }
 
+ui::RecordNaming TAB_INFO::recordNaming() const
+{
+    const QString name = SERVER() ? SERVER()->FIELDGETTRIM(QString::fromLatin1(fields::P_NAME)).trimmed() : QString();
+    return ui::RecordNaming::neuter(QStringLiteral("Projekt"), name);
+}
+
 void TAB_INFO::PB_CHANGEINFO()
 {
-    saveRecord();
-    button("PB_CHANGEINFO")->setEnabled(false);
+    // Edits that were not written (a lock, a field another program changed too) stay to be
+    // saved again.
+    if (saveRecord())
+        button("PB_CHANGEINFO")->setEnabled(false);
 }
 
 void TAB_INFO::PB_CHANGE()

@@ -50,6 +50,10 @@ public:
     // stops the exit.
     bool offerPendingEdits() override;
 
+protected:
+    // "Das Projekt <name>".
+    ui::RecordNaming recordNaming() const override;
+
 private:
     void buildForm();
     void connectEditChanges();

@@ -21,6 +21,7 @@
 #include "resources/images.h"
 #include "ui/dialogcenter.h"
 #include "ui/dialogunits.h"
+#include "xbase/file.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -37,6 +38,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace projects {
 
@@ -195,9 +198,21 @@ bool TAB_ZEICHNUNGEN::CHKVORANSICHT() const
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The history opened without waiting longer than a moment for another program's locks: the
+// project window opens either way (a history that could not be opened shows nothing).
+dbZeichn *openHistory(QObject *parent)
+{
+    const xbase::LockWaitBound opening{std::chrono::milliseconds(dbZeichn::lockWaitMs)};
+    return new dbZeichn(parent);
+}
+
+} // namespace
+
 TAB_ZEICHN::TAB_ZEICHN(QWidget *owner, ProjectRecordSource project)
     : TAB_ZEICHNUNGEN(owner, nullptr), m_project(std::move(project)), m_owner(owner ? owner : this),
-      m_history(new dbZeichn(this)), m_watcher(new QFileSystemWatcher(this))
+      m_history(openHistory(this)), m_watcher(new QFileSystemWatcher(this))
 {
     USE(m_history);
     SETPATHS();
@@ -280,14 +295,35 @@ void TAB_ZEICHN::CREATELISTVIEWITEMS()
 
 void TAB_ZEICHN::SETPATHS()
 {
+    const QString drawingFolderBefore = m_record.drawingFolder;
     if (m_project)
         m_record = m_project();
     m_record.drawingFolder = m_record.drawingFolder.trimmed();
     m_record.attributeFolder = m_record.attributeFolder.trimmed();
+    // A listed folder that was the project's drawings folder follows a saved change of it.
+    if (m_pfad.trimmed() == drawingFolderBefore)
+        m_pfad = m_record.drawingFolder;
+}
+
+// A history another program's locks kept from opening (longer than a moment) is opened at
+// a later refresh.
+void TAB_ZEICHN::openHistoryIfClosed()
+{
+    if (m_history->USED())
+        return;
+    dbZeichn *history = openHistory(this);
+    if (!history->USED()) {
+        delete history;
+        return;
+    }
+    USE(history);
+    delete std::exchange(m_history, history);
+    limitHistory(*m_history, m_record.number, m_hasSelection ? std::optional(m_selectedName) : std::nullopt);
 }
 
 void TAB_ZEICHN::REFRESHDWGINFO()
 {
+    openHistoryIfClosed();
     recordDrawingFiles(*m_history, m_record.number, listFolder(m_record.drawingFolder, QStringLiteral("*.DWG")));
     REFRESHLVDATUM();
     showRecord(m_shownRecord);
@@ -297,8 +333,13 @@ void TAB_ZEICHN::REFRESHDWGINFO()
 
 void TAB_ZEICHN::REFRESHLVDATUM()
 {
+    // Another program holding the history's locks: the list stays as it was until the next
+    // refresh.
+    const std::optional<DrawingHistory> read = readHistory(*m_history, m_record.number, m_selectedName);
+    if (!read)
+        return;
+    const DrawingHistory &found = *read;
     m_lvDatum->clear();
-    const DrawingHistory found = readHistory(*m_history, m_record.number, m_selectedName);
     m_noteRecord = found.noteRecord;
     const QIcon information = resources::drawingHistoryImage(1);
     const QIcon question = resources::drawingHistoryImage(2);
@@ -485,6 +526,9 @@ void TAB_ZEICHN::refresh()
     SETPATHS();
     watchFolder();
     CREATELISTVIEWITEMS();
+    // However many steps the history takes, the page waits for other programs' locks at
+    // most this moment in all.
+    const xbase::LockWaitBound refreshing{std::chrono::milliseconds(dbZeichn::lockWaitMs)};
     REFRESHDWGINFO();
 }
 

@@ -100,6 +100,9 @@ public:
     void SETPATHS();
     void REFRESHDWGINFO();
     void REFRESHLVDATUM();
+    // Brings the list and the history up to date with the project's saved folders (not while
+    // the note field has the focus: then once it is left).
+    void refresh();
     void SHOWVORANSICHT();
     // Copies the files into the drawing folder, asking before it overwrites.
     void IMPORTDWG(const QStringList &files);
@@ -132,7 +135,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void refresh();
+    void openHistoryIfClosed();
     void fileListPressed(const std::optional<QString> &name);
     void historyPressed(QTreeWidgetItem *item);
     void typeChosen();

@@ -207,11 +207,26 @@ void WDTAPM::addFilePages()
 void WDTAPM::followRename()
 {
     m_document->recordSaved();
+    followSavedFolders();
     const QString oldName = windowTitle();
     if (projectName() == oldName)
         return;
     setWindowTitle(projectName());
     m_shell.projectRenamed(this, oldName);
+}
+
+// The pages list the folders as saved: a saved change of folders reaches them at once, as it
+// reaches the CAD side's requests.
+void WDTAPM::followSavedFolders()
+{
+    if (auto *drawings = findChild<TAB_ZEICHN *>())
+        drawings->refresh();
+    for (const FolderPage &folderPage : folderPages) {
+        if (auto *page = findChild<PM_TAB *>(QString::fromLatin1(folderPage.nameSym))) {
+            page->setPFAD(m_document->folder(folderPage.field));
+            page->refresh();
+        }
+    }
 }
 
 QString WDTAPM::CZEICHNUNG() const { return m_document->CZEICHNUNG; }

@@ -77,6 +77,7 @@ private:
     // After the record was saved: a new project name becomes the caption, and the shell's
     // lists follow it.
     void followRename();
+    void followSavedFolders();
 };
 
 } // namespace projects

@@ -30,10 +30,9 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -102,7 +101,8 @@ protected:
 
     // A call without arguments on a direct connection of its own: the answer as "s:text",
     // or the error's kind name.
-    QString directCall(const QString &path, peer::Operation operation, const QString &member)
+    QString directCall(const QString &path, peer::Operation operation, const QString &member,
+                       const std::function<void(QDataStream &)> &arguments = {}, quint32 count = 0)
     {
         QLocalSocket socket;
         socket.connectToServer(busCall(wire::rootPath, "PeerAddress", {}).arguments().value(0).toString());
@@ -111,7 +111,9 @@ protected:
         QByteArray body;
         QDataStream out(&body, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_0);
-        out << quint8(operation) << path << member << quint32(0);
+        out << quint8(operation) << path << member << count;
+        if (arguments)
+            arguments(out);
         socket.write(peer::frame(body));
         socket.flush();
         QByteArray received;
@@ -325,6 +327,23 @@ TEST_F(AutomationBus, ObjectsAreReleasedWhenTheirClientLeavesAndStayPrivateToIt)
     client.waitForFinished();
     EXPECT_TRUE(testsupport::eventually([&] { return serverCount("LiveItems") == 0; }));
     EXPECT_EQ(serverCount("ExportedObjects"), 0);
+}
+
+// A date travels on the direct road as its Julian day. A day outside the calendar would reach
+// the member as an invalid date, which reads as the empty one (a field given it lost its date):
+// it is refused before the member runs, as the bus refuses a date it cannot read.
+TEST_F(AutomationBus, ADateOutsideTheCalendarIsRefusedOnTheDirectRoad)
+{
+    const auto echoDay = [this](qint64 day) {
+        return directCall(wire::rootPath, peer::Operation::Invoke, "TypeOf", [day](QDataStream &out) {
+            out << quint8(ValueType::Date) << day;
+        }, 1);
+    };
+    const qint64 twoToThe62 = qint64(1) << 62;
+    EXPECT_EQ(echoDay(twoToThe62), "BadArgument");
+    EXPECT_EQ(echoDay(-twoToThe62), "BadArgument");
+    EXPECT_EQ(echoDay(QDate(2026, 12, 14).toJulianDay()), "s:date");
+    EXPECT_EQ(echoDay(QDate().toJulianDay()), "s:date") << "the empty date";
 }
 
 TEST_F(AutomationBus, TheDirectSocketIsTheServersAndOnlyItsUsersToReach)

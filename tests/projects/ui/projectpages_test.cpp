@@ -12,6 +12,7 @@
 #include "projects/projectdocument.h"
 #include "projects/ui/filelistview.h"
 #include "projects/ui/pm_tab.h"
+#include "projects/ui/tab_info.h"
 #include "projects/ui/projectwindows.h"
 #include "projects/ui/tab_zeichnungen.h"
 #include "projects/ui/wdtapm.h"
@@ -101,6 +102,34 @@ TEST_F(ProjectPagesTest, EachPageListsItsFolderOfTheProject)
     ASSERT_NE(texts, nullptr);
     EXPECT_EQ(texts->NAME(), QStringLiteral("Texte"));
     EXPECT_EQ(texts->fileList()->names(), QStringList{"Brief.DOC"});
+}
+
+// A saved change of folders reaches the pages at once, as it reaches "Neu erstellen", the
+// history and the CAD side: they list the new folders.
+TEST_F(ProjectPagesTest, AfterASavedFolderChangeThePagesListTheNewFolders)
+{
+    m_install.writeFile("NEU/Z/NEUPLAN.DWG", "plan");
+    m_install.writeFile("NEU/T/Neu.DOC", "brief");
+    m_windows->DATEIPROJEKTBEARBEITEN("Altstadt");
+    WDTAPM *opened = window();
+    ASSERT_NE(opened, nullptr);
+    auto *drawings = qobject_cast<TAB_ZEICHN *>(opened->tabControl()->widget(1));
+    auto *texts = qobject_cast<PM_TAB *>(opened->tabControl()->widget(4));
+    ASSERT_NE(drawings, nullptr);
+    ASSERT_NE(texts, nullptr);
+    ASSERT_EQ(drawings->fileList()->names(), QStringList{"PLAN1.DWG"});
+
+    ASSERT_NE(opened->infoPage()->SERVER(), nullptr);
+    maker::MYSERVER &record = *opened->infoPage()->SERVER();
+    ASSERT_TRUE(record.FIELDPUT("Z_PFAD", m_install.root() + "/NEU/Z/"));
+    ASSERT_TRUE(record.FIELDPUT("T_PFAD", m_install.root() + "/NEU/T/"));
+    m_messages.script({platform::MessageResult::Yes, platform::MessageResult::No});
+    opened->infoPage()->PB_CHANGE();
+    EXPECT_EQ(drawings->fileList()->names(), QStringList{"NEUPLAN.DWG"});
+    EXPECT_EQ(texts->fileList()->names(), QStringList{"Neu.DOC"});
+    // The page keeps listing the new folder when it is shown again.
+    drawings->refresh();
+    EXPECT_EQ(drawings->fileList()->names(), QStringList{"NEUPLAN.DWG"});
 }
 
 TEST_F(ProjectPagesTest, OpenedAtADrawingTheDrawingOpensInAutoCad)

@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -104,6 +105,46 @@ TEST_F(TabInfoTest, AChosenFolderIsSavedWithTheDescriptionWithoutQuestions)
     m_chosen.clear();   // a cancelled dialog changes nothing
     click("PBSUCHER_PFAD");
     EXPECT_EQ(control("R_PFAD")->text(), projectFolder(1000, "R"));
+}
+
+// Two copies of the program on one project: the save writes back only what this page
+// changed, so the other copy's new data folder stays; a field both changed is not
+// overwritten, and the planner may read the record again.
+TEST_F(TabInfoTest, ASaveKeepsWhatAnotherCopySavedAndRefusesAFieldBothChanged)
+{
+    const auto otherCopySaves = [this](const char *field, const QString &value) {
+        QProcess other;
+        other.start(BMV_PEER, {m_install.dbk(), "put", "PROJEKTE", "1", field, value});
+        ASSERT_TRUE(other.waitForFinished(10000));
+        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    };
+    const QString elsewhere = m_install.root() + "/ANDERS/S/";
+    ASSERT_NO_FATAL_FAILURE(otherCopySaves("S_PFAD", elsewhere));
+    control<QPlainTextEdit>("INFO")->setPlainText("Beschreibung von hier");
+    click("PB_CHANGEINFO");
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+    EXPECT_EQ(stored("INFO"), "Beschreibung von hier");
+    EXPECT_EQ(stored("S_PFAD"), elsewhere) << "the other copy's folder is not undone";
+    EXPECT_EQ(control("S_PFAD")->text(), elsewhere) << "the page shows it";
+
+    // Both change the description: nothing is written until the planner reads it again.
+    control<QPlainTextEdit>("INFO")->setPlainText("noch einmal von hier");
+    ASSERT_NO_FATAL_FAILURE(otherCopySaves("INFO", "von dort"));
+    m_messages.script({MessageResult::No, MessageResult::Yes});
+    click("PB_CHANGEINFO");
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    EXPECT_EQ(m_messages.boxes()[0].caption, "Änderungen speichern");
+    EXPECT_EQ(m_messages.boxes()[0].text,
+              "Das Projekt Neubaugebiet Süd wurde inzwischen in einem anderen Programm geändert.\r\nIch habe Ihre "
+              "Änderungen nicht gespeichert, damit nichts überschrieben wird.\r\n\r\nSoll ich das Projekt neu "
+              "laden? Ihre Änderungen gehen dabei verloren.");
+    EXPECT_EQ(stored("INFO"), "von dort");
+    EXPECT_EQ(control<QPlainTextEdit>("INFO")->toPlainText(), "noch einmal von hier");
+    click("PB_CHANGEINFO");
+    ASSERT_EQ(m_messages.boxes().size(), 2);
+    EXPECT_EQ(control<QPlainTextEdit>("INFO")->toPlainText(), "von dort");
+    EXPECT_EQ(stored("INFO"), "von dort");
+    EXPECT_EQ(stored("S_PFAD"), elsewhere);
 }
 
 TEST_F(TabInfoTest, SavingTheFoldersAsksTwiceAndNoDropsEveryUnsavedChange)

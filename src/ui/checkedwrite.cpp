@@ -1,10 +1,10 @@
-#include "catalog/checkedwrite.h"
+#include "ui/checkedwrite.h"
 
 #include "platform/messageservice.h"
 
 #include <QWidget>
 
-namespace catalog {
+namespace ui {
 
 namespace {
 
@@ -21,21 +21,19 @@ platform::MessageResult tell(QWidget *owner, const QString &text, platform::Mess
     return platform::messageService().showMessage(box);
 }
 
-bool reloadWanted(QWidget *owner, const QString &code, bool deleted)
+bool reloadWanted(QWidget *owner, const RecordNaming &naming, bool deleted)
 {
-    const QString text = QStringLiteral("Das Objekt ") + code + QStringLiteral(" wurde inzwischen in einem anderen Programm ")
+    const QString text = naming.subject + QStringLiteral(" wurde inzwischen in einem anderen Programm ")
                          + (deleted ? QStringLiteral("gelöscht.") : QStringLiteral("geändert."))
                          + QStringLiteral("\r\nIch habe Ihre Änderungen nicht gespeichert, damit nichts überschrieben wird.")
-                         + QStringLiteral("\r\n\r\n")
-                         + (deleted ? QStringLiteral("Soll ich die Objektliste neu laden?")
-                                    : QStringLiteral("Soll ich das Objekt neu laden?"))
-                         + QStringLiteral(" Ihre Änderungen gehen dabei verloren.");
+                         + QStringLiteral("\r\n\r\nSoll ich ") + (deleted ? naming.reloadDeleted : naming.reload)
+                         + QStringLiteral(" neu laden? Ihre Änderungen gehen dabei verloren.");
     return tell(owner, text, platform::MessageButtons::YesNo) == platform::MessageResult::Yes;
 }
 
 } // namespace
 
-CheckedWrite writeRecordChecked(QWidget *owner, maker::MYSERVER &table, LockRefusal onLock)
+CheckedWrite writeRecordChecked(QWidget *owner, maker::MYSERVER &table, LockRefusal onLock, const RecordNaming &naming)
 {
     for (;;) {
         const maker::CheckedCommit outcome = table.COMMITCHECKED();
@@ -64,7 +62,7 @@ CheckedWrite writeRecordChecked(QWidget *owner, maker::MYSERVER &table, LockRefu
         case maker::CheckedCommit::ChangedElsewhere:
         case maker::CheckedCommit::DeletedElsewhere: {
             const bool deleted = outcome == maker::CheckedCommit::DeletedElsewhere;
-            if (!reloadWanted(owner, table.FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed(), deleted))
+            if (!reloadWanted(owner, naming, deleted))
                 return CheckedWrite::Kept; // the edits stay for the user to look at; saving them stays refused
             table.REFRESH();
             return deleted ? CheckedWrite::ReloadedDeleted : CheckedWrite::Reloaded;
@@ -76,4 +74,4 @@ CheckedWrite writeRecordChecked(QWidget *owner, maker::MYSERVER &table, LockRefu
     }
 }
 
-} // namespace catalog
+} // namespace ui
