@@ -28,7 +28,7 @@ std::optional<double> optionalNumber(const Arguments &args, int index)
     const double number = value.text().trimmed().toDouble(&ok);
     if (!ok)
         throw AutomationError(AutomationError::Kind::BadArgument,
-                              QStringLiteral("argument %1 is no number: %2").arg(index + 1).arg(value.text()));
+                              QStringLiteral("Das %1. Argument ist keine Zahl: %2").arg(index + 1).arg(value.text()));
     return number;
 }
 

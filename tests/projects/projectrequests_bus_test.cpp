@@ -307,13 +307,17 @@ TEST_F(CadConversation, WeightsLeftOutComeFromTheCurrentProfilesDesignationTable
 TEST_F(CadConversation, ErrorsReachTheClientInReadableGerman)
 {
     m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
-    QProcess process;
-    process.start(QStringLiteral(AUTOMATE), {appProgId, ".ApplicationWindow", ".ActiveDocument", "CreateDB", "s:Plan",
-                                             "s:2", "s:../FL"});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    const QString error = QString::fromUtf8(process.readAllStandardError());
+    const auto errorOf = [](const QStringList &request) {
+        QProcess process;
+        process.start(QStringLiteral(AUTOMATE), QStringList{appProgId, ".ApplicationWindow", ".ActiveDocument"} + request);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return QString::fromUtf8(process.readAllStandardError());
+    };
+    const QString error = errorOf({"CreateDB", "s:Plan", "s:2", "s:../FL"});
     EXPECT_TRUE(error.contains("Präfix \"../FL\" ist kein zulässiger Dateiname.")) << error.toStdString();
     EXPECT_EQ(testsupport::mojibakeIn(error + requestLog().join(u'\n') + m_probe->get("BOXES").text()), "");
+    const QString notANumber = errorOf({"WriteDB", "s:WA1", "s:Allgemeines Wohngebiet", "s:viel", "s:1F3"});
+    EXPECT_TRUE(notANumber.contains("Das 3. Argument ist keine Zahl: viel")) << notANumber.toStdString();
 
     // A drawing name too long for a file name is refused at once: no box holds the client and
     // its next requests, and the table server stays as it was.
