@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <string>
 
@@ -79,6 +80,8 @@ public:
 
 private:
     [[noreturn]] void fail(const char *operation) const;
+    void writeBytes(std::uint64_t offset, const void *data, std::size_t size);
+    void cut(std::uint64_t size);
     void unmapFirstPage();
     bool inRoom(std::uint64_t offset, std::size_t size) const;
     bool reserveRoom(std::uint64_t offset, std::size_t size);
@@ -98,6 +101,11 @@ private:
     Access m_access = Access::ReadOnly;
     Sharing m_sharing = Sharing::Shared;
 };
+
+// Called after each write and each cut through a File (tables and memo files, their headers
+// included) with the file's path; with setPageWriteObserver (cdx.h) it lets a test end a
+// program at any write of a change. None by default.
+void setFileWriteObserver(std::function<void(const std::filesystem::path &file)> observer);
 
 namespace detail {
 // Byte-range locks on a descriptor (open-file-description locks). `type` is F_RDLCK,
