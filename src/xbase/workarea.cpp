@@ -468,6 +468,7 @@ WorkArea::DiskState WorkArea::diskState() const
         // Another program's append that this area read in flight was taken back.
         if (e.kind() != OperationalError::Kind::NotFound || !isShared())
             throw;
+        m_table->reloadRecordCount();
         return DiskState::Deleted;
     }
     if (onDisk[0] == '*' && m_saved[0] != '*')

@@ -344,56 +344,81 @@ public:
     }
 };
 
-// Another handle read the count while an append was in flight, and the append was taken back
-// before it read the record: the table ends there, it is not damaged. Forwards (the walk reads
-// ahead to the count), backwards and at the bottom.
-TEST(FailedAppend, ACountReadWhileAnAppendWasInFlightDoesNotMakeTheTableLookDamaged)
+// Another handle read the count, or the record itself, while an append was in flight, and the
+// append was taken back before it read on: the table ends there, it is not damaged. Every read
+// answers as the moves do, standing at the end: forwards (the walk reads ahead to the count),
+// backwards, at the bottom, refresh(), the record's memo (its blocks went with the append)
+// and the record's state on disk.
+TEST(FailedAppend, AReadOfAnAppendInFlightThatWasTakenBackFindsTheEnd)
 {
+    const auto goToTheNewRecord = [](WorkArea &reader) {
+        reader.goTo(3);
+        EXPECT_FALSE(reader.eof());
+    };
     const struct
     {
         const char *name;
-        std::function<void(WorkArea &)> move;
-        std::uint32_t recno; // where the reader stands afterwards (3 = the end)
+        std::function<void(WorkArea &)> inFlight;
+        std::function<void(WorkArea &)> after;
+        std::uint32_t recno; // where the reader stands afterwards
+        bool eof;
     } cases[] = {
-        {"skip forward", [](WorkArea &area) { area.skip(); }, 3},
-        {"skip back from the end", [](WorkArea &area) { area.skip(-1); }, 2},
+        {"skip forward",
+         [](WorkArea &reader) {
+             reader.goTop(); // the count now takes in record 3
+             reader.skip();
+             EXPECT_EQ(reader.recNo(), 2u);
+         },
+         [](WorkArea &reader) { reader.skip(); }, 3, true},
+        {"skip back from the end",
+         [](WorkArea &reader) {
+             reader.goBottom();
+             EXPECT_EQ(reader.recNo(), 3u);
+             reader.skip(); // at the end, past record 3
+         },
+         [](WorkArea &reader) { reader.skip(-1); }, 2, false},
+        {"refresh", goToTheNewRecord, [](WorkArea &reader) { reader.refresh(); }, 3, true},
+        {"the memo", goToTheNewRecord,
+         [](WorkArea &reader) { EXPECT_EQ(std::get<std::string>(reader.get("NOTE")), ""); }, 3, true},
+        // A question that does not move the reader: the record is gone.
+        {"the state on disk", goToTheNewRecord,
+         [](WorkArea &reader) { EXPECT_EQ(reader.diskState(), WorkArea::DiskState::Deleted); }, 3, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const auto path = dir / "T.DBF";
-        WorkArea::create(path, {{"KEY", 'C', 10, 0}});
+        WorkArea::create(path, {{"KEY", 'C', 10, 0}, {"NOTE", 'M', 10, 0}});
         {
             WorkArea area(path);
             for (const char *key : {"A", "B"}) {
                 area.appendBlank();
                 area.put("KEY", std::string(key));
+                area.put("NOTE", std::string("Notiz ") + key);
             }
         }
         WorkArea writer(path);
         WorkArea reader(path);
         UnwritableIndex index;
         writer.setIndexMaintainer(&index);
-        index.inFlight = [&] {
-            if (c.recno == 3) {
-                reader.goTop(); // the count now takes in record 3
-                reader.skip();
-                EXPECT_EQ(reader.recNo(), 2u);
-            } else {
-                reader.goBottom();
-                EXPECT_EQ(reader.recNo(), 3u);
-                reader.skip(); // at the end, past record 3
-            }
-        };
+        index.inFlight = [&] { c.inFlight(reader); };
         writer.appendBlank();
         writer.put("KEY", std::string("C"));
+        writer.put("NOTE", std::string(300, 'C'));
         EXPECT_THROW(writer.commit(), OperationalError);
         writer.setIndexMaintainer(nullptr);
-        EXPECT_NO_THROW(c.move(reader));
+        EXPECT_NO_THROW(c.after(reader));
         EXPECT_EQ(reader.recNo(), c.recno);
-        EXPECT_EQ(reader.eof(), c.recno == 3);
+        EXPECT_EQ(reader.eof(), c.eof);
         EXPECT_EQ(reader.recordCount(), 2u);
         writer.refresh();
+        // Nothing of the append is left for the next one to find.
+        writer.appendBlank();
+        writer.put("KEY", std::string("D"));
+        writer.put("NOTE", std::string("Notiz D"));
+        writer.commit();
+        reader.goTo(3);
+        EXPECT_EQ(std::get<std::string>(reader.get("NOTE")), "Notiz D");
     }
 }
 
