@@ -367,10 +367,10 @@ bool detail::setRangeLock(int fd, short type, std::uint64_t offset, std::uint64_
     }
 }
 
-bool detail::rangeLockedElsewhere(int fd, std::uint64_t offset, std::uint64_t length)
+bool detail::rangeLockedElsewhere(int fd, std::uint64_t offset, std::uint64_t length, LockType probe)
 {
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = probe == LockType::Write ? F_WRLCK : F_RDLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(offset);
     lock.l_len = static_cast<off_t>(length);

@@ -112,9 +112,9 @@ namespace detail {
 // F_WRLCK or F_UNLCK; without `wait` a lock another handle holds answers false. Other
 // failures set errno and answer false with `wait`; callers then report errno.
 bool setRangeLock(int fd, short type, std::uint64_t offset, std::uint64_t length, bool wait);
-// Whether another handle holds a lock in the range that a write lock would wait for (also
-// when the probe itself fails).
-bool rangeLockedElsewhere(int fd, std::uint64_t offset, std::uint64_t length);
+// Whether another handle holds a lock in the range that a lock of type `probe` would wait
+// for (also when the probe itself fails): any lock for a write lock, a write lock for a read lock.
+bool rangeLockedElsewhere(int fd, std::uint64_t offset, std::uint64_t length, LockType probe = LockType::Write);
 } // namespace detail
 
 // Stored data and users assume Windows's case-insensitive file names. Each component of

@@ -437,3 +437,86 @@ TEST(FailedAppend, RefreshDropsAnAppendNotYetCommitted)
 }
 
 } // namespace
+
+// One program's append fails on a full disk; it lives on beside another program of ours. The
+// index is rebuilt once, by whichever needs it first, and said so once: as a failed write,
+// never as a program that ended. Each program clears its marks at its clean close, so the
+// next open checks nothing.
+TEST(FailedAppend, AFailedAppendBesideALiveProgramIsRepairedOnceAndNeverLoggedAsADeadProgram)
+{
+    struct Program
+    {
+        std::unique_ptr<WorkArea> area;
+        std::unique_ptr<WorkAreaOrders> orders;
+        void close()
+        {
+            orders.reset();
+            area.reset();
+        }
+    };
+    using Step = std::function<void(Program &failed, Program &other)>;
+    const Step otherSeeks = [](Program &, Program &other) {
+        other.orders->setOrder("KEY");
+        EXPECT_TRUE(other.orders->seek("B"));
+    };
+    const Step otherAppends = [](Program &, Program &other) {
+        other.area->appendBlank();
+        other.area->put("KEY", std::string("E"));
+        other.area->commit();
+    };
+    const Step failedRetries = [](Program &failed, Program &) { failed.area->commit(); };
+    const Step failedCloses = [](Program &failed, Program &) { failed.close(); };
+    const Step otherCloses = [](Program &, Program &other) { other.close(); };
+    const struct
+    {
+        const char *name;
+        std::vector<Step> steps; // after the failure; both close at the end
+        bool retried;
+        const char *line; // the one line expected
+        std::vector<std::string> keysAfter;
+    } cases[] = {
+        {"the other reads, then both close", {otherSeeks, otherCloses}, false, "eines anderen Programms", {"B", "D"}},
+        {"the failed one closes, then the other reads", {failedCloses, otherSeeks}, false,
+         "nach einem fehlgeschlagenen Schreiben aus der Tabelle", {"B", "D"}},
+        {"the failed one retries", {failedRetries, otherSeeks}, true,
+         "nach einem fehlgeschlagenen Schreiben aus der Tabelle", {"B", "C", "D"}},
+        {"the other appends", {otherAppends, failedCloses}, false, "eines anderen Programms", {"B", "D", "E"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir / "T.DBF";
+        const auto index = dir / "T.CDX";
+        keyTable(path, false);
+        const auto header = [&](std::size_t at) { return readBytes(index).substr(at, 4); };
+        const std::string none(4, '\0');
+        LogLines log;
+        Program failed, other;
+        for (Program *p : {&failed, &other}) {
+            p->area = std::make_unique<WorkArea>(path);
+            p->orders = std::make_unique<WorkAreaOrders>(*p->area);
+        }
+        failed.area->appendBlank();
+        failed.area->put("KEY", std::string("C"));
+        {
+            FileSizeLimit full(1024); // the table fits, the index does not
+            EXPECT_THROW(failed.area->commit(), OperationalError);
+        }
+        EXPECT_EQ(header(480), "OPEN") << "the failed write left no mark";
+        if (!c.retried)
+            failed.area->refresh(); // the user cancels after the message
+        for (const Step &step : c.steps)
+            step(failed, other);
+        failed.close();
+        other.close();
+
+        EXPECT_EQ(header(480), none) << "a \"changing\" mark stayed";
+        EXPECT_EQ(header(484), none) << "the mark of a change not closed cleanly stayed";
+        EXPECT_EQ(header(488), none) << "a session stayed counted";
+        ASSERT_EQ(log.lines.size(), 1u) << (log.lines.empty() ? "" : log.lines.front() + " / " + log.lines.back());
+        EXPECT_NE(log.lines.front().find(c.line), std::string::npos) << log.lines.front();
+        log.lines.clear();
+        EXPECT_EQ(keys(path), c.keysAfter);
+        EXPECT_TRUE(log.lines.empty()) << "the next open: " << log.lines.front();
+    }
+}
