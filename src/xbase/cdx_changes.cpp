@@ -130,7 +130,7 @@ void detail::IndexChanges::closeFd()
         ::close(m_fd); // ends this handle's locks with it
     m_fd = -1;
     m_lockHeld = m_writeLockHeld = false;
-    m_markLockHeld = false;
+    m_markLockHeld = m_failedWriteLockHeld = false;
 }
 
 void detail::IndexChanges::readHeader(std::size_t at, char *out, std::size_t n)
@@ -264,12 +264,13 @@ bool detail::IndexChanges::changedOnDisk()
     if (moved)
         return true;
     const bool markOnDisk = std::memcmp(mark, cdx::header::kUnwrittenMark, sizeof mark) == 0;
-    // Before a change, a mark that no live change holds is always rebuilt from the table under
-    // the write lock, also when this handle rebuilt the tags already while reading or has its
-    // own failed write behind it: the table may have changed since, by a program whose index
-    // write failed too.
+    // Before a change, a mark that no live change holds is rebuilt from the table under the
+    // write lock, also when this handle has its own failed write behind it. A rebuild this
+    // handle made from the table (while reading, say) stands while nobody wrote the file
+    // since: every change of the table's keys writes the index, which moves bytes 4..11 or
+    // the mark, or is taken back from the table before the index lock ends.
     if (markOnDisk && m_writeLockHeld && !m_markLockHeld)
-        return !markHeldElsewhere();
+        return !repaired && !markHeldElsewhere();
     // A mark seen before as another program's change in flight: that program may have died
     // since without touching anything else, and this handle has not repaired the index yet.
     const bool foreignMark = !marked && markOnDisk;
@@ -310,8 +311,22 @@ bool detail::IndexChanges::markHeldElsewhere()
         return false;
     const int file = fd();
     // Another handle holding the index write lock while this one holds the index lock cannot
-    // be: so only the "changing" lock can tell a live program's mark.
-    return detail::rangeLockedElsewhere(file, format::kLockIndexChanging, 1);
+    // be: so only the "changing" lock can tell a live program's mark. A read lock there is a
+    // failed write's, which is not a change in flight.
+    return detail::rangeLockedElsewhere(file, format::kLockIndexChanging, 1, LockType::Read);
+}
+
+bool detail::IndexChanges::failedWriteElsewhere()
+{
+    return shared && detail::rangeLockedElsewhere(fd(), format::kLockIndexChanging, 1) && !markHeldElsewhere();
+}
+
+void detail::IndexChanges::claimFailedWrite()
+{
+    releaseMarkLock();
+    if (!shared || readOnly || m_fd < 0)
+        return;
+    m_failedWriteLockHeld = detail::setRangeLock(m_fd, F_RDLCK, format::kLockIndexChanging, 1, false);
 }
 
 void detail::IndexChanges::holdMark()
@@ -325,9 +340,9 @@ void detail::IndexChanges::holdMark()
 
 void detail::IndexChanges::releaseMarkLock()
 {
-    if (!m_markLockHeld)
+    if (!m_markLockHeld && !m_failedWriteLockHeld)
         return;
-    m_markLockHeld = false;
+    m_markLockHeld = m_failedWriteLockHeld = false;
     detail::setRangeLock(m_fd, F_UNLCK, format::kLockIndexChanging, 1, false);
 }
 
@@ -798,7 +813,7 @@ void detail::IndexChanges::writePages(const std::vector<Tree *> &trees)
         // The pages on disk are half changed and the mark stays: the next program to take the
         // index lock (this one too, at its next change) rebuilds the index from the table.
         damaged = true;
-        releaseMarkLock();
+        claimFailedWrite();
         unmapFile();
         if (m_sizeBeforeChange >= cdx::kHeaderSize)
             cutBack(m_fd, m_sizeBeforeChange);
@@ -875,7 +890,7 @@ void detail::IndexChanges::writeWhole(const std::vector<std::string> &front, con
     } catch (...) {
         damaged = true;
         m_sizeReserved = 0;
-        releaseMarkLock();
+        claimFailedWrite();
         throw;
     }
     marked = false;
@@ -932,7 +947,7 @@ void detail::IndexChanges::writeKeepingLayout(const std::vector<std::pair<std::u
     } catch (...) {
         damaged = true;
         m_sizeReserved = 0;
-        releaseMarkLock();
+        claimFailedWrite();
         cutBack(file, std::uint64_t(st.st_size));
         throw;
     }

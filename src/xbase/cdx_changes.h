@@ -86,6 +86,10 @@ struct IndexChanges
     // Whether the "changing" mark on disk belongs to a program that is still changing the
     // file (it holds the index write lock or the "changing" lock).
     bool markHeldElsewhere();
+    // Whether the mark on disk may be a live program's whose write failed (it holds the
+    // "changing" byte with a read lock until it has repaired the index or ends): the mark
+    // is repaired as any other, but was not left by a program that died.
+    bool failedWriteElsewhere();
     // Whether the mark on disk is the one a failed write of this handle left, nobody having
     // written the file since. Called under the index lock.
     bool markOfOwnFailedWrite();
@@ -209,6 +213,9 @@ private:
     void writeAt(std::uint64_t offset, const char *bytes, std::size_t n);
     void reserve(std::uint64_t size);
     void releaseMarkLock();
+    // After a write that failed and left the mark: the "changing" byte read-locked, so that
+    // other programs that repair the index can tell the mark from a dead program's.
+    void claimFailedWrite();
     // Runs `work` under the index write lock, taken for it unless this handle holds it.
     void underWriteLock(const std::function<void()> &work);
     std::uint32_t sessionsCounted();
@@ -257,6 +264,7 @@ private:
     bool m_lockHeld = false;    // the index lock, read or write
     bool m_writeLockHeld = false;
     bool m_markLockHeld = false;
+    bool m_failedWriteLockHeld = false; // the "changing" byte read-locked (claimFailedWrite)
     bool m_sessionLockHeld = false;
     bool m_failedWriteMarked = false; // a write of this handle failed since its mark was last cleared
     std::uint64_t m_sizeBeforeChange = 0; // the size before this handle's change first grew the file (0: it has not)

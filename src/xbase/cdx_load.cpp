@@ -244,6 +244,9 @@ void CdxFile::load(RecordSource *repairFrom)
             == std::string_view(cdx::header::kUnwrittenMark, sizeof cdx::header::kUnwrittenMark)
         && !m_changes->markHeldElsewhere();
     const bool stale = repairFrom && marked;
+    const std::string leftBy = stale && m_changes->failedWriteElsewhere()
+        ? "nach einem fehlgeschlagenen Schreiben eines anderen Programms unvollständig"
+        : "von einem beendeten Programm mitten in einer Änderung verlassen";
     m_changes->marked = marked; // a dead program's mark is this one's to clear once it has repaired
     if (partialPage && repairFrom)
         m_changes->rewrite = true; // written whole, without the partial page
@@ -308,7 +311,7 @@ void CdxFile::load(RecordSource *repairFrom)
         fresh->m_tree.rootCounter = dir.changeCounter;
 
         if (stale) {
-            repair(*fresh, "von einem beendeten Programm mitten in einer Änderung verlassen");
+            repair(*fresh, leftBy);
             m_tags.push_back(std::move(fresh));
             continue;
         }

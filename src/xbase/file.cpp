@@ -18,6 +18,8 @@
 namespace xbase {
 namespace {
 
+std::function<void(const std::filesystem::path &)> g_writeObserver;
+
 OperationalError::Kind kindOf(int error)
 {
     switch (error) {
@@ -258,10 +260,22 @@ std::size_t File::readAt(std::uint64_t offset, void *buffer, std::size_t size) c
     return done;
 }
 
+void setFileWriteObserver(std::function<void(const std::filesystem::path &file)> observer)
+{
+    g_writeObserver = std::move(observer);
+}
+
 void File::writeAt(std::uint64_t offset, const void *data, std::size_t size)
 {
     if (m_access == Access::ReadOnly)
         throw OperationalError(OperationalError::Kind::ReadOnly, m_path.string() + " is open read-only");
+    writeBytes(offset, data, size);
+    if (g_writeObserver) [[unlikely]]
+        g_writeObserver(m_path);
+}
+
+void File::writeBytes(std::uint64_t offset, const void *data, std::size_t size)
+{
     if (offset + size <= m_mappedBytes) {
         std::memcpy(m_firstPage + offset, data, size);
         return;
@@ -300,6 +314,13 @@ void File::truncate(std::uint64_t size)
 {
     if (m_access == Access::ReadOnly)
         throw OperationalError(OperationalError::Kind::ReadOnly, m_path.string() + " is open read-only");
+    cut(size);
+    if (g_writeObserver) [[unlikely]]
+        g_writeObserver(m_path);
+}
+
+void File::cut(std::uint64_t size)
+{
     if (size < m_mappedBytes)
         unmapFirstPage(); // its last bytes would lie past the end
     if (m_room && size >= m_roomStart && size <= m_written) {
@@ -386,10 +407,10 @@ bool detail::setRangeLock(int fd, short type, std::uint64_t offset, std::uint64_
     }
 }
 
-bool detail::rangeLockedElsewhere(int fd, std::uint64_t offset, std::uint64_t length)
+bool detail::rangeLockedElsewhere(int fd, std::uint64_t offset, std::uint64_t length, LockType probe)
 {
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = probe == LockType::Write ? F_WRLCK : F_RDLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(offset);
     lock.l_len = static_cast<off_t>(length);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <string>
@@ -81,6 +82,8 @@ public:
 
 private:
     [[noreturn]] void fail(const char *operation) const;
+    void writeBytes(std::uint64_t offset, const void *data, std::size_t size);
+    void cut(std::uint64_t size);
     void unmapFirstPage();
     bool inRoom(std::uint64_t offset, std::size_t size) const;
     bool reserveRoom(std::uint64_t offset, std::size_t size);
@@ -119,15 +122,20 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_previous;
 };
 
+// Called after each write and each cut through a File (tables and memo files, their headers
+// included) with the file's path; with setPageWriteObserver (cdx.h) it lets a test end a
+// program at any write of a change. None by default.
+void setFileWriteObserver(std::function<void(const std::filesystem::path &file)> observer);
+
 namespace detail {
 // Byte-range locks on a descriptor (open-file-description locks). `type` is F_RDLCK,
 // F_WRLCK or F_UNLCK; without `wait` a lock another handle holds answers false. Other
 // failures set errno and answer false with `wait`; callers then report errno. A wait that
 // runs into the thread's LockWaitBound answers false with errno EAGAIN.
 bool setRangeLock(int fd, short type, std::uint64_t offset, std::uint64_t length, bool wait);
-// Whether another handle holds a lock in the range that a write lock would wait for (also
-// when the probe itself fails).
-bool rangeLockedElsewhere(int fd, std::uint64_t offset, std::uint64_t length);
+// Whether another handle holds a lock in the range that a lock of type `probe` would wait
+// for (also when the probe itself fails): any lock for a write lock, a write lock for a read lock.
+bool rangeLockedElsewhere(int fd, std::uint64_t offset, std::uint64_t length, LockType probe = LockType::Write);
 } // namespace detail
 
 // Stored data and users assume Windows's case-insensitive file names. Each component of

@@ -9,11 +9,16 @@
 //    written for other programs but not trusted: one that lags behind would make one memo
 //    overwrite another, and one past the end (other programs never write one there, so it
 //    is damage) would make the file as large as the block it names.
-// 4. Blocks are reused only where that is safe without a free list: a memo that still
-//    fits into the blocks of the record's old memo is written over it, and a memo that
-//    ends the file is rewritten in place whatever its new length. What a write goes over
-//    or cuts off of the old memo is kept for the change's take-back (Extent), so a change
-//    that fails later leaves the record's old memo as it was.
+// 4. No write lands on blocks a record points to: a memo that replaces another goes to
+//    new blocks behind the file's end, and the record, written after it, is the one write
+//    that turns from the old text to the new. A program killed (or a power loss) between
+//    the two leaves the record with its old fields and its old memo. The old blocks are
+//    given up with the record's write but handed out again only by a pack, which rewrites
+//    the memo file: the FPT format has no free list (its header holds only the next free
+//    block and the block size), so other programs could not take them back either, and a
+//    reader that still holds the old pointer reads the old text, never another record's.
+//    A change taken back cuts the file back to its size before it (Extent) unless another
+//    program allocated behind it since.
 // 5. The header's next-free block is written after the memo data, so an interrupted
 //    write leaves at worst unused blocks, never a header pointing into lost data.
 #include "xbase/memofile.h"
@@ -81,11 +86,13 @@ public:
         return data;
     }
 
-    std::uint32_t write(std::uint32_t oldBlock, std::string_view data, Extent &undo) override
+    std::uint32_t write(std::string_view data) override
     {
+        if (data.empty())
+            return 0;
         const MemoLock lock(m_file);
         try {
-            const std::uint32_t block = writeLocked(oldBlock, data, undo);
+            const std::uint32_t block = writeAtTheEnd(data);
             m_sizeAfterWrite = m_file.size();
             return block;
         } catch (...) {
@@ -97,10 +104,46 @@ public:
         }
     }
 
+    void pack(std::vector<std::uint32_t> blocks, const Repoint &repoint) override
+    {
+        std::sort(blocks.begin(), blocks.end());
+        std::vector<std::uint64_t> sizes;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            std::uint32_t length = 0;
+            try {
+                locate(blocks[i], length);
+            } catch (const CorruptFile &) {
+                return;
+            }
+            if (i > 0 && blocks[i] < blocks[i - 1] + sizes.back())
+                return;
+            sizes.push_back(blocksFor(length));
+        }
+        std::uint64_t next = m_firstBlock;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            std::uint64_t from = blocks[i];
+            if (from != next) {
+                if (next + sizes[i] > from) {
+                    const std::uint64_t end = (m_file.size() + m_blockSize - 1) / m_blockSize;
+                    copyBlocks(from, end, sizes[i]);
+                    writeNextFree(end + sizes[i]);
+                    repoint(std::uint32_t(from), std::uint32_t(end));
+                    from = end;
+                }
+                copyBlocks(from, next, sizes[i]);
+                repoint(std::uint32_t(from), std::uint32_t(next));
+            }
+            next += sizes[i];
+        }
+        // The header first: killed before the cut, the tail behind it is merely unused.
+        writeNextFree(next);
+        m_file.truncate(next * m_blockSize);
+    }
+
     void clear() override
     {
         m_file.truncate(std::uint64_t(m_firstBlock) * m_blockSize);
-        writeNextFree(m_firstBlock, 0);
+        writeNextFree(m_firstBlock);
     }
 
     bool holds(std::uint32_t block) const override
@@ -122,64 +165,32 @@ public:
             return;
         const std::uint64_t end = (m_file.size() + m_blockSize - 1) / m_blockSize;
         if (readBe32(stored) < end && end <= 0xFFFFFFFFu)
-            writeNextFree(end, 0);
+            writeNextFree(end);
     }
 
 private:
-    std::uint32_t writeLocked(std::uint32_t oldBlock, std::string_view data, Extent &undo)
+    std::uint32_t writeAtTheEnd(std::string_view data)
     {
         const std::uint64_t fileSize = m_file.size();
-        const std::uint64_t nextFree = std::max<std::uint64_t>((fileSize + m_blockSize - 1) / m_blockSize, m_firstBlock);
-
-        std::uint64_t oldBlocks = 0;
-        if (oldBlock != 0) {
-            try {
-                std::uint32_t oldLength = 0;
-                locate(oldBlock, oldLength);
-                oldBlocks = blocksFor(oldLength);
-            } catch (const CorruptFile &) {
-                oldBlocks = 0; // a damaged old pointer is simply not reused
-            }
-        }
-        const bool oldEndsFile = oldBlocks != 0 && oldBlock + oldBlocks >= nextFree;
-        if (data.empty()) {
-            if (oldEndsFile) {
-                keepForUndo(oldBlock, oldBlocks, undo);
-                writeNextFree(oldBlock, fileSize);
-            }
-            return 0;
-        }
+        const std::uint64_t target = std::max<std::uint64_t>((fileSize + m_blockSize - 1) / m_blockSize, m_firstBlock);
         const std::uint64_t newBlocks = blocksFor(data.size());
-        std::uint64_t target = nextFree;
-        if (oldBlocks != 0 && (newBlocks <= oldBlocks || oldEndsFile))
-            target = oldBlock;
         if (target + newBlocks > 0xFFFFFFFFu || data.size() > 0xFFFFFFFFu)
             throw OperationalError(OperationalError::Kind::ValueDoesNotFit,
                                    m_file.path().string() + ": memo file full");
-        if (target == oldBlock)
-            keepForUndo(oldBlock, oldBlocks, undo);
-
         std::vector<unsigned char> bytes(std::size_t(newBlocks * m_blockSize), 0);
         writeBe32(bytes.data(), kFptKindText);
         writeBe32(bytes.data() + 4, std::uint32_t(data.size()));
         std::copy(data.begin(), data.end(), bytes.begin() + kFptBlockHeaderSize);
         m_file.writeAt(target * m_blockSize, bytes.data(), bytes.size());
-        if (target + newBlocks > nextFree || (target == oldBlock && oldEndsFile))
-            writeNextFree(target + newBlocks, fileSize);
+        writeNextFree(target + newBlocks);
         return std::uint32_t(target);
     }
 
-    // The old memo's blocks, as far as the file held them when the change began, before they
-    // are written over or cut off.
-    void keepForUndo(std::uint64_t block, std::uint64_t blocks, Extent &undo) const
+    void copyBlocks(std::uint64_t from, std::uint64_t to, std::uint64_t count)
     {
-        const std::uint64_t start = block * m_blockSize;
-        const std::uint64_t end = std::min(start + blocks * m_blockSize, undo.size);
-        if (start >= end)
-            return;
-        std::string bytes(std::size_t(end - start), '\0');
-        bytes.resize(m_file.readAt(start, bytes.data(), bytes.size()));
-        undo.overwritten.emplace_back(start, std::move(bytes));
+        std::string bytes(std::size_t(count * m_blockSize), '\0');
+        bytes.resize(m_file.readAt(from * m_blockSize, bytes.data(), bytes.size()));
+        m_file.writeAt(to * m_blockSize, bytes.data(), bytes.size());
     }
 
     std::uint64_t blocksFor(std::uint64_t length) const
@@ -204,14 +215,11 @@ private:
         return start;
     }
 
-    void writeNextFree(std::uint64_t block, std::uint64_t fileSize)
+    void writeNextFree(std::uint64_t block)
     {
         unsigned char bytes[4];
         writeBe32(bytes, std::uint32_t(block));
         m_file.writeAt(kFptOffNextFree, bytes, 4);
-        const std::uint64_t end = block * m_blockSize;
-        if (fileSize > end && end >= kMemoHeaderSize)
-            m_file.truncate(end);
     }
 
     std::uint32_t m_blockSize = 0;
@@ -258,11 +266,13 @@ public:
         return data;
     }
 
-    std::uint32_t write(std::uint32_t, std::string_view, Extent &) override
+    std::uint32_t write(std::string_view) override
     {
         throw OperationalError(OperationalError::Kind::Unsupported,
                                m_file.path().string() + ": dBASE III memo files are read only; convert the table");
     }
+
+    void pack(std::vector<std::uint32_t>, const Repoint &) override {} // never written, nothing to take back
 
     void clear() override
     {
@@ -299,17 +309,11 @@ void MemoFile::restore(const Extent &undo)
 {
     const MemoLock lock(m_file);
     // Blocks another program allocated after this one's stay, and with them the end and the
-    // header; of the old memos only what lies before this handle's end is still its own.
-    const bool lastToAllocate = m_file.size() == m_sizeAfterWrite;
-    if (lastToAllocate)
-        m_file.truncate(undo.size);
-    for (const auto &[offset, bytes] : undo.overwritten) {
-        const std::uint64_t ownEnd = lastToAllocate ? offset + bytes.size() : std::min(offset + bytes.size(), m_sizeAfterWrite);
-        if (ownEnd > offset)
-            m_file.writeAt(offset, bytes.data(), std::size_t(ownEnd - offset));
-    }
-    if (lastToAllocate)
-        m_file.writeAt(0, undo.header.data(), undo.header.size());
+    // header.
+    if (m_file.size() != m_sizeAfterWrite)
+        return;
+    m_file.truncate(undo.size);
+    m_file.writeAt(0, undo.header.data(), undo.header.size());
 }
 
 void MemoFile::createFpt(const std::filesystem::path &path)

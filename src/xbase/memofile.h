@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,20 +30,29 @@ public:
     virtual MemoKind kind() const = 0;
     // Throws CorruptFile when the block number or the stored length points outside the file.
     virtual std::string read(std::uint32_t block) const = 0;
-    // What the memo writes of one change of a record altered, to be put back when the change
-    // is taken back: the file's size and header before the change (extent()), and the bytes
-    // of the record's old memos that the writes went over or cut off.
+    // What the memo writes of one change altered, to be put back when the change is taken
+    // back: the file's size and header before the change (extent()).
     struct Extent
     {
         std::uint64_t size = 0;
         std::string header;
-        std::vector<std::pair<std::uint64_t, std::string>> overwritten; // offset, bytes before
     };
     Extent extent() const;
-    // Stores `data` as the memo of a record whose memo began at `oldBlock` (0 = none) and
-    // answers the block the memo now begins at (0 for empty data). `undo`, taken by extent()
-    // before the change's first memo write, learns what this write goes over.
-    virtual std::uint32_t write(std::uint32_t oldBlock, std::string_view data, Extent &undo) = 0;
+    // Stores `data` as a new memo in blocks no record points to (behind the file's end) and
+    // answers its first block (0 for empty data). The blocks of a memo it replaces stay as
+    // they are: the record still points to them until its own write, and nothing hands them
+    // out again before a pack. A take-back restores the extent() taken before the change's
+    // first memo write.
+    virtual std::uint32_t write(std::string_view data) = 0;
+    // For a pack, alone with the table: moves the memos beginning at `blocks` (every memo the
+    // table's records point to) down behind one another from the first block on, and cuts
+    // the file behind the last, so the blocks of replaced and deleted memos come back. Each
+    // memo is copied to blocks no memo takes (through the file's end when its new place
+    // overlaps its old one) and `repoint(from, to)` writes its record before anything is
+    // written over its old blocks. A list whose memos overlap or do not lie in the file
+    // (damage) leaves the file as it is.
+    using Repoint = std::function<void(std::uint32_t from, std::uint32_t to)>;
+    virtual void pack(std::vector<std::uint32_t> blocks, const Repoint &repoint) = 0;
     // Drops every memo (the table was emptied).
     virtual void clear() = 0;
     // Whether a memo begins at `block` and ends inside the file.
@@ -51,11 +61,10 @@ public:
     // power loss the header can come back older than the memos behind it, which other
     // programs would then hand out again.
     virtual void claimUpToTheEnd() = 0;
-    // Puts back what the writes recorded in `undo` altered: the old memos' bytes, and, unless
-    // another program has allocated blocks behind this handle's since, the file's size and
-    // header (else the new memos' blocks are merely left unused).
+    // Takes back the memos a change wrote since `undo`: unless another program has allocated
+    // blocks behind this handle's since, the file's size and header as before (else the new
+    // memos' blocks are merely left unused).
     void restore(const Extent &undo);
-
     void syncData() { m_file.syncData(); }
     void close() { m_file.close(); }
 

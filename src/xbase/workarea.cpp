@@ -22,8 +22,9 @@
 //    file's end and header are restored, the indexes drop the record's key. So a caller
 //    told of a failure finds no trace of the record, and a retry makes no duplicate.
 //    A change of a record (fields, delete, recall) is taken back the same way: the record
-//    as it was on disk and the old memos' bytes are put back, the memo file's end too, and
-//    the indexes follow the table again; the buffer keeps the change (dirty()).
+//    as it was on disk is put back (its old memos were never written over: new memos go to
+//    new blocks), the memo file's end too, and the indexes follow the table again; the
+//    buffer keeps the change (dirty()).
 #include "xbase/workarea.h"
 
 #include "xbase/errors.h"
@@ -289,10 +290,36 @@ Value WorkArea::get(std::size_t pos) const
     const auto pending = m_pendingMemos.find(index);
     if (pending != m_pendingMemos.end())
         return m_table->codePage().toUtf8(pending->second);
-    Value value = readField(*m_table, m_record, index, m_recno);
-    if (isMemo(fields()[index]) && !m_eof && !m_appending)
+    if (!isMemo(fields()[index]))
+        return readField(*m_table, m_record, index, m_recno);
+    Value value = readMemo(index);
+    if (!m_eof && !m_appending)
         m_memosRead[index] = std::get<std::string>(value);
     return value;
+}
+
+// A memo of the record as this area read it. On a shared table the area may have read
+// another program's change in flight that was taken back since, and with it the memo's
+// blocks: the record as the file holds it now tells. An append taken back leaves the area
+// at the end, as a move there would, with the end's empty memo; a change taken back has the
+// record read again (unless the area holds changes of its own). The same pointer failing
+// again is damage.
+Value WorkArea::readMemo(std::size_t index) const
+{
+    try {
+        return readField(*m_table, m_record, index, m_recno);
+    } catch (const CorruptFile &) {
+        if (!isShared() || m_dirty || m_eof || m_appending)
+            throw;
+        const std::string pointer(fieldBytes(m_record, fields()[index]));
+        // A read of the record taken back moves as every other read of it does.
+        auto &area = const_cast<WorkArea &>(*this);
+        m_table->reloadRecordCount();
+        area.reload();
+        if (!m_eof && fieldBytes(m_record, fields()[index]) == pointer)
+            throw;
+    }
+    return readField(*m_table, m_record, index, m_recno);
 }
 
 Value WorkArea::get(std::string_view name) const { return get(indexOfName(name) + 1); }
@@ -400,9 +427,7 @@ void WorkArea::commitChange()
             memoUndo = m_table->memo()->extent();
         for (const auto &[index, bytes] : m_pendingMemos) {
             const Field &f = fields()[index];
-            const codec::Place place{path(), m_table->recordOffset(m_recno) + f.offset};
-            const std::uint32_t oldBlock = codec::memoBlock(f, fieldBytes(before, f), place);
-            codec::setMemoBlock(f, record.data() + f.offset, m_table->memo()->write(oldBlock, bytes, *memoUndo));
+            codec::setMemoBlock(f, record.data() + f.offset, m_table->memo()->write(bytes));
         }
         written = true; // a write that fails may have written part of the record
         m_table->writeRecord(m_recno, record);
@@ -435,8 +460,14 @@ void WorkArea::refresh()
         m_table->reloadRecordCount();
         standOnPhantom();
     } else if (!m_eof) {
-        load(m_recno);
+        reload();
     }
+}
+
+void WorkArea::reload()
+{
+    if (!loadUnlessTakenBack(m_recno))
+        standOnPhantom();
 }
 
 WorkArea::DiskState WorkArea::diskState() const
@@ -445,7 +476,15 @@ WorkArea::DiskState WorkArea::diskState() const
         return DiskState::Unchanged;
     m_table->dropReadAhead();
     std::string onDisk(m_table->recordLength(), ' ');
-    m_table->readRecord(m_recno, onDisk.data());
+    try {
+        m_table->readRecord(m_recno, onDisk.data());
+    } catch (const OperationalError &e) {
+        // Another program's append that this area read in flight was taken back.
+        if (e.kind() != OperationalError::Kind::NotFound || !isShared())
+            throw;
+        m_table->reloadRecordCount();
+        return DiskState::Deleted;
+    }
     if (onDisk[0] == '*' && m_saved[0] != '*')
         return DiskState::Deleted;
     if (onDisk != m_saved)
@@ -715,7 +754,7 @@ std::uint32_t WorkArea::appendWhole(std::string &record, const std::map<std::siz
             memoExtent = m_table->memo()->extent();
         for (const auto &[index, bytes] : memos) {
             const Field &f = fields()[index];
-            codec::setMemoBlock(f, record.data() + f.offset, m_table->memo()->write(0, bytes, *memoExtent));
+            codec::setMemoBlock(f, record.data() + f.offset, m_table->memo()->write(bytes));
         }
         m_table->appendRecord(record);
         if (m_maintainer) {
@@ -873,9 +912,55 @@ void WorkArea::pack()
             m_table->writeRecord(kept, record);
     }
     m_table->truncate(kept);
+    packMemos();
     if (m_maintainer)
         m_maintainer->recordsRenumbered();
     goTop();
+}
+
+// The memo file keeps the blocks of every memo replaced since the last pack (a replace
+// never writes over blocks a committed record points to); the pack gives them back.
+void WorkArea::packMemos()
+{
+    MemoFile *memo = m_table->memo();
+    if (!memo)
+        return;
+    struct Owner
+    {
+        std::uint32_t recno;
+        std::size_t field;
+    };
+    std::map<std::uint32_t, Owner> owners; // first block -> the record and field pointing there
+    std::vector<std::uint32_t> blocks;
+    std::string record(m_table->recordLength(), ' ');
+    for (std::uint32_t recno = 1; recno <= recordCount(); ++recno) {
+        m_table->readRecord(recno, record.data());
+        for (std::size_t index = 0; index < fields().size(); ++index) {
+            const Field &f = fields()[index];
+            if (!isMemo(f))
+                continue;
+            const codec::Place place{path(), m_table->recordOffset(recno) + f.offset};
+            std::uint32_t block = 0;
+            try {
+                block = codec::memoBlock(f, fieldBytes(record, f), place);
+            } catch (const CorruptFile &) {
+                return; // damage, left as it is for the checks that find it
+            }
+            if (block == 0)
+                continue;
+            if (!owners.emplace(block, Owner{recno, index}).second)
+                return; // two records share a memo: damage too
+            blocks.push_back(block);
+        }
+    }
+    memo->pack(std::move(blocks), [&](std::uint32_t from, std::uint32_t to) {
+        const auto owner = owners.extract(from);
+        const Field &f = fields()[owner.mapped().field];
+        m_table->readRecord(owner.mapped().recno, record.data());
+        codec::setMemoBlock(f, record.data() + f.offset, to);
+        m_table->writeRecord(owner.mapped().recno, record);
+        owners.emplace(to, owner.mapped());
+    });
 }
 
 void WorkArea::zap()
@@ -954,7 +1039,7 @@ bool WorkArea::lockRecord(std::uint32_t recno)
     if (isShared())
         m_lockedRecords.insert(recno);
     if (recno == m_recno && !m_dirty && !m_eof)
-        load(recno); // what is locked is what the file holds now
+        reload(); // what is locked is what the file holds now
     return true;
 }
 
@@ -973,7 +1058,7 @@ bool WorkArea::lockFile()
     m_fileLocked = isShared();
     ++m_fileLocksTaken;
     if (!m_dirty && !m_eof)
-        load(m_recno);
+        reload();
     return true;
 }
 

@@ -127,7 +127,8 @@ public:
     std::size_t fieldPos(std::string_view name) const;
 
     // Values of the current record, pending changes included. get() of a memo reads the
-    // memo file; a NULL field (Visual FoxPro) reads as its blank value. put() changes the
+    // memo file (of a record another program took back since this area read it: the area
+    // stands at the end and the memo is empty, as refresh() would find); a NULL field (Visual FoxPro) reads as its blank value. put() changes the
     // buffer only and clears the field's NULL bit; it throws OperationalError
     // (ValueDoesNotFit, InvalidArgument, ReadOnly) and leaves the buffer as it was. Text too
     // long for a character field is cut, except in a field that is part of an index key
@@ -156,7 +157,9 @@ public:
     // How the file holds the current record now, against the record as this area read or
     // last wrote it and the memos read of it since: another program may have changed or
     // deleted it meanwhile. Only a check made under the record's lock stays true until the
-    // write. A new record not yet written, and the end of the table, are Unchanged.
+    // write. A new record not yet written, and the end of the table, are Unchanged; a record
+    // that is no longer in the table (another program's append, read in flight and taken
+    // back since) is Deleted.
     enum class DiskState { Unchanged, Changed, Deleted };
     DiskState diskState() const;
     // Takes what another program wrote to the current record since this area read it into
@@ -176,7 +179,9 @@ public:
     // a change the program was told had failed never reaches the table unasked (and never
     // without its keys, once the indexes have let go of the area).
     std::optional<OperationalError> dropFailedChange();
-    // Reads the current record again, dropping pending changes.
+    // Reads the current record again, dropping pending changes. Like every read of a record
+    // another program took back (its append failed after this area read it in flight), it
+    // then stands at the end.
     void refresh();
     void deleteRecord();
     void recall();
@@ -199,7 +204,8 @@ public:
     // Creates a table of the same structure and driver at `target` and copies into it the
     // records that are not hidden (all, or the current one only).
     void copyTo(const std::filesystem::path &target, CopyScope scope = CopyScope::AllRecords);
-    // Remove deleted records / all records. Only on a table opened exclusively.
+    // Remove deleted records / all records. Only on a table opened exclusively. pack() also
+    // gives back the memo file's blocks that no record points to any more.
     void pack();
     void zap();
     // Commits a pending change, except one whose commit failed: that is dropped
@@ -249,6 +255,9 @@ private:
     void requireExclusive(const char *operation) const;
     void load(std::uint32_t recno);
     bool loadUnlessTakenBack(std::uint32_t recno);
+    // Reads the current record again; at the end when another program took it back.
+    void reload();
+    Value readMemo(std::size_t index) const;
     void standOnPhantom();
     bool hidden() const { return deletedHidden() && deleted(); }
     bool settle(std::uint32_t recno, bool forward);
@@ -258,6 +267,7 @@ private:
     void refuseAppendWhileFileLocked();
     std::uint32_t appendWhole(std::string &record, const std::map<std::size_t, std::string> &memos, bool keepLock);
     void tellChange();
+    void packMemos();
     void takeBackAppend(std::uint32_t recno, const std::optional<MemoFile::Extent> &memoExtent, bool told);
     void commitPending();
     void commitChange();
@@ -285,8 +295,8 @@ private:
     std::string m_saved;  // the record as it is on disk
     std::map<std::size_t, std::string> m_pendingMemos; // field index -> bytes in the code page
     // Memos of the current record as read from the file (or last written), field index ->
-    // UTF-8 text: diskState() compares them, as a memo rewritten in its place leaves the
-    // record's bytes as they were.
+    // UTF-8 text: diskState() compares them, as a memo another engine rewrote in its place
+    // leaves the record's bytes as they were.
     mutable std::map<std::size_t, std::string> m_memosRead;
     bool m_dirty = false;
     bool m_commitFailed = false; // the last commit of the pending change failed

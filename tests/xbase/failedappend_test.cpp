@@ -344,56 +344,81 @@ public:
     }
 };
 
-// Another handle read the count while an append was in flight, and the append was taken back
-// before it read the record: the table ends there, it is not damaged. Forwards (the walk reads
-// ahead to the count), backwards and at the bottom.
-TEST(FailedAppend, ACountReadWhileAnAppendWasInFlightDoesNotMakeTheTableLookDamaged)
+// Another handle read the count, or the record itself, while an append was in flight, and the
+// append was taken back before it read on: the table ends there, it is not damaged. Every read
+// answers as the moves do, standing at the end: forwards (the walk reads ahead to the count),
+// backwards, at the bottom, refresh(), the record's memo (its blocks went with the append)
+// and the record's state on disk.
+TEST(FailedAppend, AReadOfAnAppendInFlightThatWasTakenBackFindsTheEnd)
 {
+    const auto goToTheNewRecord = [](WorkArea &reader) {
+        reader.goTo(3);
+        EXPECT_FALSE(reader.eof());
+    };
     const struct
     {
         const char *name;
-        std::function<void(WorkArea &)> move;
-        std::uint32_t recno; // where the reader stands afterwards (3 = the end)
+        std::function<void(WorkArea &)> inFlight;
+        std::function<void(WorkArea &)> after;
+        std::uint32_t recno; // where the reader stands afterwards
+        bool eof;
     } cases[] = {
-        {"skip forward", [](WorkArea &area) { area.skip(); }, 3},
-        {"skip back from the end", [](WorkArea &area) { area.skip(-1); }, 2},
+        {"skip forward",
+         [](WorkArea &reader) {
+             reader.goTop(); // the count now takes in record 3
+             reader.skip();
+             EXPECT_EQ(reader.recNo(), 2u);
+         },
+         [](WorkArea &reader) { reader.skip(); }, 3, true},
+        {"skip back from the end",
+         [](WorkArea &reader) {
+             reader.goBottom();
+             EXPECT_EQ(reader.recNo(), 3u);
+             reader.skip(); // at the end, past record 3
+         },
+         [](WorkArea &reader) { reader.skip(-1); }, 2, false},
+        {"refresh", goToTheNewRecord, [](WorkArea &reader) { reader.refresh(); }, 3, true},
+        {"the memo", goToTheNewRecord,
+         [](WorkArea &reader) { EXPECT_EQ(std::get<std::string>(reader.get("NOTE")), ""); }, 3, true},
+        // A question that does not move the reader: the record is gone.
+        {"the state on disk", goToTheNewRecord,
+         [](WorkArea &reader) { EXPECT_EQ(reader.diskState(), WorkArea::DiskState::Deleted); }, 3, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const auto path = dir / "T.DBF";
-        WorkArea::create(path, {{"KEY", 'C', 10, 0}});
+        WorkArea::create(path, {{"KEY", 'C', 10, 0}, {"NOTE", 'M', 10, 0}});
         {
             WorkArea area(path);
             for (const char *key : {"A", "B"}) {
                 area.appendBlank();
                 area.put("KEY", std::string(key));
+                area.put("NOTE", std::string("Notiz ") + key);
             }
         }
         WorkArea writer(path);
         WorkArea reader(path);
         UnwritableIndex index;
         writer.setIndexMaintainer(&index);
-        index.inFlight = [&] {
-            if (c.recno == 3) {
-                reader.goTop(); // the count now takes in record 3
-                reader.skip();
-                EXPECT_EQ(reader.recNo(), 2u);
-            } else {
-                reader.goBottom();
-                EXPECT_EQ(reader.recNo(), 3u);
-                reader.skip(); // at the end, past record 3
-            }
-        };
+        index.inFlight = [&] { c.inFlight(reader); };
         writer.appendBlank();
         writer.put("KEY", std::string("C"));
+        writer.put("NOTE", std::string(300, 'C'));
         EXPECT_THROW(writer.commit(), OperationalError);
         writer.setIndexMaintainer(nullptr);
-        EXPECT_NO_THROW(c.move(reader));
+        EXPECT_NO_THROW(c.after(reader));
         EXPECT_EQ(reader.recNo(), c.recno);
-        EXPECT_EQ(reader.eof(), c.recno == 3);
+        EXPECT_EQ(reader.eof(), c.eof);
         EXPECT_EQ(reader.recordCount(), 2u);
         writer.refresh();
+        // Nothing of the append is left for the next one to find.
+        writer.appendBlank();
+        writer.put("KEY", std::string("D"));
+        writer.put("NOTE", std::string("Notiz D"));
+        writer.commit();
+        reader.goTo(3);
+        EXPECT_EQ(std::get<std::string>(reader.get("NOTE")), "Notiz D");
     }
 }
 
@@ -412,3 +437,86 @@ TEST(FailedAppend, RefreshDropsAnAppendNotYetCommitted)
 }
 
 } // namespace
+
+// One program's append fails on a full disk; it lives on beside another program of ours. The
+// index is rebuilt once, by whichever needs it first, and said so once: as a failed write,
+// never as a program that ended. Each program clears its marks at its clean close, so the
+// next open checks nothing.
+TEST(FailedAppend, AFailedAppendBesideALiveProgramIsRepairedOnceAndNeverLoggedAsADeadProgram)
+{
+    struct Program
+    {
+        std::unique_ptr<WorkArea> area;
+        std::unique_ptr<WorkAreaOrders> orders;
+        void close()
+        {
+            orders.reset();
+            area.reset();
+        }
+    };
+    using Step = std::function<void(Program &failed, Program &other)>;
+    const Step otherSeeks = [](Program &, Program &other) {
+        other.orders->setOrder("KEY");
+        EXPECT_TRUE(other.orders->seek("B"));
+    };
+    const Step otherAppends = [](Program &, Program &other) {
+        other.area->appendBlank();
+        other.area->put("KEY", std::string("E"));
+        other.area->commit();
+    };
+    const Step failedRetries = [](Program &failed, Program &) { failed.area->commit(); };
+    const Step failedCloses = [](Program &failed, Program &) { failed.close(); };
+    const Step otherCloses = [](Program &, Program &other) { other.close(); };
+    const struct
+    {
+        const char *name;
+        std::vector<Step> steps; // after the failure; both close at the end
+        bool retried;
+        const char *line; // the one line expected
+        std::vector<std::string> keysAfter;
+    } cases[] = {
+        {"the other reads, then both close", {otherSeeks, otherCloses}, false, "eines anderen Programms", {"B", "D"}},
+        {"the failed one closes, then the other reads", {failedCloses, otherSeeks}, false,
+         "nach einem fehlgeschlagenen Schreiben aus der Tabelle", {"B", "D"}},
+        {"the failed one retries", {failedRetries, otherSeeks}, true,
+         "nach einem fehlgeschlagenen Schreiben aus der Tabelle", {"B", "C", "D"}},
+        {"the other appends", {otherAppends, failedCloses}, false, "eines anderen Programms", {"B", "D", "E"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir / "T.DBF";
+        const auto index = dir / "T.CDX";
+        keyTable(path, false);
+        const auto header = [&](std::size_t at) { return readBytes(index).substr(at, 4); };
+        const std::string none(4, '\0');
+        LogLines log;
+        Program failed, other;
+        for (Program *p : {&failed, &other}) {
+            p->area = std::make_unique<WorkArea>(path);
+            p->orders = std::make_unique<WorkAreaOrders>(*p->area);
+        }
+        failed.area->appendBlank();
+        failed.area->put("KEY", std::string("C"));
+        {
+            FileSizeLimit full(1024); // the table fits, the index does not
+            EXPECT_THROW(failed.area->commit(), OperationalError);
+        }
+        EXPECT_EQ(header(480), "OPEN") << "the failed write left no mark";
+        if (!c.retried)
+            failed.area->refresh(); // the user cancels after the message
+        for (const Step &step : c.steps)
+            step(failed, other);
+        failed.close();
+        other.close();
+
+        EXPECT_EQ(header(480), none) << "a \"changing\" mark stayed";
+        EXPECT_EQ(header(484), none) << "the mark of a change not closed cleanly stayed";
+        EXPECT_EQ(header(488), none) << "a session stayed counted";
+        ASSERT_EQ(log.lines.size(), 1u) << (log.lines.empty() ? "" : log.lines.front() + " / " + log.lines.back());
+        EXPECT_NE(log.lines.front().find(c.line), std::string::npos) << log.lines.front();
+        log.lines.clear();
+        EXPECT_EQ(keys(path), c.keysAfter);
+        EXPECT_TRUE(log.lines.empty()) << "the next open: " << log.lines.front();
+    }
+}

@@ -330,14 +330,24 @@ TEST(Sharing, TheDiskStateTellsWhatAnotherHandleDidToTheRecordRead)
     mine.goTo(1);
     EXPECT_EQ(mine.diskState(), WorkArea::DiskState::Unchanged);
 
-    // A memo rewritten in its blocks leaves the record's bytes alone: it counts once read.
-    other.goTo(1);
-    other.put("TEXT", std::string("Satzung B"));
-    other.commit();
+    // Another engine may rewrite a memo in its blocks, leaving the record's bytes alone: that
+    // counts once the memo was read.
+    const auto rewriteInPlace = [&](const std::string &text) {
+        const std::size_t block = std::stoul(std::string(mine.recordBytes().substr(7, 10)));
+        std::string memo = xbasetest::readBytes(dir / "ZAHLEN.FPT");
+        memo.replace(block * 64 + 8, text.size(), text);
+        xbasetest::writeBytes(dir / "ZAHLEN.FPT", memo);
+    };
+    rewriteInPlace("Satzung B");
     EXPECT_EQ(mine.diskState(), WorkArea::DiskState::Unchanged) << "the memo was never read here";
     mine.refresh();
     EXPECT_EQ(std::get<std::string>(mine.get("TEXT")), "Satzung B");
-    other.put("TEXT", std::string("Satzung C"));
+    rewriteInPlace("Satzung C");
+    EXPECT_EQ(mine.diskState(), WorkArea::DiskState::Changed);
+    // Ours go to new blocks: the record's bytes tell.
+    mine.refresh();
+    other.goTo(1);
+    other.put("TEXT", std::string("Satzung D"));
     other.commit();
     EXPECT_EQ(mine.diskState(), WorkArea::DiskState::Changed);
 

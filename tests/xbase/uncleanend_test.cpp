@@ -78,13 +78,15 @@ std::uint32_t sessions(const std::filesystem::path &index)
 const std::string kMarked(cdx::header::kChangedSinceCloseMark, sizeof cdx::header::kChangedSinceCloseMark);
 const std::string kCleared(sizeof cdx::header::kChangedSinceCloseMark, '\0');
 
-// Another program that opens the table shared, makes `change` and is killed before it closes.
-void changeAndDie(const std::filesystem::path &path, const std::function<void(WorkArea &)> &change)
+// Another program that opens the table (shared unless told), makes `change` and is killed
+// before it closes.
+void changeAndDie(const std::filesystem::path &path, const std::function<void(WorkArea &)> &change,
+                  OpenOptions options = kShared)
 {
     const pid_t child = ::fork();
     if (child == 0) {
         try {
-            WorkArea area(path, kShared);
+            WorkArea area(path, options);
             WorkAreaOrders orders(area);
             change(area);
             std::raise(SIGKILL);
@@ -697,4 +699,134 @@ TEST(UncleanEnd, ProgramsOpeningAndClosingInLoopsLeaveNoCountBehind)
     WorkAreaOrders againOrders(again);
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
     EXPECT_EQ(again.recordCount(), kRecords + 2 * kCycles);
+}
+
+namespace {
+
+// A table of five records, each with its number and a memo of 100 bytes; the last one's memo
+// ends the memo file. A tag on the number, so that a change writes index pages as well.
+std::filesystem::path memoTable(const xbasetest::TempDir &dir)
+{
+    const auto path = dir / "MEMOS.DBF";
+    WorkArea::create(path, {{"NUM", 'N', 6, 0}, {"NOTE", 'M', 10, 0}});
+    WorkArea area(path, kExclusive);
+    WorkAreaOrders orders(area);
+    orders.createTag({"NUM", "STR(NUM,6)", "", false, false});
+    for (std::uint32_t n = 1; n <= 5; ++n) {
+        area.appendBlank();
+        area.put("NUM", double(n));
+        area.put("NOTE", std::string(100, char('0' + n)));
+    }
+    return path;
+}
+
+struct RecordSeen
+{
+    double num;
+    std::string note;
+    bool operator==(const RecordSeen &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const RecordSeen &record)
+{
+    return out << "NUM " << record.num << ", NOTE " << record.note.size() << " bytes \"" << record.note.substr(0, 12)
+               << "…\"";
+}
+
+RecordSeen seen(WorkArea &area)
+{
+    return {std::get<double>(area.get("NUM")), std::get<std::string>(area.get("NOTE"))};
+}
+
+} // namespace
+
+// A replace of a number and a memo killed right after any one of its writes (memo, memo
+// header, record, index pages), on a shared and an exclusive open: the next open finds the
+// record as committed or as changed, never the old number with the new memo, every other
+// record untouched, and a memo written afterwards goes over no record's memo.
+TEST(UncleanEnd, AMemoReplaceKilledAtAnyWriteLeavesEveryRecordAsCommittedOrAsChanged)
+{
+    struct Case
+    {
+        const char *name;
+        std::uint32_t recno;
+        std::size_t length; // of the new memo
+    };
+    const std::vector<Case> cases = {{"same length", 1, 100},
+                                     {"shorter", 2, 20},
+                                     {"longer", 3, 300},
+                                     {"the memo that ends the file, longer", 5, 300},
+                                     {"the memo that ends the file, shorter", 5, 20}};
+    for (const OpenOptions options : {kShared, kExclusive}) {
+        for (const Case &c : cases) {
+            const std::string name =
+                std::string(c.name) + (options.sharing == Sharing::Shared ? ", shared" : ", exclusive");
+            const RecordSeen changed{42, std::string(c.length, 'N')};
+            const auto change = [&](WorkArea &area) {
+                area.goTo(c.recno);
+                area.put("NUM", changed.num);
+                area.put("NOTE", changed.note);
+                area.commit();
+            };
+            std::size_t writes = 0;
+            {
+                xbasetest::TempDir dir;
+                WorkArea area(memoTable(dir), options);
+                WorkAreaOrders orders(area);
+                setFileWriteObserver([&](const std::filesystem::path &) { ++writes; });
+                setPageWriteObserver([&](std::size_t, std::size_t) { ++writes; });
+                change(area);
+                setFileWriteObserver({});
+                setPageWriteObserver({});
+            }
+            ASSERT_GE(writes, 3u) << name; // the memo, the memo file's header, the record at least
+            for (std::size_t killAt = 1; killAt <= writes; ++killAt) {
+                const std::string context = name + ", killed after write " + std::to_string(killAt);
+                xbasetest::TempDir dir;
+                const auto path = memoTable(dir);
+                changeAndDie(
+                    path,
+                    [&](WorkArea &area) {
+                        std::size_t n = 0;
+                        const auto count = [&] {
+                            if (++n == killAt)
+                                std::raise(SIGKILL);
+                        };
+                        setFileWriteObserver([&](const std::filesystem::path &) { count(); });
+                        setPageWriteObserver([&](std::size_t, std::size_t) { count(); });
+                        change(area);
+                    },
+                    options);
+                const LogLines log;
+                WorkArea area(path, kShared);
+                WorkAreaOrders orders(area);
+                const auto committed = [](std::uint32_t n) { return RecordSeen{double(n), std::string(100, char('0' + n))}; };
+                const auto expectEveryRecord = [&](const std::string &when) {
+                    for (std::uint32_t n = 1; n <= 5; ++n) {
+                        area.goTo(n);
+                        const RecordSeen found = seen(area);
+                        if (n == c.recno) {
+                            EXPECT_TRUE(found == committed(n) || found == changed) << context << when << ": " << found;
+                        } else if (n != 4) {
+                            EXPECT_EQ(found, committed(n)) << context << when << ", record " << n;
+                        }
+                    }
+                };
+                expectEveryRecord("");
+                area.goTo(4);
+                area.put("NOTE", std::string(150, 'V'));
+                area.appendBlank();
+                area.put("NUM", 6.0);
+                area.put("NOTE", std::string(80, 'W'));
+                area.commit();
+                expectEveryRecord(", then memos written");
+                area.goTo(4);
+                EXPECT_EQ(std::get<std::string>(area.get("NOTE")), std::string(150, 'V')) << context;
+                area.goTo(6);
+                EXPECT_EQ(std::get<std::string>(area.get("NOTE")), std::string(80, 'W')) << context;
+                orders.setOrder("NUM");
+                EXPECT_TRUE(orders.seek("     4", SeekMatch::Exact)) << context;
+            }
+        }
+    }
 }

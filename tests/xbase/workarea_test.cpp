@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <csignal>
@@ -250,7 +251,10 @@ TEST(WorkArea, EmptyDatesAndGermanDateText)
     EXPECT_THROW(area.put(1, Date{2023, 2, 29}), OperationalError);
 }
 
-TEST(WorkArea, MemoBlocksAreReusedWhereSafe)
+// A replaced memo never goes over blocks its record still points to: it goes behind the file's
+// end, whatever its length and wherever the old one lies; the old blocks stay unused until a
+// pack moves the memos left down and cuts the file behind them.
+TEST(WorkArea, AReplacedMemoGoesToNewBlocksAndAPackTakesTheSpaceBack)
 {
     TempDir dir;
     const auto path = dir / "M.DBF";
@@ -264,33 +268,42 @@ TEST(WorkArea, MemoBlocksAreReusedWhereSafe)
     area.commit();
     EXPECT_EQ(pointer(), "         8");
     EXPECT_EQ(memoSize(), 640u);
-    area.put(1, std::string(300, 'b')); // the last memo grows where it is
+    area.put(1, std::string(300, 'b')); // the memo that ends the file: blocks 10 to 14
     area.commit();
-    EXPECT_EQ(pointer(), "         8");
-    EXPECT_EQ(memoSize(), 512u + 64 * 5);
+    EXPECT_EQ(pointer(), "        10");
+    EXPECT_EQ(memoSize(), 640u + 64 * 5);
 
     area.appendBlank();
-    area.put(1, std::string("second"));
+    area.put(1, std::string("second")); // block 15
     area.commit();
-    EXPECT_EQ(pointer(), "        13");
     area.goTo(1);
-    area.put(1, std::string(50, 'c')); // fits into its old blocks
+    area.put(1, std::string(50, 'c')); // would fit into its old blocks: block 16
     area.commit();
-    EXPECT_EQ(pointer(), "         8");
-    area.put(1, std::string(400, 'd')); // outgrows them and is not last: new blocks
-    area.commit();
-    EXPECT_EQ(pointer(), "        14");
+    EXPECT_EQ(pointer(), "        16");
     const auto sizeBefore = memoSize();
-    area.put(1, std::string()); // the last memo emptied: its blocks are given back
+    area.put(1, std::string()); // emptied: nothing written, nothing given back
     area.commit();
     EXPECT_EQ(pointer(), "          ");
-    EXPECT_LT(memoSize(), sizeBefore);
+    EXPECT_EQ(memoSize(), sizeBefore);
 
+    area.appendBlank();
+    area.put(1, std::string(200, 'e')); // blocks 17 to 20
+    area.commit();
     area.goTo(2);
-    EXPECT_EQ(std::get<std::string>(area.get(1)), "second");
     area.put(1, std::string("pending"));
     area.refresh();
     EXPECT_EQ(std::get<std::string>(area.get(1)), "second");
+
+    // 10,000 replaces of one memo of 100 bytes: two blocks each, nothing taken back until
+    // the pack, which leaves the live memos right behind the header.
+    area.goTo(3);
+    for (int n = 0; n < 10000; ++n) {
+        area.put(1, std::string(100, char('A' + n % 26)));
+        area.commit();
+    }
+    EXPECT_EQ(memoSize(), 64u * 21 + 10000u * 128);
+    area.pack();
+    EXPECT_EQ(memoSize(), 512u + 64 + 128); // record 2's block, record 3's two
     area.close();
 
     WorkArea again(path);
@@ -298,6 +311,40 @@ TEST(WorkArea, MemoBlocksAreReusedWhereSafe)
     EXPECT_EQ(std::get<std::string>(again.get(1)), "");
     again.goTo(2);
     EXPECT_EQ(std::get<std::string>(again.get(1)), "second");
+    again.goTo(3);
+    EXPECT_EQ(std::get<std::string>(again.get(1)), std::string(100, char('A' + 9999 % 26)));
+    again.appendBlank(); // the next memo goes behind the packed ones
+    again.put(1, std::string("danach"));
+    again.commit();
+    EXPECT_EQ(std::string(again.recordBytes().substr(1, 10)), "        11");
+}
+
+// A memo whose new place overlaps its old one goes through the file's end on its way down, so
+// no write lands on the blocks its record points to.
+TEST(WorkArea, APackMovesAMemoOverItsOwnOldBlocksThroughTheEnd)
+{
+    TempDir dir;
+    const auto path = dir / "O.DBF";
+    WorkArea::create(path, {{"M", 'M', 10, 0}});
+    WorkArea area(path, exclusive());
+    area.appendBlank();
+    area.put(1, std::string("weg")); // block 8
+    area.appendBlank();
+    area.put(1, std::string(200, 'f')); // blocks 9 to 12
+    area.goTo(1);
+    area.deleteRecord();
+    std::vector<std::string> written;
+    setFileWriteObserver([&](const std::filesystem::path &file) { written.push_back(file.filename().string()); });
+    area.pack();
+    setFileWriteObserver({});
+    EXPECT_EQ(std::filesystem::file_size(dir / "O.FPT"), 512u + 4 * 64);
+    // After the table's pack: the memo to the end, its header, the record; the memo to block
+    // 8, the record; the header, the cut.
+    written.erase(written.begin(), std::find(written.begin(), written.end(), "O.FPT"));
+    EXPECT_EQ(written, (std::vector<std::string>{"O.FPT", "O.FPT", "O.DBF", "O.FPT", "O.DBF", "O.FPT", "O.FPT"}));
+    area.goTop();
+    EXPECT_EQ(std::string(area.recordBytes().substr(1, 10)), "         8");
+    EXPECT_EQ(std::get<std::string>(area.get(1)), std::string(200, 'f'));
 }
 
 TEST(WorkArea, ChangesArePendingUntilCommitOrMove)
