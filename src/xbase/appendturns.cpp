@@ -49,18 +49,19 @@ AppendTurns::AppendTurns()
 
 void AppendTurns::beforeTaking(const File &file)
 {
-    const Clock::time_point now = Clock::now();
+    Clock::time_point now = Clock::now();
+    if (m_familyTurnDue) {
+        m_familyTurnDue = false;
+        stayAwayForFamilyTurn(file);
+        now = Clock::now();
+        m_nextFamilyLook = now + kTurn;
+    }
     if (now < m_nextLook)
         return;
     const std::optional<std::uint64_t> waiter = waitingProgram(file, kLockWaitingStart, kLockWaitingLength, 1);
     if (!waiter) {
         m_waiterSeenSince.reset();
         m_nextLook = now + kLookEvery;
-        if (now >= m_nextFamilyLook) {
-            m_nextFamilyLook = now + kTurn;
-            if (file.classicLockRequestWaiting(kLockAppend))
-                stayAwayForFamilyTurn(file);
-        }
         return;
     }
     if (!m_waiterSeenSince)
@@ -71,6 +72,16 @@ void AppendTurns::beforeTaking(const File &file)
     }
     m_waiterSeenSince.reset();
     giveWayTo(file, *waiter);
+}
+
+// A blocking request waits only while the lock is held: this handle looks as it lets go.
+void AppendTurns::beforeReleasing(const File &file)
+{
+    const Clock::time_point now = Clock::now();
+    if (now < m_nextFamilyLook)
+        return;
+    m_familyTurnDue = file.classicLockRequestWaiting(kLockAppend);
+    m_nextFamilyLook = now + kTurn;
 }
 
 void AppendTurns::waitForLock(File &file)

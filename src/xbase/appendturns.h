@@ -20,8 +20,9 @@ namespace xbase {
 //   byte go and waits anew; a lock of another kind there is no waiter of ours and is
 //   ignored.
 // - A program of the family that waits as it does (a blocking classic lock request, which
-//   only /proc/locks shows) gets a turn as long as ours once per turn of ours: this program
-//   then stays away from the lock while the table keeps growing.
+//   only /proc/locks shows) gets a turn as long as ours once per turn of ours: found waiting
+//   as this handle lets the lock go, it has this handle stay away from the lock next time,
+//   while the table keeps growing.
 class AppendTurns
 {
 public:
@@ -31,6 +32,8 @@ public:
     void beforeTaking(const File &file);
     // Waits for the append lock (write lock at format::kLockAppend), showing that it waits.
     void waitForLock(File &file);
+    // While the handle still holds the append lock, about to let it go.
+    void beforeReleasing(const File &file);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -48,8 +51,9 @@ private:
     std::optional<Clock::time_point> m_waiterSeenSince;
     Clock::time_point m_nextLook;
     std::optional<std::uint64_t> m_passedOver;
-    // When it looks next for a waiting program of the family.
+    // When it looks next for a waiting program of the family; whether it found one then.
     Clock::time_point m_nextFamilyLook;
+    bool m_familyTurnDue = false;
 };
 
 } // namespace xbase

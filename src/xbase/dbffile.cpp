@@ -313,8 +313,10 @@ void DbfFile::lockHeader()
 
 void DbfFile::unlockHeader()
 {
-    if (m_file.sharing() == Sharing::Shared)
-        m_file.unlock(kLockAppend, 1);
+    if (m_file.sharing() == Sharing::Exclusive)
+        return;
+    m_turns.beforeReleasing(m_file);
+    m_file.unlock(kLockAppend, 1);
 }
 
 void DbfFile::readHeader(Driver driver)
