@@ -1,5 +1,6 @@
 #include "xbase/appendturns.h"
 
+#include "xbase/errors.h"
 #include "xbase/format.h"
 
 #include <thread>
@@ -50,9 +51,11 @@ AppendTurns::AppendTurns()
 void AppendTurns::beforeTaking(const File &file)
 {
     Clock::time_point now = Clock::now();
-    if (m_familyTurnDue) {
-        m_familyTurnDue = false;
-        stayAwayForFamilyTurn(file);
+    if (m_familyFoundWaiting) {
+        const bool lately = now - *m_familyFoundWaiting < kTurn;
+        m_familyFoundWaiting.reset();
+        if (lately)
+            stayAwayForFamilyTurn(file);
         now = Clock::now();
         m_nextFamilyLook = now + kTurn;
     }
@@ -80,14 +83,20 @@ void AppendTurns::beforeReleasing(const File &file)
     const Clock::time_point now = Clock::now();
     if (now < m_nextFamilyLook)
         return;
-    m_familyTurnDue = file.classicLockRequestWaiting(kLockAppend);
+    if (file.classicLockRequestWaiting(kLockAppend))
+        m_familyFoundWaiting = now;
     m_nextFamilyLook = now + kTurn;
 }
 
 void AppendTurns::waitForLock(File &file)
 {
     const std::uint64_t shownAt = nextWaitingByte();
-    const bool shown = file.tryLock(shownAt, 1, LockType::Read);
+    bool shown = false;
+    try {
+        shown = file.tryLock(shownAt, 1, LockType::Read);
+    } catch (const OperationalError &) {
+        // A file system that locks no byte past 32-bit offsets: this wait is not shown.
+    }
     try {
         file.waitLock(kLockAppend, 1);
     } catch (...) {

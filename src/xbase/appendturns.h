@@ -21,8 +21,8 @@ namespace xbase {
 //   ignored.
 // - A program of the family that waits as it does (a blocking classic lock request, which
 //   only /proc/locks shows) gets a turn as long as ours once per turn of ours: found waiting
-//   as this handle lets the lock go, it has this handle stay away from the lock next time,
-//   while the table keeps growing.
+//   as this handle lets the lock go, it has this handle stay away from the lock when it asks
+//   again within a turn, while the table keeps growing.
 class AppendTurns
 {
 public:
@@ -51,9 +51,9 @@ private:
     std::optional<Clock::time_point> m_waiterSeenSince;
     Clock::time_point m_nextLook;
     std::optional<std::uint64_t> m_passedOver;
-    // When it looks next for a waiting program of the family; whether it found one then.
+    // When it looks next for a waiting program of the family; when it last found one.
     Clock::time_point m_nextFamilyLook;
-    bool m_familyTurnDue = false;
+    std::optional<Clock::time_point> m_familyFoundWaiting;
 };
 
 } // namespace xbase

@@ -417,9 +417,7 @@ std::optional<File::HeldLock> File::lockHeldElsewhere(std::uint64_t offset, std:
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(offset);
     lock.l_len = static_cast<off_t>(length);
-    if (::fcntl(m_fd, F_OFD_GETLK, &lock) != 0)
-        fail("probe a lock of");
-    if (lock.l_type == F_UNLCK)
+    if (::fcntl(m_fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
         return std::nullopt;
     // The system answers -1 for the process of an open-file-description lock.
     return HeldLock{std::uint64_t(lock.l_start), std::uint64_t(lock.l_len),

@@ -85,7 +85,8 @@ public:
         bool ofHandle = false; // an open-file-description lock, as this layer takes them
     };
     // One lock another handle holds in the range now that a write lock would wait for (the
-    // first the system finds); takes nothing.
+    // first the system finds); takes nothing. None also where the probe fails (a file
+    // system that locks no byte past 32-bit offsets, say).
     std::optional<HeldLock> lockHeldElsewhere(std::uint64_t offset, std::uint64_t length) const;
     // Whether another program waits in a blocking request for a classic (process-owned)
     // byte-range lock that covers `offset` of this file. Waiting requests are invisible to
