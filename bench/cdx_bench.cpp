@@ -5,10 +5,12 @@
 // BM_FourWriters* a table shared by several programs (processes) at once, BM_SmallTableSession
 // the open, first changes and close of a small shared table, BM_OpenAfterUncleanEnd the check
 // of every tag at an open after an unclean end, BM_SharedReindex whole writes of a shared
-// index, BM_TwoWritersTakeTurns whether two programs appending at once take turns.
+// index, BM_TwoWritersTakeTurns whether two programs appending at once take turns,
+// BM_WriterBeside a writer's appends beside locks, a stopped waiter and the other engine.
 
 #include "xbase/cdx.h"
 #include "xbase/cdx_format.h"
+#include "xbase/format.h"
 #include "xbase/orders.h"
 
 #include <benchmark/benchmark.h>
@@ -17,13 +19,16 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <thread>
@@ -623,26 +628,35 @@ void BM_SharedReindex(benchmark::State &state)
 }
 BENCHMARK(BM_SharedReindex)->Arg(1000)->Arg(100000)->ArgName("records")->Unit(benchmark::kMillisecond);
 
-// Programs appending to a shared table of `size` records with both tags, a commit for each,
-// for `window` after a short start (the first change of a session syncs the index): the
-// appends each made in that window.
-std::vector<std::uint32_t> appendsInWindow(std::uint32_t size, int programs, std::chrono::milliseconds window)
+// What `counts` says each program appended in `window`, after a short start (the first change
+// of a session syncs the index).
+std::vector<std::uint32_t> countedInWindow(const std::function<std::vector<std::uint32_t>()> &counts,
+                                           std::chrono::milliseconds window)
 {
-    const auto path = sharedCopy(size);
-    OtherWriters writers(path, programs, 0, {0, kRecords / 2});
-    const auto counts = [&] {
-        std::vector<std::uint32_t> n;
-        for (int p = 0; p < programs; ++p)
-            n.push_back(writers.appends(p));
-        return n;
-    };
-    writers.go();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::vector<std::uint32_t> made = counts();
     std::this_thread::sleep_for(window);
     const std::vector<std::uint32_t> after = counts();
     for (std::size_t p = 0; p < made.size(); ++p)
         made[p] = after[p] - made[p];
+    return made;
+}
+
+// Programs appending to a shared table of `size` records with both tags, a commit for each:
+// the appends each made in `window`.
+std::vector<std::uint32_t> appendsInWindow(std::uint32_t size, int programs, std::chrono::milliseconds window)
+{
+    const auto path = sharedCopy(size);
+    OtherWriters writers(path, programs, 0, {0, kRecords / 2});
+    writers.go();
+    const std::vector<std::uint32_t> made = countedInWindow(
+        [&] {
+            std::vector<std::uint32_t> n;
+            for (int p = 0; p < programs; ++p)
+                n.push_back(writers.appends(p));
+            return n;
+        },
+        window);
     if (!writers.stop())
         throw std::runtime_error("a writer failed");
     return made;
@@ -682,6 +696,246 @@ BENCHMARK(BM_TwoWritersTakeTurns)
     ->Arg(10000)
     ->Arg(100000)
     ->ArgName("records")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+// A process of its own beside the writers: `body` runs in it with flags this process shares.
+class Neighbour
+{
+public:
+    struct Flags
+    {
+        std::atomic<bool> ready{false};
+        std::atomic<bool> go{false};
+        std::atomic<bool> stop{false};
+        std::atomic<std::uint32_t> appends{0};
+    };
+
+    explicit Neighbour(const std::function<int(Flags &)> &body)
+    {
+        void *shared = ::mmap(nullptr, sizeof(Flags), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED)
+            throw std::runtime_error("mmap failed");
+        m_flags = new (shared) Flags;
+        m_pid = ::fork();
+        if (m_pid == 0)
+            ::_exit(body(*m_flags));
+        while (!m_flags->ready.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Neighbour(const Neighbour &) = delete;
+    Neighbour &operator=(const Neighbour &) = delete;
+    ~Neighbour()
+    {
+        finish();
+        ::munmap(m_flags, sizeof(Flags));
+    }
+
+    pid_t pid() const { return m_pid; }
+    Flags &flags() { return *m_flags; }
+    // Tells it to stop (and to go on, should it be stopped), waits for it; false if it failed.
+    bool finish()
+    {
+        if (m_pid <= 0)
+            return true;
+        m_flags->stop.store(true);
+        m_flags->go.store(true);
+        ::kill(m_pid, SIGCONT);
+        int status = 0;
+        const bool ok = ::waitpid(std::exchange(m_pid, -1), &status, 0) > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return ok;
+    }
+
+    static void waitFor(const std::atomic<bool> &flag)
+    {
+        while (!flag.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+
+private:
+    Flags *m_flags = nullptr;
+    pid_t m_pid = -1;
+};
+
+bool classicLock(int fd, short type, std::uint64_t offset, std::uint64_t length, bool wait)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = off_t(offset);
+    lock.l_len = off_t(length);
+    return ::fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock) == 0;
+}
+
+// Another program that holds a read lock (classic fcntl) on bytes of the table, as a program of
+// the family built without flock() does on 0x7FFFFFFF while it has the table open.
+Neighbour::Flags &heldReadLock(std::optional<Neighbour> &neighbour, const std::filesystem::path &path,
+                               std::uint64_t offset, std::uint64_t length)
+{
+    neighbour.emplace([&](Neighbour::Flags &flags) {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        if (fd < 0 || !classicLock(fd, F_RDLCK, offset, length, false))
+            return 1;
+        flags.ready.store(true);
+        Neighbour::waitFor(flags.stop);
+        return 0;
+    });
+    return neighbour->flags();
+}
+
+// A program of ours that waits for the append lock and is stopped (SIGSTOP) while it waits.
+Neighbour::Flags &stoppedWaiter(std::optional<Neighbour> &neighbour, const std::filesystem::path &path)
+{
+    neighbour.emplace([&](Neighbour::Flags &flags) {
+        try {
+            xbase::WorkArea area(path, {xbase::Sharing::Shared});
+            xbase::WorkAreaOrders orders(area);
+            flags.ready.store(true);
+            Neighbour::waitFor(flags.go);
+            appendShared(area, 0, 1);
+            flags.appends.fetch_add(1);
+            Neighbour::waitFor(flags.stop);
+            return 0;
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "stopped waiter: %s\n", e.what());
+            return 1;
+        }
+    });
+    struct AppendLock
+    {
+        int fd;
+        ~AppendLock() { ::close(fd); }
+    } held{::open(path.c_str(), O_RDWR)};
+    if (held.fd < 0 || !classicLock(held.fd, F_WRLCK, xbase::format::kLockAppend, 1, false))
+        throw std::runtime_error("cannot hold the append lock");
+    neighbour->flags().go.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // long enough to be waiting
+    int status = 0;
+    if (::kill(neighbour->pid(), SIGSTOP) != 0 || ::waitpid(neighbour->pid(), &status, WUNTRACED) != neighbour->pid())
+        throw std::runtime_error("cannot stop the waiter");
+    return neighbour->flags();
+}
+
+// A writer that waits as the other engine of the family does, appending with a commit for each
+// record: a blocking classic F_SETLKW on the append lock byte, the record and the header's
+// count and date written, the lock let go; then the commit under the index write lock (taken
+// the same way), which reads the free-page pointer and change counter, inserts the keys (here:
+// work until the append has taken 20 µs in all) and raises the counter.
+Neighbour::Flags &familyWriter(std::optional<Neighbour> &neighbour, const std::filesystem::path &path)
+{
+    neighbour.emplace([&](Neighbour::Flags &flags) {
+        using Clock = std::chrono::steady_clock;
+        namespace format = xbase::format;
+        constexpr auto kAppendTakes = std::chrono::microseconds(20);
+        const int fd = ::open(path.c_str(), O_RDWR);
+        const int index = ::open(std::filesystem::path(path).replace_extension(".CDX").c_str(), O_RDWR);
+        if (fd < 0 || index < 0 || ::flock(fd, LOCK_SH | LOCK_NB) != 0 || ::flock(index, LOCK_SH | LOCK_NB) != 0)
+            return 1;
+        unsigned char header[format::kHeaderSize];
+        if (::pread(fd, header, sizeof header, 0) != ssize_t(sizeof header))
+            return 1;
+        const std::uint32_t headerLength = header[format::kOffHeaderLength] | header[format::kOffHeaderLength + 1] << 8;
+        const std::uint32_t recordLength = header[format::kOffRecordLength] | header[format::kOffRecordLength + 1] << 8;
+        std::string record(recordLength, ' ');
+        record.push_back(char(format::kEndOfFile));
+        const auto append = [&] {
+            if (!classicLock(fd, F_WRLCK, format::kLockAppend, 1, true))
+                return false;
+            unsigned char count[4];
+            if (::pread(fd, count, 4, format::kOffRecordCount) != 4)
+                return false;
+            const std::uint32_t records = count[0] | count[1] << 8 | count[2] << 16 | std::uint32_t(count[3]) << 24;
+            const std::uint32_t next = records + 1;
+            const unsigned char changed[7] = {126, 12, 15, std::uint8_t(next), std::uint8_t(next >> 8),
+                                              std::uint8_t(next >> 16), std::uint8_t(next >> 24)};
+            return ::pwrite(fd, record.data(), record.size(), off_t(headerLength + std::uint64_t(records) * recordLength))
+                       == ssize_t(record.size())
+                && ::pwrite(fd, changed, sizeof changed, format::kOffLastChange) == ssize_t(sizeof changed)
+                && classicLock(fd, F_UNLCK, format::kLockAppend, 1, false);
+        };
+        const auto commit = [&](Clock::time_point start) {
+            if (!classicLock(index, F_WRLCK, format::kLockAppend, 1, true))
+                return false;
+            unsigned char seen[8];
+            if (::pread(index, seen, sizeof seen, 4) != ssize_t(sizeof seen))
+                return false;
+            while (Clock::now() - start < kAppendTakes) {
+            }
+            const std::uint32_t counter = (std::uint32_t(seen[4]) << 24 | seen[5] << 16 | seen[6] << 8 | seen[7]) + 1;
+            const unsigned char raised[4] = {std::uint8_t(counter >> 24), std::uint8_t(counter >> 16),
+                                             std::uint8_t(counter >> 8), std::uint8_t(counter)};
+            return ::pwrite(index, raised, sizeof raised, 8) == ssize_t(sizeof raised)
+                && classicLock(index, F_UNLCK, format::kLockAppend, 1, false);
+        };
+        flags.ready.store(true);
+        Neighbour::waitFor(flags.go);
+        while (!flags.stop.load()) {
+            const Clock::time_point start = Clock::now();
+            if (!append() || !commit(start))
+                return 1;
+            flags.appends.fetch_add(1, std::memory_order_relaxed);
+        }
+        return 0;
+    });
+    return neighbour->flags();
+}
+
+// One writer of ours appending to a shared table of 10,000 records for 3 s beside another
+// program, against one alone for as long. Arg 0: a program of the family that has the table
+// open without flock() (a read lock on 0x7FFFFFFF); 1: another program holding a read lock
+// on the range where programs of ours show that they wait; 2: a program of ours stopped
+// while it waits for the append lock; 3: a writer that waits as the other engine does.
+// Counters: the appends of ours alone and beside it and their share; with the writer, its
+// appends, their share of ours, and its time an append alone.
+void BM_WriterBeside(benchmark::State &state)
+{
+    constexpr std::uint32_t kSize = 10000;
+    constexpr std::chrono::milliseconds kWindow(3000);
+    const auto neighbourKind = state.range(0);
+    for (auto _ : state) {
+        try {
+            const std::uint32_t lone = appendsInWindow(kSize, 1, kWindow).front();
+            if (neighbourKind == 3) {
+                std::optional<Neighbour> alone;
+                Neighbour::Flags &flags = familyWriter(alone, sharedCopy(kSize));
+                flags.go.store(true);
+                const std::uint32_t made = countedInWindow([&] { return std::vector<std::uint32_t>{flags.appends.load()}; },
+                                                           std::chrono::milliseconds(1000)).front();
+                if (!alone->finish())
+                    throw std::runtime_error("the other engine's writer failed");
+                state.counters["family_alone_us"] = 1e6 / std::max(made, 1u);
+            }
+            const auto path = sharedCopy(kSize);
+            std::optional<Neighbour> neighbour;
+            Neighbour::Flags &flags = neighbourKind == 0   ? heldReadLock(neighbour, path, 0x7FFFFFFF, 1)
+                                      : neighbourKind == 1 ? heldReadLock(neighbour, path, xbase::format::kLockWaitingStart, xbase::format::kLockWaitingLength)
+                                      : neighbourKind == 2 ? stoppedWaiter(neighbour, path)
+                                                           : familyWriter(neighbour, path);
+            OtherWriters ours(path, 1, 0);
+            ours.go();
+            flags.go.store(true);
+            const std::vector<std::uint32_t> made = countedInWindow(
+                [&] { return std::vector<std::uint32_t>{ours.appends(0), flags.appends.load()}; }, kWindow);
+            if (!ours.stop() || !neighbour->finish())
+                throw std::runtime_error("a program failed");
+            state.counters["lone_appends"] = lone;
+            state.counters["appends"] = made[0];
+            state.counters["share"] = double(made[0]) / std::max(lone, 1u);
+            if (neighbourKind == 3) {
+                state.counters["family_appends"] = made[1];
+                state.counters["family_share"] = double(made[1]) / std::max(made[0], 1u);
+            }
+            state.SetIterationTime(std::chrono::duration<double>(kWindow).count());
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_WriterBeside)
+    ->DenseRange(0, 3)
+    ->ArgName("neighbour")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

@@ -8,8 +8,9 @@
 # ../shared/bench/sysfloor.c beside the project) is measured; afterwards the single writer's
 # time per shared append is printed as a ratio to it, for each table size, and so are the
 # two writers' figures of BM_TwoWritersTakeTurns (each one's appends in 2 s and time per
-# append, beside a lone writer's). BUILD_JOBS sets how many compile jobs run at once
-# (default: one per processor).
+# append, beside a lone writer's) and the appends of BM_WriterBeside (a writer beside another
+# program's lock, a stopped waiter of ours and a writer that waits as the other engine does).
+# BUILD_JOBS sets how many compile jobs run at once (default: one per processor).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/scripts/build-jobs.sh"
@@ -50,5 +51,16 @@ for b in results:
                             for i in (1, 2))
         print(f"two writers for 2 s, {int(m.group(1)):,} records: {writers}; one alone {lone:.1f} us = {lone / floor:.2f} x the floor;"
               f" the slower made {b['slower_share']:.2f} of the faster one's appends at {b['slower_x_lone']:.2f} x the lone writer's time")
+    m = re.match(r"BM_WriterBeside/neighbour:(\d)", b["name"])
+    if m and b.get("run_type") != "aggregate" and "share" in b:
+        beside = ["a program of the family holding 0x7FFFFFFF (its open mode without flock)",
+                  "another program holding the waiting range", "a waiter of ours stopped (SIGSTOP)",
+                  "a writer waiting as the other engine does"][int(m.group(1))]
+        line = (f"one writer for 3 s beside {beside}: {int(b['appends']):,} appends against {int(b['lone_appends']):,} alone"
+                f" = {b['share']:.2f}")
+        if "family_appends" in b:
+            line += (f"; the other writer {int(b['family_appends']):,} appends = {b['family_share']:.2f} of ours"
+                     f" ({b['family_alone_us']:.1f} us an append alone)")
+        print(line)
 PY
 fi

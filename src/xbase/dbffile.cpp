@@ -300,69 +300,23 @@ void DbfFile::unlockFile()
     dropCache();
 }
 
-// A program that lets the append lock go and asks for it again at once has it back before a
-// program the release woke up has even run: two programs appending in loops did not take
-// turns, one making hundreds of appends in a row while the other waited. Handing the lock
-// over at every append would cost each append a wake-up of the other program, so they take
-// turns of a few milliseconds: a program waiting for the lock says so (format.h), and one
-// that has found another waiting for a whole turn gives way until that one has the lock (or
-// a short while has passed, should it not run).
 void DbfFile::lockHeader()
 {
     if (m_file.sharing() == Sharing::Exclusive)
         return;
-    giveWayToWaitingProgram();
-    if (!m_file.tryLock(kLockAppend, 1, LockType::Write)) {
-        const bool waitingShown = m_file.tryLock(kLockAppendWaiting, 1, LockType::Read);
-        try {
-            m_file.waitLock(kLockAppend, 1);
-        } catch (...) {
-            if (waitingShown)
-                m_file.unlock(kLockAppendWaiting, 1);
-            throw;
-        }
-        if (waitingShown)
-            m_file.unlock(kLockAppendWaiting, 1);
-        // This handle's turn begins now, not when it last saw another waiting.
-        m_waitingSeenSince.reset();
-        m_nextLookForWaiting = {};
-    }
+    m_turns.beforeTaking(m_file);
+    if (!m_file.tryLock(kLockAppend, 1, LockType::Write))
+        m_turns.waitForLock(m_file);
     if (!m_fileLocked)
         dropReadAhead();
 }
 
-// Looked at every millisecond, not at every append: one system call less for most appends.
-void DbfFile::giveWayToWaitingProgram()
-{
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kLookEvery = std::chrono::milliseconds(1);
-    constexpr auto kTurn = std::chrono::milliseconds(5);
-    constexpr auto kGiveWayAtMost = std::chrono::milliseconds(2);
-    const Clock::time_point now = Clock::now();
-    if (now < m_nextLookForWaiting)
-        return;
-    if (!m_file.lockedElsewhere(kLockAppendWaiting, 1)) {
-        m_waitingSeenSince.reset();
-        m_nextLookForWaiting = now + kLookEvery;
-        return;
-    }
-    if (!m_waitingSeenSince)
-        m_waitingSeenSince = now;
-    if (now - *m_waitingSeenSince < kTurn) {
-        m_nextLookForWaiting = *m_waitingSeenSince + kTurn;
-        return;
-    }
-    m_waitingSeenSince.reset();
-    const Clock::time_point until = now + kGiveWayAtMost;
-    while (!m_file.lockedElsewhere(kLockAppend, 1) && m_file.lockedElsewhere(kLockAppendWaiting, 1)
-           && Clock::now() < until)
-        std::this_thread::yield();
-}
-
 void DbfFile::unlockHeader()
 {
-    if (m_file.sharing() == Sharing::Shared)
-        m_file.unlock(kLockAppend, 1);
+    if (m_file.sharing() == Sharing::Exclusive)
+        return;
+    m_turns.beforeReleasing(m_file);
+    m_file.unlock(kLockAppend, 1);
 }
 
 void DbfFile::readHeader(Driver driver)

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "xbase/appendturns.h"
 #include "xbase/codepage.h"
 #include "xbase/field.h"
 #include "xbase/file.h"
 #include "xbase/memofile.h"
 #include "xbase/value.h"
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -122,7 +121,6 @@ private:
     std::uint32_t recordsHeld(std::uint64_t size) const;
     void readHeader(Driver driver);
     void claimOpen();
-    void giveWayToWaitingProgram();
     bool cacheable() const { return m_file.sharing() == Sharing::Exclusive || m_fileLocked; }
     const char *readCached(std::uint32_t recno) const;
     const char *readAhead(std::uint32_t recno) const;
@@ -140,10 +138,7 @@ private:
     std::uint64_t m_sizeSeen = 0; // the file's size as last looked at or written
     mutable std::string m_blankRecord;
     bool m_fileLocked = false;
-    // Since when this handle has found another program waiting for the header lock, each
-    // time it looked as it took it; when it looks next.
-    std::optional<std::chrono::steady_clock::time_point> m_waitingSeenSince;
-    std::chrono::steady_clock::time_point m_nextLookForWaiting;
+    AppendTurns m_turns;
 
     // Records cached in pages while no other program can change them (exclusive open or
     // file lock), so reads in any order cost one read per page.

@@ -79,6 +79,22 @@ public:
     // Whether another handle holds a lock in the range now, which a write lock would wait
     // for; takes nothing.
     bool lockedElsewhere(std::uint64_t offset, std::uint64_t length) const;
+    struct HeldLock
+    {
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0; // 0: to the end of any file
+        LockType type = LockType::Read;
+        bool ofHandle = false; // an open-file-description lock, as this layer takes them
+    };
+    // One lock another handle holds in the range now that a write lock would wait for (the
+    // first the system finds); takes nothing. None also where the probe fails (a file
+    // system that locks no byte past 32-bit offsets, say).
+    std::optional<HeldLock> lockHeldElsewhere(std::uint64_t offset, std::uint64_t length) const;
+    // Whether another program waits in a blocking request for a classic (process-owned)
+    // byte-range lock that covers `offset` of this file. Waiting requests are invisible to
+    // the lock probes above; Linux lists them in /proc/locks, which this reads (false
+    // where it cannot be read).
+    bool classicLockRequestWaiting(std::uint64_t offset) const;
 
 private:
     [[noreturn]] void fail(const char *operation) const;

@@ -105,12 +105,13 @@
 // | 0x7FFFFFFE - recno   | 1           | record lock (write lock) of record recno             |
 // | 0x77FFFFFF           | 0x07FFFFFF  | file lock: every record's byte at once (records 1 to |
 // |                      |             | 0x07FFFFFF)                                          |
-// | 0x7FFFFFFF           | 1           | this layer's own: held (read lock) by a program      |
-// |                      |             | waiting for the append lock. One about to take the   |
-// |                      |             | append lock that has found it held elsewhere for a   |
-// |                      |             | whole turn (5 ms) gives way until the waiting one    |
-// |                      |             | has the append lock (2 ms at most), so programs take |
-// |                      |             | turns; other engines never lock it                   |
+// | 0x100000000 + n      | 1 (of       | this layer's own waiting range: a program of ours    |
+// |                      | 0x10000)    | waiting for the append lock holds a read lock on one |
+// |                      |             | byte of it, another byte for each wait, so that      |
+// |                      |             | programs take turns (appendturns.h). Beyond every    |
+// |                      |             | 32-bit offset: no layout of the family locks there,  |
+// |                      |             | with flock() or without it (0x7FFFFFFF is where a    |
+// |                      |             | build without it keeps its open mode)                |
 // Index file (.CDX):
 // | 0x7FFFFFFE           | 1           | read lock while pages are read, write lock while     |
 // |                      |             | they are changed; whoever takes either compares the  |
@@ -198,7 +199,8 @@ constexpr std::size_t kMemoPointerBinaryLength = 4;
 
 // Lock ranges (see the table above)
 constexpr std::uint64_t kLockAppend = 0x7FFFFFFEull;
-constexpr std::uint64_t kLockAppendWaiting = 0x7FFFFFFFull;
+constexpr std::uint64_t kLockWaitingStart = 0x100000000ull;
+constexpr std::uint64_t kLockWaitingLength = 0x10000;
 constexpr std::uint64_t kLockRecordEnd = 0x7FFFFFFEull; // record n at kLockRecordEnd - n
 constexpr std::uint64_t kLockFileStart = 0x77FFFFFFull;
 constexpr std::uint64_t kLockFileLength = 0x07FFFFFFull;

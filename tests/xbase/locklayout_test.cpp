@@ -5,6 +5,7 @@
 #include "tempdir.h"
 #include "xbase/cdx.h"
 #include "xbase/errors.h"
+#include "xbase/file.h"
 #include "xbase/orders.h"
 #include "xbase/workarea.h"
 
@@ -33,8 +34,8 @@ constexpr OpenOptions kShared{Sharing::Shared, Access::ReadWrite};
 
 enum class Probe { Free, ReadLocked, WriteLocked };
 
-// What a classic byte-range lock from another process finds at one byte of `file`.
-Probe probeFromAnotherProcess(const std::filesystem::path &file, std::uint64_t offset)
+// What a classic byte-range lock from another process finds at bytes of `file`.
+Probe probeFromAnotherProcess(const std::filesystem::path &file, std::uint64_t offset, std::uint64_t length = 1)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
@@ -48,7 +49,7 @@ Probe probeFromAnotherProcess(const std::filesystem::path &file, std::uint64_t o
             lock.l_type = F_WRLCK;
             lock.l_whence = SEEK_SET;
             lock.l_start = off_t(offset);
-            lock.l_len = 1;
+            lock.l_len = off_t(length);
             if (::fcntl(fd, F_GETLK, &lock) == 0)
                 answer = lock.l_type == F_UNLCK ? 'F' : (lock.l_type == F_RDLCK ? 'R' : 'W');
         }
@@ -107,7 +108,8 @@ struct LockedTable
 
 // Another program holds a lock of `type` (F_RDLCK, F_WRLCK) on `file` at `offset` until
 // `release` is closed; answers its process id.
-pid_t holdElsewhere(const std::filesystem::path &file, std::uint64_t offset, int &release, short type = F_WRLCK)
+pid_t holdElsewhere(const std::filesystem::path &file, std::uint64_t offset, int &release, short type = F_WRLCK,
+                    std::uint64_t length = 1)
 {
     int go[2], ready[2];
     if (::pipe(go) != 0 || ::pipe(ready) != 0)
@@ -121,7 +123,7 @@ pid_t holdElsewhere(const std::filesystem::path &file, std::uint64_t offset, int
         lock.l_type = type;
         lock.l_whence = SEEK_SET;
         lock.l_start = off_t(offset);
-        lock.l_len = 1;
+        lock.l_len = off_t(length);
         char c = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'L' : 'E';
         [[maybe_unused]] ssize_t n = ::write(ready[1], &c, 1);
         n = ::read(go[0], &c, 1);
@@ -398,13 +400,17 @@ TEST(LockLayout, TheHeaderFlagFollowsTheProductionIndex)
     EXPECT_EQ(flag(), 0x01);
 }
 
-// A program of ours that waits for the append lock shows it with a read lock on a byte of its
-// own beside it, which programs of ours about to append look at so that they take turns; it
-// lets it go once it has the append lock. A byte held by a program that never takes the
-// append lock (stopped, say) keeps nobody from appending for long.
-TEST(LockLayout, AProgramWaitingForTheAppendLockShowsItOnItsOwnByte)
+// A program of ours that waits for the append lock shows it with a read lock on a byte of a
+// range of its own beyond every 32-bit offset, which programs of ours about to append look
+// at so that they take turns; it lets it go once it has the append lock. 0x7FFFFFFF, where
+// programs of the family built without flock() keep their open mode, stays untouched. Locks
+// there, of the family's open mode or of a program that never takes the append lock, keep
+// nobody from appending.
+TEST(LockLayout, AProgramWaitingForTheAppendLockShowsItInItsOwnRange)
 {
-    constexpr std::uint64_t kWaiting = 0x7FFFFFFF;
+    constexpr std::uint64_t kWaitingStart = 0x100000000;
+    constexpr std::uint64_t kWaitingLength = 0x10000;
+    constexpr std::uint64_t kOpenModeWithoutFlock = 0x7FFFFFFF;
     LockedTable t;
     WorkArea area(t.table, kShared);
     WorkAreaOrders orders(area);
@@ -419,16 +425,21 @@ TEST(LockLayout, AProgramWaitingForTheAppendLockShowsItOnItsOwnByte)
     const pid_t holder = holdElsewhere(t.table, kAppendLock, release);
     auto waiting = appendCode("W");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (probeFromAnotherProcess(t.table, kWaiting) == Probe::Free && std::chrono::steady_clock::now() < deadline)
+    while (probeFromAnotherProcess(t.table, kWaitingStart, kWaitingLength) == Probe::Free
+           && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(probeFromAnotherProcess(t.table, kWaiting), Probe::ReadLocked);
+    EXPECT_EQ(probeFromAnotherProcess(t.table, kWaitingStart, kWaitingLength), Probe::ReadLocked);
+    EXPECT_EQ(probeFromAnotherProcess(t.table, kOpenModeWithoutFlock), Probe::Free);
+    EXPECT_EQ(probeFromAnotherProcess(t.table, kWaitingStart + kWaitingLength, 0), Probe::Free);
     EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     ::close(release);
     ::waitpid(holder, nullptr, 0);
     waiting.get();
-    EXPECT_EQ(probeFromAnotherProcess(t.table, kWaiting), Probe::Free);
+    EXPECT_EQ(probeFromAnotherProcess(t.table, kWaitingStart, kWaitingLength), Probe::Free);
 
-    const pid_t stuck = holdElsewhere(t.table, kWaiting, release, F_RDLCK);
+    int releaseOpenMode = -1;
+    const pid_t openMode = holdElsewhere(t.table, kOpenModeWithoutFlock, releaseOpenMode, F_RDLCK);
+    const pid_t stuck = holdElsewhere(t.table, kWaitingStart, release, F_RDLCK, kWaitingLength);
     for (int i = 0; i < 3; ++i) {
         auto append = appendCode("S" + std::to_string(i));
         EXPECT_EQ(append.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "append " << i;
@@ -436,8 +447,54 @@ TEST(LockLayout, AProgramWaitingForTheAppendLockShowsItOnItsOwnByte)
         std::this_thread::sleep_for(std::chrono::milliseconds(6)); // longer than a turn
     }
     ::close(release);
+    ::close(releaseOpenMode);
     ::waitpid(stuck, nullptr, 0);
+    ::waitpid(openMode, nullptr, 0);
     orders.setOrder("CODE");
     for (const char *code : {"W", "S0", "S1", "S2"})
         EXPECT_TRUE(orders.seek(code, SeekMatch::Exact)) << code;
+}
+
+// A program of the family waits for the append lock with a blocking classic request, which no
+// lock probe sees; programs of ours find it in the system's list of waiting requests, so that
+// it gets its turns. Only a request that covers the byte counts.
+TEST(LockLayout, AProgramOfTheFamilyWaitingForTheAppendLockIsSeen)
+{
+    LockedTable t;
+    File file = File::open(t.table, Access::ReadWrite, Sharing::Shared);
+    ASSERT_TRUE(file.tryLock(kAppendLock, 1, LockType::Write));
+    ASSERT_TRUE(file.tryLock(recordLock(1), 1, LockType::Write));
+    EXPECT_FALSE(file.classicLockRequestWaiting(kAppendLock));
+    const auto blockedOn = [&](std::uint64_t offset) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(t.table.c_str(), O_RDWR);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = off_t(offset);
+            lock.l_len = 1;
+            ::_exit(fd >= 0 && ::fcntl(fd, F_SETLKW, &lock) == 0 ? 0 : 1);
+        }
+        return child;
+    };
+    const auto seenWithin = [&](std::chrono::milliseconds time) {
+        const auto deadline = std::chrono::steady_clock::now() + time;
+        while (!file.classicLockRequestWaiting(kAppendLock) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return file.classicLockRequestWaiting(kAppendLock);
+    };
+
+    const pid_t recordWaiter = blockedOn(recordLock(1));
+    EXPECT_FALSE(seenWithin(std::chrono::milliseconds(300)));
+    const pid_t appendWaiter = blockedOn(kAppendLock);
+    EXPECT_TRUE(seenWithin(std::chrono::seconds(20)));
+    file.unlock(kAppendLock, 1);
+    file.unlock(recordLock(1), 1);
+    int status = 0;
+    for (const pid_t child : {recordWaiter, appendWaiter}) {
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_FALSE(file.classicLockRequestWaiting(kAppendLock));
 }
