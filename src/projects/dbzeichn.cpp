@@ -2,7 +2,6 @@
 
 #include "maker/collationtext.h"
 #include "maker/fieldtext.h"
-#include "xbase/file.h"
 #include "xbase/orders.h"
 
 namespace projects {
@@ -173,7 +172,6 @@ int recordDrawingFiles(dbZeichn &history, double projectNumber, const QList<make
 {
     if (files.isEmpty())
         return 0;
-    const xbase::LockWaitBound refreshing{std::chrono::milliseconds(dbZeichn::lockWaitMs)};
     history.SUSPENDNOTIFICATION();
     history.TURBOEIN();
     const auto saved = history.ORDERSCOPE(std::nullopt, std::nullopt);

@@ -60,9 +60,11 @@ void limitHistory(dbZeichn &history, double projectNumber, const std::optional<Q
 
 // Adds the missing dated and note records for every drawing file; the scope is lifted for
 // the searches and put back. The records are looked for without a lock; only when some are
-// missing is the file lock taken, once. The whole refresh waits at most dbZeichn::lockWaitMs
-// for locks other programs hold; what it could not look for or add then waits for the next
-// refresh. Answers the number of records added.
+// missing is the file lock taken, once. Each wait for a lock another program holds lasts
+// dbZeichn::lockWaitMs at most, and the first that runs out ends the refresh; what it could
+// not look for or add then waits for the next refresh. The bound is a wait's, not the whole
+// refresh's: on a loaded machine the refresh's own work would otherwise use it up, and two
+// copies refreshing at once would miss records. Answers the number of records added.
 int recordDrawingFiles(dbZeichn &history, double projectNumber, const QList<maker::MyDirEntry> &files);
 
 struct HistoryChange
