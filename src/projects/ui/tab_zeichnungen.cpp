@@ -526,9 +526,6 @@ void TAB_ZEICHN::refresh()
     SETPATHS();
     watchFolder();
     CREATELISTVIEWITEMS();
-    // However many steps the history takes, the page waits for other programs' locks at
-    // most this moment in all.
-    const xbase::LockWaitBound refreshing{std::chrono::milliseconds(dbZeichn::lockWaitMs)};
     REFRESHDWGINFO();
 }
 
