@@ -83,7 +83,7 @@ void AppendTurns::beforeReleasing(const File &file)
     const Clock::time_point now = Clock::now();
     if (now < m_nextFamilyLook)
         return;
-    if (file.classicLockRequestWaiting(kLockAppend))
+    if (file.lockRequestWaiting(kLockAppend, LockOwner::Process))
         m_familyFoundWaiting = now;
     m_nextFamilyLook = now + kTurn;
 }

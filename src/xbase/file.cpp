@@ -485,10 +485,11 @@ std::optional<File::HeldLock> File::lockHeldElsewhere(std::uint64_t offset, std:
                     lock.l_type == F_RDLCK ? LockType::Read : LockType::Write, lock.l_pid == -1};
 }
 
-// A line of /proc/locks: "12: POSIX  ADVISORY  WRITE 4711 fe:00:1234 2147483646 2147483646",
-// a waiting request with "->" after the number; the file as major:minor:inode of its device
-// (hexadecimal device numbers), the range from its first to its last byte or "EOF".
-bool File::classicLockRequestWaiting(std::uint64_t offset) const
+// A line of /proc/locks: "12: POSIX  ADVISORY  WRITE 4711 fe:00:1234 2147483646 2147483646"
+// (OFDLCK for a lock of an open file description), a waiting request with "->" after the
+// number; the file as major:minor:inode of its device (hexadecimal device numbers), the range
+// from its first to its last byte or "EOF".
+bool File::lockRequestWaiting(std::uint64_t offset, LockOwner owner) const
 {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
@@ -514,7 +515,7 @@ bool File::classicLockRequestWaiting(std::uint64_t offset) const
         std::string number, arrow, kind, mode, type, pid, id, first, last;
         if (!(fields >> number >> arrow >> kind >> mode >> type >> pid >> id >> first >> last))
             continue;
-        if (arrow != "->" || kind != "POSIX" || id != file)
+        if (arrow != "->" || kind != (owner == LockOwner::Process ? "POSIX" : "OFDLCK") || id != file)
             continue;
         if (std::strtoull(first.c_str(), nullptr, 10) <= offset
             && (last == "EOF" || offset <= std::strtoull(last.c_str(), nullptr, 10)))

@@ -464,7 +464,7 @@ TEST(LockLayout, AProgramOfTheFamilyWaitingForTheAppendLockIsSeen)
     File file = File::open(t.table, Access::ReadWrite, Sharing::Shared);
     ASSERT_TRUE(file.tryLock(kAppendLock, 1, LockType::Write));
     ASSERT_TRUE(file.tryLock(recordLock(1), 1, LockType::Write));
-    EXPECT_FALSE(file.classicLockRequestWaiting(kAppendLock));
+    EXPECT_FALSE(file.lockRequestWaiting(kAppendLock, LockOwner::Process));
     const auto blockedOn = [&](std::uint64_t offset) {
         const pid_t child = ::fork();
         if (child == 0) {
@@ -480,9 +480,9 @@ TEST(LockLayout, AProgramOfTheFamilyWaitingForTheAppendLockIsSeen)
     };
     const auto seenWithin = [&](std::chrono::milliseconds time) {
         const auto deadline = std::chrono::steady_clock::now() + time;
-        while (!file.classicLockRequestWaiting(kAppendLock) && std::chrono::steady_clock::now() < deadline)
+        while (!file.lockRequestWaiting(kAppendLock, LockOwner::Process) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return file.classicLockRequestWaiting(kAppendLock);
+        return file.lockRequestWaiting(kAppendLock, LockOwner::Process);
     };
 
     const pid_t recordWaiter = blockedOn(recordLock(1));
@@ -496,5 +496,5 @@ TEST(LockLayout, AProgramOfTheFamilyWaitingForTheAppendLockIsSeen)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    EXPECT_FALSE(file.classicLockRequestWaiting(kAppendLock));
+    EXPECT_FALSE(file.lockRequestWaiting(kAppendLock, LockOwner::Process));
 }

@@ -5,6 +5,7 @@
 // reached the disk first).
 #include "tempdir.h"
 #include "xbase/cdx_format.h"
+#include "xbase/file.h"
 #include "xbase/log.h"
 #include "xbase/orders.h"
 #include "xbase/workarea.h"
@@ -16,12 +17,10 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <sys/file.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -530,16 +529,6 @@ private:
     int m_words = -1;
 };
 
-// Whether process `pid` sleeps in a lock request that waits (fcntl F_OFD_SETLKW).
-bool waitsForALock(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    std::string descriptor, command;
-    in >> number >> descriptor >> command;
-    return number == SYS_fcntl && std::stol(command.empty() ? "0" : command, nullptr, 16) == F_OFD_SETLKW;
-}
-
 // A write lock of another program on the lock byte of the index or the table's append lock
 // (both at 0x7FFFFFFE), held until release().
 class LockedElsewhere
@@ -635,9 +624,16 @@ TEST(UncleanEnd, AProgramThatWaitsWhileAnotherSessionClosesLeavesNothingToCheck)
         LockedElsewhere held(c.change ? index : path);
         waiting.go();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!waitsForALock(waiting.pid()) && std::chrono::steady_clock::now() < deadline)
+        // Its request for the held byte itself, not just any lock call it is in: stopped in an
+        // uncontended one, it could stop holding a lock the close waits for. Seen once is
+        // enough: /proc/locks, read a page at a time while other programs' locks come and go,
+        // can miss it when asked again.
+        const File lockedFile = File::open(c.change ? index : path, Access::ReadOnly, Sharing::Shared);
+        const auto waitsForTheLock = [&] { return lockedFile.lockRequestWaiting(0x7FFFFFFE, LockOwner::Handle); };
+        bool waits = false;
+        while (!(waits = waitsForTheLock()) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(waitsForALock(waiting.pid())) << context << ": the program did not wait for the lock";
+        ASSERT_TRUE(waits) << context << ": the program did not wait for the lock";
         ::kill(waiting.pid(), SIGSTOP);
         int status = 0;
         ASSERT_EQ(::waitpid(waiting.pid(), &status, WUNTRACED), waiting.pid());
