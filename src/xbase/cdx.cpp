@@ -1108,12 +1108,22 @@ CdxFile::PagesInUse CdxFile::pagesInUse(std::string_view file) const
                 reach(cdx::treePages(file, h.root, header + cdx::header::kRoot, h.keyLength, name));
                 continue;
             }
+            std::optional<cdx::TreeHeader> h;
             try {
-                const cdx::TreeHeader h = cdx::decodeHeader(file, header, name);
-                inUse.oldTrees.push_back(cdx::treePages(file, h.root, header + cdx::header::kRoot, h.keyLength, name));
-                reach(inUse.oldTrees.back());
-            } catch (const CorruptFile &) { // a damaged tree: where its pages are is not known
+                h = cdx::decodeHeader(file, header, name);
+            } catch (const CorruptFile &) { // a damaged header: where its tree is is not known
                 oldTreesWalked = false;
+                continue;
+            }
+            try {
+                inUse.oldTrees.push_back(cdx::treePages(file, h->root, header + cdx::header::kRoot, h->keyLength, name));
+                reach(inUse.oldTrees.back());
+            } catch (const CorruptFile &) {
+                // A write cut off in the middle of a page (a full disk) leaves a tree that cannot
+                // be walked. What it still names stays as it is until the header names the new
+                // tree; the rest of the file is known, and so are the pages it leaves to nothing.
+                inUse.damagedTrees.push_back(cdx::pagesNamed(file, h->root, h->keyLength, name));
+                reach(inUse.damagedTrees.back());
             }
         }
     } catch (const CorruptFile &) { // what stays cannot be told apart from the old trees
@@ -1135,6 +1145,11 @@ std::vector<std::uint32_t> CdxFile::replacedPages(const PagesInUse &inUse, const
     for (const std::vector<std::uint32_t> &tree : inUse.oldTrees)
         if (std::all_of(tree.begin(), tree.end(), alone))
             pages.insert(pages.end(), tree.begin(), tree.end());
+    // A damaged tree may name any page: only those that nothing else holds go, one by one.
+    for (const std::vector<std::uint32_t> &tree : inUse.damagedTrees)
+        for (const std::uint32_t page : tree)
+            if (alone(page) && !inUse.freeList.contains(page))
+                pages.push_back(page);
     return pages;
 }
 

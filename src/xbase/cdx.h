@@ -344,8 +344,9 @@ private:
     {
         std::unordered_map<std::uint32_t, int> reached; // how often the directory, the headers and the trees reach each
         std::vector<std::vector<std::uint32_t>> oldTrees; // of the tags written anew, those that could be walked
+        std::vector<std::vector<std::uint32_t>> damagedTrees; // and what the others still name
         std::unordered_set<std::uint32_t> freeList;
-        bool allWalked = false; // the directory, every tag header and every tree named on disk
+        bool allWalked = false; // the directory, every tag header and every tree named on disk, damaged or not
     };
     PagesInUse pagesInUse(std::string_view file) const;
     // The pages of the old trees that no longer belong to anything once the write is done.

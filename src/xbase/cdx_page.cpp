@@ -517,8 +517,13 @@ KeyList decodeTree(std::string_view file, std::uint32_t root, std::uint64_t root
     return std::move(reader.entries);
 }
 
-std::vector<std::uint32_t> treePages(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt,
-                                     std::size_t keyLength, const std::string &fileName)
+namespace {
+
+// Walks the tree at `root`, each page once. Refusing: every fault is a CorruptFile. Otherwise a
+// pointer outside the file leads nowhere and a page that is no tree page is counted but not
+// followed.
+std::vector<std::uint32_t> walkTree(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt,
+                                    std::size_t keyLength, const std::string &fileName, bool refusing)
 {
     std::vector<std::uint32_t> pages;
     std::unordered_set<std::uint32_t> visited;
@@ -526,23 +531,45 @@ std::vector<std::uint32_t> treePages(std::string_view file, std::uint32_t root, 
     while (!toVisit.empty()) {
         const auto [offset, referencedAt] = toVisit.back();
         toVisit.pop_back();
-        if (offset % kPageSize != 0 || offset < kHeaderSize || std::uint64_t(offset) + kPageSize > file.size())
+        if (offset % kPageSize != 0 || offset < kHeaderSize || std::uint64_t(offset) + kPageSize > file.size()) {
+            if (!refusing)
+                continue;
             corrupt(fileName, referencedAt, "page pointer " + std::to_string(offset) + " outside the file");
+        }
         if (!visited.insert(offset).second)
             continue;
         const std::string_view p = file.substr(offset, kPageSize);
         pages.push_back(offset);
-        if (checkedAttributes(p, offset, fileName) & page::kLeaf) {
-            readLeaf(p, offset, keyLength, IntoNothing(keyLength), fileName);
-            continue;
-        }
-        const std::size_t count = checkedInteriorCount(p, offset, keyLength, fileName);
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t at = interiorEntryAt(k, keyLength) + keyLength + 4;
-            toVisit.emplace_back(getBE32(p, at), offset + at);
+        try {
+            if (checkedAttributes(p, offset, fileName) & page::kLeaf) {
+                readLeaf(p, offset, keyLength, IntoNothing(keyLength), fileName);
+                continue;
+            }
+            const std::size_t count = checkedInteriorCount(p, offset, keyLength, fileName);
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::size_t at = interiorEntryAt(k, keyLength) + keyLength + 4;
+                toVisit.emplace_back(getBE32(p, at), offset + at);
+            }
+        } catch (const CorruptFile &) {
+            if (refusing)
+                throw;
         }
     }
     return pages;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> treePages(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt,
+                                     std::size_t keyLength, const std::string &fileName)
+{
+    return walkTree(file, root, rootPointerAt, keyLength, fileName, true);
+}
+
+std::vector<std::uint32_t> pagesNamed(std::string_view file, std::uint32_t root, std::size_t keyLength,
+                                      const std::string &fileName)
+{
+    return walkTree(file, root, 0, keyLength, fileName, false);
 }
 
 Page decodePage(std::string_view bytes, std::uint32_t offset, std::size_t keyLength, const std::string &fileName)

@@ -103,6 +103,10 @@ KeyList decodeTree(std::string_view file, std::uint32_t root, std::uint64_t root
 // until both are written, and which pages such a tree holds on to is still known.
 std::vector<std::uint32_t> treePages(std::string_view file, std::uint32_t root, std::uint64_t rootPointerAt,
                                      std::size_t keyLength, const std::string &fileName);
+// The pages a tree that treePages refuses still names: every page reached from `root` through
+// pointers inside the file, each once; a page that is no tree page is counted, not followed.
+std::vector<std::uint32_t> pagesNamed(std::string_view file, std::uint32_t root, std::size_t keyLength,
+                                      const std::string &fileName);
 
 // One page on its own, for changes made in place. Leaf entries carry record numbers; interior
 // entries carry, in addition, the child page (their key and record number are those of the

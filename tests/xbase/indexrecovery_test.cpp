@@ -871,6 +871,47 @@ TEST(IndexRecovery, TheRepairTakesBackThePagesOfATreeAKilledSplitLeftNamingPages
     EXPECT_EQ(use.unreached(), std::vector<std::uint32_t>{}) << "of " << use.pages << " pages";
 }
 
+// A write cut off in the middle of a page (a full disk that ends a write short) leaves a tree
+// that cannot be walked: its second half zeros, one of its pointers 0. The repair still knows
+// every page the damaged tree names and so takes back what nothing reaches: the pages a killed
+// change left, those under the lost pointer, and at last the damaged tree itself. Otherwise
+// every page of the damaged tree and every page nothing reached stayed lost (a whole index's
+// worth in the stress runs where it was seen).
+TEST(IndexRecovery, TheRepairTakesBackThePagesOfATreeAWriteCutOffInTheMiddleOfAPage)
+{
+    xbasetest::TempDir dir;
+    const auto path = table(dir, 8); // LANG: two keys a page, three levels
+    const auto index = dir / "OBJ.CDX";
+    appendAndDie(path, 1000, 1, false); // leaves the "changing" mark
+    {
+        std::string file = xbasetest::readBytes(index);
+        const std::string name = index.string();
+        const cdx::TreeHeader directory = cdx::decodeHeader(file, 0, name);
+        const cdx::KeyList tags = cdx::decodeTree(file, directory.root, 0, directory.keyLength, name);
+        std::uint32_t header = 0;
+        for (std::size_t i = 0; i < tags.size(); ++i)
+            if (std::string(tags.key(i)).starts_with("LANG"))
+                header = tags.recno(i);
+        const cdx::TreeHeader lang = cdx::decodeHeader(file, header, name);
+        const cdx::Page root = cdx::decodePage(file.substr(lang.root, cdx::kPageSize), lang.root, 200, name);
+        const std::uint32_t cut = root.entries.child(0);
+        ASSERT_FALSE(cdx::decodePage(file.substr(cut, cdx::kPageSize), cut, 200, name).leaf());
+        std::fill_n(file.begin() + cut + cdx::kPageSize / 2, cdx::kPageSize / 2, '\0');
+        ASSERT_THROW(cdx::treePages(file, lang.root, header, 200, name), CorruptFile);
+        file += std::string(3 * cdx::kPageSize, '\0'); // pages a killed change took at the end
+        xbasetest::writeBytes(index, file);
+        ASSERT_FALSE(xbasetest::pageUse(index).problems.empty());
+    }
+    {
+        WorkArea area(path, kShared);
+        WorkAreaOrders orders(area); // repairs the dead writer's change
+        expectEveryRecordFound(area, orders, "after the repair");
+    }
+    const xbasetest::PageUse use = xbasetest::pageUse(index);
+    EXPECT_EQ(use.problems, std::vector<std::string>{});
+    EXPECT_EQ(use.unreached(), std::vector<std::uint32_t>{}) << "of " << use.pages << " pages";
+}
+
 // A whole write gives back only pages that nothing else uses once it is done: not those of
 // an old tree that also reaches the directory, nor those a tag this program cannot read
 // shares with an old tree. Later writes take pages from the free list and must leave both
