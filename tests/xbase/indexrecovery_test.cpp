@@ -876,14 +876,12 @@ TEST(IndexRecovery, TheRepairTakesBackThePagesOfATreeAKilledSplitLeftNamingPages
 // every page the damaged tree names and so takes back what nothing reaches: the pages a killed
 // change left, those under the lost pointer, and at last the damaged tree itself. Otherwise
 // every page of the damaged tree and every page nothing reached stayed lost (a whole index's
-// worth in the stress runs where it was seen).
+// worth in the stress runs where it was seen). The repair killed at any page write leaves the
+// next one as much to do.
 TEST(IndexRecovery, TheRepairTakesBackThePagesOfATreeAWriteCutOffInTheMiddleOfAPage)
 {
-    xbasetest::TempDir dir;
-    const auto path = table(dir, 8); // LANG: two keys a page, three levels
-    const auto index = dir / "OBJ.CDX";
-    appendAndDie(path, 1000, 1, false); // leaves the "changing" mark
-    {
+    const auto cutOffTree = [](const std::filesystem::path &path, const std::filesystem::path &index) {
+        appendAndDie(path, 1000, 1, false); // leaves the "changing" mark
         std::string file = xbasetest::readBytes(index);
         const std::string name = index.string();
         const cdx::TreeHeader directory = cdx::decodeHeader(file, 0, name);
@@ -901,15 +899,34 @@ TEST(IndexRecovery, TheRepairTakesBackThePagesOfATreeAWriteCutOffInTheMiddleOfAP
         file += std::string(3 * cdx::kPageSize, '\0'); // pages a killed change took at the end
         xbasetest::writeBytes(index, file);
         ASSERT_FALSE(xbasetest::pageUse(index).problems.empty());
+    };
+    for (std::size_t pageWrites = 0;; ++pageWrites) {
+        const std::string context = pageWrites == 0 ? std::string("the repair")
+                                                    : "the repair killed after page write " + std::to_string(pageWrites);
+        xbasetest::TempDir dir;
+        const auto path = table(dir, 8); // LANG: two keys a page, three levels
+        const auto index = dir / "OBJ.CDX";
+        cutOffTree(path, index);
+        if (pageWrites > 0) {
+            const Death death = dieAtPageWrite(pageWrites, false, [&] {
+                WorkArea area(path, kShared);
+                WorkAreaOrders orders(area);
+            });
+            ASSERT_NE(death, Death::Failed) << context;
+            if (death == Death::EndedFirst) {
+                EXPECT_GT(pageWrites, 10u) << "the repair wrote fewer pages than the tags hold";
+                break;
+            }
+        }
+        {
+            WorkArea area(path, kShared);
+            WorkAreaOrders orders(area); // repairs the dead writer's change
+            expectEveryRecordFound(area, orders, context);
+        }
+        const xbasetest::PageUse use = xbasetest::pageUse(index);
+        EXPECT_EQ(use.problems, std::vector<std::string>{}) << context;
+        EXPECT_EQ(use.unreached(), std::vector<std::uint32_t>{}) << context << ", of " << use.pages << " pages";
     }
-    {
-        WorkArea area(path, kShared);
-        WorkAreaOrders orders(area); // repairs the dead writer's change
-        expectEveryRecordFound(area, orders, "after the repair");
-    }
-    const xbasetest::PageUse use = xbasetest::pageUse(index);
-    EXPECT_EQ(use.problems, std::vector<std::string>{});
-    EXPECT_EQ(use.unreached(), std::vector<std::uint32_t>{}) << "of " << use.pages << " pages";
 }
 
 // A whole write gives back only pages that nothing else uses once it is done: not those of
