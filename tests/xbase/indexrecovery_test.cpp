@@ -827,6 +827,31 @@ TEST(IndexRecovery, APageAChangeEmptiesIsNotTakenByTheSameChange)
     }
 }
 
+namespace {
+
+// The LANG tag of an index file's bytes: where its header lies, what the header holds, and
+// its root page.
+struct LangTree
+{
+    std::uint32_t header;
+    cdx::TreeHeader tag;
+    cdx::Page root;
+};
+
+LangTree langTree(const std::string &file, const std::string &name)
+{
+    const cdx::TreeHeader directory = cdx::decodeHeader(file, 0, name);
+    const cdx::KeyList tags = cdx::decodeTree(file, directory.root, 0, directory.keyLength, name);
+    std::uint32_t header = 0;
+    for (std::size_t i = 0; i < tags.size(); ++i)
+        if (std::string(tags.key(i)).starts_with("LANG"))
+            header = tags.recno(i);
+    const cdx::TreeHeader lang = cdx::decodeHeader(file, header, name);
+    return {header, lang, cdx::decodePage(file.substr(lang.root, cdx::kPageSize), lang.root, 200, name)};
+}
+
+} // namespace
+
 // A split that climbs two levels and is killed with the grandparent written and the split
 // parent not yet names the parent's children from both halves: the tree reaches some pages
 // twice. The repair after it takes back all the same what the killed change left to nothing,
@@ -842,14 +867,7 @@ TEST(IndexRecovery, TheRepairTakesBackThePagesOfATreeAKilledSplitLeftNamingPages
     {
         std::string file = xbasetest::readBytes(index);
         const std::string name = index.string();
-        const cdx::TreeHeader directory = cdx::decodeHeader(file, 0, name);
-        const cdx::KeyList tags = cdx::decodeTree(file, directory.root, 0, directory.keyLength, name);
-        std::uint32_t header = 0;
-        for (std::size_t i = 0; i < tags.size(); ++i)
-            if (std::string(tags.key(i)).starts_with("LANG"))
-                header = tags.recno(i);
-        const cdx::TreeHeader lang = cdx::decodeHeader(file, header, name);
-        const cdx::Page root = cdx::decodePage(file.substr(lang.root, cdx::kPageSize), lang.root, 200, name);
+        const auto [header, lang, root] = langTree(file, name);
         ASSERT_EQ(root.entries.size(), 2u);
         const std::uint32_t left = root.entries.child(0);
         ASSERT_FALSE(cdx::decodePage(file.substr(left, cdx::kPageSize), left, 200, name).leaf());
@@ -884,14 +902,7 @@ TEST(IndexRecovery, TheRepairTakesBackThePagesOfATreeAWriteCutOffInTheMiddleOfAP
         appendAndDie(path, 1000, 1, false); // leaves the "changing" mark
         std::string file = xbasetest::readBytes(index);
         const std::string name = index.string();
-        const cdx::TreeHeader directory = cdx::decodeHeader(file, 0, name);
-        const cdx::KeyList tags = cdx::decodeTree(file, directory.root, 0, directory.keyLength, name);
-        std::uint32_t header = 0;
-        for (std::size_t i = 0; i < tags.size(); ++i)
-            if (std::string(tags.key(i)).starts_with("LANG"))
-                header = tags.recno(i);
-        const cdx::TreeHeader lang = cdx::decodeHeader(file, header, name);
-        const cdx::Page root = cdx::decodePage(file.substr(lang.root, cdx::kPageSize), lang.root, 200, name);
+        const auto [header, lang, root] = langTree(file, name);
         const std::uint32_t cut = root.entries.child(0);
         ASSERT_FALSE(cdx::decodePage(file.substr(cut, cdx::kPageSize), cut, 200, name).leaf());
         std::fill_n(file.begin() + cut + cdx::kPageSize / 2, cdx::kPageSize / 2, '\0');
