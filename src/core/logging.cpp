@@ -2,6 +2,7 @@
 
 #include "maker/profilefile.h"
 #include "maker/logfile.h"
+#include "platform/shorttext.h"
 
 #include <QDateTime>
 #include <QList>
@@ -21,6 +22,9 @@ struct HeldLine
 
 // A client asking many times while the first box waits must not fill the memory.
 constexpr qsizetype maxHeldLines = 1000;
+
+// A longer message is cut there (platform::shortenedText).
+constexpr qsizetype longestLogMessage = 2000;
 
 struct ProgramLog
 {
@@ -94,8 +98,11 @@ bool isLogging()
     return log.file && log.file->IsOpen();
 }
 
-void LOGGING(const QString &message)
+void LOGGING(const QString &text)
 {
+    // Requests log what their callers sent: a line stays readable, and one argument of a
+    // megabyte neither fills the log nor holds the program.
+    const QString message = platform::shortenedText(text, longestLogMessage);
     ProgramLog &log = programLog();
     if (log.file && log.file->IsOpen())
         log.file->WriteDateTime(log.computerName + u'\t' + message);

@@ -16,6 +16,7 @@
 #include "platform/automation/server.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
+#include "platform/shorttext.h"
 
 #include <QClipboard>
 #include <QDBusConnectionInterface>
@@ -98,16 +99,20 @@ void requireClientTableName(const QString &file)
     const QFileInfo name(file.trimmed());
     if (!platform::isPlainFileName(file) || !(name.suffix().isEmpty() || name.suffix().compare(u"DBF", Qt::CaseInsensitive) == 0))
         throw AutomationError(AutomationError::Kind::BadArgument,
-                              QStringLiteral("not a table name in the work directory: ") + file);
+                              QStringLiteral("„%1“ ist kein Tabellenname im Arbeitsverzeichnis.").arg(file));
     if (isProgramTable(name.completeBaseName()))
         throw AutomationError(AutomationError::Kind::BadArgument,
-                              QStringLiteral("the program's own table cannot be created: ") + file);
+                              QStringLiteral("„%1“ ist eine Tabelle des Programms und lässt sich nicht neu anlegen.").arg(file));
 }
 
+// `what` names the missing part in German, with its article: "Das Info-Fenster".
 AutomationError notAvailable(const QString &what)
 {
-    return AutomationError(AutomationError::Kind::MemberFailed, what + QStringLiteral(" is not available"));
+    return AutomationError(AutomationError::Kind::MemberFailed, what + QStringLiteral(" steht hier nicht zur Verfügung."));
 }
+
+// A box's text shows at most this much of what a caller sent.
+constexpr qsizetype longestBoxText = 2000;
 
 } // namespace
 
@@ -424,7 +429,7 @@ bool MOR2000::openCodeTable(std::unique_ptr<Table> &table)
     auto opened = std::make_unique<Table>();
     if (!opened->USED())
         throw AutomationError(AutomationError::Kind::MemberFailed,
-                              QStringLiteral("the code table cannot be opened: ") + opened->STATUS());
+                              QStringLiteral("Die Codetabelle lässt sich nicht öffnen. ") + maker::failureText(opened->STATUSKIND()));
     table = std::move(opened);
     return true;
 }
@@ -460,7 +465,7 @@ ApplicationWindow &MOR2000::requireApplicationWindow() const
 {
     ApplicationWindow *window = applicationWindow();
     if (!window)
-        throw notAvailable(QStringLiteral("the application window"));
+        throw notAvailable(QStringLiteral("Das Programmfenster"));
     return *window;
 }
 
@@ -468,14 +473,15 @@ QString MOR2000::lawTextFile(const QString &name) const
 {
     const auto refuse = [&name](const QString &why) {
         return AutomationError(AutomationError::Kind::BadArgument,
-                               QStringLiteral("law text \"%1\" refused: %2").arg(name, why));
+                               QStringLiteral("Gesetzestext „%1“ abgelehnt: %2").arg(name, why));
     };
     const bool bare = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
                       && !name.contains(u'/') && !name.contains(u'\\')
                       && std::none_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
     if (!bare)
-        throw refuse(QStringLiteral("not a bare file name"));
+        throw refuse(QStringLiteral("Das ist kein bloßer Dateiname."));
 
+    const QString noSuchFile = QStringLiteral("Im SYS-Verzeichnis gibt es keine solche Datei.");
     const QString sys = folder(QStringLiteral("SYS"));
     const auto existing = [&sys](const QString &file) {
         const QFileInfo info(platform::resolvePath(sys + file));
@@ -485,10 +491,10 @@ QString MOR2000::lawTextFile(const QString &name) const
     if (hasExtension) {
         const QString extension = name.right(3).toUpper();
         if (extension != QLatin1String("CHM") && extension != QLatin1String("HLP"))
-            throw refuse(QStringLiteral("not a .CHM or .HLP file"));
+            throw refuse(QStringLiteral("Das ist keine .CHM- oder .HLP-Datei."));
         const QString file = existing(name);
         if (file.isEmpty())
-            throw refuse(QStringLiteral("no such file in the SYS folder"));
+            throw refuse(noSuchFile);
         return file;
     }
     for (const char *extension : {".CHM", ".HLP"}) {
@@ -496,7 +502,7 @@ QString MOR2000::lawTextFile(const QString &name) const
         if (!file.isEmpty())
             return file;
     }
-    throw refuse(QStringLiteral("no such file in the SYS folder"));
+    throw refuse(noSuchFile);
 }
 
 Value MOR2000::SHOWGESETZ(const QString &name)
@@ -504,7 +510,7 @@ Value MOR2000::SHOWGESETZ(const QString &name)
     LOGGING(QStringLiteral("ActiveX-Anfrage: ShowGesetz ") + keyOf(name));
     const QString file = lawTextFile(name.trimmed());
     if (!m_showHelpFile)
-        throw notAvailable(QStringLiteral("opening help files"));
+        throw notAvailable(QStringLiteral("Das Öffnen von Hilfedateien"));
     if (!m_showHelpFile(file))
         throw AutomationError(AutomationError::Kind::MemberFailed,
                               QStringLiteral("Ich konnte die Datei %1 nicht öffnen: Auf diesem Rechner öffnet kein "
@@ -535,7 +541,7 @@ Value MOR2000::SHOWMESSAGE(const QString &type, const QString &text)
 {
     LOGGING(QStringLiteral("ActiveX-Anfrage: ShowMessage ") + type + u' ' + text);
     const QString kind = keyOf(type);
-    const QString body = QString(text).replace(u'|', QLatin1String("\r\n"));
+    const QString body = platform::shortenedText(text, longestBoxText).replace(u'|', QLatin1String("\r\n"));
     if (kind == QLatin1String("INFO"))
         platform::showMessageBox(programCaption, body, platform::MessageIcon::Information);
     else if (kind == QLatin1String("WARNING"))
@@ -544,11 +550,12 @@ Value MOR2000::SHOWMESSAGE(const QString &type, const QString &text)
         platform::showMessageBox(programCaption, body, platform::MessageIcon::Error);
     else if (kind == QLatin1String("BRNT_INFO")) {
         if (!m_showAboutBox)
-            throw notAvailable(QStringLiteral("the about box"));
+            throw notAvailable(QStringLiteral("Das Info-Fenster"));
         m_showAboutBox();
     } else
         platform::showMessageBox(QStringLiteral("Programmfehler"),
-                QStringLiteral("Messagebox vom Typ ") + kind + QStringLiteral(" nicht verfügbar!"),
+                QStringLiteral("Messagebox vom Typ ") + platform::shortenedText(kind, longestBoxText)
+                    + QStringLiteral(" nicht verfügbar!"),
                 platform::MessageIcon::Information);
     return {};
 }
@@ -557,7 +564,7 @@ Value MOR2000::COPY(const QString &text)
 {
     LOGGING(QStringLiteral("ActiveX-Anfrage: Copy (Clipboard)") + text);
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        throw notAvailable(QStringLiteral("the clipboard"));
+        throw notAvailable(QStringLiteral("Die Zwischenablage"));
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(QString(text).replace(u'|', QLatin1String("\r\n")));
@@ -604,11 +611,15 @@ Value MOR2000::OPENDB(const QString &file)
     // The file system ends a name at a NUL: "a\0b" would open a.DBF.
     if (file.trimmed().isEmpty() || file.contains(QChar(u'\0')))
         throw AutomationError(AutomationError::Kind::BadArgument,
-                              QStringLiteral("\"%1\" is no table name").arg(QString(file).replace(QChar(u'\0'), QLatin1String("\\0"))));
+                              QStringLiteral("„%1“ ist kein Tabellenname.").arg(QString(file).replace(QChar(u'\0'), QLatin1String("\\0"))));
     auto table = std::make_shared<MYCOMDBSERVER>(file);
-    if (!table->USED())
+    if (!table->USED()) {
+        const bool missing = !QFileInfo::exists(table->FILESPEC());
         throw AutomationError(AutomationError::Kind::MemberFailed,
-                              QStringLiteral("the table cannot be opened: ") + table->STATUS());
+                              QStringLiteral("Die Tabelle „%1“ lässt sich nicht öffnen. ").arg(file)
+                                  + (missing ? QStringLiteral("Im Arbeitsverzeichnis gibt es sie nicht.")
+                                             : maker::failureText(table->STATUSKIND())));
+    }
     return Value(std::shared_ptr<Object>(table));
 }
 

@@ -21,6 +21,19 @@ namespace {
 
 const QString dateFormat = QStringLiteral("dd.MM.yyyy");
 
+// A date as the caller sent it: day.month.year, the year whole and with its sign (10000, -44),
+// where the table's own form would cut it to four digits.
+QString dateText(const QDate &date)
+{
+    return QStringLiteral("%1.%2.%3").arg(date.day(), 2, 10, QLatin1Char('0')).arg(date.month(), 2, 10, QLatin1Char('0')).arg(date.year());
+}
+
+// A table stores a date in eight digits, years 1 to 9999.
+bool fitsDateField(const QDate &date)
+{
+    return date.year() >= 1 && date.year() <= 9999;
+}
+
 Value valueOf(const QVariant &value)
 {
     switch (value.typeId()) {
@@ -42,7 +55,7 @@ QString described(const Value &value)
     case ValueType::Integer: return QStringLiteral("die Zahl %1").arg(value.integer());
     case ValueType::Float: return QStringLiteral("die Zahl %1").arg(QString::number(value.number(), 'g', QLocale::FloatingPointShortest));
     case ValueType::Logical: return value.logical() ? QStringLiteral("den Wahrheitswert wahr") : QStringLiteral("den Wahrheitswert falsch");
-    case ValueType::Date: return QStringLiteral("das Datum %1").arg(value.date().toString(dateFormat));
+    case ValueType::Date: return QStringLiteral("das Datum %1").arg(dateText(value.date()));
     case ValueType::Empty: return QStringLiteral("einen leeren Wert");
     case ValueType::Object: break;
     }
@@ -134,6 +147,9 @@ QVariant fieldValueFor(const maker::StructureRow &field, const Value &value)
         return number;
     }
     if (type == QLatin1String("D")) {
+        if (value.type() == ValueType::Date && !value.date().isNull() && !fitsDateField(value.date()))
+            refuse(QStringLiteral("Das Datumsfeld %1 nimmt Daten der Jahre 1 bis 9999, nicht %2.")
+                       .arg(field.name, described(value)));
         if (value.type() == ValueType::Date || value.isEmpty())
             return value.isEmpty() ? QDate() : value.date();
         if (value.type() == ValueType::Text) {
@@ -184,8 +200,11 @@ maker::StructureRow MYCOMDBSERVER::fieldSpec(const QString &field) const
 
 void MYCOMDBSERVER::requireField(const QString &field) const
 {
+    if (!USED())
+        throw AutomationError(AutomationError::Kind::MemberFailed,
+                              QStringLiteral("Die Tabelle ist geschlossen; ihr Feld %1 lässt sich nicht erreichen.").arg(field));
     if (FIELDPOS(field) == 0)
-        throw AutomationError(AutomationError::Kind::MemberFailed, QStringLiteral("no field %1").arg(field));
+        throw AutomationError(AutomationError::Kind::MemberFailed, QStringLiteral("Die Tabelle hat kein Feld %1.").arg(field));
 }
 
 QVariant MYCOMDBSERVER::FIELDGET(const QString &field)
@@ -206,13 +225,21 @@ void MYCOMDBSERVER::declareMembers()
         const Value value = valueOf(FIELDGET(a.at(0).text()));
         // A field that cannot be read (a memo outside its memo file) is no empty value.
         if (STATUSKIND() != maker::ServerError::None)
-            throw AutomationError(AutomationError::Kind::MemberFailed, STATUS());
+            throw AutomationError(AutomationError::Kind::MemberFailed,
+                                  QStringLiteral("Das Feld %1 lässt sich nicht lesen: ").arg(a.at(0).text())
+                                      + maker::failureText(STATUSKIND()));
         return value;
     });
     addMethod("FIELDPUT", 2, 2, [this](const Arguments &a) {
         requireField(a.at(0).text());
-        if (!FIELDPUT(a.at(0).text(), fieldValueFor(fieldSpec(a.at(0).text()), a.at(1))))
-            throw AutomationError(AutomationError::Kind::MemberFailed, STATUS());
+        const QVariant value = fieldValueFor(fieldSpec(a.at(0).text()), a.at(1));
+        if (ISEOF())
+            throw AutomationError(AutomationError::Kind::MemberFailed,
+                                  QStringLiteral("Die Tabelle steht hinter ihrem letzten Datensatz: Dort gibt es kein Feld %1 "
+                                                 "zu ändern.")
+                                      .arg(a.at(0).text()));
+        if (!FIELDPUT(a.at(0).text(), value))
+            throw AutomationError(AutomationError::Kind::MemberFailed, maker::failureText(STATUSKIND()));
         return Value(std::shared_ptr<platform::automation::Object>(shared_from_this()));
     });
     addMethod("FIELDNAME", 1, 1, [this](const Arguments &a) { return Value(FIELDNAME(clampedToInt(a.at(0)))); });

@@ -21,8 +21,10 @@ namespace core {
 // Exposed with the table server's names: properties EOF BOF RECNO FOUND DELETED LASTREC
 // RECCOUNT FCOUNT USED STATUS ORDER; methods FIELDGET FIELDPUT (answers the server) FIELDNAME
 // FIELDPOS GOTOP GOBOTTOM SKIP GOTO SEEK SETORDER APPEND COMMIT DELETE RECALL RLOCK UNLOCK CLOSE
-// (each answers whether it succeeded). A field that does not exist, a field that cannot be read
-// (a damaged memo) and a value a field cannot take are errors.
+// (each answers whether it succeeded). A field that does not exist (or any field once the table
+// is closed), a field that cannot be read (a damaged memo), a value a field cannot take (a date
+// outside the years 1 to 9999 among them) and a change behind the last record are errors, told
+// in German with the value as the client sent it.
 class MYCOMDBSERVER : public maker::MYSERVER,
                       public platform::automation::Dispatch,
                       public std::enable_shared_from_this<MYCOMDBSERVER>

@@ -80,8 +80,19 @@ void ProjectRequests::followAttributeFolder()
     const QString table = QFileInfo(m_balanceTable->FILESPEC()).completeBaseName();
     closeBalanceTable();
     const QString folder = folderWithSeparator(this->folder(fields::S_PFAD));
-    if (!folder.isEmpty() && tableExists(folder + table))
-        openBalanceTable(folder + table);
+    if (!folder.isEmpty() && tableExists(folder + table) && openBalanceTable(folder + table))
+        return;
+    // The CAD side still takes the table for open: its next requests are told why it is not,
+    // rather than met by a box that waits for the planner.
+    m_tableClosedByFolderChange = table;
+}
+
+void ProjectRequests::refuseIfClosedByFolderChange(const QString &request) const
+{
+    if (!m_balanceTable && !m_tableClosedByFolderChange.isEmpty())
+        refuse(request, QStringLiteral("Die Tabelle %1 ist nicht mehr geöffnet: Das Programm hat sie geschlossen, weil "
+                                       "das Verzeichnis für Sachdaten des Projekts geändert wurde.")
+                            .arg(m_tableClosedByFolderChange));
 }
 
 QString ProjectRequests::attributeFolder() const
@@ -143,6 +154,7 @@ QString ProjectRequests::CREATEDB(const QString &drawing, const QString &decimal
         closeBalanceWindows(balance::balanceTableBase(folder, kind, drawing) + QStringLiteral(".DBF"));
     // The table is replaced, so the server that held the old one lets go of it first.
     closeBalanceTable();
+    m_tableClosedByFolderChange.clear();
     const bool created = balance::CREATEOBJEKTDB(drawing.trimmed(), decimals, kind, folder, m_hooks.statusText);
     const bool opened = created && openBalanceTable(balance::balanceTableBase(folder, kind, drawing));
     if (!m_designationTable && m_hooks.openDesignationTable) {
@@ -159,6 +171,7 @@ QString ProjectRequests::OPENDB(const QString &drawing, const QString &prefix)
     requirePlainName(drawing, QStringLiteral("Zeichnung"));
     requirePlainName(prefix, QStringLiteral("Präfix"));
     const QString tableBase = balance::balanceTableBase(attributeFolder(), prefix, drawing);
+    m_tableClosedByFolderChange.clear();
     if (!tableExists(tableBase)) {
         platform::showMessageBox(QStringLiteral("Achtung"), QStringLiteral("Datei ") + prefix + QLatin1Char('_') + drawing +
                                                QStringLiteral(" nicht gefunden!"),
@@ -174,6 +187,7 @@ QString ProjectRequests::CLOSEDB()
     log(QStringLiteral("ActiveX-Anfrage: CloseDB "));
     const bool wasOpen = m_balanceTable && m_balanceTable->USED();
     closeBalanceTable();
+    m_tableClosedByFolderChange.clear();
     if (m_designationTable) {
         m_designationTable->CLOSE();
         m_designationTable.reset();
@@ -184,6 +198,7 @@ QString ProjectRequests::CLOSEDB()
 QString ProjectRequests::GOTOPDB()
 {
     log(QStringLiteral("ActiveX-Anfrage: GoTopDB"));
+    refuseIfClosedByFolderChange(QStringLiteral("GoTopDB"));
     if (!m_balanceTable)
         return QStringLiteral("0");
     m_balanceTable->GOTOP();
@@ -193,6 +208,7 @@ QString ProjectRequests::GOTOPDB()
 void ProjectRequests::SKIPDB()
 {
     log(QStringLiteral("ActiveX-Anfrage: SkipDB "));
+    refuseIfClosedByFolderChange(QStringLiteral("SkipDB"));
     if (m_balanceTable)
         m_balanceTable->SKIP();
 }
@@ -200,6 +216,7 @@ void ProjectRequests::SKIPDB()
 QString ProjectRequests::NEXTCODEDB()
 {
     log(QStringLiteral("ActiveX-Anfrage: NextCodeDB"));
+    refuseIfClosedByFolderChange(QStringLiteral("NextCodeDB"));
     if (!m_balanceTable)
         return {};
     const QVariant code = m_balanceTable->FIELDGET(name(bf::CODE_NR));
@@ -212,6 +229,7 @@ QString ProjectRequests::NEXTCODEDB()
 
 std::optional<QString> ProjectRequests::FIELDGETDB(const QString &field)
 {
+    refuseIfClosedByFolderChange(QStringLiteral("FieldGetDB"));
     if (!m_balanceTable)
         return std::nullopt;
     const int position = m_balanceTable->FIELDPOS(field.trimmed());
@@ -233,6 +251,7 @@ void ProjectRequests::refuse(const QString &request, const QString &reason) cons
 int ProjectRequests::NUMDB()
 {
     log(QStringLiteral("ActiveX-Anfrage: NumDB()"));
+    refuseIfClosedByFolderChange(QStringLiteral("NumDB"));
     if (!m_balanceTable || !m_balanceTable->USED())
         return 0;
     balance::FLSERVER &table = *m_balanceTable;
@@ -273,6 +292,7 @@ int ProjectRequests::NUMDB()
 QString ProjectRequests::GETHANDLE()
 {
     log(QStringLiteral("ActiveX-Anfrage: GetHandle()"));
+    refuseIfClosedByFolderChange(QStringLiteral("GetHandle"));
     if (!m_balanceTable || !m_balanceTable->USED())
         return {};
     return m_balanceTable->FIELDGETTRIM(name(bf::OBJ_ID)).trimmed();
@@ -281,6 +301,7 @@ QString ProjectRequests::GETHANDLE()
 int ProjectRequests::GETLFDNUM()
 {
     log(QStringLiteral("ActiveX-Anfrage: GetLfdNum()"));
+    refuseIfClosedByFolderChange(QStringLiteral("GetLfdNum"));
     if (!m_balanceTable || !m_balanceTable->USED())
         return 0;
     return m_balanceTable->FIELDGET(name(bf::LFD_NUM)).toInt();
@@ -352,6 +373,7 @@ QString ProjectRequests::WRITEDB(const BalanceRecord &record)
 {
     log(QStringLiteral("ActiveX-Anfrage: WriteDB ") + record.code + QLatin1Char(' ') + record.designation +
         QLatin1Char(' ') + record.handle);
+    refuseIfClosedByFolderChange(QStringLiteral("WriteDB"));
     if (!m_balanceTable) {
         platform::showMessageBox(QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"), platform::MessageIcon::Warning);
         return QStringLiteral("0");

@@ -126,7 +126,10 @@ public:
     QString folder(const char *field) const;
     // The project record was written: its folders are the project's from now on. A balance
     // table open in another attribute-data folder is closed, and the table of its name in the
-    // new folder opened when there is one.
+    // new folder opened when there is one. Without one, the requests on the balance table
+    // (GOTOPDB SKIPDB NEXTCODEDB FIELDGETDB NUMDB GETHANDLE GETLFDNUM WRITEDB) are refused at
+    // once with the German reason (see refuse) until the CAD side opens, creates or closes a
+    // table: it never closed this one.
     void recordSaved();
     // The open balance table, or nullptr.
     balance::FLSERVER *balanceTable() const { return m_balanceTable.get(); }
@@ -140,6 +143,7 @@ private:
     void requirePlainName(const QString &text, const QString &what) const;
     bool openBalanceTable(const QString &tableBase);
     void followAttributeFolder();
+    void refuseIfClosedByFolderChange(const QString &request) const;
     double weight(const QString &code, const char *field) const;
     bool write(const BalanceRecord &record);
     // Logs why the request was not carried out and lets the client hear it (AutomationError,
@@ -155,6 +159,7 @@ private:
     QHash<QString, QString> m_savedFolders;   // by field name
     Hooks m_hooks;
     std::unique_ptr<balance::FLSERVER> m_balanceTable;
+    QString m_tableClosedByFolderChange;   // the table's name, until the CAD side opens or closes one
     std::unique_ptr<maker::MYSERVER> m_designationTable;
     QPointer<QObject> m_objectExplorer;
 };

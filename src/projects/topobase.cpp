@@ -58,12 +58,12 @@ bool CREATETBPROTOTYP(const QString &gfkFolder)
     const std::shared_ptr<platform::automation::Object> acadApplication = acad::globals().goAcad;
     if (!acadApplication)
         throw platform::automation::AutomationError(platform::automation::AutomationError::Kind::NotRunning,
-                                                    QStringLiteral("AutoCAD is not attached"));
+                                                    QStringLiteral("Das Programm ist mit keinem AutoCAD verbunden."));
     const std::shared_ptr<platform::automation::Object> document =
         acadApplication->get(QStringLiteral("ActiveDocument")).object();
     if (!document)
         throw platform::automation::AutomationError(platform::automation::AutomationError::Kind::MemberFailed,
-                                                    QStringLiteral("no active document"));
+                                                    QStringLiteral("AutoCAD hat keine aktive Zeichnung."));
     for (const maker::MyDirEntry &drawing : maker::MyDir(folder + QLatin1String("*.DWG"))) {
         try {
             document->invoke(QStringLiteral("SendCommand"), {prototypeInsertLine(drawing.name)});

@@ -14,6 +14,7 @@
 #include "platform/cp1252.h"
 #include "platform/automation/progid.h"
 #include "platform/automation/server.h"
+#include "platform/automation/wire.h"
 #include "support/toolrun.h"
 #include "support/automationerrors.h"
 #include "support/cadstandin.h"
@@ -23,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -212,10 +214,10 @@ TEST_F(AutomationRequests, ShowMessageShowsBoxesByTypeAndLogsTheRequest)
     const qint64 before = probeCount("BOXCOUNT");
     QString message;
     EXPECT_EQ(testsupport::errorKindOf([&] { call("ShowMessage", {"brnt_info", ""}); }, &message), Kind::MemberFailed);
-    EXPECT_EQ(message, "the about box is not available");
+    EXPECT_EQ(message, "Das Info-Fenster steht hier nicht zur Verfügung.");
     EXPECT_EQ(log().mid(log().size() - 2),
               (QStringList{"ActiveX-Anfrage: ShowMessage brnt_info ",
-                           "ActiveX-Fehler ShowMessage (MemberFailed): the about box is not available"}));
+                           "ActiveX-Fehler ShowMessage (MemberFailed): Das Info-Fenster steht hier nicht zur Verfügung."}));
     withFrameParts();
     call("ShowMessage", {"BRNT_INFO", ""});
     EXPECT_EQ(probeCount("ABOUTBOXES"), 1);
@@ -247,7 +249,7 @@ TEST_F(AutomationRequests, ShowGesetzOpensOnlyLawTextsOfTheSysFolder)
         m_installation.writeFile(file, "x");
     QString message;
     EXPECT_EQ(testsupport::errorKindOf([&] { call("SHOWGESETZ", {"BAUGB"}); }, &message), Kind::MemberFailed);
-    EXPECT_EQ(message, "opening help files is not available");
+    EXPECT_EQ(message, "Das Öffnen von Hilfedateien steht hier nicht zur Verfügung.");
     EXPECT_EQ(log().first(), "ActiveX-Anfrage: ShowGesetz BAUGB");
 
     withFrameParts();
@@ -274,7 +276,7 @@ TEST_F(AutomationRequests, ShowGesetzOpensOnlyLawTextsOfTheSysFolder)
                                 QString("NOTES.TXT"), QString("NOTES"), QString("GEHEIM"), QString("FEHLT.CHM"),
                                 QString(""), QString(".."), QString("BAU\nGB")}) {
         EXPECT_EQ(testsupport::errorKindOf([&] { call("ShowGesetz", {name}); }), Kind::BadArgument) << name.toStdString();
-        EXPECT_TRUE(log().last().startsWith("ActiveX-Fehler ShowGesetz (BadArgument): law text")) << name.toStdString();
+        EXPECT_TRUE(log().last().startsWith("ActiveX-Fehler ShowGesetz (BadArgument): Gesetzestext „")) << name.toStdString();
     }
     EXPECT_EQ(m_probe->get("HELPFILES"), Value(opened.join(u'\n')));
     EXPECT_TRUE(log().contains("ActiveX-Anfrage: ShowGesetz ../GFK/GEHEIM.CHM"));
@@ -308,7 +310,7 @@ TEST_F(AutomationRequests, StartObjVwOpensTheCatalogueThroughTheShell)
     ready();
     QString message;
     EXPECT_EQ(testsupport::errorKindOf([&] { call("STARTOBJVW", {"4711", "Seite"}); }, &message), Kind::MemberFailed);
-    EXPECT_EQ(message, "the application window is not available");
+    EXPECT_EQ(message, "Das Programmfenster steht hier nicht zur Verfügung.");
 
     withShell();
     const Value answer = call("StartObjVw", {"4711", "Seite"});
@@ -460,7 +462,7 @@ TEST_F(AutomationRequests, ACodeTableThatCannotBeOpenedIsAnErrorAndStaysClosed)
     m_installation.writeFile("DBK/NUTZZORD.DBF", "kein dBASE");
     ready();
     EXPECT_EQ(testsupport::errorKindOf([&] { call("OPENARCINFODB"); }), Kind::MemberFailed);
-    EXPECT_TRUE(log().last().startsWith("ActiveX-Fehler OPENARCINFODB (MemberFailed): the code table cannot be opened"))
+    EXPECT_TRUE(log().last().startsWith("ActiveX-Fehler OPENARCINFODB (MemberFailed): Die Codetabelle lässt sich nicht öffnen. "))
         << log().last().toStdString();
     EXPECT_EQ(testsupport::errorKindOf([&] { call("CODEARCINFOTOMOR", {"1"}); }), Kind::MemberFailed);
     EXPECT_EQ(call("CLOSEARCINFODB"), Value("0"));
@@ -526,8 +528,8 @@ TEST_F(AutomationRequests, CreateDbAndOpenDbGiveTablesWithDatesAndLogicalsAsText
     const QStringList logged = log().mid(lines);
     ASSERT_EQ(logged.size(), 3) << logged.join('\n').toStdString();
     EXPECT_TRUE(logged.at(0).startsWith("ActiveX-Fehler FieldPut (BadArgument): Das Datumsfeld DATUM"));
-    EXPECT_TRUE(logged.at(1).startsWith("ActiveX-Fehler FIELDGET (MemberFailed): no field NIX"));
-    EXPECT_TRUE(logged.at(2).startsWith("ActiveX-Fehler OPENDB (MemberFailed): the table cannot be opened"));
+    EXPECT_TRUE(logged.at(1).startsWith("ActiveX-Fehler FIELDGET (MemberFailed): Die Tabelle hat kein Feld NIX."));
+    EXPECT_TRUE(logged.at(2).startsWith("ActiveX-Fehler OPENDB (MemberFailed): Die Tabelle „FEHLT“ lässt sich nicht öffnen. Im Arbeitsverzeichnis gibt es sie nicht."));
 }
 
 // A memo that cannot be read (its block lies outside the memo file, as a memo file put back
@@ -558,7 +560,7 @@ TEST_F(AutomationRequests, FieldGetOfAMemoOutsideItsMemoFileFailsWithTheReason)
     EXPECT_EQ(server->invoke("GOTOP", {}), Value(true));
     QString message;
     EXPECT_EQ(testsupport::errorKindOf([&] { server->invoke("FIELDGET", {"NOTIZ"}); }, &message), Kind::MemberFailed);
-    EXPECT_TRUE(message.contains("NOTIZEN.FPT") && message.contains("outside the memo file")) << message.toStdString();
+    EXPECT_EQ(message, "Das Feld NOTIZ lässt sich nicht lesen: Die Tabelle, ihr Memo oder ihr Index ist beschädigt.");
     EXPECT_EQ(server->invoke("FIELDGET", {"CODE_NR"}).text().trimmed(), "4711");
 }
 
@@ -570,7 +572,7 @@ TEST_F(AutomationRequests, OpenDbRefusesNamesAFileSystemCannotTakeAndBoundsTable
         QString message;
         EXPECT_EQ(testsupport::errorKindOf([&] { call("OPENDB", {name}); }, &message), Kind::BadArgument)
             << name.toStdString();
-        EXPECT_TRUE(message.endsWith("is no table name")) << message.toStdString();
+        EXPECT_TRUE(message.endsWith("ist kein Tabellenname.")) << message.toStdString();
     }
     EXPECT_EQ(probeCount("EXPORTEDOBJECTS"), 0);
 
@@ -580,7 +582,7 @@ TEST_F(AutomationRequests, OpenDbRefusesNamesAFileSystemCannotTakeAndBoundsTable
         tables.append(call("OPENDB", {"A"}));
     QString message;
     EXPECT_EQ(testsupport::errorKindOf([&] { call("OPENDB", {"A"}); }, &message), Kind::MemberFailed);
-    EXPECT_TRUE(message.contains("release some first")) << message.toStdString();
+    EXPECT_TRUE(message.contains("zuerst welche freigeben")) << message.toStdString();
     EXPECT_EQ(probeCount("EXPORTEDOBJECTS"), platform::automation::Server::maxObjectsPerClient);
     tables.removeLast();
     EXPECT_EQ(call("OPENDB", {"A"}).object()->get("USED"), Value(true));
@@ -606,7 +608,7 @@ TEST_F(ImpatientClients, ABusyAnswerIsLoggedOncePerClient)
     EXPECT_EQ(m_app->get("NAME"), Value("Morvellian2000-ActiveXServer"));
     const QStringList busy = log().filter("(Busy)");
     ASSERT_EQ(busy.size(), 3) << log().join('\n').toStdString();
-    EXPECT_EQ(busy.front(), "ActiveX-Fehler NAME (Busy): the server is not ready yet");
+    EXPECT_EQ(busy.front(), "ActiveX-Fehler NAME (Busy): Das Programm startet noch und nimmt noch keine Aufrufe an.");
 }
 
 TEST_F(AutomationRequests, CreateDbMakesOnlyTheClientsOwnTablesInTheWorkDirectory)
@@ -699,4 +701,117 @@ TEST(NameTaken, TheProgramSaysWhichProcessServesTheNameItCouldNotHave)
         << notServed.front().toStdString();
     EXPECT_TRUE(notServed.front().contains("core_bus_tests")) << notServed.front().toStdString();
     EXPECT_TRUE(notServed.front().endsWith(") serves it; clients are answered there")) << notServed.front().toStdString();
+}
+
+// Every answer a caller gets is German and names the value as the caller sent it, on the bus
+// (a client of the contract alone) and on the direct road (the client library): unknown
+// member, wrong number of arguments, a missing table, a missing law text, a field change at
+// the end of a table, a date no table can store, and a field of a closed table.
+TEST_F(AutomationRequests, EveryAnswerIsGermanWithTheValueAsSent)
+{
+    ready();
+    wire::registerTypes();
+    const QString answered = "beantwortet";
+    // The error message of a call on the application object or on the table it opened last.
+    std::shared_ptr<Object> table;
+    const auto direct = [&](bool onTable, const QString &member, const Arguments &args) {
+        try {
+            const Value value = (onTable ? table : m_app)->invoke(member, args);
+            if (value.type() == ValueType::Object)
+                table = value.object();
+            return answered;
+        } catch (const AutomationError &error) {
+            return error.message();
+        }
+    };
+    QString tablePath;
+    const QString owner = QDBusConnection::sessionBus().interface()->serviceOwner(busNameForProgId(appProgId));
+    const auto bus = [&](bool onTable, const QString &member, const Arguments &args) {
+        QList<wire::WireValue> values;
+        for (const Value &value : args)
+            values.append(wire::encode(value, {}));
+        QDBusMessage message = QDBusMessage::createMethodCall(owner, onTable ? tablePath : wire::rootPath,
+                                                              wire::interfaceName, "Invoke");
+        message.setArguments({member, wire::toArgument(values)});
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(message);
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            return reply.errorMessage();
+        const wire::WireValue value = wire::wireValueOf(reply.arguments().value(0));
+        if (value.type == "object")
+            tablePath = value.payload.variant().value<QDBusObjectPath>().path();
+        return answered;
+    };
+    const QDate late(10000, 1, 1);
+    const QDate early(-44, 3, 15);
+    for (const bool onBus : {true, false}) {
+        SCOPED_TRACE(onBus ? "bus" : "direct");
+        const QString name = onBus ? "TERMINB" : "TERMIND";
+        // A date travels on the bus as a text "yyyy-MM-dd", which a year of five digits does not fit.
+        const QString lateRefused = onBus ? "Der Text „10000-01-01“ ist kein Datum der Form JJJJ-MM-TT."
+                                          : "Das Datumsfeld D1 nimmt Daten der Jahre 1 bis 9999, nicht das Datum 01.01.10000.";
+        const struct
+        {
+            bool onTable;
+            QString member;
+            Arguments args;
+            QString answer;
+        } steps[] = {
+            {false, "GibtEsNicht", {}, "Das Objekt kennt kein Element GibtEsNicht."},
+            {false, "OpenDb", {}, "OpenDb erwartet 1 Argument, erhielt aber 0."},
+            {false, "ShowMessage", {"info", "a", "b"}, "ShowMessage erwartet 0 bis 2 Argumente, erhielt aber 3."},
+            {false, "OpenDB", {"Fehlt"}, "Die Tabelle „Fehlt“ lässt sich nicht öffnen. Im Arbeitsverzeichnis gibt es sie nicht."},
+            {false, "ShowGesetz", {"NICHTDA"}, "Gesetzestext „NICHTDA“ abgelehnt: Im SYS-Verzeichnis gibt es keine solche Datei."},
+            {false, "CreateDB", {name, "NAME-C-10-0;D1-D-8-0"}, answered},
+            {false, "OpenDB", {name}, answered},
+            {true, "FieldPut", {"Name", "x"},
+             "Die Tabelle steht hinter ihrem letzten Datensatz: Dort gibt es kein Feld Name zu ändern."},
+            {true, "Append", {}, answered},
+            {true, "FieldPut", {"D1", late}, lateRefused},
+            {true, "FieldPut", {"D1", early}, "Das Datumsfeld D1 nimmt Daten der Jahre 1 bis 9999, nicht das Datum 15.03.-44."},
+            {true, "FieldGet", {"Nix"}, "Die Tabelle hat kein Feld Nix."},
+            {true, "Close", {}, answered},
+            {true, "FieldGet", {"NAME"}, "Die Tabelle ist geschlossen; ihr Feld NAME lässt sich nicht erreichen."},
+        };
+        for (const auto &step : steps)
+            EXPECT_EQ(onBus ? bus(step.onTable, step.member, step.args) : direct(step.onTable, step.member, step.args),
+                      step.answer)
+                << step.member.toStdString();
+    }
+}
+
+// One argument of a megabyte in any text position is answered, and what the program shows or
+// logs of it is cut: a box would take minutes to lay it out, and the log would hold it all.
+TEST_F(AutomationRequests, AMegabyteArgumentIsCutInBoxesAndLogLines)
+{
+    ready();
+    withShell();
+    const QString huge(1 << 20, u'A');
+    const struct
+    {
+        QString member;
+        Arguments args;
+    } calls[] = {
+        {"ShowMessage", {huge, "Text"}},   {"ShowMessage", {"info", huge}},  {"ShowMessage", {"error", huge + "|" + huge}},
+        {"GetSystemInfo", {huge}},        {"ShowGesetz", {huge}},           {"Copy", {huge}},
+        {"CodeWSLCToMor", {huge}},        {"GetWSLCField", {huge, "1"}},    {"GetWSLCField", {"CODE_NR", huge}},
+        {"OpenDB", {huge}},               {"CreateDB", {huge, "A-C-1-0"}},  {"CreateDB", {"Gross", huge}},
+        {"StartObjVw", {huge, huge}},     {huge, {}},
+    };
+    // A text cut keeps 2000 characters and says how long it was.
+    const qsizetype longest = 2000 + QString("… (%1 Zeichen)").arg(2 * huge.size() + 1).size();
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.member.left(20).toStdString());
+        const qint64 boxesBefore = probeCount("BOXCOUNT");
+        try {
+            call(c.member, c.args);
+        } catch (const AutomationError &) {
+            // refused at once: as good an answer as any
+        }
+        for (const QString &line : log())
+            EXPECT_LE(line.size(), longest) << line.left(80).toStdString();
+        for (const QString &box : boxes(boxesBefore))
+            EXPECT_LE(box.size(), 100 + longest) << box.left(80).toStdString();
+    }
+    EXPECT_EQ(boxes().size(), 3);   // the three messages, the first one of a type there is none of
+    EXPECT_TRUE(boxes().at(0).startsWith("Programmfehler|information|Messagebox vom Typ AAAA"));
 }

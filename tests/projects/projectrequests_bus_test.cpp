@@ -11,7 +11,9 @@
 #include "maker/system.h"
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
+#include "platform/automation/peer.h"
 #include "platform/automation/progid.h"
+#include "platform/automation/wire.h"
 #include "platform/cp1252.h"
 #include "support/cadstandin.h"
 #include "support/eventually.h"
@@ -21,6 +23,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
 
@@ -30,6 +33,107 @@ namespace {
 
 const QString probeProgId = QStringLiteral("ProjectsProbe.Test");
 const QString appProgId = QStringLiteral("Morvellian2000.Application");
+
+enum class Road { Bus, Direct };
+
+// A CAD side that leaves in the middle of its call, on the road given: it speaks the automation
+// contract itself, so the test decides when its connection ends.
+class LeavingCaller
+{
+public:
+    explicit LeavingCaller(Road road)
+        : m_road(road), m_name(QStringLiteral("leaving-caller-%1").arg(++s_callers)),
+          m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name)),
+          m_server(m_bus->interface()->serviceOwner(busNameForProgId(appProgId)))
+    {
+        wire::registerTypes();
+        if (road == Road::Direct) {
+            m_socket.connectToServer(busCall(wire::rootPath, "PeerAddress", {}).arguments().value(0).toString());
+            EXPECT_TRUE(m_socket.waitForConnected(5000));
+        }
+    }
+    ~LeavingCaller() { leave(); }
+
+    // The object path the property holds (empty when it holds no object).
+    QString objectAt(const QString &path, const QString &property)
+    {
+        if (m_road == Road::Bus) {
+            const QDBusMessage reply = busCall(path, "GetProperty", {property});
+            const wire::WireValue value = wire::wireValueOf(reply.arguments().value(0));
+            return value.type == "object" ? value.payload.variant().value<QDBusObjectPath>().path() : QString();
+        }
+        m_socket.write(peer::frame(directCall(peer::Operation::GetProperty, path, property, {})));
+        QByteArray received;
+        std::optional<QByteArray> answer;
+        while (!(answer = peer::takeFrame(received)) && m_socket.waitForReadyRead(5000))
+            received += m_socket.readAll();
+        if (!answer)
+            return {};
+        QDataStream in(*answer);
+        in.setVersion(QDataStream::Qt_6_0);
+        quint8 status = 1;
+        in >> status;
+        QString object;
+        if (status == 0)
+            peer::readValue(in, [&object](const QString &objectPath) {
+                object = objectPath;
+                return std::shared_ptr<Object>();
+            });
+        return object;
+    }
+
+    // Sends the call; its answer is never read.
+    void send(const QString &path, const QString &member, const Arguments &args)
+    {
+        if (m_road == Road::Direct) {
+            m_socket.write(peer::frame(directCall(peer::Operation::Invoke, path, member, args)));
+            m_socket.flush();
+            return;
+        }
+        QList<wire::WireValue> values;
+        for (const Value &value : args)
+            values.append(wire::encode(value, {}));
+        QDBusMessage message = QDBusMessage::createMethodCall(m_server, path, wire::interfaceName, "Invoke");
+        message.setArguments({member, wire::toArgument(values)});
+        m_bus->send(message);
+        m_bus->interface()->isServiceRegistered(m_server);   // a round trip: the call has left
+    }
+
+    void leave()
+    {
+        m_socket.abort();
+        // The connection closes with its last reference.
+        m_bus.reset();
+        QDBusConnection::disconnectFromBus(m_name);
+    }
+
+private:
+    QDBusMessage busCall(const QString &path, const QString &method, const QList<QVariant> &args)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(m_server, path, wire::interfaceName, method);
+        message.setArguments(args);
+        return m_bus->call(message, QDBus::Block, 10000);
+    }
+
+    static QByteArray directCall(peer::Operation operation, const QString &path, const QString &member,
+                                 const Arguments &args)
+    {
+        QByteArray body;
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint8(operation) << path << member << quint32(args.size());
+        for (const Value &value : args)
+            peer::writeValue(out, value, {});
+        return body;
+    }
+
+    static inline int s_callers = 0;
+    Road m_road;
+    QString m_name;
+    std::optional<QDBusConnection> m_bus;
+    QString m_server;   // the program's unique name on the bus
+    QLocalSocket m_socket;
+};
 
 class CadConversation : public ProjectTableTest
 {
@@ -328,6 +432,54 @@ TEST_F(CadConversation, ErrorsReachTheClientInReadableGerman)
     EXPECT_EQ(document({"CreateDB", "s:Plan", "s:2", "s:FL"}), "s:1");
     EXPECT_LT(answered.elapsed(), 20000);
     EXPECT_EQ(m_probe->get("BOXES").text(), boxesBefore);
+}
+
+// Every request that can show a box, on both roads: the caller leaves while its box waits (as
+// the CAD side does when it gives up), the planner closes the box, and the program lives on and
+// answers the next caller.
+TEST_F(CadConversation, ACallerLeavingWhileItsBoxWaitsBringsNothingDown)
+{
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    const QString attributes = projectFolder(1000, "S");
+    ASSERT_TRUE(QFile::link(attributes + "FEHLT/FL_Weg.DBF", attributes + "FL_Weg.DBF"));
+    m_probe->invoke("WAITFORBOXES", {});
+    const struct
+    {
+        bool onDocument;   // a request of the project window, else of the application object
+        const char *member;
+        Arguments args;
+        const char *caption;
+    } cases[] = {
+        {false, "ShowMessage", {"info", "Hallo"}, "Brelvane Morvellian 5"},
+        {false, "ShowMessage", {"Hinweis", "x"}, "Programmfehler"},
+        {false, "ImportPointsFromDB", {}, "Brelvane Morvellian 5 Punktimport"},
+        {true, "OpenDB", {"Fehlt", "FL"}, "Achtung"},
+        {true, "WriteDB", {"WA1", "Wohngebiet", 12.5, "1F3"}, "Write"},
+        {true, "ShowFlBil", {""}, "Bilanz"},
+        {true, "ShowObjList", {""}, "Objektliste"},
+        {true, "CreateDB", {"Weg", "2", "FL"}, "Fehler beim Erzeugen der Sachdatenbank!"},
+    };
+    const QString dbk = "s:" + m_install.dbk() + "/";
+    for (const Road road : {Road::Bus, Road::Direct}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(road == Road::Bus ? "bus " : "direct ") + c.member);
+            const QString caption = QString::fromUtf8(c.caption) + "|";
+            const qsizetype shown = m_probe->get("BOXES").text().count(caption);
+            LeavingCaller caller(road);
+            const QString window = caller.objectAt(wire::rootPath, "ApplicationWindow");
+            ASSERT_FALSE(window.isEmpty());
+            caller.send(c.onDocument ? caller.objectAt(window, "ActiveDocument") : wire::rootPath, c.member, c.args);
+            ASSERT_TRUE(testsupport::eventually([&] { return m_probe->get("WAITINGBOXES").integer() == 1; }));
+            EXPECT_EQ(m_probe->get("BOXES").text().count(caption), shown + 1);
+            caller.leave();
+            // The program has seen the caller go: the objects it held are dropped.
+            ASSERT_TRUE(testsupport::eventually([&] { return m_probe->get("EXPORTEDOBJECTS").integer() == 0; }));
+            m_probe->invoke("ANSWERBOX", {});
+            EXPECT_EQ(automate({"GetSystemInfo", "s:DBK-PFAD"}), dbk);
+            EXPECT_EQ(m_probe->get("WAITINGBOXES").integer(), 0);
+            ASSERT_EQ(m_server.state(), QProcess::Running);
+        }
+    }
 }
 
 // A data folder picked on the information page and not saved is not the project's: the CAD

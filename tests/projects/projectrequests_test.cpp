@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 using namespace projects;
 using platform::automation::AutomationError;
 
@@ -420,7 +422,37 @@ TEST_F(ProjectRequestsTest, AfterASavedFolderChangeNothingIsWrittenInTheOldFolde
     ASSERT_EQ(m_requests->WRITEDB(record("WA1", "1", 1)), "1");
     ASSERT_NO_FATAL_FAILURE(saveAttributeFolder(newFolder));
     EXPECT_EQ(m_requests->balanceTable(), nullptr) << "the new folder has no such table";
+    // The CAD side never closed the table: each request on it is refused at once with the
+    // reason, and no box waits for the planner.
+    const qsizetype boxes = m_messages.boxes().size();
+    const QString reason = "Die Tabelle FL_Plan ist nicht mehr geöffnet: Das Programm hat sie geschlossen, weil das "
+                           "Verzeichnis für Sachdaten des Projekts geändert wurde.";
+    const std::pair<QString, std::function<void()>> onTheTable[] = {
+        {"WriteDB", [&] { m_requests->WRITEDB(record("WA1", "2", 2)); }},
+        {"GoTopDB", [&] { m_requests->GOTOPDB(); }},
+        {"SkipDB", [&] { m_requests->SKIPDB(); }},
+        {"NextCodeDB", [&] { m_requests->NEXTCODEDB(); }},
+        {"FieldGetDB", [&] { m_requests->FIELDGETDB("CODE_NR"); }},
+        {"NumDB", [&] { m_requests->NUMDB(); }},
+        {"GetHandle", [&] { m_requests->GETHANDLE(); }},
+        {"GetLfdNum", [&] { m_requests->GETLFDNUM(); }},
+    };
+    for (const auto &[request, call] : onTheTable) {
+        try {
+            call();
+            ADD_FAILURE() << request.toStdString() << " answered";
+        } catch (const AutomationError &error) {
+            EXPECT_EQ(error.message(), reason);
+            EXPECT_EQ(m_log.last(), request + " nicht ausgeführt: " + reason);
+        }
+    }
+    EXPECT_EQ(m_messages.boxes().size(), boxes);
+    // Once the CAD side closes or opens a table itself, a missing table is the usual case again.
+    EXPECT_EQ(m_requests->CLOSEDB(), "0");
+    EXPECT_EQ(m_requests->GOTOPDB(), "0");
     EXPECT_EQ(m_requests->WRITEDB(record("WA1", "2", 2)), "0");
+    ASSERT_EQ(m_messages.boxes().size(), boxes + 1);
+    EXPECT_EQ(m_messages.boxes().last().text, "Datenbank nicht geöffnet!");
     EXPECT_EQ(m_requests->OPENDB("Plan", "FL"), "0");
     EXPECT_EQ(countIn(oldFolder), 1);
 

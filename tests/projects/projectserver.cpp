@@ -137,6 +137,11 @@ public:
             return Value();
         });
         addProperty("WAITINGBOXES", [&waitingBoxes] { return Value(qint64(waitingBoxes.waiting())); });
+        // EXPORTEDOBJECTS: how many objects the application object's clients hold; a client
+        // that left holds none once the program has seen it go.
+        addProperty("EXPORTEDOBJECTS", [&mor2000] {
+            return Value(mor2000.automationServer() ? mor2000.automationServer()->exportedObjectCount() : -1);
+        });
         addProperty("STATUSTEXT", [this] { return Value(m_shell.statusBar()->currentMessage()); });
         // BALANCEWINDOWS: every balance window as "visible rows-of-each-page", one per line.
         addProperty("BALANCEWINDOWS", [] {

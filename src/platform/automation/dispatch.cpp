@@ -13,6 +13,13 @@ QString keyOf(const QString &name)
     return name.toUpper();
 }
 
+// "1 Argument", "2 Argumente", "0 bis 2 Argumente".
+QString argumentRange(int minArgs, int maxArgs)
+{
+    const QString count = minArgs == maxArgs ? QString::number(minArgs) : QStringLiteral("%1 bis %2").arg(minArgs).arg(maxArgs);
+    return count + (minArgs == 1 && maxArgs == 1 ? QStringLiteral(" Argument") : QStringLiteral(" Argumente"));
+}
+
 } // namespace
 
 Value Dispatch::invoke(const QString &member, const Arguments &args)
@@ -20,16 +27,12 @@ Value Dispatch::invoke(const QString &member, const Arguments &args)
     const Entry &entry = find(member);
     if (entry.info.kind != MemberInfo::Kind::Method)
         throw AutomationError(AutomationError::Kind::UnknownMember,
-                              QStringLiteral("%1 is a property, not a method").arg(entry.info.name));
-    if (args.size() < entry.info.minArgs || args.size() > entry.info.maxArgs) {
-        const QString range = entry.info.minArgs == entry.info.maxArgs
-                                  ? QString::number(entry.info.minArgs)
-                                  : QStringLiteral("%1 to %2").arg(entry.info.minArgs).arg(entry.info.maxArgs);
+                              QStringLiteral("%1 ist eine Eigenschaft, keine Methode.").arg(member));
+    if (args.size() < entry.info.minArgs || args.size() > entry.info.maxArgs)
         throw AutomationError(AutomationError::Kind::BadArgumentCount,
-                              QStringLiteral("%1 takes %2 arguments, %3 given")
-                                  .arg(entry.info.name, range)
+                              QStringLiteral("%1 erwartet %2, erhielt aber %3.")
+                                  .arg(member, argumentRange(entry.info.minArgs, entry.info.maxArgs))
                                   .arg(args.size()));
-    }
     return entry.method(args);
 }
 
@@ -38,7 +41,7 @@ Value Dispatch::get(const QString &property)
     const Entry &entry = find(property);
     if (!entry.info.readable)
         throw AutomationError(AutomationError::Kind::UnknownMember,
-                              QStringLiteral("%1 cannot be read as a property").arg(entry.info.name));
+                              QStringLiteral("%1 ist keine Eigenschaft, die sich lesen lässt.").arg(property));
     return entry.getter();
 }
 
@@ -47,7 +50,7 @@ void Dispatch::set(const QString &property, const Value &value)
     const Entry &entry = find(property);
     if (!entry.info.writable)
         throw AutomationError(AutomationError::Kind::UnknownMember,
-                              QStringLiteral("%1 cannot be written as a property").arg(entry.info.name));
+                              QStringLiteral("%1 ist keine Eigenschaft, die sich schreiben lässt.").arg(property));
     entry.setter(value);
 }
 
@@ -85,7 +88,7 @@ const Dispatch::Entry &Dispatch::find(const QString &name) const
     const auto it = m_members.constFind(keyOf(name));
     if (it == m_members.constEnd())
         throw AutomationError(AutomationError::Kind::UnknownMember,
-                              QStringLiteral("unknown member %1").arg(name));
+                              QStringLiteral("Das Objekt kennt kein Element %1.").arg(name));
     return *it;
 }
 

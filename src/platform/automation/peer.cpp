@@ -22,7 +22,7 @@ namespace {
 [[noreturn]] void malformed(const QString &what)
 {
     throw AutomationError(AutomationError::Kind::BadArgument,
-                          QStringLiteral("malformed automation value: %1").arg(what));
+                          QStringLiteral("Ungültiger Automationswert: %1").arg(what));
 }
 
 template <typename T>
@@ -31,7 +31,7 @@ T readPayload(QDataStream &stream)
     T payload{};
     stream >> payload;
     if (stream.status() != QDataStream::Ok)
-        malformed(QStringLiteral("cut short"));
+        malformed(QStringLiteral("Er bricht vorzeitig ab."));
     return payload;
 }
 
@@ -174,7 +174,7 @@ Value readValue(QDataStream &stream, const PathToObject &pathToObject)
     }
     case ValueType::Object: return pathToObject(readPayload<QString>(stream));
     }
-    malformed(QStringLiteral("unknown type"));
+    malformed(QStringLiteral("Diesen Werttyp gibt es nicht."));
 }
 
 bool peerIsSameUser(qintptr socketDescriptor, qint64 *pid)

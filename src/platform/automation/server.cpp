@@ -17,6 +17,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace platform::automation {
 
 namespace detail {
@@ -74,7 +76,7 @@ void requireSignature(const QDBusMessage &message, const char *signature)
 {
     if (message.signature() != QLatin1String(signature))
         throw AutomationError(Kind::BadArgument,
-                              QStringLiteral("%1 takes arguments of D-Bus signature \"%2\", not \"%3\"")
+                              QStringLiteral("%1 erwartet Argumente der D-Bus-Signatur „%2“, nicht „%3“.")
                                   .arg(message.member(), QLatin1String(signature), message.signature()));
 }
 
@@ -159,7 +161,7 @@ QList<QVariant> BusAdaptor::answer(const QDBusMessage &message)
                          [&] { return Arguments{decodeValue(client, args.at(1))}; });
         return {};
     }
-    throw AutomationError(Kind::UnknownMember, QStringLiteral("no call %1 in the automation interface").arg(call));
+    throw AutomationError(Kind::UnknownMember, QStringLiteral("Die Automationsschnittstelle kennt keinen Aufruf %1.").arg(call));
 }
 
 Value BusAdaptor::decodeValue(const QString &client, const QVariant &argument) const
@@ -170,7 +172,9 @@ Value BusAdaptor::decodeValue(const QString &client, const QVariant &argument) c
 }
 
 // The direct road (peer.h): a local socket only this user can reach; each connection is one
-// client. Requests are read and answered on the server's thread as they arrive.
+// client. Requests are read and answered on the server's thread, from its event loop: never
+// inside the socket's own signal, as a call may run a box whose loop sees the client leave and
+// its socket go.
 class PeerListener : public QObject
 {
 public:
@@ -202,8 +206,8 @@ private:
     {
         QString client;
         QByteArray buffer;
-        bool answering = false;
-        bool held = false;   // its calls wait for the server (Server::hold)
+        bool answering = false;   // its frames are being answered, or will be from the event loop
+        bool held = false;        // its calls wait for the server (Server::hold)
     };
 
     void accept()
@@ -227,37 +231,42 @@ private:
         const auto it = m_connections.find(socket);
         if (it == m_connections.end() || it->answering || it->held)
             return;   // the frames wait until the call being answered is done
+        const QPointer<QLocalSocket> alive(socket);
         if (m_server.mustHold()) {
             // The frames stay in the socket until the server answers them.
             it->held = true;
-            const QPointer<QLocalSocket> alive(socket);
             m_server.hold([this, alive] {
-                if (!alive || !m_connections.contains(alive))
+                if (!connected(alive))
                     return;
                 m_connections[alive].held = false;
                 answerWaiting(alive);
             });
             return;
         }
-        answerWaiting(socket);
+        it->answering = true;
+        QMetaObject::invokeMethod(this, [this, alive] {
+            if (connected(alive))
+                answerWaiting(alive);
+        }, Qt::QueuedConnection);
     }
 
-    // Answers every complete frame the connection has, in order.
-    void answerWaiting(QLocalSocket *socket)
+    bool connected(const QPointer<QLocalSocket> &socket) const { return socket && m_connections.contains(socket); }
+
+    // Answers every complete frame the connection has, in order. A client that leaves meanwhile
+    // gets no answer.
+    void answerWaiting(const QPointer<QLocalSocket> &socket)
     {
-        const auto it = m_connections.find(socket);
-        it->answering = true;
-        const QPointer<QLocalSocket> alive(socket);
-        const QString client = it->client;
+        m_connections[socket].answering = true;
+        const QString client = m_connections[socket].client;
         try {
-            while (alive && m_connections.contains(socket)) {
+            while (connected(socket)) {
                 Connection &connection = m_connections[socket];
                 connection.buffer += socket->readAll();
                 const std::optional<QByteArray> body = peer::takeFrame(connection.buffer);
                 if (!body)
                     break;
                 const QByteArray reply = answer(client, *body);
-                if (alive && !reply.isEmpty()) {
+                if (connected(socket) && !reply.isEmpty()) {
                     socket->write(peer::frame(reply));
                     socket->flush();
                 }
@@ -265,11 +274,17 @@ private:
         } catch (const AutomationError &error) {
             // Not this protocol, or more than it takes: the client is dropped.
             qWarning("automation: %s; the connection is closed", qPrintable(error.message()));
-            if (alive)
+            if (socket)
                 socket->abort();
         }
-        if (alive && m_connections.contains(socket))
+        if (connected(socket))
             m_connections[socket].answering = false;
+    }
+
+    bool hasClient(const QString &client) const
+    {
+        return std::any_of(m_connections.cbegin(), m_connections.cend(),
+                           [&client](const Connection &connection) { return connection.client == client; });
     }
 
     // The answer to one call, empty for a release (which gets none). Throws AutomationError
@@ -288,6 +303,9 @@ private:
 
         QByteArray reply;
         const auto toPath = [this, &client](const std::shared_ptr<Object> &object) {
+            // A client that left during the call would hold the object for ever.
+            if (!hasClient(client))
+                throw AutomationError(Kind::Transport, QStringLiteral("Der Aufrufer %1 hat die Verbindung beendet.").arg(client));
             return m_server.exportFor(client, object);
         };
         const auto arguments = [&] {
@@ -313,11 +331,11 @@ private:
                 break;
             case peer::Operation::SetProperty:
                 if (count != 1)
-                    throw AutomationError(Kind::BadArgument, QStringLiteral("a property takes one value"));
+                    throw AutomationError(Kind::BadArgument, QStringLiteral("Eine Eigenschaft nimmt genau einen Wert."));
                 m_server.perform(client, path, Server::Call::SetProperty, member, arguments);
                 break;
             default:
-                throw AutomationError(Kind::UnknownMember, QStringLiteral("no such call in the automation protocol"));
+                throw AutomationError(Kind::UnknownMember, QStringLiteral("Das Automationsprotokoll kennt diesen Aufruf nicht."));
             }
             QDataStream answer(&reply, QIODevice::WriteOnly);
             answer.setVersion(QDataStream::Qt_6_0);
@@ -434,7 +452,7 @@ Value Server::perform(const QString &client, const QString &path, Call call, con
                       const std::function<Arguments()> &arguments)
 {
     if (m_busy)
-        throw AutomationError(AutomationError::Kind::Busy, QStringLiteral("the server is not ready yet"));
+        throw AutomationError(AutomationError::Kind::Busy, QStringLiteral("Das Programm startet noch und nimmt noch keine Aufrufe an."));
     // Kept alive for the whole call even if a nested event loop releases it meanwhile.
     const std::shared_ptr<Object> target = resolve(client, path);
     switch (call) {
@@ -471,7 +489,7 @@ std::shared_ptr<Object> Server::resolve(const QString &client, const QString &pa
     const auto it = m_exports.constFind(path);
     if (it == m_exports.constEnd() || it->client != client)
         throw AutomationError(AutomationError::Kind::UnknownObject,
-                              QStringLiteral("no object %1 is held for this client").arg(path));
+                              QStringLiteral("Das Objekt %1 gehört nicht zu diesem Aufrufer.").arg(path));
     return it->object;
 }
 
@@ -491,7 +509,7 @@ QString Server::exportFor(const QString &client, const std::shared_ptr<Object> &
     }
     if (held >= maxObjectsPerClient)
         throw AutomationError(AutomationError::Kind::MemberFailed,
-                              QStringLiteral("this client holds %1 objects already; release some first")
+                              QStringLiteral("Dieser Aufrufer hält schon %1 Objekte; er muss zuerst welche freigeben.")
                                   .arg(maxObjectsPerClient));
     // Clients on the bus are watched there; a direct connection reports its own end.
     if (detail::isBusName(client) && !m_clientWatcher->watchedServices().contains(client)) {
@@ -499,7 +517,7 @@ QString Server::exportFor(const QString &client, const std::shared_ptr<Object> &
         // A client that left before the watch was in place would never be reported.
         if (!m_connection.interface()->isServiceRegistered(client).value())
             throw AutomationError(AutomationError::Kind::Transport,
-                                  QStringLiteral("the client %1 has left the bus").arg(client));
+                                  QStringLiteral("Der Aufrufer %1 hat den Bus verlassen.").arg(client));
     }
     const QString path = wire::exportPathPrefix + QString::number(m_nextExport++);
     m_exports.insert(path, Export{object, client, 1});
@@ -511,7 +529,7 @@ void Server::release(const QString &client, const QString &path)
     const auto it = m_exports.find(path);
     if (it == m_exports.end() || it->client != client)
         throw AutomationError(AutomationError::Kind::UnknownObject,
-                              QStringLiteral("no object %1 is held for this client").arg(path));
+                              QStringLiteral("Das Objekt %1 gehört nicht zu diesem Aufrufer.").arg(path));
     if (--it->references == 0)
         m_exports.erase(it);
 }

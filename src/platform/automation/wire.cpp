@@ -13,7 +13,7 @@ const QString dateFormat = QStringLiteral("yyyy-MM-dd");
 [[noreturn]] void malformed(const QString &what)
 {
     throw AutomationError(AutomationError::Kind::BadArgument,
-                          QStringLiteral("malformed automation value: %1").arg(what));
+                          QStringLiteral("Ungültiger Automationswert: %1").arg(what));
 }
 
 template <typename T>
@@ -21,7 +21,7 @@ T payloadAs(const WireValue &value, QMetaType::Type expected)
 {
     const QVariant payload = value.payload.variant();
     if (payload.metaType().id() != expected)
-        malformed(QStringLiteral("%1 with a payload of D-Bus type %2")
+        malformed(QStringLiteral("„%1“ mit einem Inhalt vom D-Bus-Typ %2.")
                       .arg(value.type, QString::fromLatin1(payload.typeName())));
     return payload.value<T>();
 }
@@ -67,7 +67,7 @@ WireValue encode(const Value &value, const ObjectToPath &objectToPath)
     case ValueType::Object:
         return {type, QDBusVariant(QVariant::fromValue(objectToPath(value.object())))};
     }
-    malformed(QStringLiteral("unknown value type"));
+    malformed(QStringLiteral("Diesen Werttyp gibt es nicht."));
 }
 
 Value decode(const WireValue &value, const PathToObject &pathToObject)
@@ -95,19 +95,19 @@ Value decode(const WireValue &value, const PathToObject &pathToObject)
     if (value.type == QLatin1String("object")) {
         const QVariant payload = value.payload.variant();
         if (payload.metaType() != QMetaType::fromType<QDBusObjectPath>())
-            malformed(QStringLiteral("object without an object path"));
+            malformed(QStringLiteral("Ein Objekt ohne Objektpfad."));
         return pathToObject(payload.value<QDBusObjectPath>());
     }
-    malformed(QStringLiteral("unknown type \"%1\"").arg(value.type));
+    malformed(QStringLiteral("Den Typ „%1“ gibt es nicht.").arg(value.type));
 }
 
 WireValue wireValueOf(const QVariant &argument)
 {
     if (argument.metaType() != QMetaType::fromType<QDBusArgument>())
-        malformed(QStringLiteral("not a (sv) structure"));
+        malformed(QStringLiteral("Das ist keine Struktur (sv)."));
     const QDBusArgument dbusArgument = argument.value<QDBusArgument>();
     if (dbusArgument.currentSignature() != QLatin1String("(sv)"))
-        malformed(QStringLiteral("signature %1 instead of (sv)").arg(dbusArgument.currentSignature()));
+        malformed(QStringLiteral("Signatur %1 statt (sv).").arg(dbusArgument.currentSignature()));
     WireValue value;
     dbusArgument >> value;
     return value;
@@ -116,10 +116,10 @@ WireValue wireValueOf(const QVariant &argument)
 QList<WireValue> wireValuesOf(const QVariant &argument)
 {
     if (argument.metaType() != QMetaType::fromType<QDBusArgument>())
-        malformed(QStringLiteral("not an a(sv) array"));
+        malformed(QStringLiteral("Das ist keine Liste a(sv)."));
     const QDBusArgument dbusArgument = argument.value<QDBusArgument>();
     if (dbusArgument.currentSignature() != QLatin1String("a(sv)"))
-        malformed(QStringLiteral("signature %1 instead of a(sv)").arg(dbusArgument.currentSignature()));
+        malformed(QStringLiteral("Signatur %1 statt a(sv).").arg(dbusArgument.currentSignature()));
     QList<WireValue> values;
     dbusArgument >> values;
     return values;

@@ -209,7 +209,7 @@ TEST_F(AutomationBus, ErrorsReachTheClientAndTheServerGoesOn)
     const ToolRun unknown = automate({m_progId, "Nix"});
     EXPECT_EQ(unknown.exitCode, 1);
     // the tool's own message is its first line; a loaded machine may add Qt's warnings after it
-    EXPECT_EQ(unknown.err.section('\n', 0, 0).toStdString(), "automate: UnknownMember: unknown member Nix")
+    EXPECT_EQ(unknown.err.section('\n', 0, 0).toStdString(), "automate: UnknownMember: Das Objekt kennt kein Element Nix.")
         << unknown.err.toStdString();
     const ToolRun failed = automate({m_progId, "Fail", "s:Tabelle kaputt"});
     EXPECT_EQ(failed.exitCode, 1);
@@ -431,7 +431,7 @@ TEST_F(AutomationBus, OneClientHoldsABoundedNumberOfObjects)
         items.append(m_app->invoke("NewItem", {QString::number(i)}));
     QString message;
     EXPECT_EQ(testsupport::errorKindOf([&] { m_app->invoke("NewItem", {"zu viel"}); }, &message), Kind::MemberFailed);
-    EXPECT_TRUE(message.contains("holds 256 objects")) << message.toStdString();
+    EXPECT_TRUE(message.contains("hält schon 256 Objekte")) << message.toStdString();
     EXPECT_EQ(serverCount("LiveItems"), Server::maxObjectsPerClient);   // the refused one is gone
     // The same object again costs nothing; another client has its own allowance.
     EXPECT_EQ(m_app->invoke("Echo", {items.front()}).object()->get("Name"), Value("0"));

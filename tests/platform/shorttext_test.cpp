@@ -1,0 +1,23 @@
+#include "platform/shorttext.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(ShortenedText, LongTextsAreCutWholeCharactersAndSaySo)
+{
+    const QString clef = QString::fromUtf8("\U0001D11E");   // one character, two UTF-16 units
+    const struct
+    {
+        QString text;
+        qsizetype limit;
+        QString expected;
+    } cases[] = {
+        {"abcde", 5, "abcde"},
+        {"abcdef", 5, QString::fromUtf8("abcde… (6 Zeichen)")},
+        {"abcd" + clef, 5, QString::fromUtf8("abcd… (6 Zeichen)")},   // not half the clef
+        {"abcd" + clef + "x", 6, "abcd" + clef + QString::fromUtf8("… (7 Zeichen)")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shortenedText(c.text, c.limit), c.expected) << c.text.toStdString();
+}
