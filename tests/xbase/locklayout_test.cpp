@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
@@ -484,6 +485,8 @@ TEST(LockLayout, WritersTakingTurnsNeverReadTheSystemsListOfLocks)
             const pid_t child = ::fork();
             if (child == 0) {
                 ::close(go[1]);
+                // Where attaching is kept to a process's own descendants, let strace attach.
+                ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
                 char byte = 0;
                 if (::read(go[0], &byte, 1) != 1)
                     ::_exit(2);
