@@ -6,7 +6,8 @@
 // the open, first changes and close of a small shared table, BM_OpenAfterUncleanEnd the check
 // of every tag at an open after an unclean end, BM_SharedReindex whole writes of a shared
 // index, BM_TwoWritersTakeTurns whether two programs appending at once take turns,
-// BM_WriterBeside a writer's appends beside locks, a stopped waiter and the other engine.
+// BM_WriterBeside a writer's appends beside locks, a stopped waiter and the other engine,
+// BM_LockCallsBeside an unrelated program's lock calls beside programs of ours appending.
 
 #include "xbase/cdx.h"
 #include "xbase/cdx_format.h"
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -305,11 +307,11 @@ void BM_TableAppend(benchmark::State &state)
 BENCHMARK(BM_TableAppend)->Arg(0)->Arg(1)->ArgName("tags")->Unit(benchmark::kMillisecond);
 
 // A shared table of `size` records with both tags, made once per size; each use works on a
-// fresh copy of it (SH_WORK.DBF and its index).
-std::filesystem::path sharedCopy(std::uint32_t size)
+// fresh copy of it (`work`.DBF and its index).
+std::filesystem::path sharedCopy(std::uint32_t size, const std::string &work = "SH_WORK")
 {
     const auto master = tableDir() / ("SH_" + std::to_string(size) + ".DBF");
-    const auto path = tableDir() / "SH_WORK.DBF";
+    const auto path = tableDir() / (work + ".DBF");
     const auto cdxOf = [](std::filesystem::path p) { return p.replace_extension(".CDX"); };
     if (!std::filesystem::exists(master)) {
         xbase::WorkArea::create(master, table().fields());
@@ -710,6 +712,8 @@ public:
         std::atomic<bool> go{false};
         std::atomic<bool> stop{false};
         std::atomic<std::uint32_t> appends{0};
+        // Of a program that counts in `appends` what it does: the longest one took, in ns.
+        std::atomic<std::int64_t> longestNs{0};
     };
 
     explicit Neighbour(const std::function<int(Flags &)> &body)
@@ -936,6 +940,141 @@ void BM_WriterBeside(benchmark::State &state)
 BENCHMARK(BM_WriterBeside)
     ->DenseRange(0, 3)
     ->ArgName("neighbour")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+// An unrelated program that takes and lets go a write lock on a byte of a file of its own in a
+// loop, as fast as it can: its pairs in `appends`, the longest pair in `longestNs`.
+Neighbour::Flags &lockCaller(std::optional<Neighbour> &neighbour)
+{
+    neighbour.emplace([](Neighbour::Flags &flags) {
+        using Clock = std::chrono::steady_clock;
+        const auto path = tableDir() / "UNRELATED.LCK";
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
+        if (fd < 0)
+            return 1;
+        flags.ready.store(true);
+        Neighbour::waitFor(flags.go);
+        while (!flags.stop.load(std::memory_order_relaxed)) {
+            const Clock::time_point start = Clock::now();
+            if (!classicLock(fd, F_WRLCK, 0, 1, false) || !classicLock(fd, F_UNLCK, 0, 1, false))
+                return 1;
+            const std::int64_t took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+            if (took > flags.longestNs.load(std::memory_order_relaxed))
+                flags.longestNs.store(took, std::memory_order_relaxed);
+            flags.appends.fetch_add(1, std::memory_order_relaxed);
+        }
+        return 0;
+    });
+    return neighbour->flags();
+}
+
+// What an unrelated program's lock calls lose beside programs of ours appending: its pairs a
+// second beside them against alone, in three alternating rounds of 1 s each (`range(0)`
+// programs of ours, each appending to a shared table of its own, or with `range(1)` all
+// appending to one). On a busy machine the programs of ours also take processor time from
+// it, so each round also counts its pairs beside as many programs that only spin: what the
+// writers cost beyond their processor time is the ratio beside them against that one.
+// Counters: the pairs a second alone, beside ours and beside the spinning programs, the
+// ratios of both to alone, the longest pair of each, the appends of ours a second and, of
+// programs on one table, the slowest one's appends in all rounds as a share of the fastest
+// one's.
+void BM_LockCallsBeside(benchmark::State &state)
+{
+    const int programs = int(state.range(0));
+    const bool oneTable = state.range(1) != 0;
+    constexpr int kRounds = 3;
+    constexpr std::chrono::milliseconds kWindow(1000);
+    constexpr std::uint32_t kSize = 1000;
+    for (auto _ : state) {
+        try {
+            std::optional<Neighbour> neighbour;
+            Neighbour::Flags &caller = lockCaller(neighbour);
+            caller.go.store(true);
+            // The caller's pairs in a window after a short start, its longest pair, and what
+            // `counts` says each program of ours appended in the window.
+            const auto window = [&](std::int64_t &longestNs, const std::function<std::vector<std::uint32_t>()> &counts) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                const std::uint32_t pairs = caller.appends.load();
+                std::vector<std::uint32_t> made = counts();
+                caller.longestNs.store(0);
+                std::this_thread::sleep_for(kWindow);
+                longestNs = std::max(longestNs, caller.longestNs.load());
+                const std::vector<std::uint32_t> after = counts();
+                for (std::size_t p = 0; p < made.size(); ++p)
+                    made[p] = after[p] - made[p];
+                return std::make_pair(caller.appends.load() - pairs, made);
+            };
+            std::uint64_t alone = 0, beside = 0, besideSpinning = 0, appends = 0;
+            std::int64_t longestAlone = 0, longestBeside = 0, longestSpinning = 0;
+            std::vector<std::uint64_t> each; // of each program of ours, its appends in all windows
+            for (int round = 0; round < kRounds; ++round) {
+                const auto nothing = [] { return std::vector<std::uint32_t>{}; };
+                alone += window(longestAlone, nothing).first;
+                {
+                    std::vector<std::unique_ptr<Neighbour>> spinning;
+                    for (int p = 0; p < programs; ++p)
+                        spinning.push_back(std::make_unique<Neighbour>([](Neighbour::Flags &flags) {
+                            flags.ready.store(true);
+                            while (!flags.stop.load(std::memory_order_relaxed)) {
+                            }
+                            return 0;
+                        }));
+                    besideSpinning += window(longestSpinning, nothing).first;
+                }
+                std::vector<std::unique_ptr<OtherWriters>> writers;
+                for (int p = 0; p < (oneTable ? 1 : programs); ++p)
+                    writers.push_back(std::make_unique<OtherWriters>(sharedCopy(kSize, "SH_W" + std::to_string(p)),
+                                                                     oneTable ? programs : 1, 0));
+                for (const auto &w : writers)
+                    w->go();
+                const auto [pairs, inWindow] = window(longestBeside, [&] {
+                    std::vector<std::uint32_t> n;
+                    for (const auto &w : writers)
+                        for (int p = 0; p < (oneTable ? programs : 1); ++p)
+                            n.push_back(w->appends(p));
+                    return n;
+                });
+                beside += pairs;
+                for (const auto &w : writers)
+                    if (!w->stop())
+                        throw std::runtime_error("a writer failed");
+                each.resize(inWindow.size());
+                for (std::size_t p = 0; p < inWindow.size(); ++p) {
+                    each[p] += inWindow[p];
+                    appends += inWindow[p];
+                }
+            }
+            if (!neighbour->finish())
+                throw std::runtime_error("the lock caller failed");
+            const double seconds = kRounds * std::chrono::duration<double>(kWindow).count();
+            state.counters["pairs_alone"] = double(alone) / seconds;
+            state.counters["pairs_beside"] = double(beside) / seconds;
+            state.counters["ratio"] = double(beside) / double(std::max<std::uint64_t>(alone, 1));
+            state.counters["pairs_spinning"] = double(besideSpinning) / seconds;
+            state.counters["ratio_spinning"] = double(besideSpinning) / double(std::max<std::uint64_t>(alone, 1));
+            state.counters["longest_alone_us"] = double(longestAlone) / 1e3;
+            state.counters["longest_beside_us"] = double(longestBeside) / 1e3;
+            state.counters["longest_spinning_us"] = double(longestSpinning) / 1e3;
+            state.counters["appends"] = double(appends) / seconds;
+            if (oneTable) {
+                const auto [fewest, most] = std::minmax_element(each.begin(), each.end());
+                state.counters["slowest_share"] = double(*fewest) / double(std::max<std::uint64_t>(*most, 1));
+            }
+            state.SetIterationTime(3 * seconds);
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_LockCallsBeside)
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Args({8, 0})
+    ->Args({2, 1})
+    ->ArgNames({"programs", "one_table"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

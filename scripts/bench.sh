@@ -9,7 +9,11 @@
 # time per shared append is printed as a ratio to it, for each table size, and so are the
 # two writers' figures of BM_TwoWritersTakeTurns (each one's appends in 2 s and time per
 # append, beside a lone writer's) and the appends of BM_WriterBeside (a writer beside another
-# program's lock, a stopped waiter of ours and a writer that waits as the other engine does).
+# program's lock, a stopped waiter of ours and a writer that waits as the other engine does),
+# and of BM_LockCallsBeside an unrelated program's lock calls (a lock taken and let go on a
+# file of its own) a second beside one, four and eight writers of ours, each on a table of its
+# own, and beside two on one table, as a ratio to its calls alone (and, for the share the
+# processors' load takes, beside as many programs that only spin).
 # BUILD_JOBS sets how many compile jobs run at once (default: one per processor).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -61,6 +65,18 @@ for b in results:
         if "family_appends" in b:
             line += (f"; the other writer {int(b['family_appends']):,} appends = {b['family_share']:.2f} of ours"
                      f" ({b['family_alone_us']:.1f} us an append alone)")
+        print(line)
+    m = re.match(r"BM_LockCallsBeside/programs:(\d+)/one_table:(\d)", b["name"])
+    if m and b.get("run_type") != "aggregate" and "ratio" in b:
+        n, one = int(m.group(1)), m.group(2) == "1"
+        beside = (f"{n} writers of ours on one table" if one
+                  else f"{n} lone writer{'s' if n > 1 else ''} of ours, {'each ' if n > 1 else ''}on a table of its own")
+        line = (f"an unrelated program's lock pairs beside {beside}: {b['pairs_beside']:,.0f} a second against"
+                f" {b['pairs_alone']:,.0f} alone = {b['ratio']:.2f} (beside as many programs that only spin: {b['ratio_spinning']:.2f});"
+                f" its longest pair {b['longest_beside_us']:,.0f} us against {b['longest_alone_us']:,.0f} us alone"
+                f" ({b['longest_spinning_us']:,.0f} us beside the spinning ones); {b['appends']:,.0f} appends of ours a second")
+        if "slowest_share" in b:
+            line += f"; the slower writer made {b['slowest_share']:.2f} of the faster one's"
         print(line)
 PY
 fi

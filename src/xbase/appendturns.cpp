@@ -16,10 +16,15 @@ constexpr auto kLookEvery = std::chrono::milliseconds(1);
 constexpr auto kTurn = std::chrono::milliseconds(5);
 // How long a waiter of ours has to take the lock once this handle gives way.
 constexpr auto kGiveWayAtMost = std::chrono::milliseconds(2);
-// A program of the family whose appends have not grown the table for this long has ended
-// its turn (its appends take some tens of microseconds).
-constexpr auto kFamilyTurnOverAfter = std::chrono::milliseconds(1);
-constexpr auto kFamilyLookEvery = std::chrono::microseconds(100);
+// How long a handle lets the lock go after a turn: long enough for a program the release
+// woke to run and take it. A lone writer finds nobody in it, so its turns grow longer each
+// time, up to the longest, and the moments cost it little.
+constexpr auto kMoment = std::chrono::microseconds(200);
+constexpr auto kLongestTurn = std::chrono::milliseconds(40);
+// Another program whose appends have not grown the table for this long has ended its turn
+// (its appends take some tens of microseconds).
+constexpr auto kOtherTurnOverAfter = std::chrono::milliseconds(1);
+constexpr auto kOtherTurnLookEvery = std::chrono::microseconds(100);
 
 std::uint64_t mixed(std::uint64_t x)
 {
@@ -45,47 +50,50 @@ std::uint32_t recordCount(const File &file)
 
 AppendTurns::AppendTurns()
     : m_seed(mixed(std::uint64_t(::getpid()) << 32 ^ reinterpret_cast<std::uintptr_t>(this)))
+    , m_turn(kTurn)
 {
 }
 
 void AppendTurns::beforeTaking(const File &file)
 {
-    Clock::time_point now = Clock::now();
-    if (m_familyFoundWaiting) {
-        const bool lately = now - *m_familyFoundWaiting < kTurn;
-        m_familyFoundWaiting.reset();
-        if (lately)
-            stayAwayForFamilyTurn(file);
-        now = Clock::now();
-        m_nextFamilyLook = now + kTurn;
-    }
-    if (now < m_nextLook)
+    const Clock::time_point now = Clock::now();
+    // Left free for a moment, the lock was there for whoever the release woke.
+    if (now - m_released >= kMoment)
+        m_turnSince = now;
+    if (gaveWayToWaiterOfOurs(file, now)) {
+        m_turnSince = Clock::now();
         return;
+    }
+    if (now - m_turnSince >= m_turn) {
+        m_turn = stayAway(file) ? kTurn : std::min<Clock::duration>(2 * m_turn, kLongestTurn);
+        m_turnSince = Clock::now();
+    }
+}
+
+bool AppendTurns::gaveWayToWaiterOfOurs(const File &file, Clock::time_point now)
+{
+    if (now < m_nextLook)
+        return false;
     const std::optional<std::uint64_t> waiter = waitingProgram(file, kLockWaitingStart, kLockWaitingLength, 1);
     if (!waiter) {
         m_waiterSeenSince.reset();
         m_nextLook = now + kLookEvery;
-        return;
+        return false;
     }
     if (!m_waiterSeenSince)
         m_waiterSeenSince = now;
     if (now - *m_waiterSeenSince < kTurn) {
         m_nextLook = *m_waiterSeenSince + kTurn;
-        return;
+        return false;
     }
     m_waiterSeenSince.reset();
     giveWayTo(file, *waiter);
+    return true;
 }
 
-// A blocking request waits only while the lock is held: this handle looks as it lets go.
-void AppendTurns::beforeReleasing(const File &file)
+void AppendTurns::beforeReleasing()
 {
-    const Clock::time_point now = Clock::now();
-    if (now < m_nextFamilyLook)
-        return;
-    if (file.lockRequestWaiting(kLockAppend, LockOwner::Process))
-        m_familyFoundWaiting = now;
-    m_nextFamilyLook = now + kTurn;
+    m_released = Clock::now();
 }
 
 void AppendTurns::waitForLock(File &file)
@@ -109,7 +117,8 @@ void AppendTurns::waitForLock(File &file)
     // This handle's turn begins now, not when it last saw another waiting.
     m_waiterSeenSince.reset();
     m_nextLook = {};
-    m_nextFamilyLook = Clock::now() + kTurn;
+    m_turnSince = Clock::now();
+    m_turn = kTurn;
 }
 
 // The waiting byte of a program of ours in the range, other than the one passed over. A lock
@@ -146,21 +155,27 @@ void AppendTurns::giveWayTo(const File &file, std::uint64_t waiter)
         m_passedOver = waiter;
 }
 
-// Stays away from the lock for a turn, or less once the table stops growing: the other
-// program's appends are seen in the record count of the mapped header, at no cost.
-void AppendTurns::stayAwayForFamilyTurn(const File &file) const
+// Lets the lock go for a moment, and when another program appends in it, for as long as
+// the table keeps growing, a turn at most; answers whether one did. Its appends are seen in
+// the record count of the mapped header at no cost; one just begun, as the lock held
+// elsewhere.
+bool AppendTurns::stayAway(const File &file) const
 {
+    std::uint32_t count = recordCount(file);
+    std::this_thread::sleep_for(kMoment);
+    if (recordCount(file) == count && !file.lockedElsewhere(kLockAppend, 1))
+        return false;
     const Clock::time_point start = Clock::now();
     Clock::time_point grown = start;
-    for (std::uint32_t count = recordCount(file);;) {
-        std::this_thread::sleep_for(kFamilyLookEvery);
+    for (count = recordCount(file);;) {
+        std::this_thread::sleep_for(kOtherTurnLookEvery);
         const Clock::time_point now = Clock::now();
         if (const std::uint32_t seen = recordCount(file); seen != count) {
             count = seen;
             grown = now;
         }
-        if (now - start >= kTurn || now - grown >= kFamilyTurnOverAfter)
-            return;
+        if (now - start >= kTurn || now - grown >= kOtherTurnOverAfter)
+            return true;
     }
 }
 

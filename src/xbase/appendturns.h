@@ -19,10 +19,14 @@ namespace xbase {
 //   A waiter that does not take it then (stopped, hung) is passed over until it lets its
 //   byte go and waits anew; a lock of another kind there is no waiter of ours and is
 //   ignored.
-// - A program of the family that waits as it does (a blocking classic lock request, which
-//   only /proc/locks shows) gets a turn as long as ours once per turn of ours: found waiting
-//   as this handle lets the lock go, it has this handle stay away from the lock when it asks
-//   again within a turn, while the table keeps growing.
+// - A program of the family that waits as it does (a blocking classic lock request) shows
+//   it nowhere but in the kernel's list of locks, whose reading stalls every lock call on
+//   the machine. So a handle that has held the lock for a turn, letting it go only to take
+//   it again at once, lets it go for a moment whether or not anyone waits; when another
+//   program appends in that moment (the table grows, or the lock is held elsewhere), it
+//   stays away for that program's turn, as long as the table keeps growing. A handle that
+//   takes the lock after it was free for such a moment starts a new turn at no cost; one
+//   that found nobody in its moment makes its next turn twice as long, up to a limit.
 class AppendTurns
 {
 public:
@@ -33,15 +37,16 @@ public:
     // Waits for the append lock (write lock at format::kLockAppend), showing that it waits.
     void waitForLock(File &file);
     // While the handle still holds the append lock, about to let it go.
-    void beforeReleasing(const File &file);
+    void beforeReleasing();
 
 private:
     using Clock = std::chrono::steady_clock;
 
     std::optional<std::uint64_t> waitingProgram(const File &file, std::uint64_t from, std::uint64_t length,
                                                 int looksAround) const;
+    bool gaveWayToWaiterOfOurs(const File &file, Clock::time_point now);
     void giveWayTo(const File &file, std::uint64_t waiter);
-    void stayAwayForFamilyTurn(const File &file) const;
+    bool stayAway(const File &file) const;
     std::uint64_t nextWaitingByte();
 
     std::uint64_t m_seed;
@@ -51,9 +56,11 @@ private:
     std::optional<Clock::time_point> m_waiterSeenSince;
     Clock::time_point m_nextLook;
     std::optional<std::uint64_t> m_passedOver;
-    // When it looks next for a waiting program of the family; when it last found one.
-    Clock::time_point m_nextFamilyLook;
-    std::optional<Clock::time_point> m_familyFoundWaiting;
+    // Since when this handle has taken the lock again each time it asked, how long it goes on
+    // so before it lets the lock go for a moment, and when it last let it go.
+    Clock::time_point m_turnSince;
+    Clock::duration m_turn;
+    Clock::time_point m_released;
 };
 
 } // namespace xbase

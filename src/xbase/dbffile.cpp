@@ -315,7 +315,7 @@ void DbfFile::unlockHeader()
 {
     if (m_file.sharing() == Sharing::Exclusive)
         return;
-    m_turns.beforeReleasing(m_file);
+    m_turns.beforeReleasing();
     m_file.unlock(kLockAppend, 1);
 }
 

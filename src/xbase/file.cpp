@@ -9,11 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <thread>
 #include <utility>
 #include <unistd.h>
@@ -483,45 +481,6 @@ std::optional<File::HeldLock> File::lockHeldElsewhere(std::uint64_t offset, std:
     // The system answers -1 for the process of an open-file-description lock.
     return HeldLock{std::uint64_t(lock.l_start), std::uint64_t(lock.l_len),
                     lock.l_type == F_RDLCK ? LockType::Read : LockType::Write, lock.l_pid == -1};
-}
-
-// A line of /proc/locks: "12: POSIX  ADVISORY  WRITE 4711 fe:00:1234 2147483646 2147483646"
-// (OFDLCK for a lock of an open file description), a waiting request with "->" after the
-// number; the file as major:minor:inode of its device (hexadecimal device numbers), the range
-// from its first to its last byte or "EOF".
-bool File::lockRequestWaiting(std::uint64_t offset, LockOwner owner) const
-{
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0)
-        return false;
-    char file[64];
-    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino));
-    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
-        if (got > 0)
-            text.append(buffer, std::size_t(got));
-        else if (errno != EINTR)
-            break;
-    }
-    ::close(fd);
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string number, arrow, kind, mode, type, pid, id, first, last;
-        if (!(fields >> number >> arrow >> kind >> mode >> type >> pid >> id >> first >> last))
-            continue;
-        if (arrow != "->" || kind != (owner == LockOwner::Process ? "POSIX" : "OFDLCK") || id != file)
-            continue;
-        if (std::strtoull(first.c_str(), nullptr, 10) <= offset
-            && (last == "EOF" || offset <= std::strtoull(last.c_str(), nullptr, 10)))
-            return true;
-    }
-    return false;
 }
 
 void File::fail(const char *operation) const

@@ -14,9 +14,6 @@ namespace xbase {
 enum class Access { ReadOnly, ReadWrite };
 enum class Sharing { Shared, Exclusive };
 enum class LockType { Read, Write };
-// Who a byte-range lock belongs to: a process (classic fcntl locks, as other engines take
-// them) or an open file description (this layer's).
-enum class LockOwner { Process, Handle };
 
 // The one way the table layer touches a file: reads and writes at offsets, size,
 // truncation, byte-range locks. The locks are open-file-description locks: they belong to
@@ -93,11 +90,6 @@ public:
     // first the system finds); takes nothing. None also where the probe fails (a file
     // system that locks no byte past 32-bit offsets, say).
     std::optional<HeldLock> lockHeldElsewhere(std::uint64_t offset, std::uint64_t length) const;
-    // Whether another program waits in a blocking request for a byte-range lock of `owner`'s
-    // kind that covers `offset` of this file. Waiting requests are invisible to the lock
-    // probes above; Linux lists them in /proc/locks, which this reads (false where it cannot
-    // be read).
-    bool lockRequestWaiting(std::uint64_t offset, LockOwner owner) const;
 
 private:
     [[noreturn]] void fail(const char *operation) const;

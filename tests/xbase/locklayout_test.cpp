@@ -13,17 +13,22 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <fcntl.h>
 #include <functional>
 #include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 using namespace xbase;
@@ -455,46 +460,86 @@ TEST(LockLayout, AProgramWaitingForTheAppendLockShowsItInItsOwnRange)
         EXPECT_TRUE(orders.seek(code, SeekMatch::Exact)) << code;
 }
 
-// A program of the family waits for the append lock with a blocking classic request, which no
-// lock probe sees; programs of ours find it in the system's list of waiting requests, so that
-// it gets its turns. Only a request that covers the byte counts.
-TEST(LockLayout, AProgramOfTheFamilyWaitingForTheAppendLockIsSeen)
+// Reading the system's list of locks (/proc/locks) holds up every lock call on the machine
+// while it is read, so programs taking turns at the append lock never look there: neither a
+// lone writer nor two writers appending at once for several turns, nor a handle making one
+// change just after it opened the table. Seen from outside, by tracing the writers' opens.
+TEST(LockLayout, WritersTakingTurnsNeverReadTheSystemsListOfLocks)
 {
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot trace here";
     LockedTable t;
-    File file = File::open(t.table, Access::ReadWrite, Sharing::Shared);
-    ASSERT_TRUE(file.tryLock(kAppendLock, 1, LockType::Write));
-    ASSERT_TRUE(file.tryLock(recordLock(1), 1, LockType::Write));
-    EXPECT_FALSE(file.lockRequestWaiting(kAppendLock, LockOwner::Process));
-    const auto blockedOn = [&](std::uint64_t offset) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int fd = ::open(t.table.c_str(), O_RDWR);
-            struct flock lock {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            lock.l_start = off_t(offset);
-            lock.l_len = 1;
-            ::_exit(fd >= 0 && ::fcntl(fd, F_SETLKW, &lock) == 0 ? 0 : 1);
+    struct Case
+    {
+        const char *name;
+        int writers;
+        std::chrono::milliseconds appending; // 0: one append only
+    } const cases[] = {{"one append after the open", 1, std::chrono::milliseconds(0)},
+                       {"a lone writer", 1, std::chrono::milliseconds(40)},
+                       {"two writers at once", 2, std::chrono::milliseconds(40)}};
+    for (const Case &c : cases) {
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> writers;
+        for (int w = 0; w < c.writers; ++w) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(go[1]);
+                // Where attaching is kept to a process's own descendants, let strace attach.
+                ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+                char byte = 0;
+                if (::read(go[0], &byte, 1) != 1)
+                    ::_exit(2);
+                try {
+                    WorkArea area(t.table, kShared);
+                    WorkAreaOrders orders(area);
+                    const auto until = std::chrono::steady_clock::now() + c.appending;
+                    do {
+                        area.appendBlank();
+                        area.put("CODE", std::string("W") + std::to_string(w));
+                        area.commit();
+                    } while (std::chrono::steady_clock::now() < until);
+                } catch (const std::exception &) {
+                    ::_exit(1);
+                }
+                ::_exit(0);
+            }
+            writers.push_back(child);
         }
-        return child;
-    };
-    const auto seenWithin = [&](std::chrono::milliseconds time) {
-        const auto deadline = std::chrono::steady_clock::now() + time;
-        while (!file.lockRequestWaiting(kAppendLock, LockOwner::Process) && std::chrono::steady_clock::now() < deadline)
+        ::close(go[0]);
+        const std::filesystem::path log = t.dir / "opens.log";
+        std::vector<std::string> arguments{"strace", "-f", "-qq", "-e", "trace=open,openat", "-o", log.string()};
+        for (const pid_t writer : writers)
+            arguments.insert(arguments.end(), {"-p", std::to_string(writer)});
+        std::vector<char *> argv;
+        for (std::string &argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t tracer = -1;
+        ASSERT_EQ(::posix_spawnp(&tracer, "strace", nullptr, nullptr, argv.data(), environ), 0);
+        const auto traced = [](pid_t pid) {
+            std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("TracerPid:", 0) == 0)
+                    return std::stoi(line.substr(10)) != 0;
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!std::all_of(writers.begin(), writers.end(), traced) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return file.lockRequestWaiting(kAppendLock, LockOwner::Process);
-    };
-
-    const pid_t recordWaiter = blockedOn(recordLock(1));
-    EXPECT_FALSE(seenWithin(std::chrono::milliseconds(300)));
-    const pid_t appendWaiter = blockedOn(kAppendLock);
-    EXPECT_TRUE(seenWithin(std::chrono::seconds(20)));
-    file.unlock(kAppendLock, 1);
-    file.unlock(recordLock(1), 1);
-    int status = 0;
-    for (const pid_t child : {recordWaiter, appendWaiter}) {
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const bool allTraced = std::all_of(writers.begin(), writers.end(), traced);
+        for (std::size_t w = 0; w < writers.size(); ++w)
+            ASSERT_EQ(::write(go[1], "g", 1), 1);
+        ::close(go[1]);
+        int status = 0;
+        for (const pid_t writer : writers) {
+            ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+        }
+        ASSERT_EQ(::waitpid(tracer, &status, 0), tracer);
+        ASSERT_TRUE(allTraced) << c.name << ": strace did not attach";
+        const std::string opens = xbasetest::readBytes(log);
+        EXPECT_NE(opens.find(t.table.filename().string()), std::string::npos) << c.name << ": the trace saw no open";
+        EXPECT_EQ(opens.find("/proc/locks"), std::string::npos) << c.name;
     }
-    EXPECT_FALSE(file.lockRequestWaiting(kAppendLock, LockOwner::Process));
 }

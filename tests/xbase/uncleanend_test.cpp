@@ -3,6 +3,7 @@
 // table. Power losses are emulated as the disk can hold them afterwards: a writer killed
 // before it closes, then one of its files put back as it was before the change (the mark had
 // reached the disk first).
+#include "lockrequests.h"
 #include "tempdir.h"
 #include "xbase/cdx_format.h"
 #include "xbase/file.h"
@@ -628,8 +629,9 @@ TEST(UncleanEnd, AProgramThatWaitsWhileAnotherSessionClosesLeavesNothingToCheck)
         // uncontended one, it could stop holding a lock the close waits for. Seen once is
         // enough: /proc/locks, read a page at a time while other programs' locks come and go,
         // can miss it when asked again.
-        const File lockedFile = File::open(c.change ? index : path, Access::ReadOnly, Sharing::Shared);
-        const auto waitsForTheLock = [&] { return lockedFile.lockRequestWaiting(0x7FFFFFFE, LockOwner::Handle); };
+        const auto waitsForTheLock = [&] {
+            return xbasetest::lockRequestWaiting(c.change ? index : path, 0x7FFFFFFE, xbasetest::LockOwner::Handle);
+        };
         bool waits = false;
         while (!(waits = waitsForTheLock()) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
