@@ -797,9 +797,9 @@ INSTANTIATE_TEST_SUITE_P(StaleOrEdited, ConversionNoteTest, ::testing::ValuesIn(
 
 namespace {
 
-// Runs `run` in a child process, which ends there; answers its wait status.
+// Starts `run` in a child process, which ends there.
 template <typename Run>
-int inChild(Run run)
+pid_t startChild(Run run)
 {
     std::fflush(nullptr);
     const pid_t child = ::fork();
@@ -807,6 +807,12 @@ int inChild(Run run)
         run();
         std::_Exit(0);
     }
+    return child;
+}
+
+// The wait status of a child process once it has ended.
+int waitChild(pid_t child)
+{
     int status = 0;
     ::waitpid(child, &status, 0);
     return status;
@@ -902,7 +908,13 @@ protected:
     template <typename Prepare>
     int updateInChild(Prepare prepare, const QString &report)
     {
-        return inChild([&] {
+        return waitChild(startUpdateInChild(prepare, report));
+    }
+
+    template <typename Prepare>
+    pid_t startUpdateInChild(Prepare prepare, const QString &report)
+    {
+        return startChild([&] {
             prepare();
             const catalog::ProfileUpdateResult result = catalog::updateProfilesAfterProgramUpdate(
                 [this] { return std::make_unique<RecordingProgress>(m_calls); });
@@ -1013,3 +1025,71 @@ INSTANTIATE_TEST_SUITE_P(FirstConversionAndLaterField, KilledSwitchTest, ::testi
                          [](const ::testing::TestParamInfo<bool> &row) {
                              return std::string(row.param ? "LaterUpdateAddingAField" : "FirstConversion");
                          });
+
+// Two copies of the program started on one work directory, the second 0 to 200 ms after the
+// first: the profile ends as after one clean run, and the planner is told once.
+TEST_F(RenumberedMemoTest, ASecondCopyStartedAtOnceMergesNothingTheFirstHasDone)
+{
+    const int objects = 150;
+    const auto [expected, refused] = cleanRun(objects, false);
+    for (const int delay : {0, 25, 50, 75, 100, 125, 150, 175, 200}) {
+        SCOPED_TRACE("second copy " + std::to_string(delay) + " ms later");
+        testsupport::TempInstallation shared;
+        workIn(shared);
+        writeRenumbering(objects, false);
+        const auto nothing = [] {};
+        const pid_t first = startUpdateInChild(nothing, m_dbk + "first.txt");
+        ::usleep(static_cast<useconds_t>(delay) * 1000);
+        const pid_t second = startUpdateInChild(nothing, m_dbk + "second.txt");
+        ASSERT_TRUE(WIFEXITED(waitChild(first)));
+        ASSERT_TRUE(WIFEXITED(waitChild(second)));
+        QStringList reports;
+        for (const char *report : {"first.txt", "second.txt"}) {
+            QFile file(m_dbk + report);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            if (const QString text = QString::fromUtf8(file.readAll()); !text.isEmpty())
+                reports << text;
+        }
+        EXPECT_EQ(lines(reports), lines(refusedLines(refused)));
+        EXPECT_EQ(records("BRNT0001"), expected);
+        EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+        workIn(m_installation);
+    }
+}
+
+// A note that the old codes are kept, left in UPDATE.INI from an earlier run or edited, on a
+// profile whose conversion is done: the update finds the objects the conversion appended as
+// such, so it changes nothing and refuses what the conversion refused, and no more.
+TEST_F(RenumberedMemoTest, AStaleNoteOnAConvertedProfileChangesNothing)
+{
+    const int objects = 30;
+    writeRenumbering(objects, false);
+    quint32 kept = 0;
+    {
+        MYSERVER profile(m_dbk + "BRNT0001");
+        kept = profile.RECCOUNT();
+    }
+    const catalog::ProfileUpdateResult converted =
+        catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+    ASSERT_TRUE(converted.complete()) << lines(converted.lines());
+    ASSERT_FALSE(converted.collisions.isEmpty());
+    const std::string end = records("BRNT0001");
+    quint32 all = 0;
+    {
+        MYSERVER profile(m_dbk + "BRNT0001");
+        all = profile.RECCOUNT();
+    }
+    ASSERT_GT(all, kept) << "the conversion appended objects";
+
+    for (const QString &note : {QString("2"), QString("2,0"), QString("2,1"), QString("2,%1").arg(kept - 1),
+                                QString("2,%1").arg(kept), QString("2,%1").arg(kept + 1), QString("2,%1").arg(all)}) {
+        SCOPED_TRACE(note.toStdString());
+        m_installation.writeFile("DBK/UPDATE.INI", ("[Umschluesselung]\r\nBRNT0001=" + note + "\r\n").toLatin1());
+        const catalog::ProfileUpdateResult again =
+            catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+        EXPECT_TRUE(again.complete()) << lines(again.lines());
+        EXPECT_EQ(lines(refusedBy(again)), lines(refusedBy(converted)));
+        EXPECT_EQ(records("BRNT0001"), end);
+        EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+    }
+}
