@@ -418,6 +418,7 @@ private:
             return Restructured::No;
         }
         leftovers.marked = true;
+        syncToDisk(files.folder); // UPDATE.INI's new version, before the first rename
         switched("mark");
         *failure = finishSwitch(files);
         return failure->isEmpty() ? Restructured::Yes : Restructured::Pending;

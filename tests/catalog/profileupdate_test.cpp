@@ -5,6 +5,7 @@
 #include "maker/catalogtables.h"
 #include "support/tempinstallation.h"
 #include "xbase/cdx.h"
+#include "xbase/file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -437,6 +438,32 @@ TEST_F(ProfileUpdateTest, AProfileOpenElsewhereStaysPendingAndIsUpdatedAtTheNext
     EXPECT_FALSE(m_calls.contains("profile Standard"));
     EXPECT_EQ(records("BRNT0001"), lines({"1100|vom Planer, ohne Kennung|false||1|Master|n1|-"}));
     EXPECT_EQ(records("BRNT0002"), lines({"1100|Wohnbaufläche neu|false||1|Master|n1|-"}));
+    EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+}
+
+// A copy of the program that finds another one updating (holding UPDATE.LCK, for however
+// long) leaves the profiles to it and starts at once; once no copy is at it, the next start
+// updates them.
+TEST_F(ProfileUpdateTest, ACopyThatFindsAnotherUpdatingLeavesTheUpdateToIt)
+{
+    writeTable("BRNT", master, {{"1100", "Wohnbaufläche neu", false, "", 1, "Master", "n1"}});
+    writeTable("BRNT0001", master, {{"1100", "Wohnen", false, "", 1}});
+    addProfile(1, "Standard", "BRNT0001");
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+    const QByteArray before = digest("BRNT0001.DBF");
+    {
+        xbase::File other = xbase::File::create((m_dbk + "UPDATE.LCK").toStdString());
+        ASSERT_TRUE(other.tryOpenLock(xbase::LockType::Write));
+        const catalog::ProfileUpdateResult result =
+            catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+        EXPECT_FALSE(result.needsReport()) << lines(result.lines());
+        EXPECT_TRUE(m_calls.isEmpty());
+        EXPECT_EQ(digest("BRNT0001.DBF"), before);
+        EXPECT_TRUE(QFile::exists(m_dbk + "UPDATE.INI"));
+        EXPECT_FALSE(QFile::exists(m_dbk + "REORG.TXT"));
+    }
+    EXPECT_EQ(update(), QStringList());
+    EXPECT_EQ(records("BRNT0001"), lines({"1100|Wohnbaufläche neu|false||1|Master|n1|-"}));
     EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
 }
 
