@@ -931,7 +931,7 @@ protected:
     }
 
     // Runs the update in a child process that `prepare` readies first (it may end the child
-    // on the way); the codes a run that ends refuses are written to `report`.
+    // on the way); what a run that ends reports (its lines) is written to `report`.
     template <typename Prepare>
     int updateInChild(Prepare prepare, const QString &report)
     {
