@@ -3,12 +3,16 @@
 #include "maker/catalogtables.h"
 #include "maker/profilefile.h"
 #include "platform/pathresolver.h"
+#include "xbase/file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,16 +36,18 @@ const QString codeNr = QStringLiteral("CODE_NR");
 const QString conversionSection = QStringLiteral("Umschluesselung");
 enum ConversionStage { NotBegun = 0, KeepingOldCodes = 1, OldCodesKept = 2 };
 
+// The mark that a profile table's restructured version is complete, in UPDATE.INI under the
+// table's name: the fields new to the table, kept until the table's merge is done.
+const QString switchSection = QStringLiteral("Umbau");
+
 struct ConversionNote
 {
     ConversionStage stage = NotBegun;
     std::optional<quint32> recordsWithOldCodes; // with OldCodesKept
 
-    static ConversionNote read(const maker::IniFileSpec *journal, const QString &table)
+    static ConversionNote read(const maker::IniFileSpec &journal, const QString &table)
     {
-        if (!journal)
-            return {};
-        const QStringList parts = journal->GetString(conversionSection, table).split(u',');
+        const QStringList parts = journal.GetString(conversionSection, table).split(u',');
         ConversionNote note;
         switch (parts.value(0).trimmed().toInt()) {
         case KeepingOldCodes: note.stage = KeepingOldCodes; break;
@@ -113,7 +119,15 @@ QString openFailure(const maker::MYSERVER &table, const QString &name)
     return QStringLiteral("Die Tabelle lässt sich nicht öffnen (") + table.STATUS() + QStringLiteral(").");
 }
 
-bool replaceFile(const QString &from, const QString &to)
+std::function<void(const char *operation)> g_switchObserver;
+
+void switched(const char *operation)
+{
+    if (g_switchObserver)
+        g_switchObserver(operation);
+}
+
+bool renameFile(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
@@ -124,79 +138,71 @@ bool copyReplacing(const QString &from, const QString &to)
     return QFile::copy(from, to);
 }
 
-// The profile table `name`, which `held` keeps open exclusively, with `structure`: the
-// records go, field by field name, into a new table beside it, which takes the table's place
-// only when all of them arrived. The table stays held until then, so no other program can
-// write into the old files after they were read. The old files are kept as <name>.BAK and
-// <name>.BA1; the old index goes (its orders are rebuilt).
-bool restructure(maker::MYSERVER &held, const QString &name, const maker::Structure &structure, QString *failure)
+// Waits until the file, or a folder's entries, are on disk, so that a power loss cannot put
+// a later step of the switch on disk before an earlier one.
+bool syncToDisk(const QString &path)
 {
-    const QString folder = QFileInfo(inWorkDirectory(name + QStringLiteral(".DBF"))).absolutePath() + u'/';
-    const QString table = inWorkDirectory(name + QStringLiteral(".DBF"));
-    const QFileInfo tableInfo(table);
-    const QString base = folder + tableInfo.completeBaseName();
-    // The memo file as it is spelled beside the table, or as the table layer will look for it.
-    QString memo = platform::resolvePath(base + QStringLiteral(".FPT"));
-    if (!QFile::exists(memo))
-        memo = base + (tableInfo.suffix() == u"dbf" ? QStringLiteral(".fpt") : QStringLiteral(".FPT"));
-    const QString fresh = folder + name + QStringLiteral("_UPD.DBF");
-    const QString freshMemo = folder + name + QStringLiteral("_UPD.FPT");
-    struct RemoveLeftovers
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return synced;
+}
+
+// The files of a profile table and of the restructured table that takes its place, as they
+// are spelled beside the table (or, for files not there yet, as the table layer looks for
+// them).
+struct TableFiles
+{
+    QString folder, table, memo, index, freshTable, freshMemo;
+
+    explicit TableFiles(const QString &name)
     {
-        QString table, memo;
-        ~RemoveLeftovers()
-        {
-            QFile::remove(table);
-            QFile::remove(memo);
-        }
-    } leftovers{fresh, freshMemo};
-    QFile::remove(fresh);
-    QFile::remove(freshMemo);
-    if (!maker::MYSERVER::CREATE(fresh, structure, QStringLiteral("DBFCDX"), failure))
-        return false;
-    {
-        maker::MYSERVER target(fresh, false);
-        if (!target.USED()) {
-            *failure = target.STATUS();
-            return false;
-        }
-        const quint32 expected = visibleRecords(held);
-        if (!target.APPENDFROM(held) || target.RECCOUNT() != expected || !target.CLOSE()) {
-            *failure = target.STATUS().isEmpty() ? QStringLiteral("not every record was carried over") : target.STATUS();
-            return false;
-        }
+        table = inWorkDirectory(name + QStringLiteral(".DBF"));
+        const QFileInfo tableInfo(table);
+        folder = tableInfo.absolutePath() + u'/';
+        const QString base = folder + tableInfo.completeBaseName();
+        memo = platform::resolvePath(base + QStringLiteral(".FPT"));
+        if (!QFile::exists(memo))
+            memo = base + (tableInfo.suffix() == u"dbf" ? QStringLiteral(".fpt") : QStringLiteral(".FPT"));
+        index = platform::resolvePath(base + QStringLiteral(".CDX"));
+        freshTable = folder + name + QStringLiteral("_UPD.DBF");
+        freshMemo = folder + name + QStringLiteral("_UPD.FPT");
     }
-    const bool oldHasMemo = QFile::exists(memo);
-    const bool freshHasMemo = QFile::exists(freshMemo);
-    const QString backupMemo = folder + name + QStringLiteral(".BA1");
-    if (!copyReplacing(table, folder + name + QStringLiteral(".BAK")) || (oldHasMemo && !copyReplacing(memo, backupMemo))) {
-        *failure = QStringLiteral("no backup could be made");
-        return false;
-    }
-    if (freshHasMemo && !replaceFile(freshMemo, memo)) {
-        *failure = QStringLiteral("the memo file could not be replaced");
-        return false;
-    }
-    if (!replaceFile(fresh, table)) {
-        // The old table must not meet the new memo file.
-        if (freshHasMemo) {
-            if (oldHasMemo)
-                copyReplacing(backupMemo, memo);
-            else
-                QFile::remove(memo);
+};
+
+// Puts the restructured table and its memo file, which the mark in UPDATE.INI says are
+// complete, in the place of the profile's files, going on from wherever a cut stopped an
+// earlier switch. The memo file moves first and the table last, so a new table still lying
+// beside the profile's means the renames are not done, and a new memo file still lying there
+// that the memo file has not moved yet. The old index goes last: it does not fit the new
+// table. Answers what failed, empty when all is done.
+QString finishSwitch(const TableFiles &files)
+{
+    if (QFile::exists(files.freshTable)) {
+        if (QFile::exists(files.freshMemo)) {
+            if (!renameFile(files.freshMemo, files.memo))
+                return QStringLiteral("the memo file could not be replaced");
+            switched("rename memo");
         }
-        *failure = QStringLiteral("the table could not be replaced");
-        return false;
+        if (!renameFile(files.freshTable, files.table))
+            return QStringLiteral("the table could not be replaced");
+        switched("rename table");
+        syncToDisk(files.folder);
     }
-    QFile::remove(platform::resolvePath(base + QStringLiteral(".CDX")));
-    return true;
+    if (QFile::exists(files.index)) {
+        if (!QFile::remove(files.index))
+            return QStringLiteral("the old index could not be removed");
+        switched("remove index");
+    }
+    return {};
 }
 
 class ProfileMerge
 {
 public:
     ProfileMerge(maker::MYSERVER &master, DBCODEUPDATE &conversion, UpdateProgress &progress,
-                 maker::IniFileSpec *journal)
+                 maker::IniFileSpec &journal)
         : m_master(master), m_conversion(conversion), m_progress(progress), m_journal(journal),
           m_structure(master.DBSTRUCT())
     {
@@ -211,29 +217,50 @@ public:
         auto table = std::make_unique<maker::MYSERVER>(name, false);
         if (!table->USED())
             return openFailure(*table, name);
+        // The fields a restructure gave the table, as long as its merge is not done: a run
+        // cut off after the switch would otherwise take them for the table's own, and the
+        // planner's objects would not get the master's values in them.
+        const QStringList notedFields = m_journal.GetString(switchSection, name).split(u',', Qt::SkipEmptyParts);
+        if (!notedFields.isEmpty()) {
+            const TableFiles files(name);
+            const bool renamesLeft = QFile::exists(files.freshTable);
+            if (const QString notFinished = finishSwitch(files); !notFinished.isEmpty())
+                return switchLeft(notFinished);
+            if (renamesLeft && !reopen(table, name, &failure))
+                return failure;
+        }
         ConversionNote note = ConversionNote::read(m_journal, name);
         const bool first = !hasField(*table, altCode) || note.stage != NotBegun;
         if (first && !m_conversion.unusable().isEmpty())
             return QStringLiteral("Die Tabelle hat noch die alten Schlüsselnummern, und ") + m_conversion.unusable();
         if (first && note.stage == NotBegun && !noteConversion(name, {KeepingOldCodes, {}}))
             return m_journalFailure;
-        maker::Structure newFields = maker::MYSERVER::GETNEWFIELDS(m_structure, table->DBSTRUCT());
+        QStringList newFields = notedFields;
+        bool marked = !notedFields.isEmpty();
+        const maker::Structure missing = maker::MYSERVER::GETNEWFIELDS(m_structure, table->DBSTRUCT());
         const maker::Structure own = maker::MYSERVER::GETNEWFIELDS(table->DBSTRUCT(), m_structure);
-        if (!newFields.isEmpty()) {
-            if (restructure(*table, name, m_structure + own, &failure)) {
-                // Opened before the old table is let go.
-                auto rebuilt = std::make_unique<maker::MYSERVER>(name, false);
-                if (!rebuilt->USED())
-                    return openFailure(*rebuilt, name);
-                table = std::move(rebuilt);
-            } else {
+        if (!missing.isEmpty()) {
+            for (const maker::StructureRow &field : missing) {
+                if (!newFields.contains(field.name.trimmed(), Qt::CaseInsensitive))
+                    newFields << field.name.trimmed();
+            }
+            switch (restructure(*table, name, m_structure + own, newFields, &failure)) {
+            case Restructured::Yes:
+                marked = true;
+                if (!reopen(table, name, &failure))
+                    return failure;
+                break;
+            case Restructured::Pending:
+                return switchLeft(failure);
+            case Restructured::No:
                 failure = QStringLiteral("Die neuen Felder konnten nicht angelegt werden (") + failure
                           + QStringLiteral(").");
                 // Without ALT_CODE an older profile's codes cannot be told from current
                 // ones: matching them by code would change unrelated objects.
                 if (first)
                     return failure + QStringLiteral(" Das Profil bleibt unverändert.");
-                newFields.clear(); // the merge goes on over the fields the table has
+                newFields = notedFields; // the merge goes on over the fields the table has
+                break;
             }
         }
 
@@ -277,6 +304,8 @@ public:
                       + QStringLiteral(").");
         if (failure.isEmpty() && first && !noteConversion(name, {}))
             failure = m_journalFailure;
+        if (failure.isEmpty() && marked && !m_journal.WriteString(switchSection, name, {}))
+            failure = journalFailure();
         return failure;
     }
 
@@ -289,12 +318,110 @@ private:
     // with m_journalFailure saying why, when that could not be written.
     bool noteConversion(const QString &table, const ConversionNote &note)
     {
-        if (!m_journal || m_journal->WriteString(conversionSection, table, note.text()))
+        if (m_journal.WriteString(conversionSection, table, note.text()))
             return true;
-        m_journalFailure = QStringLiteral("UPDATE.INI lässt sich nicht schreiben (") + m_journal->lastError()
-                           + QStringLiteral("), und ohne diesen Vermerk ließe sich eine unterbrochene Umschlüsselung "
-                                            "nicht fortsetzen.");
+        m_journalFailure = journalFailure();
         return false;
+    }
+
+    QString journalFailure() const
+    {
+        return QStringLiteral("UPDATE.INI lässt sich nicht schreiben (") + m_journal.lastError()
+               + QStringLiteral("), und ohne diesen Vermerk ließe sich eine unterbrochene Aktualisierung nicht "
+                                "fortsetzen.");
+    }
+
+    // Opens the profile table `name` anew, in the place of `table`, which is let go only once
+    // the new one is open.
+    static bool reopen(std::unique_ptr<maker::MYSERVER> &table, const QString &name, QString *failure)
+    {
+        auto rebuilt = std::make_unique<maker::MYSERVER>(name, false);
+        if (!rebuilt->USED()) {
+            *failure = openFailure(*rebuilt, name);
+            return false;
+        }
+        table = std::move(rebuilt);
+        return true;
+    }
+
+    // What the planner is told of a restructured table whose switch could not be finished.
+    static QString switchLeft(const QString &why)
+    {
+        return QStringLiteral("Die Tabelle mit den neuen Feldern liegt bereit, konnte aber nicht an die Stelle der "
+                              "alten gesetzt werden (")
+               + why + QStringLiteral(").");
+    }
+
+    enum class Restructured { No, Yes, Pending };
+
+    // Gives the profile table `name`, which `held` keeps open exclusively, `structure`: the
+    // records go, field by field name, into a new table beside it, which takes the table's
+    // place only when all of them arrived. The table stays held until then, so no other
+    // program can write into the old files after they were read. The old files are kept as
+    // <name>.BAK and <name>.BA1. Once both new files are complete, on disk and backed up, the
+    // mark in UPDATE.INI names the fields new to the table (`newFields`): from then on the
+    // switch is only ever finished, by this run or, when it is cut off or a rename fails
+    // (Pending), by the next start, since the old table must never meet the new memo file.
+    // Before the mark a failure (No) leaves the profile's files as they were.
+    Restructured restructure(maker::MYSERVER &held, const QString &name, const maker::Structure &structure,
+                             const QStringList &newFields, QString *failure)
+    {
+        const TableFiles files(name);
+        struct RemoveUnmarked
+        {
+            const TableFiles &files;
+            bool marked = false;
+            ~RemoveUnmarked()
+            {
+                if (!marked) {
+                    QFile::remove(files.freshTable);
+                    QFile::remove(files.freshMemo);
+                }
+            }
+        } leftovers{files};
+        QFile::remove(files.freshTable);
+        QFile::remove(files.freshMemo);
+        if (!maker::MYSERVER::CREATE(files.freshTable, structure, QStringLiteral("DBFCDX"), failure))
+            return Restructured::No;
+        {
+            maker::MYSERVER target(files.freshTable, false);
+            if (!target.USED()) {
+                *failure = target.STATUS();
+                return Restructured::No;
+            }
+            const quint32 expected = visibleRecords(held);
+            if (!target.APPENDFROM(held) || target.RECCOUNT() != expected || !target.CLOSE()) {
+                *failure = target.STATUS().isEmpty() ? QStringLiteral("not every record was carried over")
+                                                     : target.STATUS();
+                return Restructured::No;
+            }
+        }
+        if (!copyReplacing(files.table, files.folder + name + QStringLiteral(".BAK"))) {
+            *failure = QStringLiteral("no backup could be made");
+            return Restructured::No;
+        }
+        switched("backup table");
+        if (QFile::exists(files.memo)) {
+            if (!copyReplacing(files.memo, files.folder + name + QStringLiteral(".BA1"))) {
+                *failure = QStringLiteral("no backup could be made");
+                return Restructured::No;
+            }
+            switched("backup memo");
+        }
+        if (!syncToDisk(files.freshTable) || (QFile::exists(files.freshMemo) && !syncToDisk(files.freshMemo))
+            || !syncToDisk(files.folder)) {
+            *failure = QStringLiteral("the new files could not be written to disk");
+            return Restructured::No;
+        }
+        if (!m_journal.WriteString(switchSection, name, newFields.join(u','))) {
+            *failure = m_journal.lastError();
+            return Restructured::No;
+        }
+        leftovers.marked = true;
+        syncToDisk(files.folder); // UPDATE.INI's new version, before the first rename
+        switched("mark");
+        *failure = finishSwitch(files);
+        return failure->isEmpty() ? Restructured::Yes : Restructured::Pending;
     }
 
     // Keeps each record's code of the older numbering in ALT_CODE (a record whose ALT_CODE is
@@ -306,8 +433,18 @@ private:
     // `appended`; otherwise the old codes are kept from the start.
     QString keepOldCodes(maker::MYSERVER &profile, const QString &name, ConversionNote &note, QSet<quint32> *appended)
     {
-        if (note.stage == OldCodesKept && oldCodesKept(profile, note, appended))
-            return {};
+        if (note.stage == OldCodesKept) {
+            // A note left from an earlier run, or edited, may count the records wrongly. The
+            // table itself then tells a profile whose old codes are kept: every record up to
+            // the last that holds an old code holds its own, and each one after it is a master
+            // object a run appended.
+            const QSet<QString> objects = masterObjects();
+            for (const std::optional<quint32> counted : {note.recordsWithOldCodes, lastWithOldCode(profile)}) {
+                appended->clear();
+                if (counted && oldCodesKept(profile, *counted, objects, appended))
+                    return {};
+            }
+        }
         appended->clear();
         if (note.stage == OldCodesKept && !noteConversion(name, {KeepingOldCodes, {}}))
             return m_journalFailure;
@@ -326,26 +463,44 @@ private:
         return {};
     }
 
-    // Whether the first records the note counts are there and all hold their old code (a
-    // record without a code has none to keep), and each record after them is what the stopped
-    // run appended: a master object (its code and designation), or nothing yet. Collects the
-    // records after them into `appended`.
-    bool oldCodesKept(maker::MYSERVER &profile, const ConversionNote &note, QSet<quint32> *appended)
+    // The master's objects, each as its code and designation.
+    QSet<QString> masterObjects()
     {
-        if (!note.recordsWithOldCodes)
-            return false;
-        const QString typus = QStringLiteral("TYPUS");
-        QSet<QString> masterObjects;
+        QSet<QString> objects;
         for (m_master.GOTOP(); !m_master.ISEOF(); m_master.SKIP())
-            masterObjects.insert(m_master.FIELDGETTRIM(codeNr).toUpper() + u'\n' + m_master.FIELDGETTRIM(typus));
-        const quint32 counted = *note.recordsWithOldCodes;
+            objects.insert(m_master.FIELDGETTRIM(codeNr).toUpper() + u'\n' + m_master.FIELDGETTRIM(QStringLiteral("TYPUS")));
+        return objects;
+    }
+
+    // The position in record order of the last record that holds an old code; none when no
+    // record does.
+    static std::optional<quint32> lastWithOldCode(maker::MYSERVER &profile)
+    {
+        std::optional<quint32> last;
+        quint32 position = 0;
+        for (profile.SETORDER(0), profile.GOTOP(); !profile.ISEOF(); profile.SKIP()) {
+            ++position;
+            if (!profile.FIELDGETTRIM(altCode).isEmpty())
+                last = position;
+        }
+        return last;
+    }
+
+    // Whether the first `counted` records are there and all hold their old code (a record
+    // without a code has none to keep), and each record after them is what a run appended: one
+    // of the `master` objects (its code and designation), or nothing yet. Collects the records
+    // after them into `appended`.
+    static bool oldCodesKept(maker::MYSERVER &profile, quint32 counted, const QSet<QString> &master,
+                             QSet<quint32> *appended)
+    {
+        const QString typus = QStringLiteral("TYPUS");
         quint32 position = 0;
         for (profile.SETORDER(0), profile.GOTOP(); !profile.ISEOF(); profile.SKIP()) {
             const QString code = profile.FIELDGETTRIM(codeNr).toUpper();
             if (++position <= counted) {
                 if (profile.FIELDGETTRIM(altCode).isEmpty() && !code.isEmpty())
                     return false;
-            } else if (code.isEmpty() || masterObjects.contains(code + u'\n' + profile.FIELDGETTRIM(typus))) {
+            } else if (code.isEmpty() || master.contains(code + u'\n' + profile.FIELDGETTRIM(typus))) {
                 appended->insert(profile.RECNO());
             } else {
                 return false;
@@ -488,15 +643,13 @@ private:
 
     // Writes the master's current object into the profile as `step` says; false when it could
     // not be written (an append that failed leaves every other record as it was).
-    bool writeObject(maker::MYSERVER &profile, const Step &step, const maker::Structure &newFields)
+    bool writeObject(maker::MYSERVER &profile, const Step &step, const QStringList &newFields)
     {
         if (step.record != 0 ? !profile.GOTO(step.record) : !profile.APPEND())
             return false;
         for (int k = 1; k <= m_structure.size(); ++k) {
             const QString field = m_structure.at(k - 1).name;
-            const bool isNew = std::any_of(newFields.begin(), newFields.end(), [&](const maker::StructureRow &row) {
-                return row.name.compare(field, Qt::CaseInsensitive) == 0;
-            });
+            const bool isNew = newFields.contains(field.trimmed(), Qt::CaseInsensitive);
             if ((step.copyAll || isNew) && hasField(profile, field) && field.trimmed().toUpper() != altCode)
                 profile.FIELDPUT(field, m_master.FIELDGET(k));
         }
@@ -509,7 +662,7 @@ private:
     maker::MYSERVER &m_master;
     DBCODEUPDATE &m_conversion;
     UpdateProgress &m_progress;
-    maker::IniFileSpec *m_journal;
+    maker::IniFileSpec &m_journal;
     QString m_journalFailure;
     maker::Structure m_structure;
     QStringList m_collisions;
@@ -560,6 +713,11 @@ DBCODEUPDATE::DBCODEUPDATE(const Prepared &prepared, QObject *parent)
     }
 }
 
+void setTableSwitchObserver(std::function<void(const char *operation)> observer)
+{
+    g_switchObserver = std::move(observer);
+}
+
 QStringList ProfileUpdateResult::lines() const
 {
     if (!failure.isEmpty())
@@ -572,7 +730,7 @@ QStringList ProfileUpdateResult::lines() const
     return result;
 }
 
-ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList &onlyTables, maker::IniFileSpec *journal)
+ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, maker::IniFileSpec &journal, const QStringList &onlyTables)
 {
     ProfileUpdateResult result;
     maker::MYSERVER master(QStringLiteral("BRNT"), true, true);
@@ -630,6 +788,22 @@ ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::un
     const QString marker = inWorkDirectory(QStringLiteral("UPDATE.INI"));
     if (!QFile::exists(marker))
         return {};
+    // One copy of the program updates the profiles at a time. A copy that finds another one at
+    // it leaves the update to that one, which reports it; one that gets the lock looks for
+    // UPDATE.INI again, as a copy that held the lock until a moment ago has erased it once it
+    // brought every profile up to date. The lock goes with the process, also when it is
+    // killed; the file stays, as removing it would let two copies lock two files.
+    xbase::File lock;
+    try {
+        lock = xbase::File::create(inWorkDirectory(QStringLiteral("UPDATE.LCK")).toStdString());
+    } catch (const std::exception &error) {
+        ProfileUpdateResult result;
+        result.failure = QStringLiteral("Die Sperrdatei UPDATE.LCK lässt sich nicht anlegen (")
+                         + QString::fromStdString(error.what()) + QStringLiteral(").");
+        return result;
+    }
+    if (!lock.tryOpenLock(xbase::LockType::Write) || !QFile::exists(marker))
+        return {};
     const QString section = QStringLiteral("Objektprofile");
     const QString pendingKey = QStringLiteral("Ausstehend");
     maker::IniFileSpec pending(marker, {});
@@ -638,7 +812,7 @@ ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::un
     ProfileUpdateResult result;
     {
         const std::unique_ptr<UpdateProgress> progress = makeProgress();
-        result = UPDATEOBJEKTDBS(*progress, onlyTables, &pending);
+        result = UPDATEOBJEKTDBS(*progress, pending, onlyTables);
     }
     if (result.complete()) {
         QFile::remove(marker);

@@ -107,26 +107,41 @@ struct ProfileUpdateResult
 // named among the result's collisions.
 //
 // A restructured table is built under a temporary name and replaces the profile's files only
-// once every record is in it; the old files stay as <name>.BAK and <name>.BA1.
+// once every record is in it; the old files stay as <name>.BAK and <name>.BA1. Before the
+// first file is replaced, `journal` (UPDATE.INI) is marked that the new table and memo file
+// are complete; a run cut off in the middle of the switch leaves the mark, and the next run
+// finishes the switch before it reads the table (the old table never meets the new memo
+// file). The mark names the fields new to the table until its merge is done, so a run cut off
+// after the switch still writes the master's values into them.
 // A profile whose table is open elsewhere is left as it is. With `onlyTables`, only the
-// profiles whose DATEI is among them (any case) are merged. In `journal` (UPDATE.INI) the
-// conversion of an older-numbering profile is noted from its start to its end, so that a run
-// stopped half-way (killed, or a write that failed) is taken up as a conversion again: the
-// old codes already kept in ALT_CODE stay, and the objects it appended are found again. A
-// note that the old codes are kept counts the records that held them; it is trusted only when
-// each of those records holds its old code, else the conversion begins again by keeping them.
+// profiles whose DATEI is among them (any case) are merged. In `journal` the conversion of an
+// older-numbering profile is noted from its start to its end, so that a run stopped half-way
+// (killed, or a write that failed) is taken up as a conversion again: the old codes already
+// kept in ALT_CODE stay, and the objects it appended are found again. A note that the old
+// codes are kept counts the records that held them; it is trusted when each of those records
+// holds its old code and each after them is a master object, and so is the table when that
+// holds for the records up to the last one that holds an old code; else the conversion begins
+// again by keeping them.
 // The profile table's orders are made anew before its objects are looked up, and a profile
 // whose orders cannot be made is left as it is. The record bar moves through every master
 // object twice per profile: looked up, then written.
-ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, const QStringList &onlyTables = {},
-                                    maker::IniFileSpec *journal = nullptr);
+ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, maker::IniFileSpec &journal,
+                                    const QStringList &onlyTables = {});
+
+// Called after each file operation of a profile table's switch to its restructured version
+// (each backup, the mark, each rename, the removal of the old index) with its name; lets a
+// test end the program at any of them. None by default.
+void setTableSwitchObserver(std::function<void(const char *operation)> observer);
 
 // When UPDATE.INI lies in the work directory (a program update was installed): runs the
 // merge with the progress display `makeProgress` gives and writes REORG.TXT so that the next
 // start erases the work directory's index files. UPDATE.INI is erased once every profile is
 // up to date; otherwise it stays, naming the profiles still to be updated (key Ausstehend of
 // section Objektprofile), and the next start merges just those. Nothing happens without
-// UPDATE.INI.
+// UPDATE.INI. One copy of the program updates at a time (a lock on UPDATE.LCK in the work
+// directory, held for the whole run): a copy that finds the lock held leaves the update to
+// the holder and answers nothing, and the holder looks for UPDATE.INI again once it has the
+// lock.
 ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::unique_ptr<UpdateProgress>()> &makeProgress);
 
 // The box text for an update that left profiles behind (which ones and why, and that the

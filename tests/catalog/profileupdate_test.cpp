@@ -5,6 +5,7 @@
 #include "maker/catalogtables.h"
 #include "support/tempinstallation.h"
 #include "xbase/cdx.h"
+#include "xbase/file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,6 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using maker::MYSERVER;
 using maker::Structure;
@@ -435,6 +441,32 @@ TEST_F(ProfileUpdateTest, AProfileOpenElsewhereStaysPendingAndIsUpdatedAtTheNext
     EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
 }
 
+// A copy of the program that finds another one updating (holding UPDATE.LCK, for however
+// long) leaves the profiles to it and starts at once; once no copy is at it, the next start
+// updates them.
+TEST_F(ProfileUpdateTest, ACopyThatFindsAnotherUpdatingLeavesTheUpdateToIt)
+{
+    writeTable("BRNT", master, {{"1100", "Wohnbaufläche neu", false, "", 1, "Master", "n1"}});
+    writeTable("BRNT0001", master, {{"1100", "Wohnen", false, "", 1}});
+    addProfile(1, "Standard", "BRNT0001");
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+    const QByteArray before = digest("BRNT0001.DBF");
+    {
+        xbase::File other = xbase::File::create((m_dbk + "UPDATE.LCK").toStdString());
+        ASSERT_TRUE(other.tryOpenLock(xbase::LockType::Write));
+        const catalog::ProfileUpdateResult result =
+            catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+        EXPECT_FALSE(result.needsReport()) << lines(result.lines());
+        EXPECT_TRUE(m_calls.isEmpty());
+        EXPECT_EQ(digest("BRNT0001.DBF"), before);
+        EXPECT_TRUE(QFile::exists(m_dbk + "UPDATE.INI"));
+        EXPECT_FALSE(QFile::exists(m_dbk + "REORG.TXT"));
+    }
+    EXPECT_EQ(update(), QStringList());
+    EXPECT_EQ(records("BRNT0001"), lines({"1100|Wohnbaufläche neu|false||1|Master|n1|-"}));
+    EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+}
+
 // Another program appends to a profile table whenever it can open it, while the update gives
 // the table new fields: every record it committed is in the table afterwards, none went with
 // the old files.
@@ -789,3 +821,302 @@ TEST_P(ConversionNoteTest, ANoteThatTheOldCodesAreKeptIsTrustedOnlyWhenTheyAre)
 
 INSTANTIATE_TEST_SUITE_P(StaleOrEdited, ConversionNoteTest, ::testing::ValuesIn(conversionNoteCases),
                          [](const ::testing::TestParamInfo<ConversionNoteCase> &row) { return std::string(row.param.name); });
+
+namespace {
+
+// Starts `run` in a child process, which ends there.
+template <typename Run>
+pid_t startChild(Run run)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        run();
+        std::_Exit(0);
+    }
+    return child;
+}
+
+// The wait status of a child process once it has ended.
+int waitChild(pid_t child)
+{
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+// A profile with memos meeting a renumbering, big enough that its update takes a while: the
+// profile's objects A<i> are the master's N<i>, which the conversion table says, except every
+// 7th, whose master object the profile gets appended; the master's E<i> is the code of one of
+// the profile's own objects, so it is refused. Every 5th object was changed by the planner.
+// Each object's description (a memo) begins "Notiz zu <its designation>"; every 3rd was
+// replaced once by a longer one, so the memo file has holes and a rebuilt one differs from it.
+// `converted`: the profile has been through the conversion already (it has ALT_CODE, and its
+// objects hold the master's codes), and only the master's new field is new to it.
+class RenumberedMemoTest : public ProfileUpdateTest
+{
+protected:
+    static QString note(const QString &typus, int i)
+    {
+        return "Notiz zu " + typus + QString(i % 4 * 70 + 10, u'.');
+    }
+
+    void writeRenumbering(int objects, bool converted)
+    {
+        QList<Object> masterObjects;
+        QList<Object> profileObjects;
+        QList<std::pair<QByteArray, QByteArray>> conversion;
+        for (int i = 0; i < objects; ++i) {
+            const QString number = QString("%1").arg(i, 4, 10, QChar('0'));
+            const QString neu = "neu " + number;
+            masterObjects.append({"N" + number, neu, false, "", 1, note(neu, i), "n" + number});
+            const QString alt = "alt " + number;
+            if (converted)
+                profileObjects.append({"N" + number, alt, i % 5 == 0, "A" + number, 1, note(alt, i)});
+            else
+                profileObjects.append({"A" + number, alt, i % 5 == 0, "", 1, note(alt, i)});
+            if (i % 7 != 3)
+                conversion.append({("N" + number).toLatin1(), ("A" + number).toLatin1()});
+            if (i % 9 == 0) {
+                const QString eigen = "eigen " + number;
+                profileObjects.append({"E" + number, eigen, false, "", 1, note(eigen, i)});
+                masterObjects.append({"E" + number, "neu " + eigen, false, "", 1, note("neu " + eigen, i)});
+            }
+        }
+        writeTable("BRNT", master, masterObjects);
+        Structure older = master;
+        older.removeAt(6); // NEUFELD
+        if (!converted)
+            older.removeAt(3); // ALT_CODE
+        writeTable("BRNT0001", older, profileObjects);
+        {
+            MYSERVER profile(m_dbk + "BRNT0001.DBF");
+            for (profile.GOTOP(); !profile.ISEOF(); profile.SKIP()) {
+                if (profile.RECNO() % 3 == 0) {
+                    ASSERT_TRUE(profile.FIELDPUT("BESCHR", note(profile.FIELDGETTRIM("TYPUS"), 3) + ", ergänzt")
+                                && profile.SAVERECORD());
+                }
+            }
+            // Its index, which does not fit the rebuilt table.
+            ASSERT_TRUE(profile.CREATEORDER("CODE_NR", {}, "UPPER(CODE_NR)"));
+        }
+        addProfile(1, "Standard", "BRNT0001");
+        QList<std::pair<const char *, const char *>> pairs;
+        for (const auto &[current, previous] : std::as_const(conversion))
+            pairs.append(std::pair<const char *, const char *>(current.constData(), previous.constData()));
+        writeCodeConversion(pairs);
+        QFile marker(m_dbk + "UPDATE.INI");
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    }
+
+    // Makes `installation` the one the update and the helpers work in.
+    void workIn(const testsupport::TempInstallation &installation)
+    {
+        m_dbk = installation.dbk() + "/";
+        maker::setWorkDirectory(m_dbk);
+    }
+
+    // What a clean run makes of the fixture (in another installation), and the codes it refuses.
+    std::pair<std::string, QStringList> cleanRun(int objects, bool converted)
+    {
+        testsupport::TempInstallation clean;
+        workIn(clean);
+        writeRenumbering(objects, converted);
+        const catalog::ProfileUpdateResult result =
+            catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+        EXPECT_TRUE(result.complete()) << lines(result.lines());
+        std::pair<std::string, QStringList> end{records("BRNT0001"), refusedBy(result)};
+        workIn(m_installation);
+        return end;
+    }
+
+    // Runs the update in a child process that `prepare` readies first (it may end the child
+    // on the way); what a run that ends reports (its lines) is written to `report`.
+    template <typename Prepare>
+    int updateInChild(Prepare prepare, const QString &report)
+    {
+        return waitChild(startUpdateInChild(prepare, report));
+    }
+
+    template <typename Prepare>
+    pid_t startUpdateInChild(Prepare prepare, const QString &report)
+    {
+        return startChild([&] {
+            prepare();
+            const catalog::ProfileUpdateResult result = catalog::updateProfilesAfterProgramUpdate(
+                [this] { return std::make_unique<RecordingProgress>(m_calls); });
+            QFile file(report);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(lines(result.lines()).c_str());
+        });
+    }
+
+    // Every object of the profile holds its own description.
+    void expectOwnMemos()
+    {
+        MYSERVER profile(m_dbk + "BRNT0001");
+        ASSERT_TRUE(profile.USED());
+        int count = 0;
+        for (profile.GOTOP(); !profile.ISEOF(); profile.SKIP(), ++count)
+            EXPECT_TRUE(profile.FIELDGETTRIM("BESCHR").startsWith("Notiz zu " + profile.FIELDGETTRIM("TYPUS")))
+                << "record " << profile.RECNO() << ": " << profile.FIELDGETTRIM("BESCHR").toStdString();
+        EXPECT_GT(count, 0);
+    }
+
+    // The result's lines for a run that refused `codes`.
+    static QStringList refusedLines(const QStringList &codes)
+    {
+        catalog::ProfileUpdateResult result;
+        for (const QString &code : codes)
+            result.collisions.append({"Standard", "BRNT0001", code});
+        return result.lines();
+    }
+
+    static QStringList refusedBy(const catalog::ProfileUpdateResult &result)
+    {
+        QStringList refused;
+        for (const catalog::CodeCollision &collision : result.collisions)
+            refused << collision.code;
+        return refused;
+    }
+};
+
+class KilledSwitchTest : public RenumberedMemoTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+} // namespace
+
+// The switch to a restructured table, killed after each of its file operations, then the next
+// start killed at the first file operation it makes, on a profile of the older numbering and on
+// a converted one that gets a new field: the start after them ends as a clean run does.
+TEST_P(KilledSwitchTest, ASwitchKilledAtAnyFileOperationIsFinishedAtTheNextStart)
+{
+    const bool converted = GetParam();
+    const int objects = 40;
+    const auto [expected, refused] = cleanRun(objects, converted);
+
+    QStringList operations;
+    {
+        testsupport::TempInstallation counting;
+        workIn(counting);
+        writeRenumbering(objects, converted);
+        catalog::setTableSwitchObserver([&operations](const char *operation) { operations << operation; });
+        update();
+        catalog::setTableSwitchObserver({});
+        EXPECT_EQ(records("BRNT0001"), expected);
+        expectOwnMemos();
+        workIn(m_installation);
+    }
+    ASSERT_EQ(lines(operations),
+              lines({"backup table", "backup memo", "mark", "rename memo", "rename table", "remove index"}));
+    const auto killAfter = [](int n) {
+        catalog::setTableSwitchObserver([n, seen = 0](const char *) mutable {
+            if (++seen == n)
+                std::raise(SIGKILL);
+        });
+    };
+
+    for (int killAt = 1; killAt <= operations.size(); ++killAt) {
+        SCOPED_TRACE("killed after " + operations[killAt - 1].toStdString());
+        testsupport::TempInstallation cut;
+        workIn(cut);
+        writeRenumbering(objects, converted);
+        const int killed = updateInChild([&] { killAfter(killAt); }, m_dbk + "first.txt");
+        ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
+        // The next start may be cut off as well, at its first file operation, or end.
+        const QString secondReport = m_dbk + "second.txt";
+        const int second = updateInChild([&] { killAfter(1); }, secondReport);
+        QStringList reports;
+        if (WIFEXITED(second)) {
+            QFile file(secondReport);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            reports << QString::fromUtf8(file.readAll());
+        }
+        const catalog::ProfileUpdateResult result =
+            catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+        if (!WIFEXITED(second))
+            reports << QString::fromStdString(lines(result.lines()));
+        EXPECT_TRUE(result.complete()) << lines(result.lines());
+        EXPECT_EQ(records("BRNT0001"), expected);
+        expectOwnMemos();
+        // Told once, as by a clean run.
+        EXPECT_EQ(lines(reports), lines(refusedLines(refused)));
+        EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+        EXPECT_FALSE(QFile::exists(m_dbk + "BRNT0001_UPD.DBF"));
+        workIn(m_installation);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstConversionAndLaterField, KilledSwitchTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &row) {
+                             return std::string(row.param ? "LaterUpdateAddingAField" : "FirstConversion");
+                         });
+
+// Two copies of the program started on one work directory, the second 0 to 200 ms after the
+// first: the profile ends as after one clean run, and the planner is told once.
+TEST_F(RenumberedMemoTest, ASecondCopyStartedAtOnceMergesNothingTheFirstHasDone)
+{
+    const int objects = 150;
+    const auto [expected, refused] = cleanRun(objects, false);
+    for (const int delay : {0, 25, 50, 75, 100, 125, 150, 175, 200}) {
+        SCOPED_TRACE("second copy " + std::to_string(delay) + " ms later");
+        testsupport::TempInstallation shared;
+        workIn(shared);
+        writeRenumbering(objects, false);
+        const auto nothing = [] {};
+        const pid_t first = startUpdateInChild(nothing, m_dbk + "first.txt");
+        ::usleep(static_cast<useconds_t>(delay) * 1000);
+        const pid_t second = startUpdateInChild(nothing, m_dbk + "second.txt");
+        ASSERT_TRUE(WIFEXITED(waitChild(first)));
+        ASSERT_TRUE(WIFEXITED(waitChild(second)));
+        QStringList reports;
+        for (const char *report : {"first.txt", "second.txt"}) {
+            QFile file(m_dbk + report);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            if (const QString text = QString::fromUtf8(file.readAll()); !text.isEmpty())
+                reports << text;
+        }
+        EXPECT_EQ(lines(reports), lines(refusedLines(refused)));
+        EXPECT_EQ(records("BRNT0001"), expected);
+        EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+        workIn(m_installation);
+    }
+}
+
+// A note that the old codes are kept, left in UPDATE.INI from an earlier run or edited, on a
+// profile whose conversion is done: the update finds the objects the conversion appended as
+// such, so it changes nothing and refuses what the conversion refused, and no more.
+TEST_F(RenumberedMemoTest, AStaleNoteOnAConvertedProfileChangesNothing)
+{
+    const int objects = 30;
+    writeRenumbering(objects, false);
+    quint32 kept = 0;
+    {
+        MYSERVER profile(m_dbk + "BRNT0001");
+        kept = profile.RECCOUNT();
+    }
+    const catalog::ProfileUpdateResult converted =
+        catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+    ASSERT_TRUE(converted.complete()) << lines(converted.lines());
+    ASSERT_FALSE(converted.collisions.isEmpty());
+    const std::string end = records("BRNT0001");
+    quint32 all = 0;
+    {
+        MYSERVER profile(m_dbk + "BRNT0001");
+        all = profile.RECCOUNT();
+    }
+    ASSERT_GT(all, kept) << "the conversion appended objects";
+
+    for (const QString &note : {QString("2"), QString("2,0"), QString("2,1"), QString("2,%1").arg(kept - 1),
+                                QString("2,%1").arg(kept), QString("2,%1").arg(kept + 1), QString("2,%1").arg(all)}) {
+        SCOPED_TRACE(note.toStdString());
+        m_installation.writeFile("DBK/UPDATE.INI", ("[Umschluesselung]\r\nBRNT0001=" + note + "\r\n").toLatin1());
+        const catalog::ProfileUpdateResult again =
+            catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+        EXPECT_TRUE(again.complete()) << lines(again.lines());
+        EXPECT_EQ(lines(refusedBy(again)), lines(refusedBy(converted)));
+        EXPECT_EQ(records("BRNT0001"), end);
+        EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+    }
+}

@@ -53,6 +53,7 @@ namespace {
 
 constexpr long kSuiteRounds = 10;
 constexpr long kRoundsPerTable = 20;
+constexpr long kRoundsPerProgressLine = 5;
 constexpr long kOperations = 80;
 constexpr std::uint32_t kStartRecords = 150;
 constexpr auto kRoundTimeout = std::chrono::seconds(120);
@@ -730,6 +731,7 @@ TEST(IndexStress, CommittedRecordsStayFoundByEveryTagThroughKillsAndFullDisks)
     TempDir dir;
     std::unique_ptr<StressTable> table;
     PageTally pages;
+    const auto start = std::chrono::steady_clock::now();
     for (long round = 0; round < rounds; ++round) {
         if (round % kRoundsPerTable == 0) { // rounds stay short in a long run
             if (table)
@@ -737,6 +739,12 @@ TEST(IndexStress, CommittedRecordsStayFoundByEveryTagThroughKillsAndFullDisks)
             table = std::make_unique<StressTable>(dir / ("table" + std::to_string(round)), seed);
         }
         table->round(round);
+        // A long run shows that it is alive.
+        if ((round + 1) % kRoundsPerProgressLine == 0 || round + 1 == rounds) {
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+            std::cout << "[ ROUNDS   ] " << round + 1 << " of " << rounds << " done, " << seconds.count() << " s"
+                      << std::endl;
+        }
     }
     if (table)
         pages += table->pages();
