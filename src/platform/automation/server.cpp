@@ -368,6 +368,13 @@ Server::Server(std::shared_ptr<Object> root, QDBusConnection connection, QObject
         throw AutomationError(AutomationError::Kind::Transport,
                               QStringLiteral("the automation object paths are taken on this connection"));
     connect(m_clientWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &Server::dropClient);
+    // A name waited for becomes this server's when the bus hands it over.
+    connect(m_connection.interface(), &QDBusConnectionInterface::serviceRegistered, this, [this](const QString &name) {
+        if (m_busNames.contains(name))
+            m_ownedNames.insert(name);
+    });
+    connect(m_connection.interface(), &QDBusConnectionInterface::serviceUnregistered, this,
+            [this](const QString &name) { m_ownedNames.remove(name); });
 }
 
 Server::~Server()
@@ -378,17 +385,26 @@ Server::~Server()
     m_connection.unregisterObject(wire::rootPath, QDBusConnection::UnregisterTree);
 }
 
-bool Server::publish(const QString &progId)
+Server::Claim Server::publish(const QString &progId, bool queue)
 {
     const QString name = busNameForProgId(progId);
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-        m_connection.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
-                                                  QDBusConnectionInterface::DontAllowReplacement);
-    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)
-        return false;
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = m_connection.interface()->registerService(
+        name, queue ? QDBusConnectionInterface::QueueService : QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() == QDBusConnectionInterface::ServiceNotRegistered)
+        return Claim::Refused;
+    // Released when the server goes, also from the queue.
     if (!m_busNames.contains(name))
         m_busNames.append(name);
-    return true;
+    if (reply.value() == QDBusConnectionInterface::ServiceQueued)
+        return Claim::Queued;
+    m_ownedNames.insert(name);
+    return Claim::Owned;
+}
+
+bool Server::waitsForName() const
+{
+    return m_ownedNames.size() < m_busNames.size();
 }
 
 QString Server::peerAddress() const
