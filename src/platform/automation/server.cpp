@@ -17,6 +17,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace platform::automation {
 
 namespace detail {
@@ -368,13 +370,6 @@ Server::Server(std::shared_ptr<Object> root, QDBusConnection connection, QObject
         throw AutomationError(AutomationError::Kind::Transport,
                               QStringLiteral("the automation object paths are taken on this connection"));
     connect(m_clientWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &Server::dropClient);
-    // A name waited for becomes this server's when the bus hands it over.
-    connect(m_connection.interface(), &QDBusConnectionInterface::serviceRegistered, this, [this](const QString &name) {
-        if (m_busNames.contains(name))
-            m_ownedNames.insert(name);
-    });
-    connect(m_connection.interface(), &QDBusConnectionInterface::serviceUnregistered, this,
-            [this](const QString &name) { m_ownedNames.remove(name); });
 }
 
 Server::~Server()
@@ -396,15 +391,15 @@ Server::Claim Server::publish(const QString &progId, bool queue)
     // Released when the server goes, also from the queue.
     if (!m_busNames.contains(name))
         m_busNames.append(name);
-    if (reply.value() == QDBusConnectionInterface::ServiceQueued)
-        return Claim::Queued;
-    m_ownedNames.insert(name);
-    return Claim::Owned;
+    return reply.value() == QDBusConnectionInterface::ServiceQueued ? Claim::Queued : Claim::Owned;
 }
 
 bool Server::waitsForName() const
 {
-    return m_ownedNames.size() < m_busNames.size();
+    // Asked of the bus: a name handed over a moment ago counts before its signal has come.
+    return std::any_of(m_busNames.cbegin(), m_busNames.cend(), [this](const QString &name) {
+        return m_connection.interface()->serviceOwner(name).value() != m_connection.baseService();
+    });
 }
 
 QString Server::peerAddress() const

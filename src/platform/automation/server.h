@@ -5,7 +5,6 @@
 
 #include <QDBusConnection>
 #include <QHash>
-#include <QSet>
 #include <QObject>
 #include <QStringList>
 
@@ -131,7 +130,6 @@ private:
     detail::PeerListener *m_peers;
     QDBusServiceWatcher *m_clientWatcher;
     QStringList m_busNames;   // claimed: owned or waited for
-    QSet<QString> m_ownedNames;
     QHash<QString, Export> m_exports;   // by object path
     quint64 m_nextExport = 1;
     bool m_busy = false;
