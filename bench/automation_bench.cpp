@@ -37,7 +37,7 @@ public:
 int serve(const QString &progId)
 {
     Server server(std::make_shared<Bare>());
-    if (!server.publish(progId))
+    if (server.publish(progId) != Server::Claim::Owned)
         return 1;
     return QCoreApplication::exec();
 }

@@ -62,7 +62,7 @@ int serve(const QString &folder)
 {
     maker::MYSERVER::CREATE(folder + QStringLiteral("PROJEKT.DBF"), {{"S_PFAD", "C", 200, 0}});
     Server server(std::make_shared<RequestsServer>(folder));
-    if (!server.publish(kProgId))
+    if (server.publish(kProgId) != Server::Claim::Owned)
         return 1;
     return QCoreApplication::exec();
 }

@@ -15,7 +15,8 @@
 #include <QDir>
 
 // The program's entry: the application object registers the automation server and handles
-// the registration switches; unless one ended the run, the start-up shows the shell window,
+// the registration switches; unless one ended the run (or the bus started the program for a
+// client that another copy answers), the start-up shows the shell window,
 // the event loop runs until the shell closes, and the program-wide objects are released
 // after every window is gone.
 int main(int argc, char *argv[])
@@ -37,7 +38,7 @@ int main(int argc, char *argv[])
     // A client that starts the program and calls at once waits as the CAD side waits for AutoCAD.
     setup.startupHoldLimit = acad::globals().retry.limit;
     core::MOR2000 mor2000(std::move(setup));
-    if (mor2000.REGISTRATIONEXIT())
+    if (mor2000.REGISTRATIONEXIT() || mor2000.activationNotNeeded())
         return 0;
 
     app::StartUp::Setup start;
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
         shell.setBalanceShown([&mor2000] { return mor2000.LFLBILOPEN(); });
     };
     start.whileBoxShown = [&mor2000](const std::function<void()> &box) { mor2000.answerRequestsWhile(box); };
+    start.automationServedElsewhere = [&mor2000] { return mor2000.automationServedElsewhere(); };
     app::StartUp startUp(start);
     int result = 1;
     if (startUp.run()) {

@@ -457,6 +457,7 @@ bool MYSHELLWINDOW::QUERYCLOSE()
         question.icon = platform::MessageIcon::Question;
         question.buttons = platform::MessageButtons::YesNo;
         question.owner = this;
+        question.keepAbove = true;
         if (platform::messageService().showMessage(question) != platform::MessageResult::Yes)
             return false;
     }

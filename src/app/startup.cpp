@@ -190,6 +190,17 @@ void tellTheFirstSettingsProblem()
     });
 }
 
+// A second copy started by the planner cannot be reached by the CAD side while the first runs.
+void tellAutomationStaysWithFirstCopy()
+{
+    platform::showMessageBox(QStringLiteral("Brelvane Morvellian 5"),
+                             QStringLiteral("Brelvane Morvellian 5 läuft bereits!\r\n"
+                                            "AutoCAD arbeitet weiter mit dem zuerst gestarteten Programm, "
+                                            "bis es beendet wird.\r\n"
+                                            "Erst dann übernimmt dieses Programm die Verbindung zu AutoCAD."),
+                             platform::MessageIcon::Information);
+}
+
 } // namespace
 
 void QUIT()
@@ -265,6 +276,9 @@ bool StartUp::runSteps()
         core::LOGGING(QStringLiteral("Objektprofil nicht aktualisiert: ") + problem);
     welcome->paintPending();
     reportTableFailures(CHKFLBILINDEX());
+
+    if (m_setup.automationServedElsewhere && m_setup.automationServedElsewhere())
+        tellAutomationStaysWithFirstCopy();
 
     acad::AcadGlobals &cad = acad::globals();
     cad.ini = g.goIni.get();

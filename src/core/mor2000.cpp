@@ -270,13 +270,24 @@ void MOR2000::startServer()
         LOGGING(QStringLiteral("ActiveX-Fehler %1 (%2): %3")
                     .arg(member, AutomationError::kindName(error.kind()), error.message()));
     });
+    // The CAD side must always reach the copy the planner works in. A copy the planner starts
+    // while another one serves waits for the names, so that the bus hands them over when that
+    // copy ends instead of starting an empty one for the CAD side's next call. A copy the bus
+    // started for a client whose call another copy took meanwhile (both were starting) is not
+    // needed: that copy answers the client.
+    const bool startedByBus = hasSwitch(QStringLiteral("Automation"));
+    QStringList refused;
     for (const QString &id : {versionedProgId, progId})
-        if (!m_server->publish(id))
+        if (m_server->publish(id, !startedByBus) == platform::automation::Server::Claim::Refused)
+            refused.append(id);
+    m_activationNotNeeded = startedByBus && refused.size() == 2
+                            && m_bus.interface()->serviceOwner(platform::automation::busNameForProgId(progId)).isValid();
+    if (!m_activationNotNeeded)
+        for (const QString &id : std::as_const(refused))
             qWarning("%s", qPrintable(notServedReason(id)));
 }
 
-// Why the bus did not give this program the name of `id`: mostly another process holds it (a
-// second instance the bus started for a client that called before this one had its name);
+// Why the bus did not give this program the name of `id`: mostly another process holds it;
 // that process answers the clients then, so it is named with its command line.
 QString MOR2000::notServedReason(const QString &id) const
 {

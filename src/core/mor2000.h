@@ -43,7 +43,9 @@ private:
 // server of "Morvellian2000.Application" (a per-user D-Bus service activation file whose
 // command starts the program with " /Automation"), handles the registration switches of the
 // command line, and serves itself to automation clients under both ProgIDs, with exactly the
-// members declared in its constructor.
+// members declared in its constructor. It claims the names at once, so that a call during
+// the start-up reaches it; a copy the planner starts while another copy holds them queues for
+// them and takes them over when that copy ends.
 //
 // Calls that come before startupFinished() wait for it and are then answered; one that has
 // waited longer than the start-up hold limit is answered with the Busy error, which is logged
@@ -87,6 +89,12 @@ public:
 
     // True when a registration switch ended the run: the caller then ends the program.
     bool REGISTRATIONEXIT() const { return m_registrationExit; }
+    // True when the bus started this program for a client but another copy had taken the
+    // bus names first: that copy answers the client, and the caller ends this one unseen.
+    bool activationNotNeeded() const { return m_activationNotNeeded; }
+    // True while another copy of the program serves the CAD side: this one (started by the
+    // planner) waits for the bus names and takes them over when that copy ends.
+    bool automationServedElsewhere() const { return m_server && m_server->waitsForName(); }
 
     // From now on requests are answered.
     void startupFinished();
@@ -160,6 +168,7 @@ private:
     bool m_visible = false;
     std::shared_ptr<ComComponent> m_component;
     bool m_registrationExit = false;
+    bool m_activationNotNeeded = false;
     bool m_balanceWindowOpen = false;
     std::function<int()> m_openBalanceWindows;
     bool m_abc = false;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cmath>
@@ -20,6 +21,14 @@ namespace maker {
 namespace {
 
 QString g_workDirectory;
+
+// Memos keep the Windows line break that the other programs of the family write and expect;
+// a text control hands each line break over as a lone LF.
+QString withWindowsLineBreaks(const QString &text)
+{
+    static const QRegularExpression loneLineFeed(QStringLiteral("(?<!\r)\n"));
+    return QString(text).replace(loneLineFeed, QStringLiteral("\r\n"));
+}
 
 ServerError kindOf(xbase::OperationalError::Kind kind)
 {
@@ -283,6 +292,9 @@ bool MYSERVER::putValue(int position, const QVariant &value)
             else
                 throw xbase::OperationalError(xbase::OperationalError::Kind::InvalidArgument,
                                               "a date field takes a date");
+            break;
+        case 'M':
+            converted = withWindowsLineBreaks(value.toString()).toStdString();
             break;
         default:
             converted = value.toString().toStdString();

@@ -27,6 +27,9 @@ struct MessageBoxRequest
     MessageButtons buttons = MessageButtons::Ok;
     int defaultButton = 1;         // 1 = the first button of the set, 2 = the second, ...
     QPointer<QObject> owner;       // the owning window, or none
+    // Stays above every window that is shown or raised while it waits (windows the CAD side
+    // opens meanwhile); without a window manager the window shown last would cover it.
+    bool keepAbove = false;
 };
 
 // The results of a set's buttons, in the order the buttons appear.

@@ -238,6 +238,7 @@ TEST_F(ShellCommands, ExitDeclinedKeepsTheExplorerAsItWas)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(m_messages.boxes().size(), 1);
         EXPECT_EQ(m_messages.boxes()[0].text, "Das Programm wird beendet!");
+        EXPECT_TRUE(m_messages.boxes()[0].keepAbove) << "windows the CAD side opens meanwhile must not cover it";
         EXPECT_EQ(quits, 0);
         ASSERT_TRUE(explorer);
         EXPECT_FALSE(explorer->isHidden());

@@ -53,6 +53,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <optional>
 
@@ -99,6 +101,7 @@ protected:
         setup.quit = [this] { ++m_quits; };
         setup.shellCreated = std::move(shellCreated);
         setup.whileBoxShown = std::move(whileBoxShown);
+        setup.automationServedElsewhere = m_automationServedElsewhere;
         m_startUp = std::make_unique<app::StartUp>(setup);
         return m_startUp->run();
     }
@@ -136,6 +139,7 @@ protected:
     platform::RecordingMessageService m_messages;
     std::unique_ptr<app::StartUp> m_startUp;
     int m_quits = 0;
+    std::function<bool()> m_automationServedElsewhere;
 };
 
 TEST_F(StartUpTest, FirstStartWithoutCad)
@@ -361,6 +365,34 @@ TEST_F(StartUpTest, NoStartUpBoxIsHiddenUnderTheWelcomeWindow)
                            "Ich kann die Datei PROJEKTE.FPT der Projekttabelle im Verzeichnis: welcome held back"})
                   .join('\n')
                   .toStdString());
+}
+
+// A copy started while another one serves the CAD side says so at its start, above the
+// welcome window; a copy that serves it says nothing of the kind.
+TEST_F(StartUpTest, ASecondCopyTellsThePlannerThatTheCadSideStaysWithTheFirst)
+{
+    for (const bool elsewhere : {true, false}) {
+        SCOPED_TRACE(elsewhere);
+        m_automationServedElsewhere = [elsewhere] { return elsewhere; };
+        BoxesOverTheWelcome observer;
+        ASSERT_TRUE(start());
+        const QStringList told = observer.boxes.filter("läuft bereits");
+        if (!elsewhere) {
+            EXPECT_EQ(told, QStringList());
+            continue;
+        }
+        EXPECT_EQ(told, QStringList({"Brelvane Morvellian 5 läuft bereits!: welcome held back"}));
+        const auto box = std::find_if(m_messages.boxes().begin(), m_messages.boxes().end(),
+                                      [](const platform::MessageBoxRequest &r) { return r.text.contains("läuft bereits"); });
+        ASSERT_NE(box, m_messages.boxes().end());
+        EXPECT_EQ(box->caption, "Brelvane Morvellian 5");
+        EXPECT_EQ(box->text, "Brelvane Morvellian 5 läuft bereits!\r\n"
+                             "AutoCAD arbeitet weiter mit dem zuerst gestarteten Programm, bis es beendet wird.\r\n"
+                             "Erst dann übernimmt dieses Programm die Verbindung zu AutoCAD.");
+        EXPECT_EQ(box->icon, platform::MessageIcon::Information);
+        m_startUp->finish();
+        m_startUp.reset();
+    }
 }
 
 TEST_F(StartUpTest, WithCadStoredGeometryAndRecentProjects)

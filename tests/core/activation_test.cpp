@@ -17,10 +17,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
 
 using namespace platform::automation;
 
@@ -82,6 +84,7 @@ public:
     }
     const QDBusConnection &connection() const { return m_connection; }
     QString folder() const { return m_folder.path(); }
+    QString address() const { return m_address; }
 
 private:
     QTemporaryDir m_folder;
@@ -158,6 +161,198 @@ TEST(Activation, AClientThatStartsTheProgramAndCallsAtOnceIsAnswered)
     ASSERT_TRUE(client.waitForFinished(120000));
     EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(client.readAllStandardOutput()).trimmed(), "s:" + installation.dbk() + "/");
+}
+
+// The processes of the program that work in the installation of `dbk`, however they were
+// started: in that folder by the planner, or by the bus with the folder on the command line.
+std::set<qint64> copiesIn(const QString &dbk)
+{
+    const QString program = QFileInfo(QStringLiteral(PROGRAM)).canonicalFilePath();
+    const QByteArray workDirSwitch = (core::MOR2000::workDirectorySwitch + dbk).toUtf8();
+    std::set<qint64> copies;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid || QFile::symLinkTarget("/proc/" + entry + "/exe") != program)
+            continue;
+        QFile commandLine("/proc/" + entry + "/cmdline");
+        const bool namesIt =
+            commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().split('\0').contains(workDirSwitch);
+        if (namesIt || QFileInfo(QFile::symLinkTarget("/proc/" + entry + "/cwd")) == QFileInfo(dbk))
+            copies.insert(pid);
+    }
+    return copies;
+}
+
+// Whether a process of this user runs with `argument` on its command line.
+bool processWithArgument(const QString &argument)
+{
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile commandLine("/proc/" + entry + "/cmdline");
+        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().split('\0').contains(argument.toUtf8()))
+            return true;
+    }
+    return false;
+}
+
+// Two copies of the program and the CAD side on a session of their own: the copy the planner
+// starts and the copies the bus starts for the CAD side.
+class Copies : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ensureApplication();
+        m_environment = registeredInstallation(m_installation);
+        m_environment.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        ASSERT_NO_FATAL_FAILURE(prepareActivation(services()));
+        m_bus = std::make_unique<BusElsewhere>(services(), m_environment);
+        ASSERT_TRUE(m_bus->connect());
+        m_environment.insert("DBUS_SESSION_BUS_ADDRESS", m_bus->address());
+    }
+    void TearDown() override
+    {
+        for (QProcess *copy : {&m_first, &m_second, &m_client}) {
+            copy->kill();
+            copy->waitForFinished();
+        }
+        for (const qint64 pid : copiesIn(m_installation.dbk()))
+            ::kill(pid_t(pid), SIGKILL);
+    }
+
+    // Changes the activation files the bus will read.
+    virtual void prepareActivation(const QString &) {}
+    QString services() const { return m_installation.root() + "/xdg/dbus-1/services"; }
+
+    // A copy the planner starts in the installation's work directory.
+    void startByHand(QProcess &copy, const QStringList &arguments = {})
+    {
+        copy.setProcessEnvironment(m_environment);
+        copy.setWorkingDirectory(m_installation.dbk());
+        copy.start(QStringLiteral(PROGRAM), arguments);
+        ASSERT_TRUE(copy.waitForStarted());
+    }
+    std::optional<qint64> ownerOfTheName() const
+    {
+        const QDBusReply<uint> pid = m_bus->connection().interface()->servicePid(busNameForProgId(core::MOR2000::progId));
+        return pid.isValid() ? std::optional<qint64>(pid.value()) : std::nullopt;
+    }
+    bool ownsTheName(const QProcess &copy) const
+    {
+        return testsupport::eventually([&] { return ownerOfTheName() == copy.processId(); });
+    }
+    // What the CAD side's add-on asks: the work directory of the copy that answers.
+    QString askTheWorkDirectory()
+    {
+        m_client.setProcessEnvironment(m_environment);
+        m_client.start(QStringLiteral(AUTOMATE), {"Morvellian2000.Application", "GetSystemInfo", "s:DBK-PFAD"});
+        if (!m_client.waitForFinished(120000))
+            return QStringLiteral("no answer");
+        return QString::fromUtf8(m_client.readAllStandardOutput() + m_client.readAllStandardError()).trimmed();
+    }
+    QString expectedAnswer() const { return "s:" + m_installation.dbk() + "/"; }
+
+    testsupport::TempInstallation m_installation;
+    QTemporaryDir m_runtime;
+    QProcessEnvironment m_environment;
+    std::unique_ptr<BusElsewhere> m_bus;
+    QProcess m_first;
+    QProcess m_second;
+    QProcess m_client;
+};
+
+// The CAD side calls while the planner's copy is still starting: the call waits for the end
+// of the start-up and is answered there; the bus starts no copy of its own.
+TEST_F(Copies, ACallDuringStartUpIsAnsweredByThePlannersCopy)
+{
+    startByHand(m_first);
+    ASSERT_TRUE(ownsTheName(m_first));
+    EXPECT_EQ(askTheWorkDirectory(), expectedAnswer());
+    EXPECT_EQ(copiesIn(m_installation.dbk()), std::set<qint64>{m_first.processId()});
+}
+
+// The copies the bus starts for the CAD side wait until a file appears.
+class CopiesTheBusStartsLate : public Copies
+{
+protected:
+    void prepareActivation(const QString &folder) override
+    {
+        for (const QString &name : QDir(folder).entryList({"*.service"})) {
+            QFile file(folder + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            QString text = QString::fromUtf8(file.readAll());
+            file.close();
+            text.replace("Exec=", "Exec=/bin/sh -c 'while [ ! -e \"$0\" ]; do sleep 0.05; done; exec \"$@\"' '" +
+                                      m_startSignal + "' ");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text.toUtf8());
+        }
+    }
+    void letThemStart() const
+    {
+        QFile signal(m_startSignal);
+        ASSERT_TRUE(signal.open(QIODevice::WriteOnly));
+    }
+
+    const QString m_startSignal = m_runtime.filePath("start");
+};
+
+// The CAD side called while no copy had the names, and the bus started a copy for it; the
+// planner's copy, starting at the same moment, took the names before that one: it answers
+// the call, and the copy the bus started ends without a window.
+TEST_F(CopiesTheBusStartsLate, TheCopyThePlannerStartedAnswersAndTheBusStartedOneEnds)
+{
+    m_client.setProcessEnvironment(m_environment);
+    m_client.start(QStringLiteral(AUTOMATE), {"Morvellian2000.Application", "GetSystemInfo", "s:DBK-PFAD"});
+    ASSERT_TRUE(m_client.waitForStarted());
+    ASSERT_TRUE(testsupport::eventually([&] { return processWithArgument(m_startSignal); }));
+
+    startByHand(m_first);
+    ASSERT_TRUE(ownsTheName(m_first));
+    ASSERT_NO_FATAL_FAILURE(letThemStart());
+    ASSERT_TRUE(m_client.waitForFinished(120000));
+    EXPECT_EQ(QString::fromUtf8(m_client.readAllStandardOutput() + m_client.readAllStandardError()).trimmed(),
+              expectedAnswer());
+    // The copy the bus started has run (it no longer waits) and ended by itself.
+    EXPECT_TRUE(testsupport::eventually([&] {
+        return !processWithArgument(m_startSignal)
+               && copiesIn(m_installation.dbk()) == std::set<qint64>{m_first.processId()};
+    }));
+}
+
+// A second copy the planner starts while the first serves: the first keeps the CAD side, its
+// direct socket included; when it ends, the second has the names at once, answers on both
+// roads, and the bus starts no third copy.
+TEST_F(Copies, ASecondCopyTakesTheCadSideOverWhenTheFirstEnds)
+{
+    startByHand(m_first);
+    ASSERT_TRUE(ownsTheName(m_first));
+    ASSERT_EQ(askTheWorkDirectory(), expectedAnswer());
+    startByHand(m_second);
+    // The second waits in its box telling the planner so, with the names queued for.
+    ASSERT_TRUE(testsupport::eventually([&] {
+        const QDBusReply<QStringList> queued = m_bus->connection().interface()->call(
+            "ListQueuedOwners", busNameForProgId(core::MOR2000::progId));
+        return queued.isValid() && queued.value().size() == 2;
+    }));
+    const auto peerAddress = [this] {
+        const QDBusMessage reply = m_bus->connection().call(QDBusMessage::createMethodCall(
+            busNameForProgId(core::MOR2000::progId), "/automation", "org.brelvane.Automation", "PeerAddress"));
+        return reply.arguments().value(0).toString();
+    };
+    const QString firstSocket = peerAddress();
+    EXPECT_TRUE(firstSocket.contains(QString("-%1-").arg(m_first.processId()))) << firstSocket.toStdString();
+    EXPECT_EQ(askTheWorkDirectory(), expectedAnswer());
+    EXPECT_EQ(ownerOfTheName(), m_first.processId());
+    EXPECT_TRUE(QFileInfo::exists(firstSocket));
+
+    m_first.kill();
+    ASSERT_TRUE(m_first.waitForFinished());
+    ASSERT_TRUE(ownsTheName(m_second));
+    EXPECT_EQ(askTheWorkDirectory(), expectedAnswer());
+    const QString secondSocket = peerAddress();
+    EXPECT_TRUE(secondSocket.contains(QString("-%1-").arg(m_second.processId()))) << secondSocket.toStdString();
+    EXPECT_EQ(copiesIn(m_installation.dbk()), std::set<qint64>{m_second.processId()});
 }
 
 } // namespace

@@ -666,41 +666,124 @@ TEST_F(AutomationRequests, ATableOfAClientThatLeavesIsClosed)
     EXPECT_TRUE(testsupport::eventually([&] { return maker::MYSERVER(file, false).USED(); }));
 }
 
-// A program that finds its name held says who holds it: that process answers the clients
-// (a second instance the bus started for a client that called early), not this one.
-TEST(NameTaken, TheProgramSaysWhichProcessServesTheNameItCouldNotHave)
+// Another copy of the program holding the bus names, as a connection of this process's own.
+class OtherCopy
 {
-    testsupport::usePrivateSessionBus();
-    testsupport::ensureCoreApplication();
-    QDBusConnection holder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "name holder");
-    const QString name = busNameForProgId(appProgId);
-    ASSERT_TRUE(holder.interface()->registerService(name).isValid());
-
-    static QStringList warnings;
-    warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type == QtWarningMsg)
-            warnings.append(text);
-    });
+public:
+    explicit OtherCopy(const QStringList &progIds) : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "other copy"))
     {
-        QTemporaryDir services;
+        for (const QString &id : progIds)
+            EXPECT_EQ(m_bus.interface()->registerService(busNameForProgId(id)).value(),
+                      QDBusConnectionInterface::ServiceRegistered);
+    }
+    ~OtherCopy() { end(); }
+    void end()
+    {
+        if (m_bus.isConnected())
+            QDBusConnection::disconnectFromBus(m_bus.name());
+        m_bus = QDBusConnection(QStringLiteral("ended"));
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+// An application object of its own on the private bus, started as the planner starts the
+// program or (with "/Automation") as the bus starts it for a client; notes the warnings.
+struct CopyUnderTest
+{
+    explicit CopyUnderTest(const QStringList &arguments)
+    {
+        warnings().clear();
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                warnings().append(text);
+        });
         core::MOR2000::Setup setup;
+        setup.arguments = arguments;
         setup.programPath = services.filePath("brelvane");
         setup.workDirectory = services.path();
         setup.serviceDirectory = services.path();
-        core::MOR2000 application(std::move(setup));
+        setup.bus = bus;
+        application = std::make_unique<core::MOR2000>(std::move(setup));
     }
-    qInstallMessageHandler(previous);
-    holder.interface()->unregisterService(name);
-    QDBusConnection::disconnectFromBus("name holder");
+    ~CopyUnderTest()
+    {
+        application.reset();
+        qInstallMessageHandler(previous);
+        QDBusConnection::disconnectFromBus(bus.name());
+    }
+    static QStringList &warnings()
+    {
+        static QStringList noted;
+        return noted;
+    }
+    QString ownerOf(const QString &progId) const { return bus.interface()->serviceOwner(busNameForProgId(progId)); }
 
-    const QStringList notServed = warnings.filter("cannot serve");
-    ASSERT_EQ(notServed.size(), 1) << warnings.join('\n').toStdString();
-    EXPECT_TRUE(notServed.front().startsWith(QString("cannot serve Morvellian2000.Application: process %1 (")
-                                                 .arg(QCoreApplication::applicationPid())))
-        << notServed.front().toStdString();
-    EXPECT_TRUE(notServed.front().contains("core_bus_tests")) << notServed.front().toStdString();
-    EXPECT_TRUE(notServed.front().endsWith(") serves it; clients are answered there")) << notServed.front().toStdString();
+    QTemporaryDir services;
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "copy under test");
+    QtMessageHandler previous = nullptr;
+    std::unique_ptr<core::MOR2000> application;
+};
+
+bool eventuallyWithEvents(const std::function<bool()> &condition)
+{
+    const QDeadlineTimer deadline(15000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A copy the planner starts while another one serves waits for the names and has them as
+// soon as that copy ends: the CAD side's next call never finds the names free (which would
+// start yet another copy).
+TEST(SecondCopy, ACopyThePlannerStartsWaitsForTheNamesAndTakesThemWhenTheFirstEnds)
+{
+    testsupport::usePrivateSessionBus();
+    testsupport::ensureCoreApplication();
+    OtherCopy first({core::MOR2000::versionedProgId, core::MOR2000::progId});
+    CopyUnderTest second({});
+    EXPECT_TRUE(second.application->automationServedElsewhere());
+    EXPECT_FALSE(second.application->activationNotNeeded());
+    EXPECT_EQ(CopyUnderTest::warnings().filter("cannot serve"), QStringList());
+
+    first.end();
+    EXPECT_TRUE(eventuallyWithEvents([&] { return !second.application->automationServedElsewhere(); }));
+    for (const QString &id : {core::MOR2000::versionedProgId, core::MOR2000::progId})
+        EXPECT_EQ(second.ownerOf(id), second.bus.baseService()) << id.toStdString();
+}
+
+// The bus starts the program for a client when no copy holds the names; a copy that started
+// at the same moment may take them first and answers that client: the one the bus started
+// is not needed. Holding only one of the names is no such copy: the program serves the other
+// and says who holds the one it could not have.
+TEST(SecondCopy, ACopyTheBusStartedIsNotNeededWhenAnotherCopyHasTheNames)
+{
+    testsupport::usePrivateSessionBus();
+    testsupport::ensureCoreApplication();
+    {
+        OtherCopy first({core::MOR2000::versionedProgId, core::MOR2000::progId});
+        CopyUnderTest started({"/Automation"});
+        EXPECT_TRUE(started.application->activationNotNeeded());
+        EXPECT_EQ(CopyUnderTest::warnings().filter("cannot serve"), QStringList());
+    }
+    {
+        OtherCopy holder({core::MOR2000::progId});
+        CopyUnderTest started({"/Automation"});
+        EXPECT_FALSE(started.application->activationNotNeeded());
+        EXPECT_EQ(started.ownerOf(core::MOR2000::versionedProgId), started.bus.baseService());
+        const QStringList notServed = CopyUnderTest::warnings().filter("cannot serve");
+        ASSERT_EQ(notServed.size(), 1) << CopyUnderTest::warnings().join('\n').toStdString();
+        EXPECT_TRUE(notServed.front().startsWith(QString("cannot serve Morvellian2000.Application: process %1 (")
+                                                     .arg(QCoreApplication::applicationPid())))
+            << notServed.front().toStdString();
+        EXPECT_TRUE(notServed.front().contains("core_bus_tests")) << notServed.front().toStdString();
+        EXPECT_TRUE(notServed.front().endsWith(") serves it; clients are answered there"))
+            << notServed.front().toStdString();
+    }
 }
 
 // Every answer a caller gets is German and names the value as the caller sent it, on the bus

@@ -177,7 +177,7 @@ int main(int argc, char *argv[])
 
     const auto probe = std::make_shared<Probe>(mor2000, messages);
     Server probeServer(probe, QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("probe")));
-    if (!probeServer.publish(probeProgId)) {
+    if (probeServer.publish(probeProgId) != Server::Claim::Owned) {
         std::fprintf(stderr, "cannot publish %s\n", qPrintable(probeProgId));
         return 1;
     }

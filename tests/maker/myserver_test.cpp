@@ -90,6 +90,33 @@ TEST_F(MyServerTest, FieldsByNameAndPositionWithTheirTypes)
     EXPECT_EQ(other.FIELDGETTRIM(2), QString()) << "a name of blanks only";
 }
 
+// The other programs of the family write and expect a memo's line breaks as CR LF; a text
+// control hands them over as a lone LF each.
+TEST_F(MyServerTest, AMemosLineBreaksAreWrittenAsCrLf)
+{
+    const struct
+    {
+        QString put;
+        QString stored;
+    } cases[] = {
+        {"Zeile 1\nZeile 2", "Zeile 1\r\nZeile 2"},
+        {"Zeile 1\r\nZeile 2", "Zeile 1\r\nZeile 2"},
+        {"\nmitten\r\n\nam Ende\n", "\r\nmitten\r\n\r\nam Ende\r\n"},
+        {"Wagenrücklauf\rallein", "Wagenrücklauf\rallein"},
+    };
+    MYSERVER server("PROJEKTE");
+    for (const auto &c : cases) {
+        ASSERT_TRUE(server.APPEND());
+        ASSERT_TRUE(server.FIELDPUT("INFO", c.put));
+        ASSERT_TRUE(server.FIELDPUT("P_NAME", "x\ny")) << "a character field keeps what it is given";
+        ASSERT_TRUE(server.COMMIT());
+        MYSERVER other("PROJEKTE");
+        ASSERT_TRUE(other.GOTO(server.RECNO()));
+        EXPECT_EQ(other.FIELDGET("INFO").toString(), c.stored) << c.put.toStdString();
+        EXPECT_EQ(other.FIELDGETTRIM("P_NAME"), "x\ny");
+    }
+}
+
 TEST_F(MyServerTest, NavigationHidesDeletedRecordsAndRecCountCountsThem)
 {
     MYSERVER server("PROJEKTE");

@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -119,4 +121,26 @@ TEST(QtMessageService, TheClosingBoxOffersToCloseWithoutSavingAndEscapeStays)
     EXPECT_EQ(buttons, (QStringList{"&Wiederholen", "Abbrechen", "Ohne Speichern &schließen"}));
     EXPECT_EQ(showAndAct(request, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); }),
               MessageResult::Cancel);
+}
+
+// The exit question waits while the CAD side opens windows; without a window manager the
+// window shown or raised last lies on top. A probe on an X server of its own (Xvfb) looks at
+// the stacking through a connection of its own; a plain box, covered there, shows that the
+// probe sees it.
+TEST(QtMessageService, ABoxKeptAboveStaysOverWindowsShownOrRaisedWhileItWaits)
+{
+    if (QStandardPaths::findExecutable("xvfb-run").isEmpty())
+        GTEST_SKIP() << "no X server can be started here: xvfb-run (package xvfb) is missing";
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    probe.setProcessEnvironment(environment);
+    probe.start("xvfb-run", {"-a", "-s", "-screen 0 1280x800x24", BOX_STACKING_PROBE});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(probe.readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
+    if (errors.contains("Xvfb failed to start"))
+        GTEST_SKIP() << "no X server can be started here: " << errors.toStdString();
+    EXPECT_EQ(probe.exitCode(), 0) << errors.toStdString();
+    EXPECT_EQ(output.toStdString(), "kept above: on top\nplain: covered\n");
 }

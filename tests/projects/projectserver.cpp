@@ -263,7 +263,7 @@ int main(int argc, char *argv[])
     WaitingBoxes waitingBoxes(messages);
     const auto probe = std::make_shared<Probe>(mor2000, messages, waitingBoxes);
     Server probeServer(probe, QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("probe")));
-    if (!probeServer.publish(arguments.at(probeAt + 1))) {
+    if (probeServer.publish(arguments.at(probeAt + 1)) != Server::Claim::Owned) {
         std::fprintf(stderr, "cannot publish the probe\n");
         return 1;
     }

@@ -225,7 +225,7 @@ TEST_F(RecordEditing, CopyAppendsEveryFieldOfTheRecordAndStandsOnTheCopy)
 
     ASSERT_TRUE(window.SAVERECORD());
     EXPECT_EQ(stored(4, "P_NAME"), "Süd2");
-    EXPECT_EQ(stored(4, "INFO"), "Projekt Süd\nzweite Zeile");
+    EXPECT_EQ(stored(4, "INFO"), "Projekt Süd\r\nzweite Zeile");
     EXPECT_EQ(stored(2, "P_NAME"), "Süd2");
 }
 

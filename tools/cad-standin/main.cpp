@@ -148,13 +148,13 @@ int main(int argc, char *argv[])
         if (r14) {
             ddeServer = std::make_unique<Server>(std::make_shared<DdeServer>(session),
                                                  QDBusConnection::connectToBus(QDBusConnection::SessionBus, "dde"));
-            if (!ddeServer->publish("autocad.r14.dde")) {
+            if (ddeServer->publish("autocad.r14.dde") != Server::Claim::Owned) {
                 std::fprintf(stderr, "cad-standin: the DDE service is taken\n");
                 return 1;
             }
         }
         for (const QString &progId : progIds(options.personality))
-            if (!server.publish(progId)) {
+            if (server.publish(progId) != Server::Claim::Owned) {
                 std::fprintf(stderr, "cad-standin: %s is served by another process\n", qPrintable(progId));
                 return 1;
             }

@@ -396,17 +396,26 @@ Server::~Server()
     m_connection.unregisterObject(wire::rootPath, QDBusConnection::UnregisterTree);
 }
 
-bool Server::publish(const QString &progId)
+Server::Claim Server::publish(const QString &progId, bool queue)
 {
     const QString name = busNameForProgId(progId);
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-        m_connection.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
-                                                  QDBusConnectionInterface::DontAllowReplacement);
-    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)
-        return false;
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = m_connection.interface()->registerService(
+        name, queue ? QDBusConnectionInterface::QueueService : QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() == QDBusConnectionInterface::ServiceNotRegistered)
+        return Claim::Refused;
+    // Released when the server goes, also from the queue.
     if (!m_busNames.contains(name))
         m_busNames.append(name);
-    return true;
+    return reply.value() == QDBusConnectionInterface::ServiceQueued ? Claim::Queued : Claim::Owned;
+}
+
+bool Server::waitsForName() const
+{
+    // Asked of the bus: a name handed over a moment ago counts before its signal has come.
+    return std::any_of(m_busNames.cbegin(), m_busNames.cend(), [this](const QString &name) {
+        return m_connection.interface()->serviceOwner(name).value() != m_connection.baseService();
+    });
 }
 
 QString Server::peerAddress() const

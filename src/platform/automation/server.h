@@ -51,8 +51,15 @@ public:
                     QObject *parent = nullptr);
     ~Server() override;
 
-    // Claims the ProgID's bus name. False when another process owns it or the bus refuses.
-    bool publish(const QString &progId);
+    // How a claim of a bus name ended: the name is this server's now; it is another
+    // process's and this server waits for it (the bus hands it over when that process lets
+    // it go or ends, and calls reach this server from then on); or it was refused (another
+    // process owns it and no waiting was asked for, or the bus said no).
+    enum class Claim { Owned, Queued, Refused };
+    // Claims the ProgID's bus name, waiting for it behind its owner when `queue` is set.
+    Claim publish(const QString &progId, bool queue = false);
+    // Whether some name this server claimed is still another process's.
+    bool waitsForName() const;
 
     // While busy (e.g. during start-up) calls are held; becoming ready answers them.
     void setBusy(bool busy);
@@ -122,7 +129,7 @@ private:
     std::unique_ptr<detail::BusAdaptor> m_adaptor;
     detail::PeerListener *m_peers;
     QDBusServiceWatcher *m_clientWatcher;
-    QStringList m_busNames;
+    QStringList m_busNames;   // claimed: owned or waited for
     QHash<QString, Export> m_exports;   // by object path
     quint64 m_nextExport = 1;
     bool m_busy = false;

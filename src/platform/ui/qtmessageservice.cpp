@@ -1,5 +1,6 @@
 #include "platform/ui/qtmessageservice.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -9,9 +10,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace platform {
 
@@ -99,6 +102,35 @@ bool showInScrollingField(QMessageBox &box, const QString &text, const QRect &sc
     return true;
 }
 
+// Raises the box again after any other window is shown or raised while it waits. Deferred, so
+// that it comes after the raise a window does right after showing itself.
+class KeepAbove : public QObject
+{
+public:
+    explicit KeepAbove(QWidget *box) : m_box(box) { QCoreApplication::instance()->installEventFilter(this); }
+    ~KeepAbove() override { QCoreApplication::instance()->removeEventFilter(this); }
+    KeepAbove(const KeepAbove &) = delete;
+    KeepAbove &operator=(const KeepAbove &) = delete;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::ZOrderChange)
+            return false;
+        const auto *window = qobject_cast<QWidget *>(watched);
+        if (m_box && window && window->isWindow() && window != m_box && !m_box->isAncestorOf(window))
+            QTimer::singleShot(0, m_box.data(), [box = m_box] {
+                if (box) {
+                    box->raise();
+                    box->activateWindow();
+                }
+            });
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_box;
+};
+
 } // namespace
 
 QString messageBoxText(const QString &text)
@@ -133,7 +165,14 @@ MessageResult QtMessageService::showMessage(const MessageBoxRequest &request)
         request.defaultButton >= 1 && request.defaultButton <= buttons.size() ? request.defaultButton - 1 : 0;
     box->setDefaultButton(qobject_cast<QPushButton *>(buttons[defaultIndex]));
 
+    std::optional<KeepAbove> keepAbove;
+    if (request.keepAbove) {
+        // A window manager keeps it above by this hint; without one, KeepAbove does.
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+        keepAbove.emplace(box.data());
+    }
     box->exec();
+    keepAbove.reset();
     if (!box)
         return unansweredResult(request.buttons, request.defaultButton);
     const qsizetype clicked = buttons.indexOf(box->clickedButton());

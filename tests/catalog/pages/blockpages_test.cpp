@@ -338,8 +338,8 @@ TEST_F(LegendPageTest, SwitchesWriteTheirFlagsAndTheBlockComesOnlyFromTheChooser
     window.PBSAVE();
     EXPECT_EQ(stored("12101", "LEGBLOCK").trimmed(), "HECKE");
     EXPECT_EQ(stored("12101", "LEGPUTSATZ"), "1");
-    // The multi-line edit gives its lines back with line feeds.
-    EXPECT_EQ(stored("12101", "LEGSATZUNG"), "Zeile 1\nZeile 2 und mehr");
+    // The multi-line edit's lines are stored with the Windows line break.
+    EXPECT_EQ(stored("12101", "LEGSATZUNG"), "Zeile 1\r\nZeile 2 und mehr");
     EXPECT_EQ(stored("12101", "RECHT2").trimmed(), "BauNVO");
     EXPECT_EQ(stored("12101", "BESCHR"), "Beschreibung");
 

@@ -133,7 +133,7 @@ int main(int argc, char *argv[])
     Server server(application);
     application->attach(application, &server);
     for (const QString &progId : progIds) {
-        if (!server.publish(progId)) {
+        if (server.publish(progId) != Server::Claim::Owned) {
             std::fprintf(stderr, "cannot publish %s\n", qPrintable(progId));
             return 1;
         }

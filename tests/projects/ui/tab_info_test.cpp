@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 using namespace projects;
 using platform::MessageResult;
@@ -52,6 +53,22 @@ protected:
     {
         control(edit)->clear();
         QTest::keyClicks(control(edit), text);
+    }
+    // Another program of the family saves the field of the project's record.
+    void otherProgramSaves(const char *field, const QString &value) const
+    {
+        QProcess other;
+        other.start(BMV_PEER, {m_install.dbk(), "put", "PROJEKTE", "1", field, value});
+        ASSERT_TRUE(other.waitForFinished(10000));
+        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    }
+    // The page as the planner opens it afresh.
+    void reopen()
+    {
+        m_page.reset();
+        m_table = std::make_unique<PM_DB>();
+        ASSERT_TRUE(seekProject(*m_table, "Neubaugebiet Süd"));
+        m_page = std::make_unique<TAB_INFO>(nullptr, m_table.get(), [this] { ++m_closed; });
     }
     // The field as the file holds it, read by another server.
     QString stored(const char *field) const
@@ -112,12 +129,7 @@ TEST_F(TabInfoTest, AChosenFolderIsSavedWithTheDescriptionWithoutQuestions)
 // overwritten, and the planner may read the record again.
 TEST_F(TabInfoTest, ASaveKeepsWhatAnotherCopySavedAndRefusesAFieldBothChanged)
 {
-    const auto otherCopySaves = [this](const char *field, const QString &value) {
-        QProcess other;
-        other.start(BMV_PEER, {m_install.dbk(), "put", "PROJEKTE", "1", field, value});
-        ASSERT_TRUE(other.waitForFinished(10000));
-        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
-    };
+    const auto otherCopySaves = [this](const char *field, const QString &value) { otherProgramSaves(field, value); };
     const QString elsewhere = m_install.root() + "/ANDERS/S/";
     ASSERT_NO_FATAL_FAILURE(otherCopySaves("S_PFAD", elsewhere));
     control<QPlainTextEdit>("INFO")->setPlainText("Beschreibung von hier");
@@ -145,6 +157,22 @@ TEST_F(TabInfoTest, ASaveKeepsWhatAnotherCopySavedAndRefusesAFieldBothChanged)
     EXPECT_EQ(control<QPlainTextEdit>("INFO")->toPlainText(), "von dort");
     EXPECT_EQ(stored("INFO"), "von dort");
     EXPECT_EQ(stored("S_PFAD"), elsewhere);
+}
+
+// The family's other programs write a description's line breaks as CR LF: they show as lines,
+// and what the planner saves keeps them and has CR LF for the line breaks typed as well.
+TEST_F(TabInfoTest, TheDescriptionsLineBreaksStayCrLfWhenThePlannerSavesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(otherProgramSaves("INFO", "Ausgleich\r\nNord"));
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    auto *description = control<QPlainTextEdit>("INFO");
+    EXPECT_EQ(description->toPlainText(), "Ausgleich\nNord");
+    description->moveCursor(QTextCursor::End);
+    QTest::keyClick(description, Qt::Key_Return);
+    QTest::keyClicks(description, "Wald");
+    click("PB_CHANGEINFO");
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+    EXPECT_EQ(stored("INFO"), "Ausgleich\r\nNord\r\nWald");
 }
 
 TEST_F(TabInfoTest, SavingTheFoldersAsksTwiceAndNoDropsEveryUnsavedChange)
