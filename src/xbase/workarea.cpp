@@ -133,7 +133,7 @@ public:
             m_transientLock = recordToLock;
         }
         try {
-            area.m_table->lockHeader();
+            area.lockHeader();
         } catch (...) {
             releaseRecord();
             throw;
@@ -194,7 +194,7 @@ public:
 private:
     void release()
     {
-        m_area.m_table->unlockHeader();
+        m_area.unlockHeader();
         releaseRecord();
     }
     void releaseRecord()
@@ -748,7 +748,7 @@ void WorkArea::appendBlank(bool keepLocks)
 
 void WorkArea::refuseAppendWhileFileLocked()
 {
-    m_table->lockHeader();
+    lockHeader();
     try {
         m_table->reloadRecordCount();
         const std::uint32_t next = recordCount() + 1;
@@ -757,10 +757,10 @@ void WorkArea::refuseAppendWhileFileLocked()
                                    "cannot append to " + path().string() + ": it is locked by another program");
         m_table->unlockRecord(next);
     } catch (...) {
-        m_table->unlockHeader();
+        unlockHeader();
         throw;
     }
-    m_table->unlockHeader();
+    unlockHeader();
 }
 
 // Adds `record` with its memos (field index -> bytes) as the table's next record and tells
@@ -1126,14 +1126,31 @@ void WorkArea::underHeaderLock(const std::function<void()> &work)
         work();
         return;
     }
-    m_table->lockHeader();
+    lockHeader();
     try {
         work();
     } catch (...) {
-        m_table->unlockHeader();
+        unlockHeader();
         throw;
     }
-    m_table->unlockHeader();
+    unlockHeader();
+}
+
+// Takes the table's header lock unless this area holds it already (inside underHeaderLock): a
+// second hold of the byte would be let go by its inner release, before the outer work ends.
+void WorkArea::lockHeader()
+{
+    if (m_headerLockDepth == 0)
+        m_table->lockHeader();
+    else if (!m_fileLocked)
+        m_table->dropReadAhead(); // as a new hold would: other engines change records without it
+    ++m_headerLockDepth;
+}
+
+void WorkArea::unlockHeader()
+{
+    if (--m_headerLockDepth == 0)
+        m_table->unlockHeader();
 }
 
 std::vector<std::uint32_t> WorkArea::lockedRecords() const

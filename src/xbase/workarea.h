@@ -227,7 +227,10 @@ public:
     // Whether another handle (of any program) holds a record lock or the file lock.
     bool recordLockedElsewhere() const { return m_table->recordLockedElsewhere(); }
     // Runs `work` under the table's header lock (format.h) on a shared table, directly on an
-    // exclusive one: for index writes outside an append or commit. `work` must not commit.
+    // exclusive one: for index writes outside an append or commit, and for a look at the table
+    // and the change it decides on as one step (find a key, append when it is missing): every
+    // append and every commit of a shared table takes that lock, and those `work` makes take
+    // no second hold of it, so what `work` found is still so when it writes.
     void underHeaderLock(const std::function<void()> &work);
     bool fileLocked() const { return m_fileLocked; }
     std::uint64_t fileLocksTaken() const { return m_fileLocksTaken; }
@@ -271,6 +274,8 @@ private:
     void refuseAppendWhileFileLocked();
     std::uint32_t appendWhole(std::string &record, const std::map<std::size_t, std::string> &memos, bool keepLock);
     void tellChange();
+    void lockHeader();
+    void unlockHeader();
     // The record a commit writes over `onDisk`, the record as the file holds it under the
     // record's lock: the fields this area changed since it read the record (their bytes differ
     // from m_saved; the null flags bit by bit) and the deletion flag when it changed it, over
@@ -315,6 +320,7 @@ private:
     std::set<std::uint32_t> m_lockedRecords;
     bool m_fileLocked = false;
     std::uint64_t m_fileLocksTaken = 0;
+    int m_headerLockDepth = 0; // holds of the header lock by this area, nested
     std::uint32_t m_recno = 0;
     bool m_bof = false;
     bool m_eof = false;

@@ -3,6 +3,7 @@
 // tests/maker).
 #include "tempdir.h"
 #include "xbase/errors.h"
+#include "xbase/file.h"
 #include "xbase/orders.h"
 #include "xbase/workarea.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <functional>
 #include <csignal>
 #include <memory>
@@ -492,6 +494,39 @@ TEST(Sharing, ACommitWritesItsOwnChangesOverTheRecordAsTheOtherHandleLeftIt)
         EXPECT_EQ(after.deleted(), c.deleted);
         EXPECT_EQ(std::get<double>(after.get("N")), c.n);
     }
+}
+
+// Work under the header lock may append and commit: their own holds of the lock are no second
+// hold, whose release would let another program in before the work ends.
+TEST(Sharing, WorkUnderTheHeaderLockMayAppendAndCommitAndKeepsOthersOutToItsEnd)
+{
+    xbasetest::TempDir dir;
+    const auto path = numbers(dir, 1);
+    WorkArea mine(path, kShared);
+    WorkArea other(path, kShared);
+    mine.underHeaderLock([&] {
+        mine.appendBlank();
+        mine.put("N", 2.0);
+        mine.commit();
+        mine.goTo(1);
+        mine.put("N", 10.0);
+        mine.commit();
+        other.appendBlank();
+        other.put("N", 3.0);
+        const LockWaitBound bound(std::chrono::milliseconds(50));
+        try {
+            other.commit();
+            ADD_FAILURE() << "another handle appended while the work held the lock";
+        } catch (const OperationalError &e) {
+            EXPECT_EQ(e.kind(), OperationalError::Kind::Locked) << e.what();
+        }
+    });
+    other.commit();
+    WorkArea after(path, kShared);
+    std::vector<double> numbersFound;
+    for (after.goTop(); !after.eof(); after.skip())
+        numbersFound.push_back(std::get<double>(after.get("N")));
+    EXPECT_EQ(numbersFound, (std::vector<double>{10, 2, 3}));
 }
 
 // Three handles take turns changing one table with an ascending, a descending and a FOR
