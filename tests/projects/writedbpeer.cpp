@@ -6,8 +6,10 @@
 //     DIR is the work directory with the project table; opens the area table of DRAWING in
 //     the attribute-data folder of PROJECT, prints "ready" and waits for a line on stdin, then
 //     writes the objects with the handles H1 .. H<COUNT> (code "WA1", value the number), a
-//     millisecond apart as the CAD side measures each object between its requests, and
-//     prints "written N", N the requests answered "1". Exit 0 on success, 1 with a message.
+//     millisecond apart as the CAD side measures each object between its requests, waiting
+//     for locks without a bound, and prints "written N", N the requests answered "1". Exit 0
+//     on success, 1 with a message.
+#include "balance/balancetables.h"
 #include "maker/myserver.h"
 #include "platform/recordingmessageservice.h"
 #include "projects/pm_db.h"
@@ -15,6 +17,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -24,8 +27,7 @@ int main(int argc, char **argv)
         std::cerr << "usage: writedbpeer DIR PROJECT DRAWING COUNT" << std::endl;
         return 1;
     }
-    platform::RecordingMessageService boxes;
-    platform::installMessageService(&boxes);
+    const platform::RecordingMessageService boxes; // a box would otherwise need a display
     maker::setWorkDirectory(QString::fromLocal8Bit(argv[1]));
     projects::PM_DB project;
     if (!projects::seekProject(project, QString::fromLocal8Bit(argv[2]))) {
@@ -37,6 +39,10 @@ int main(int argc, char **argv)
         std::cerr << "the area table cannot be opened" << std::endl;
         return 1;
     }
+    // The requests wait for the append lock for as long as the other copy holds it, so that a
+    // refusal can only be one no wait ends (a record lock another copy keeps): how long a
+    // request may wait under load is not what the copies are run for.
+    requests.balanceTable()->setLockWait(std::nullopt);
     std::cout << "ready" << std::endl;
     std::string line;
     std::getline(std::cin, line);
