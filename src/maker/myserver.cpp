@@ -564,6 +564,14 @@ CheckedCommit MYSERVER::COMMITCHECKED()
     return CheckedCommit::Saved;
 }
 
+bool MYSERVER::underAppendLock(const std::function<bool()> &work)
+{
+    if (!requireOpen())
+        return false;
+    bool done = false;
+    return attempt([&] { m_area->underHeaderLock([&] { done = work(); }); }) && done;
+}
+
 bool MYSERVER::RLOCK(quint32 recno)
 {
     if (!requireOpen())

@@ -177,6 +177,12 @@ public:
     // every lock of this server is released (as UNLOCK does); when nothing was written only
     // the lock taken for the check is, and the changes stay pending.
     CheckedCommit COMMITCHECKED();
+    // Runs `work` (seeks, appends, writes of this server) under the table's append lock, which
+    // every append and every write of a shared table takes: what `work` finds is still so when
+    // it writes, so a find-or-append makes one record however many programs run it at once.
+    // `work` answers whether it succeeded (STATUS() then tells why not); false too when the
+    // lock could not be had within the server's lock wait, which bounds the whole of it.
+    bool underAppendLock(const std::function<bool()> &work);
     bool RLOCK(quint32 recno = 0); // 0: the current record; other record locks stay
     bool FLOCK();
     bool UNLOCK(); // writes pending changes, then releases every lock of this server

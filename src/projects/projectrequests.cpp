@@ -347,23 +347,34 @@ bool ProjectRequests::write(const BalanceRecord &record)
         if (misfit)
             return notWritten(*misfit);
     }
-    bool found = false;
-    if (!handle.isEmpty()) {
-        if (!table.SETORDER(name(bf::OBJ_ID)))
-            return notWritten(maker::failureText(table.STATUSKIND()));
-        found = table.SEEK(maker::collationUpper(handle), true);
-        // A search that could not look (a lock another program holds) is no "not found": the
-        // object would be appended a second time.
-        if (!found && table.STATUSKIND() != maker::ServerError::None)
-            return notWritten(maker::failureText(table.STATUSKIND()));
-    }
-    bool written = found || table.APPEND();
-    for (qsizetype i = 0; written && i < values.size(); ++i)
-        written = table.FIELDPUT(name(values.at(i).first), values.at(i).second);
+    // The search and the append under one lock: another copy of the program writing the same
+    // object at the same moment finds the record this one appends, not a gap to append into.
+    const bool written = table.underAppendLock([&] {
+        bool found = false;
+        if (!handle.isEmpty()) {
+            if (!table.SETORDER(name(bf::OBJ_ID)))
+                return false;
+            found = table.SEEK(maker::collationUpper(handle), true);
+            // A search that could not look (a lock another program holds) is no "not found":
+            // the object would be appended a second time.
+            if (!found && table.STATUSKIND() != maker::ServerError::None)
+                return false;
+        }
+        bool done = found || table.APPEND();
+        for (qsizetype i = 0; done && i < values.size(); ++i)
+            done = table.FIELDPUT(name(values.at(i).first), values.at(i).second);
+        if (!done || !table.SAVERECORD())
+            return false;
+        // The lock an append keeps on its record goes with the request: another copy's next
+        // write of this object would be refused while it is held. The record is written
+        // whatever this answers.
+        table.UNLOCK();
+        return true;
+    });
+    if (written)
+        return true;
     // A failed write leaves nothing behind: an append not yet committed is dropped, a failed
     // commit has taken its append back, and a found record keeps what it held.
-    if (written && table.SAVERECORD())
-        return true;
     const QString reason = maker::failureText(table.STATUSKIND());
     table.REFRESH();
     return notWritten(reason);

@@ -2,8 +2,11 @@
 //
 // Design notes
 // 1. The buffer (m_record) is the only place changes are made; m_saved mirrors the
-//    record on disk. A commit writes pending memos first, then the record, then tells
-//    the index maintainer; nothing is written for a buffer without changes.
+//    record as this area read or last wrote it. A commit writes pending memos first, then
+//    the record, then tells the index maintainer; nothing is written for a buffer without
+//    changes. The record written is the one on disk with this area's changes over it
+//    (withOwnChanges): what the area read is not written back, as another program may have
+//    changed it since, or have had a change in flight that was taken back.
 // 2. Every move commits first, so no change is lost by navigating.
 // 3. Memo changes stay pending as text until the commit, so refresh() can still drop
 //    them and the memo on disk always belongs to the record on disk.
@@ -106,13 +109,20 @@ bool deletedHidden() { return g_deletedHidden; }
 class WorkArea::SharedChange
 {
 public:
-    SharedChange(WorkArea &area, std::uint32_t recordToLock, std::string_view after)
+    // Makes the record to write from the record as it is on disk (nothing for an append);
+    // the view must stay valid for as long as the change lasts.
+    using MakeRecord = std::function<std::string_view(std::optional<std::string_view> before)>;
+
+    SharedChange(WorkArea &area, std::uint32_t recordToLock, const MakeRecord &makeRecord)
         : m_area(area)
     {
         if (!area.isShared()) {
-            if (area.m_maintainer) // the record on disk is the one the area holds
-                area.m_maintainer->checkChange(
-                    recordToLock != 0 ? std::optional<std::string_view>(area.m_saved) : std::nullopt, after);
+            // The record on disk is the one the area holds.
+            const std::optional<std::string_view> before =
+                recordToLock != 0 ? std::optional<std::string_view>(area.m_saved) : std::nullopt;
+            const std::string_view after = makeRecord(before);
+            if (area.m_maintainer)
+                area.m_maintainer->checkChange(before, after);
             return;
         }
         if (recordToLock != 0 && !area.isLocked(recordToLock)) {
@@ -123,7 +133,7 @@ public:
             m_transientLock = recordToLock;
         }
         try {
-            area.m_table->lockHeader();
+            area.lockHeader();
         } catch (...) {
             releaseRecord();
             throw;
@@ -139,6 +149,7 @@ public:
                 area.m_table->readRecord(recordToLock, m_before->data());
                 before = *m_before;
             }
+            const std::string_view after = makeRecord(before);
             if (area.m_maintainer)
                 area.m_maintainer->sharedChangeBegins(before, after);
         } catch (...) {
@@ -183,7 +194,7 @@ public:
 private:
     void release()
     {
-        m_area.m_table->unlockHeader();
+        m_area.unlockHeader();
         releaseRecord();
     }
     void releaseRecord()
@@ -404,14 +415,19 @@ void WorkArea::commitPending()
     commitChange();
 }
 
-// Writes the pending change of the record the area stands on: memos, record, keys. When a
-// step fails, the change is taken back whole before the locks end: the record and its old
-// memos are put back and the indexes follow the table again; the area keeps the change.
+// Writes the pending change of the record the area stands on: memos, record, keys. Only
+// what this area changed is written, over the record as the file holds it under the lock
+// (withOwnChanges). When a step fails, the change is taken back whole before the locks end:
+// the record and its old memos are put back and the indexes follow the table again; the
+// area keeps the change.
 void WorkArea::commitChange()
 {
-    SharedChange change(*this, m_recno, m_record);
+    std::string record; // the buffer keeps its own bytes until the change holds
+    SharedChange change(*this, m_recno, [&](std::optional<std::string_view> onDisk) {
+        record = withOwnChanges(*onDisk);
+        return std::string_view(record);
+    });
     const std::string before = change.before().value_or(m_saved);
-    std::string record = m_record; // the buffer keeps its memo pointers until the change holds
     std::optional<MemoFile::Extent> memoUndo;
     bool written = false, told = false;
     const auto takeBack = [&] {
@@ -443,12 +459,40 @@ void WorkArea::commitChange()
         throw; // leaving `change` writes the indexes as they were before
     }
     change.finish(takeBack);
+    // A memo another program gave the record since this area read it was not read here.
+    for (std::size_t index = 0; index < fields().size(); ++index)
+        if (isMemo(fields()[index]) && fieldBytes(before, fields()[index]) != fieldBytes(m_saved, fields()[index]))
+            m_memosRead.erase(index);
     for (const auto &[index, bytes] : m_pendingMemos)
         m_memosRead[index] = m_table->codePage().toUtf8(bytes);
     m_pendingMemos.clear();
     m_record = std::move(record);
     m_saved = m_record;
     m_dirty = false;
+}
+
+std::string WorkArea::withOwnChanges(std::string_view onDisk) const
+{
+    std::string record(onDisk);
+    if (m_record[0] != m_saved[0])
+        record[0] = m_record[0];
+    for (const Field &f : fields()) {
+        const std::string_view mine = fieldBytes(m_record, f);
+        const std::string_view read = fieldBytes(m_saved, f);
+        if (isMemo(f) || mine == read)
+            continue;
+        if (f.type != format::kNullFlagsType) {
+            record.replace(f.offset, f.length, mine);
+            continue;
+        }
+        // One byte holds the bits of several fields: only the bits this area changed.
+        for (std::size_t i = 0; i < f.length; ++i) {
+            const char changed = char(mine[i] ^ read[i]);
+            char &bits = record[f.offset + i];
+            bits = char((bits & ~changed) | (mine[i] & changed));
+        }
+    }
+    return record;
 }
 
 void WorkArea::refresh()
@@ -503,7 +547,6 @@ WorkArea::DiskState WorkArea::mergeWithDisk(bool *tookIn)
         return state;
     std::string onDisk(m_table->recordLength(), ' ');
     m_table->readRecord(m_recno, onDisk.data());
-    std::string merged = m_record;
     std::vector<std::size_t> takenMemos;
     const std::vector<Field> &fs = fields();
     for (std::size_t index = 0; index < fs.size(); ++index) {
@@ -519,13 +562,12 @@ WorkArea::DiskState WorkArea::mergeWithDisk(bool *tookIn)
         const bool mine = isMemo(f) ? m_pendingMemos.count(index) > 0 : fieldBytes(m_record, f) != saved;
         if (mine && (isMemo(f) || fieldBytes(m_record, f) != disk))
             return DiskState::Changed;
-        merged.replace(f.offset, f.length, disk);
         if (isMemo(f))
             takenMemos.push_back(index);
     }
     if (tookIn)
         *tookIn = true;
-    m_record = std::move(merged);
+    m_record = withOwnChanges(onDisk);
     m_saved = std::move(onDisk);
     for (const std::size_t index : takenMemos)
         m_memosRead.erase(index);
@@ -706,7 +748,7 @@ void WorkArea::appendBlank(bool keepLocks)
 
 void WorkArea::refuseAppendWhileFileLocked()
 {
-    m_table->lockHeader();
+    lockHeader();
     try {
         m_table->reloadRecordCount();
         const std::uint32_t next = recordCount() + 1;
@@ -715,10 +757,10 @@ void WorkArea::refuseAppendWhileFileLocked()
                                    "cannot append to " + path().string() + ": it is locked by another program");
         m_table->unlockRecord(next);
     } catch (...) {
-        m_table->unlockHeader();
+        unlockHeader();
         throw;
     }
-    m_table->unlockHeader();
+    unlockHeader();
 }
 
 // Adds `record` with its memos (field index -> bytes) as the table's next record and tells
@@ -729,7 +771,7 @@ std::uint32_t WorkArea::appendWhole(std::string &record, const std::map<std::siz
                                     bool keepLock)
 {
     tellChange();
-    SharedChange change(*this, 0, record);
+    SharedChange change(*this, 0, [&](std::optional<std::string_view>) { return std::string_view(record); });
     m_table->reloadRecordCount();
     const std::uint32_t recno = recordCount() + 1;
     const bool locking = isShared() && !m_fileLocked;
@@ -1084,14 +1126,31 @@ void WorkArea::underHeaderLock(const std::function<void()> &work)
         work();
         return;
     }
-    m_table->lockHeader();
+    lockHeader();
     try {
         work();
     } catch (...) {
-        m_table->unlockHeader();
+        unlockHeader();
         throw;
     }
-    m_table->unlockHeader();
+    unlockHeader();
+}
+
+// Takes the table's header lock unless this area holds it already (inside underHeaderLock): a
+// second hold of the byte would be let go by its inner release, before the outer work ends.
+void WorkArea::lockHeader()
+{
+    if (m_headerLockDepth == 0)
+        m_table->lockHeader();
+    else if (!m_fileLocked)
+        m_table->dropReadAhead(); // as a new hold would: other engines change records without it
+    ++m_headerLockDepth;
+}
+
+void WorkArea::unlockHeader()
+{
+    if (--m_headerLockDepth == 0)
+        m_table->unlockHeader();
 }
 
 std::vector<std::uint32_t> WorkArea::lockedRecords() const

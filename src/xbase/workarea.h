@@ -170,7 +170,11 @@ public:
     // tells whether another program's values were taken in.
     DiskState mergeWithDisk(bool *tookIn = nullptr);
 
-    // Changes. A commit that fails (a full disk or memo file, an index that cannot be
+    // Changes. A commit of a record writes the fields this area changed (put, delete,
+    // recall) and the memos it wrote, over the record as the file holds it under the record's
+    // lock: a field it left alone keeps what another program wrote there meanwhile, even when
+    // this area read it before (or in the middle of another program's change taken back
+    // since). A commit that fails (a full disk or memo file, an index that cannot be
     // written) is taken back whole before the error goes on: table, memo file and indexes
     // are as before it, and the area keeps the change (dirty()) for a retry or refresh().
     void commit();
@@ -223,7 +227,10 @@ public:
     // Whether another handle (of any program) holds a record lock or the file lock.
     bool recordLockedElsewhere() const { return m_table->recordLockedElsewhere(); }
     // Runs `work` under the table's header lock (format.h) on a shared table, directly on an
-    // exclusive one: for index writes outside an append or commit. `work` must not commit.
+    // exclusive one: for index writes outside an append or commit, and for a look at the table
+    // and the change it decides on as one step (find a key, append when it is missing): every
+    // append and every commit of a shared table takes that lock, and those `work` makes take
+    // no second hold of it, so what `work` found is still so when it writes.
     void underHeaderLock(const std::function<void()> &work);
     bool fileLocked() const { return m_fileLocked; }
     std::uint64_t fileLocksTaken() const { return m_fileLocksTaken; }
@@ -267,6 +274,15 @@ private:
     void refuseAppendWhileFileLocked();
     std::uint32_t appendWhole(std::string &record, const std::map<std::size_t, std::string> &memos, bool keepLock);
     void tellChange();
+    void lockHeader();
+    void unlockHeader();
+    // The record a commit writes over `onDisk`, the record as the file holds it under the
+    // record's lock: the fields this area changed since it read the record (their bytes differ
+    // from m_saved; the null flags bit by bit) and the deletion flag when it changed it, over
+    // what the file holds. Memo pointers stay as the file holds them: only the change that
+    // writes a memo writes its pointer (a pointer read in flight may name blocks that were
+    // given back since).
+    std::string withOwnChanges(std::string_view onDisk) const;
     void packMemos();
     void takeBackAppend(std::uint32_t recno, const std::optional<MemoFile::Extent> &memoExtent, bool told);
     void commitPending();
@@ -304,6 +320,7 @@ private:
     std::set<std::uint32_t> m_lockedRecords;
     bool m_fileLocked = false;
     std::uint64_t m_fileLocksTaken = 0;
+    int m_headerLockDepth = 0; // holds of the header lock by this area, nested
     std::uint32_t m_recno = 0;
     bool m_bof = false;
     bool m_eof = false;

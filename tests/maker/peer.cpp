@@ -15,7 +15,15 @@
 //                                        rebuilt); "failed N" after each failed append
 //   peer DIR hold TABLE shared|exclusive open, print "open", wait for a line on stdin
 //   peer DIR newid KEY COUNT             COUNT numbers of the counter KEY, one a line
-//   peer DIR put TABLE RECNO FIELD TEXT  write TEXT into FIELD of record RECNO
+//   peer DIR changefailing TABLE RECNO KEY LENGTH
+//                                        change record RECNO: KEY and a memo NOTE of LENGTH
+//                                        characters; once its memo and record are written,
+//                                        print "written" and wait for a line on stdin, then
+//                                        the disk runs full (a file size limit) so that its
+//                                        index write fails and the change is taken back;
+//                                        print "failed" and wait for a line before it ends
+//   peer DIR put TABLE RECNO FIELD TEXT [FIELD TEXT ...]
+//                                        write each TEXT into its FIELD of record RECNO
 //   peer DIR delete TABLE RECNO          delete record RECNO
 //
 // Commands that work in a loop print "ready" and wait for a line on stdin first, so the
@@ -27,9 +35,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <thread>
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -43,11 +53,31 @@ int failed(const QString &what)
     return 1;
 }
 
+void waitForLine()
+{
+    std::string line;
+    std::getline(std::cin, line);
+}
+
 void waitForGo()
 {
     std::cout << "ready" << std::endl;
-    std::string line;
-    std::getline(std::cin, line);
+    waitForLine();
+}
+
+// Whether the table `file` holds record `recno` with its first field beginning with `text`
+// (false for another file).
+bool recordBegins(const std::filesystem::path &file, unsigned long recno, const std::string &text)
+{
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[12] = {};
+    if (file.extension() != ".DBF" || !in.read(reinterpret_cast<char *>(header), sizeof header))
+        return false;
+    const unsigned long headerLength = header[8] | header[9] << 8;
+    const unsigned long recordLength = header[10] | header[11] << 8;
+    std::string field(text.size(), '\0');
+    in.seekg(std::streamoff(headerLength + (recno - 1) * recordLength + 1));
+    return in.read(field.data(), std::streamsize(field.size())) && field == text;
 }
 
 bool appendOne(MYSERVER &server, const QString &prefix, long n)
@@ -157,14 +187,40 @@ int main(int argc, char **argv)
         std::cout.flush();
         return counter.CLOSE() ? 0 : failed(counter.STATUS());
     }
-    if ((command == "put" && argc == 7) || (command == "delete" && argc == 5)) {
+    if (command == "changefailing" && argc == 7) {
+        MYSERVER server(table);
+        if (!server.USED() || !server.GOTO(static_cast<quint32>(std::stoul(argv[4])))
+            || !server.FIELDPUT("KEY", QString::fromLocal8Bit(argv[5]))
+            || !server.FIELDPUT("NOTE", QString(std::stoi(argv[6]), QLatin1Char('B'))))
+            return failed(server.STATUS());
+        // The index pages lie past the limit, the table's records and the memo file's header do not.
+        std::optional<xbasetest::FileSizeLimit> diskFull;
+        const std::string key = argv[5];
+        xbase::setFileWriteObserver([&](const std::filesystem::path &file) {
+            if (diskFull || !recordBegins(file, std::stoul(argv[4]), key))
+                return;
+            std::cout << "written" << std::endl;
+            waitForLine();
+            diskFull.emplace(1024);
+        });
+        const bool saved = server.SAVERECORD();
+        xbase::setFileWriteObserver(nullptr);
+        diskFull.reset();
+        if (saved)
+            return failed(QStringLiteral("the change went through the file size limit"));
+        std::cout << "failed" << std::endl;
+        waitForLine();
+        server.REFRESH();
+        return server.CLOSE() ? 0 : failed(server.STATUS());
+    }
+    if ((command == "put" && argc >= 7 && argc % 2 == 1) || (command == "delete" && argc == 5)) {
         MYSERVER server(table);
         if (!server.USED() || !server.GOTO(static_cast<quint32>(std::stoul(argv[4]))))
             return failed(server.STATUS());
-        const bool done = command == "put"
-                              ? server.FIELDPUT(QString::fromLocal8Bit(argv[5]), QString::fromLocal8Bit(argv[6]))
-                                    && server.COMMIT()
-                              : server.DELETERECORD() && server.COMMIT();
+        bool done = command == "put" || server.DELETERECORD();
+        for (int i = 5; done && i + 1 < argc; i += 2)
+            done = server.FIELDPUT(QString::fromLocal8Bit(argv[i]), QString::fromLocal8Bit(argv[i + 1]));
+        done = done && server.COMMIT();
         return done && server.CLOSE() ? 0 : failed(server.STATUS());
     }
     return failed("unknown command");

@@ -289,3 +289,119 @@ TEST_F(SharingTest, AProgramKilledInTheMiddleOfAPageSplitLeavesEveryCommittedRec
         EXPECT_EQ(table.FIELDGETTRIM("KEY"), QStringLiteral("S%1").arg(n, 6, 10, QLatin1Char('0')));
     }
 }
+
+namespace {
+
+// NOTIZEN: records 1 to 5 with KEY "I1".."I5", NUM 0 and the memo "Notiz 1".."Notiz 5", a tag
+// on KEY.
+void notesTable()
+{
+    ASSERT_TRUE(MYSERVER::CREATE("NOTIZEN", {{"KEY", "C", 10, 0}, {"NUM", "N", 6, 0}, {"NOTE", "M", 10, 0}}));
+    MYSERVER table("NOTIZEN", false);
+    ASSERT_TRUE(table.CREATEORDER("KEY", "", "KEY"));
+    for (int n = 1; n <= 5; ++n)
+        ASSERT_TRUE(table.APPEND() && table.FIELDPUT("KEY", QStringLiteral("I%1").arg(n))
+                    && table.FIELDPUT("NOTE", QStringLiteral("Notiz %1").arg(n)) && table.COMMIT())
+            << table.STATUS().toStdString();
+}
+
+// Record `recno` of NOTIZEN as a fresh open reads it: KEY, NUM, NOTE; and whether its KEY is
+// found in the tag, at that record.
+struct NoteRecord
+{
+    std::string key;
+    int num = 0;
+    std::string note;
+    bool keyFound = false;
+};
+
+NoteRecord readNote(quint32 recno)
+{
+    MYSERVER table("NOTIZEN", true, true);
+    NoteRecord record;
+    if (!table.GOTO(recno))
+        return record;
+    record.key = table.FIELDGETTRIM("KEY").toStdString();
+    record.num = table.FIELDGET("NUM").toInt();
+    record.note = table.FIELDGET("NOTE").toString().toStdString();
+    record.keyFound =
+        table.SETORDER("KEY") && table.SEEK(QString::fromStdString(record.key), true) && table.RECNO() == recno;
+    return record;
+}
+
+} // namespace
+
+// Program B changes record 5 (key and a memo of 3,000 bytes) and is held after its memo and
+// record writes; this program reads record 5 in flight; B's index write then fails on a full
+// disk and B takes its change back (the record as before, the memo file cut back). This
+// program puts a field and commits, without a lock or a read first: what it read of B's change
+// must not come back. Record 5 keeps its own key and memo, also once another program's memo
+// takes the blocks B's had.
+TEST_F(SharingTest, ACommitWritesOnlyItsOwnChangesNeverWhatItReadOfAChangeTakenBack)
+{
+    notesTable();
+    const auto path = std::filesystem::path(m_install.dbk().toStdString()) / "NOTIZEN.DBF";
+    xbase::WorkArea reader(path);
+
+    Peer b(m_install.dbk(), {"changefailing", "NOTIZEN", "5", "X5", "3000"});
+    ASSERT_EQ(b.readLine(), "written");
+    reader.goTo(5);
+    ASSERT_EQ(std::get<std::string>(reader.get("KEY")), "X5        ") << "not read in flight";
+    ASSERT_EQ(std::get<std::string>(reader.get("NOTE")).size(), 3000u);
+    b.say("go on");
+    ASSERT_EQ(b.readLine(), "failed");
+    b.say("end");
+    ASSERT_TRUE(b.finishedOk(30000));
+
+    reader.put("NUM", 7.0);
+    reader.commit();
+    NoteRecord five = readNote(5);
+    EXPECT_EQ(five.key, "I5");
+    EXPECT_TRUE(five.keyFound);
+    EXPECT_EQ(five.num, 7);
+    EXPECT_EQ(five.note, "Notiz 5");
+
+    xbase::WorkArea other(path);
+    other.appendBlank();
+    other.put("KEY", std::string("C6"));
+    other.put("NOTE", std::string(3000, 'C'));
+    other.commit();
+    EXPECT_EQ(readNote(5).note, "Notiz 5");
+    EXPECT_EQ(readNote(6).note, std::string(3000, 'C'));
+    // The record this program holds is the one on disk: a further change starts from it.
+    EXPECT_EQ(std::get<std::string>(reader.get("KEY")), "I5        ");
+    EXPECT_EQ(std::get<std::string>(reader.get("NOTE")), "Notiz 5");
+}
+
+// The table server writes a record it read before another program changed it: each of
+// SAVERECORD, COMMIT and UNLOCK writes this program's field over the other program's key and
+// memo, and loses neither.
+TEST_F(SharingTest, EveryWriteOfTheTableServerKeepsWhatAnotherProgramChangedMeanwhile)
+{
+    notesTable();
+    const struct
+    {
+        const char *name;
+        bool (MYSERVER::*write)();
+    } cases[] = {{"SAVERECORD", &MYSERVER::SAVERECORD}, {"COMMIT", &MYSERVER::COMMIT}, {"UNLOCK", &MYSERVER::UNLOCK}};
+    quint32 recno = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++recno;
+        MYSERVER mine("NOTIZEN");
+        ASSERT_TRUE(mine.GOTO(recno));
+        ASSERT_EQ(mine.FIELDGET("NOTE").toString(), QStringLiteral("Notiz %1").arg(recno));
+        const QString theirKey = QStringLiteral("Y%1").arg(recno);
+        Peer other(m_install.dbk(), {"put", "NOTIZEN", QString::number(recno), "KEY", theirKey, "NOTE", "vom anderen"});
+        ASSERT_TRUE(other.finishedOk(30000));
+
+        ASSERT_TRUE(mine.FIELDPUT("NUM", 40 + int(recno)));
+        ASSERT_TRUE((mine.*c.write)()) << mine.STATUS().toStdString();
+        const NoteRecord written = readNote(recno);
+        EXPECT_EQ(written.key, theirKey.toStdString());
+        EXPECT_TRUE(written.keyFound);
+        EXPECT_EQ(written.num, 40 + int(recno));
+        EXPECT_EQ(written.note, "vom anderen");
+        EXPECT_FALSE(mine.SEEK(QStringLiteral("I%1").arg(recno), true)) << "the old key is still in the tag";
+    }
+}

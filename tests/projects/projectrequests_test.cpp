@@ -6,6 +6,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+
+#include <memory>
+#include <vector>
 
 #include <functional>
 
@@ -536,4 +541,39 @@ TEST_F(ProjectRequestsTest, ANumberingThatDoesNotFitIsRefusedAndNumbersNothing)
     }
     for (table.GOTOP(); !table.ISEOF(); table.SKIP())
         ASSERT_EQ(table.FIELDGET("LFD_NUM").toInt(), 0) << table.RECNO();
+}
+
+// Two copies of the program write the same 150 objects into one drawing's area table at the
+// same moment (the CAD side of each writing the same handles in the same order): each handle
+// ends with one record, and every request answers "1".
+TEST_F(ProjectRequestsTest, TwoCopiesWritingTheSameObjectsAtOnceLeaveOneRecordEach)
+{
+    ASSERT_EQ(m_requests->CREATEDB("Plan", "2", "FL"), "1");
+    ASSERT_EQ(m_requests->CLOSEDB(), "1");
+    constexpr int kObjects = 150;
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (int i = 0; i < 2; ++i) {
+        auto &copy = copies.emplace_back(std::make_unique<QProcess>());
+        copy->start(QStringLiteral(BMV_WRITEDB_PEER),
+                    {m_install.dbk(), "Neubaugebiet Süd", "Plan", QString::number(kObjects)});
+        ASSERT_TRUE(copy->waitForReadyRead(30000)) << copy->readAllStandardError().toStdString();
+        ASSERT_EQ(copy->readLine().trimmed(), "ready");
+    }
+    for (auto &copy : copies) {
+        copy->write("go\n");
+        ASSERT_TRUE(copy->waitForBytesWritten(30000)); // else sent only once the first copy is waited for
+    }
+    for (auto &copy : copies) {
+        ASSERT_TRUE(copy->waitForFinished(120000));
+        EXPECT_EQ(copy->exitCode(), 0) << copy->readAllStandardError().toStdString();
+        EXPECT_EQ(copy->readAllStandardOutput().trimmed(), QByteArray("written ") + QByteArray::number(kObjects));
+    }
+    QMap<QString, int> recordsOf;
+    balance::FLSERVER table(projectFolder(1000, "S") + "FL_Plan");
+    for (table.GOTOP(); !table.ISEOF(); table.SKIP())
+        ++recordsOf[table.FIELDGETTRIM("OBJ_ID")];
+    EXPECT_EQ(recordsOf.size(), kObjects);
+    for (auto it = recordsOf.begin(); it != recordsOf.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    EXPECT_EQ(table.LASTREC(), quint32(kObjects));
 }

@@ -127,6 +127,25 @@ TEST(ForeignFields, NullFlagsFollowWhatIsWritten)
     EXPECT_EQ(raw.find("\"2020\"]"), std::string::npos) << raw; // blanks, as appends wrote them before
 }
 
+// Two programs each write a field that was NULL: the flags hold both bits cleared, as each
+// commit changes only the bits of its own fields.
+TEST(ForeignFields, TwoProgramsWritingFieldsThatWereNullKeepEachOthersFlags)
+{
+    TempDir dir;
+    const auto path = dir / "vfpnull.dbf";
+    writeBytes(path, vfpTable(kNullableFields, {recordWithNulls()}));
+    {
+        WorkArea mine(path);
+        WorkArea other(path);
+        other.put("PLACE", std::string("Nord"));
+        other.commit();
+        mine.put("AREA", 2.5);
+        mine.commit();
+    }
+    EXPECT_EQ(foreignView("read", path),
+              "[false, \"Alt\", \"2.5000\", null, true, \"A1\", \"Nord\", \"17.0000\", null, \"WR\"]\n");
+}
+
 TEST(ForeignFields, NullFlagBitsSkipFieldsThatCannotBeNullAndCountVaryingLengthOnes)
 {
     TempDir dir;

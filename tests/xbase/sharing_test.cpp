@@ -3,6 +3,7 @@
 // tests/maker).
 #include "tempdir.h"
 #include "xbase/errors.h"
+#include "xbase/file.h"
 #include "xbase/orders.h"
 #include "xbase/workarea.h"
 
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <functional>
 #include <csignal>
 #include <memory>
 #include <random>
@@ -435,6 +438,95 @@ TEST(Sharing, MergingWithTheDiskKeepsTheOtherHandlesFieldsAndRefusesAFieldBothCh
     other.commit();
     mine.put("N", 33.0);
     EXPECT_EQ(mine.mergeWithDisk(), WorkArea::DiskState::Deleted);
+}
+
+// A plain commit writes what its handle changed over the record as the other handle left it:
+// the deletion flag counts as a change only where this handle set it, and a field both changed
+// ends with this handle's value (the last writer's).
+TEST(Sharing, ACommitWritesItsOwnChangesOverTheRecordAsTheOtherHandleLeftIt)
+{
+    const struct
+    {
+        const char *name;
+        bool deletedBefore;
+        std::function<void(WorkArea &)> theirs, mine;
+        bool deleted;
+        double n;
+    } cases[] = {
+        {"they delete, I change N", false, [](WorkArea &a) { a.deleteRecord(); },
+         [](WorkArea &a) {
+             a.put("N", 10.0);
+             a.commit();
+         },
+         true, 10},
+        {"they change N, I delete", false, [](WorkArea &a) { a.put("N", 20.0); }, [](WorkArea &a) { a.deleteRecord(); }, true,
+         20},
+        {"they recall, I change N", true, [](WorkArea &a) { a.recall(); },
+         [](WorkArea &a) {
+             a.put("N", 30.0);
+             a.commit();
+         },
+         false, 30},
+        {"both change N", false, [](WorkArea &a) { a.put("N", 40.0); },
+         [](WorkArea &a) {
+             a.put("N", 41.0);
+             a.commit();
+         },
+         false, 41},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        xbasetest::TempDir dir;
+        const auto path = numbers(dir, 1);
+        if (c.deletedBefore) {
+            WorkArea area(path, kExclusive);
+            area.deleteRecord();
+        }
+        WorkArea mine(path, kShared);
+        WorkArea other(path, kShared);
+        mine.goTo(1);
+        other.goTo(1);
+        c.theirs(other);
+        other.commit();
+        c.mine(mine);
+        WorkArea after(path, kShared);
+        after.goTo(1);
+        EXPECT_EQ(after.deleted(), c.deleted);
+        EXPECT_EQ(std::get<double>(after.get("N")), c.n);
+    }
+}
+
+// Work under the header lock may append and commit: their own holds of the lock are no second
+// hold, whose release would let another program in before the work ends.
+TEST(Sharing, WorkUnderTheHeaderLockMayAppendAndCommitAndKeepsOthersOutToItsEnd)
+{
+    xbasetest::TempDir dir;
+    const auto path = numbers(dir, 1);
+    WorkArea mine(path, kShared);
+    WorkArea other(path, kShared);
+    mine.underHeaderLock([&] {
+        mine.appendBlank();
+        mine.put("N", 2.0);
+        mine.commit();
+        mine.goTo(1);
+        mine.put("N", 10.0);
+        mine.commit();
+        other.appendBlank();
+        other.put("N", 3.0);
+        const LockWaitBound bound(std::chrono::milliseconds(50));
+        try {
+            other.commit();
+            ADD_FAILURE() << "another handle appended while the work held the lock";
+        } catch (const OperationalError &e) {
+            EXPECT_EQ(e.kind(), OperationalError::Kind::Locked) << e.what();
+        }
+    });
+    other.commit();
+    WorkArea after(path, kShared);
+    std::vector<double> numbersFound;
+    for (after.goTop(); !after.eof(); after.skip())
+        numbersFound.push_back(std::get<double>(after.get("N")));
+    EXPECT_EQ(numbersFound, (std::vector<double>{10, 2, 3}));
 }
 
 // Three handles take turns changing one table with an ascending, a descending and a FOR
