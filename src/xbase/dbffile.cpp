@@ -528,6 +528,9 @@ std::uint32_t DbfFile::removeDeleted()
         h[kOffLastChange + 2] = std::uint8_t(date.day);
         writeLe32(h + kOffRecordCount, kept);
         packed.writeAt(0, header.data(), header.size());
+        // On disk before it takes the name: a power loss must not leave the name to a file
+        // whose records never got there, in place of the whole table.
+        packed.syncData();
         packed.replace(m_file.path());
     } catch (...) {
         if (packed.path() != m_file.path()) {
