@@ -232,6 +232,21 @@ std::filesystem::path fileNamedBy(std::filesystem::path path)
     return path;
 }
 
+// What the names of files built beside `target` begin with: its name, cut (between
+// characters) so that the whole name stays within the 255 bytes a file name may have.
+std::string besidePrefix(const std::filesystem::path &target)
+{
+    constexpr std::size_t kMostOfTheName = 200;
+    std::string name = target.filename().string();
+    if (name.size() > kMostOfTheName) {
+        std::size_t cut = kMostOfTheName;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) // inside a UTF-8 character
+            --cut;
+        name.resize(cut);
+    }
+    return name + std::string(kBesideMark);
+}
+
 void notifyWrite(const std::filesystem::path &path)
 {
     if (g_writeObserver) [[unlikely]]
@@ -246,8 +261,8 @@ File File::createBeside(const std::filesystem::path &file)
     const std::filesystem::path target = fileNamedBy(file);
     for (;;) {
         File made;
-        made.m_path = target;
-        made.m_path += std::string(kBesideMark) + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        made.m_path = target.parent_path()
+            / (besidePrefix(target) + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         made.m_access = Access::ReadWrite;
         made.m_sharing = Sharing::Exclusive;
         made.m_fd = ::open(made.m_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -286,7 +301,7 @@ bool removeFile(const std::filesystem::path &path, std::error_code &ec)
 void removeLeftoversBeside(const std::filesystem::path &file)
 {
     const std::filesystem::path target = fileNamedBy(file);
-    const std::string prefix = target.filename().string() + std::string(kBesideMark);
+    const std::string prefix = besidePrefix(target);
     std::error_code ec;
     for (const auto &entry : std::filesystem::directory_iterator(target.parent_path(), ec)) {
         if (entry.path().filename().string().rfind(prefix, 0) != 0)

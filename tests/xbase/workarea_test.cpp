@@ -826,3 +826,24 @@ TEST(WorkArea, TwoProgramsCreatingOneTableAtOnceLeaveOneWholeTable)
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"C.DBF", "C.FPT"}));
 }
+
+// The files built beside a table whose name is as long as a file name may be still have
+// names a file may have.
+TEST(WorkArea, ATableWithTheLongestNameIsCreatedAndPacked)
+{
+    TempDir dir;
+    const auto path = dir / (std::string(251, 'a') + ".DBF");
+    WorkArea::create(path, {{"N", 'N', 3, 0}, {"M", 'M', 10, 0}});
+    WorkArea::create(path, {{"N", 'N', 3, 0}, {"M", 'M', 10, 0}});
+    WorkArea area(path, exclusive());
+    for (int n = 1; n <= 2; ++n) {
+        area.appendBlank();
+        area.put("N", double(n));
+        area.put("M", "memo " + std::to_string(n));
+    }
+    area.goTo(1);
+    area.deleteRecord();
+    area.pack();
+    ASSERT_EQ(area.recordCount(), 1u);
+    EXPECT_EQ(std::get<std::string>(area.get("M")), "memo 2");
+}
