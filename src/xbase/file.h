@@ -37,9 +37,9 @@ public:
     static File open(const std::filesystem::path &path, Access access, Sharing sharing);
     // A new, empty file in the folder of `file` (of the file a symbolic link `file` names),
     // to be built whole and then put in its place by replace(): a program killed meanwhile
-    // leaves `file` as it was. Its name is `file`'s with ".new-<process>-<n>" behind it, so
-    // no other program's building collides with it and no open takes it for a table or a
-    // companion file. It holds the exclusive open lock until it is closed: while its
+    // leaves `file` as it was. Its name is `file`'s (the first 200 bytes of a longer one)
+    // with ".new-<process>-<n>" behind it, so no other program's building collides with it
+    // and no open takes it for a table or a companion file. It holds the exclusive open lock until it is closed: while its
     // program lives, removeLeftoversBeside() leaves it alone.
     static File createBeside(const std::filesystem::path &file);
 
