@@ -425,7 +425,8 @@ void DbfFile::readHeader(Driver driver)
     }
 }
 
-void DbfFile::create(const std::filesystem::path &path, std::vector<Field> fields, Driver driver)
+void DbfFile::create(const std::filesystem::path &path, std::vector<Field> fields, Driver driver,
+                     const std::function<void()> &beforeReplacing)
 {
     validateForCreate(fields, driver);
     const bool hasMemo = std::any_of(fields.begin(), fields.end(), [](const Field &f) { return f.type == 'M'; });
@@ -454,11 +455,100 @@ void DbfFile::create(const std::filesystem::path &path, std::vector<Field> field
     h[pos] = kHeaderTerminator;
     h[pos + 1] = kEndOfFile;
 
-    File file = File::createLocked(path);
-    file.writeAt(0, bytes.data(), bytes.size());
-    file.close();
-    if (hasMemo)
-        MemoFile::createFpt(memoPathFor(path, MemoKind::Fpt));
+    // The old table stays held until the new one has its name, so nobody opens it meanwhile
+    // (and an open that got it before finds it replaced: File::tryOpenLock).
+    File old;
+    if (std::filesystem::exists(path)) {
+        old = File::open(path, Access::ReadOnly, Sharing::Exclusive);
+        if (!old.tryOpenLock(LockType::Write))
+            throw OperationalError(OperationalError::Kind::Locked, path.string() + " is in use");
+    }
+    const std::filesystem::path memoPath = memoPathFor(path, MemoKind::Fpt);
+    removeLeftoversBeside(path);
+    removeLeftoversBeside(memoPath);
+    File table = File::createBeside(path);
+    File memo;
+    try {
+        table.writeAt(0, bytes.data(), bytes.size());
+        if (hasMemo) {
+            memo = File::createBeside(memoPath);
+            MemoFile::createFpt(memo);
+        }
+        if (beforeReplacing)
+            beforeReplacing();
+        // The new table has no records, so it reads nothing of an old memo file, while the
+        // old table's records would read the new, empty one: where an old memo file stands,
+        // the table takes its name first. A table with memo fields and no memo file cannot
+        // be opened: where none stands, the memo file goes first.
+        std::error_code ec;
+        if (hasMemo && !std::filesystem::is_regular_file(memoPath, ec))
+            memo.replace(memoPath);
+        table.replace(path);
+        if (hasMemo && memo.path() != memoPath)
+            memo.replace(memoPath);
+    } catch (...) {
+        std::error_code ignored;
+        for (const File *made : {&table, &memo})
+            if (made->isOpen() && made->path() != path && made->path() != memoPath)
+                std::filesystem::remove(made->path(), ignored);
+        throw;
+    }
+}
+
+std::uint32_t DbfFile::removeDeleted()
+{
+    removeLeftoversBeside(path());
+    File packed = File::createBeside(path());
+    std::uint32_t kept = 0;
+    try {
+        std::string header(m_header.headerLength, '\0');
+        if (m_file.readAt(0, header.data(), header.size()) != header.size())
+            throw CorruptFile(path().string(), 0, "file is shorter than its header");
+        // Records go over in runs of about a page cache page's worth, not one write each.
+        std::string run;
+        std::uint64_t at = m_header.headerLength;
+        for (std::uint32_t recno = 1; recno <= m_header.recordCount; ++recno) {
+            const std::string_view record = recordBytes(recno);
+            if (record[0] == '*')
+                continue;
+            run.append(record);
+            ++kept;
+            if (run.size() >= kPageBytes) {
+                packed.writeAt(at, run.data(), run.size());
+                at += run.size();
+                run.clear();
+            }
+        }
+        run.push_back(char(kEndOfFile));
+        packed.writeAt(at, run.data(), run.size());
+        const Date date = today();
+        auto *h = reinterpret_cast<unsigned char *>(header.data());
+        h[kOffLastChange] = std::uint8_t(date.year - 1900);
+        h[kOffLastChange + 1] = std::uint8_t(date.month);
+        h[kOffLastChange + 2] = std::uint8_t(date.day);
+        writeLe32(h + kOffRecordCount, kept);
+        packed.writeAt(0, header.data(), header.size());
+        // On disk before it takes the name: a power loss must not leave the name to a file
+        // whose records never got there, in place of the whole table.
+        packed.syncData();
+        packed.replace(m_file.path());
+    } catch (...) {
+        if (packed.path() != m_file.path()) {
+            std::error_code ignored;
+            std::filesystem::remove(packed.path(), ignored);
+        }
+        throw;
+    }
+    m_file = std::move(packed);
+    m_header.recordCount = kept;
+    m_header.lastChange = today();
+    m_headerTouched = true;
+    m_sizeSeen = recordOffset(kept + 1) + 1;
+    dropReadAhead();
+    dropCache();
+    m_file.mapFirstPage(m_header.headerLength);
+    m_file.mapAppends();
+    return kept;
 }
 
 std::uint64_t DbfFile::recordOffset(std::uint32_t recno) const

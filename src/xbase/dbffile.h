@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,8 +55,13 @@ public:
 
     // Creates a table with these fields (offsets are computed), replacing an existing file
     // (Locked while another handle has it open), and its memo file when a field is a memo:
-    // version 0xF5 with an FPT file, else 0x03.
-    static void create(const std::filesystem::path &path, std::vector<Field> fields, Driver driver);
+    // version 0xF5 with an FPT file, else 0x03. The new files are made whole beside the old
+    // ones and put in their place by rename, so a program killed at any moment leaves the
+    // old table or the new one at the name; `beforeReplacing` runs once they are made and
+    // before the first takes its name, with the old table still held. A creation that fails
+    // before then leaves everything as it was.
+    static void create(const std::filesystem::path &path, std::vector<Field> fields, Driver driver,
+                       const std::function<void()> &beforeReplacing = {});
 
     const std::filesystem::path &path() const { return m_file.path(); }
     Access access() const { return m_file.access(); }
@@ -81,8 +87,14 @@ public:
     // On a shared table the caller holds the header lock and has called reloadRecordCount()
     // under it, so the count is the file's.
     std::uint32_t appendRecord(std::string_view record);
-    // Cuts the table to its first `count` records (pack and zap).
+    // Cuts the table to its first `count` records (zap).
     void truncate(std::uint32_t count);
+    // Removes the deleted records (pack, on a table opened exclusively): the others are
+    // written in their order into a new file beside the table, which then takes the table's
+    // name in one rename and is this handle's file from then on. A program killed at any
+    // write leaves the old file or the new one at the name, every record once. Answers the
+    // records kept.
+    std::uint32_t removeDeleted();
     // On a shared table: takes the record count as the file now says (other programs may
     // have appended) and forgets the records read ahead. As on open, a count of records the
     // file does not hold goes by the file's length.

@@ -3,6 +3,7 @@
 #include "xbase/errors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -211,31 +212,106 @@ File File::open(const std::filesystem::path &path, Access access, Sharing sharin
     return file;
 }
 
-File File::create(const std::filesystem::path &path)
+namespace {
+
+constexpr std::string_view kBesideMark = ".new-";
+
+// The file `path` names: itself, or what a symbolic link there points to (followed through
+// further links), also where that file does not exist yet.
+std::filesystem::path fileNamedBy(std::filesystem::path path)
 {
-    File file;
-    file.m_path = path;
-    file.m_access = Access::ReadWrite;
-    file.m_sharing = Sharing::Exclusive;
-    file.m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (file.m_fd < 0)
-        file.fail("create");
-    return file;
+    std::error_code ec;
+    for (int links = 0; links < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)); ++links) {
+        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        if (ec)
+            break;
+        path = (target.is_absolute() ? target : path.parent_path() / target).lexically_normal();
+    }
+    return path;
 }
 
-File File::createLocked(const std::filesystem::path &path)
+// What the names of files built beside `target` begin with: its name, cut (between
+// characters) so that the whole name stays within the 255 bytes a file name may have.
+std::string besidePrefix(const std::filesystem::path &target)
 {
-    File file;
-    file.m_path = path;
-    file.m_access = Access::ReadWrite;
-    file.m_sharing = Sharing::Exclusive;
-    file.m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (file.m_fd < 0)
-        file.fail("create");
-    if (!file.tryOpenLock(LockType::Write))
-        throw OperationalError(OperationalError::Kind::Locked, path.string() + " is in use");
-    file.truncate(0);
-    return file;
+    constexpr std::size_t kMostOfTheName = 200;
+    std::string name = target.filename().string();
+    if (name.size() > kMostOfTheName) {
+        std::size_t cut = kMostOfTheName;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) // inside a UTF-8 character
+            --cut;
+        name.resize(cut);
+    }
+    return name + std::string(kBesideMark);
+}
+
+void notifyWrite(const std::filesystem::path &path)
+{
+    if (g_writeObserver) [[unlikely]]
+        g_writeObserver(path);
+}
+
+} // namespace
+
+File File::createBeside(const std::filesystem::path &file)
+{
+    static std::atomic<std::uint32_t> counter{0};
+    const std::filesystem::path target = fileNamedBy(file);
+    for (;;) {
+        File made;
+        made.m_path = target.parent_path()
+            / (besidePrefix(target) + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        made.m_access = Access::ReadWrite;
+        made.m_sharing = Sharing::Exclusive;
+        made.m_fd = ::open(made.m_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (made.m_fd < 0) {
+            if (errno == EEXIST) // a leftover of an earlier process with this number
+                continue;
+            made.fail("create");
+        }
+        // Another program removing leftovers may take the file between its making and its
+        // lock: then it is gone, and another name is tried.
+        if (made.tryOpenLock(LockType::Write))
+            return made;
+    }
+}
+
+void File::replace(const std::filesystem::path &path)
+{
+    const std::filesystem::path target = fileNamedBy(path);
+    struct stat replaced {};
+    if (::stat(target.c_str(), &replaced) == 0)
+        ::fchmod(m_fd, replaced.st_mode & 07777); // as good as it gets: the bits are no data
+    if (::rename(m_path.c_str(), target.c_str()) != 0)
+        fail("rename");
+    m_path = path;
+    notifyWrite(m_path);
+}
+
+bool removeFile(const std::filesystem::path &path, std::error_code &ec)
+{
+    const bool removed = std::filesystem::remove(fileNamedBy(path), ec);
+    if (removed)
+        notifyWrite(path);
+    return removed;
+}
+
+void removeLeftoversBeside(const std::filesystem::path &file)
+{
+    const std::filesystem::path target = fileNamedBy(file);
+    const std::string prefix = besidePrefix(target);
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(target.parent_path(), ec)) {
+        if (entry.path().filename().string().rfind(prefix, 0) != 0)
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        // Taken without waiting: a program still building it holds the lock.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillAtPath(fd, entry.path()))
+            ::unlink(entry.path().c_str());
+        ::close(fd);
+    }
 }
 
 std::size_t File::readAt(std::uint64_t offset, void *buffer, std::size_t size) const
@@ -272,8 +348,7 @@ void File::writeAt(std::uint64_t offset, const void *data, std::size_t size)
     if (m_access == Access::ReadOnly)
         throw OperationalError(OperationalError::Kind::ReadOnly, m_path.string() + " is open read-only");
     writeBytes(offset, data, size);
-    if (g_writeObserver) [[unlikely]]
-        g_writeObserver(m_path);
+    notifyWrite(m_path);
 }
 
 void File::writeBytes(std::uint64_t offset, const void *data, std::size_t size)
@@ -317,8 +392,7 @@ void File::truncate(std::uint64_t size)
     if (m_access == Access::ReadOnly)
         throw OperationalError(OperationalError::Kind::ReadOnly, m_path.string() + " is open read-only");
     cut(size);
-    if (g_writeObserver) [[unlikely]]
-        g_writeObserver(m_path);
+    notifyWrite(m_path);
 }
 
 void File::cut(std::uint64_t size)

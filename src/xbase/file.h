@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 #include <string>
+#include <system_error>
 
 namespace xbase {
 
@@ -31,12 +32,13 @@ public:
 
     // Throws OperationalError: NotFound, ReadOnly (no write permission), Io.
     static File open(const std::filesystem::path &path, Access access, Sharing sharing);
-    // Creates the file, or empties an existing one.
-    static File create(const std::filesystem::path &path);
-    // The same, but an existing file is emptied only once this handle holds the exclusive
-    // open lock (flock, kept); while another handle has the file open it is left untouched
-    // and the answer is an OperationalError (Locked).
-    static File createLocked(const std::filesystem::path &path);
+    // A new, empty file in the folder of `file` (of the file a symbolic link `file` names),
+    // to be built whole and then put in its place by replace(): a program killed meanwhile
+    // leaves `file` as it was. Its name is `file`'s (the first 200 bytes of a longer one)
+    // with ".new-<process>-<n>" behind it, so no other program's building collides with it
+    // and no open takes it for a table or a companion file. It holds the exclusive open lock until it is closed: while its
+    // program lives, removeLeftoversBeside() leaves it alone.
+    static File createBeside(const std::filesystem::path &file);
 
     bool isOpen() const { return m_fd >= 0; }
     const std::filesystem::path &path() const { return m_path; }
@@ -48,6 +50,11 @@ public:
     void writeAt(std::uint64_t offset, const void *data, std::size_t size);
     std::uint64_t size() const;
     void truncate(std::uint64_t size);
+    // Gives a file made by createBeside() the name `path` in one step (rename): a file of
+    // that name is replaced, and its permission bits go over to this one; a symbolic link
+    // `path` stays a link, and the file it names is replaced. The handle's path is `path`
+    // afterwards.
+    void replace(const std::filesystem::path &path);
     // Waits until what was written to the file is on disk (fdatasync).
     void syncData();
     void close();
@@ -133,10 +140,18 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_previous;
 };
 
-// Called after each write and each cut through a File (tables and memo files, their headers
-// included) with the file's path; with setPageWriteObserver (cdx.h) it lets a test end a
-// program at any write of a change. None by default.
+// Called after each write, cut and replace() through a File (tables and memo files, their
+// headers included) and each removeFile() with the file's path; with setPageWriteObserver
+// (cdx.h) it lets a test end a program at any write of a change. None by default.
 void setFileWriteObserver(std::function<void(const std::filesystem::path &file)> observer);
+
+// Removes a file this layer made or replaces; a symbolic link (a table on a share) stays a
+// link, and the file it names goes. False (and `ec` set) when it could not be removed.
+bool removeFile(const std::filesystem::path &path, std::error_code &ec);
+
+// Removes the files createBeside() made for `file` whose program ended before it put them
+// in place (their open lock is free): a building killed half way leaves nothing for good.
+void removeLeftoversBeside(const std::filesystem::path &file);
 
 namespace detail {
 // Byte-range locks on a descriptor (open-file-description locks). `type` is F_RDLCK,

@@ -104,7 +104,7 @@ public:
         }
     }
 
-    void pack(std::vector<std::uint32_t> blocks, const Repoint &repoint) override
+    bool pack(std::vector<std::uint32_t> blocks, const Repoint &repoint) override
     {
         std::sort(blocks.begin(), blocks.end());
         std::vector<std::uint64_t> sizes;
@@ -113,10 +113,10 @@ public:
             try {
                 locate(blocks[i], length);
             } catch (const CorruptFile &) {
-                return;
+                return true; // damage the checks after an unclean end find and clear
             }
             if (i > 0 && blocks[i] < blocks[i - 1] + sizes.back())
-                return;
+                return false;
             sizes.push_back(blocksFor(length));
         }
         std::uint64_t next = m_firstBlock;
@@ -138,6 +138,7 @@ public:
         // The header first: killed before the cut, the tail behind it is merely unused.
         writeNextFree(next);
         m_file.truncate(next * m_blockSize);
+        return true;
     }
 
     void clear() override
@@ -272,7 +273,7 @@ public:
                                m_file.path().string() + ": dBASE III memo files are read only; convert the table");
     }
 
-    void pack(std::vector<std::uint32_t>, const Repoint &) override {} // never written, nothing to take back
+    bool pack(std::vector<std::uint32_t>, const Repoint &) override { return true; } // never written, nothing to take back
 
     void clear() override
     {
@@ -316,14 +317,12 @@ void MemoFile::restore(const Extent &undo)
     m_file.writeAt(0, undo.header.data(), undo.header.size());
 }
 
-void MemoFile::createFpt(const std::filesystem::path &path)
+void MemoFile::createFpt(File &file)
 {
-    File file = File::create(path);
     unsigned char header[kMemoHeaderSize] = {};
     writeBe32(header + kFptOffNextFree, std::uint32_t(kMemoHeaderSize / kFptDefaultBlockSize));
     writeBe16(header + kFptOffBlockSize, std::uint16_t(kFptDefaultBlockSize));
     file.writeAt(0, header, sizeof header);
-    file.close();
 }
 
 } // namespace xbase

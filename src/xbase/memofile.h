@@ -24,10 +24,11 @@ public:
 
     static std::unique_ptr<MemoFile> open(MemoKind kind, const std::filesystem::path &path, Access access,
                                           Sharing sharing);
-    // Writes an empty FPT memo file (block size 64), replacing any file of that name.
-    static void createFpt(const std::filesystem::path &path);
+    // Writes the header of an empty FPT memo file (block size 64) into `file`, a new one.
+    static void createFpt(File &file);
 
     virtual MemoKind kind() const = 0;
+    const std::filesystem::path &path() const { return m_file.path(); }
     // Throws CorruptFile when the block number or the stored length points outside the file.
     virtual std::string read(std::uint32_t block) const = 0;
     // What the memo writes of one change altered, to be put back when the change is taken
@@ -51,8 +52,9 @@ public:
     // overlaps its old one) and `repoint(from, to)` writes its record before anything is
     // written over its old blocks. A list whose memos overlap or do not lie in the file
     // (damage) leaves the file as it is.
+    // Answers false, and leaves the file as it is, when two of the memos share blocks.
     using Repoint = std::function<void(std::uint32_t from, std::uint32_t to)>;
-    virtual void pack(std::vector<std::uint32_t> blocks, const Repoint &repoint) = 0;
+    virtual bool pack(std::vector<std::uint32_t> blocks, const Repoint &repoint) = 0;
     // Drops every memo (the table was emptied).
     virtual void clear() = 0;
     // Whether a memo begins at `block` and ends inside the file.

@@ -40,28 +40,32 @@ namespace xbase {
 class WorkAreaOrders::TableRecords : public RecordSource
 {
 public:
-    explicit TableRecords(WorkArea &area)
-        : m_area(area), m_table(area.path(), Access::ReadOnly, Sharing::Shared, area.driver(), Handle::Reader)
+    explicit TableRecords(WorkArea &area) : m_area(area) { reopen(); }
+
+    // A pack puts a new file in the table's place: the records are read from that one on.
+    void reopen()
     {
+        m_table.reset();
+        m_table.emplace(m_area.path(), Access::ReadOnly, Sharing::Shared, m_area.driver(), Handle::Reader);
     }
 
     // Whole-table reads (rebuilds) start here: the count and contents as the file now is.
     std::uint32_t recordCount() override
     {
-        m_table.reloadRecordCount();
-        return m_table.recordCount();
+        m_table->reloadRecordCount();
+        return m_table->recordCount();
     }
 
     std::string_view record(std::uint32_t recno) override
     {
-        if (recno > m_table.recordCount())
-            m_table.reloadRecordCount();
-        return m_table.recordBytes(recno);
+        if (recno > m_table->recordCount())
+            m_table->reloadRecordCount();
+        return m_table->recordBytes(recno);
     }
 
     bool beingAdded(std::uint32_t recno) override
     {
-        return m_area.isShared() && !m_area.isLocked(recno) && m_table.recordLockedElsewhere(recno);
+        return m_area.isShared() && !m_area.isLocked(recno) && m_table->recordLockedElsewhere(recno);
     }
 
     // One record as committed: the area's own when it stands there, else read anew.
@@ -69,13 +73,13 @@ public:
     {
         if (!m_area.eof() && m_area.recNo() == recno)
             return m_area.recordBytes();
-        m_table.dropReadAhead();
+        m_table->dropReadAhead();
         return record(recno);
     }
 
 private:
     WorkArea &m_area;
-    DbfFile m_table;
+    std::optional<DbfFile> m_table;
 };
 
 class WorkAreaOrders::TagOrder : public RecordOrder
@@ -752,6 +756,7 @@ bool WorkAreaOrders::isKeyField(const Field &field) const
 
 void WorkAreaOrders::recordsRenumbered()
 {
+    m_records->reopen();
     for (const auto &f : m_files)
         f->reindex(*m_records);
 }

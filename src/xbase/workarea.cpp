@@ -235,39 +235,20 @@ WorkArea::~WorkArea()
     }
 }
 
-namespace {
-
-// Removes a file this layer made or replaces; a symbolic link (a table on a share) stays a
-// link, and the file it names goes.
-bool removeKeepingLink(const std::filesystem::path &path, std::error_code &ec)
-{
-    namespace fs = std::filesystem;
-    const fs::path file = fs::is_symlink(fs::symlink_status(path, ec)) ? fs::canonical(path, ec) : path;
-    return !ec && fs::remove(file, ec);
-}
-
-} // namespace
-
 void WorkArea::create(const std::filesystem::path &path, const std::vector<Field> &structure, Driver driver)
 {
     const std::filesystem::path table = resolveCaseInsensitive(path);
-    std::error_code ignored;
-    const bool existed = std::filesystem::exists(table, ignored);
-    try {
-        DbfFile::create(table, structure, driver);
-    } catch (...) {
-        // A table made without its memo file would be taken for a table by the next open:
-        // what this creation made goes again (a table it replaced cannot come back). A link
-        // whose target could not be made is no file of this creation and stays.
-        if (!existed)
-            removeKeepingLink(table, ignored);
-        throw;
-    }
     // The production index of a table created over an older one describes the old records
-    // and fields: left in place, it would be opened with the new table and refuse it.
-    const std::filesystem::path production = companionPath(table, ".CDX");
-    if (std::filesystem::is_regular_file(production, ignored) && !removeKeepingLink(production, ignored))
-        throw OperationalError(OperationalError::Kind::Io, "cannot remove the old index " + production.string());
+    // and fields: beside the new table it would be opened with it and serve keys of records
+    // that are gone. It goes before the new table takes the name, so a creation killed
+    // in between leaves the old table whole without its index (which its next order
+    // creation rebuilds), never the new one with the old keys.
+    DbfFile::create(table, structure, driver, [&] {
+        const std::filesystem::path production = companionPath(table, ".CDX");
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(production, ec) && !removeFile(production, ec))
+            throw OperationalError(OperationalError::Kind::Io, "cannot remove the old index " + production.string());
+    });
 }
 
 std::size_t WorkArea::fieldPos(std::string_view name) const
@@ -944,16 +925,7 @@ void WorkArea::pack()
     if (m_maintainer)
         m_maintainer->checkChange(std::nullopt, {});
     tellChange();
-    std::string record(m_table->recordLength(), ' ');
-    std::uint32_t kept = 0;
-    for (std::uint32_t r = 1; r <= recordCount(); ++r) {
-        m_table->readRecord(r, record.data());
-        if (record[0] == '*')
-            continue;
-        if (++kept != r)
-            m_table->writeRecord(kept, record);
-    }
-    m_table->truncate(kept);
+    m_table->removeDeleted();
     packMemos();
     if (m_maintainer)
         m_maintainer->recordsRenumbered();
@@ -990,12 +962,16 @@ void WorkArea::packMemos()
             }
             if (block == 0)
                 continue;
-            if (!owners.emplace(block, Owner{recno, index}).second)
-                return; // two records share a memo: damage too
+            const auto [owner, first] = owners.emplace(block, Owner{recno, index});
+            if (!first) {
+                logSharedMemoBlocks("Datensätze " + std::to_string(owner->second.recno) + " und "
+                                    + std::to_string(recno));
+                return;
+            }
             blocks.push_back(block);
         }
     }
-    memo->pack(std::move(blocks), [&](std::uint32_t from, std::uint32_t to) {
+    const bool packed = memo->pack(std::move(blocks), [&](std::uint32_t from, std::uint32_t to) {
         const auto owner = owners.extract(from);
         const Field &f = fields()[owner.mapped().field];
         m_table->readRecord(owner.mapped().recno, record.data());
@@ -1003,6 +979,16 @@ void WorkArea::packMemos()
         m_table->writeRecord(owner.mapped().recno, record);
         owners.emplace(to, owner.mapped());
     });
+    if (!packed)
+        logSharedMemoBlocks("Datensätze");
+}
+
+// Records that share memo blocks are damage (every memo belongs to one record): moving one
+// would take the other's text along, so its memo file is left unpacked, and said so.
+void WorkArea::logSharedMemoBlocks(const std::string &records) const
+{
+    logLine("Memodatei " + m_table->memo()->path().string() + ": " + records
+            + " teilen sich Blöcke; die Memodatei wird nicht gepackt");
 }
 
 void WorkArea::zap()

@@ -109,8 +109,9 @@ public:
 
     // Creates a table from a structure (name, type, length, decimals per field; names
     // upper-cased, the lengths of D, L and M fixed at 8, 1 and 10), replacing an existing
-    // one. DBFCDX makes an FPT memo file when a field is a memo. A creation that fails
-    // leaves no table file behind that was not there before.
+    // one. DBFCDX makes an FPT memo file when a field is a memo. A creation killed at any
+    // moment leaves the old table (without its production index, at worst) or the new one;
+    // one that fails leaves the old table, or none where there was none.
     static void create(const std::filesystem::path &path, const std::vector<Field> &structure,
                        Driver driver = Driver::Dbfcdx);
 
@@ -209,7 +210,9 @@ public:
     // records that are not hidden (all, or the current one only).
     void copyTo(const std::filesystem::path &target, CopyScope scope = CopyScope::AllRecords);
     // Remove deleted records / all records. Only on a table opened exclusively. pack() also
-    // gives back the memo file's blocks that no record points to any more.
+    // gives back the memo file's blocks that no record points to any more (unless records
+    // share blocks: that is logged and the memo file left as it is). A pack killed at any
+    // write leaves every record once with its memo; the next pack gives back what it left.
     void pack();
     void zap();
     // Commits a pending change, except one whose commit failed: that is dropped
@@ -284,6 +287,7 @@ private:
     // given back since).
     std::string withOwnChanges(std::string_view onDisk) const;
     void packMemos();
+    void logSharedMemoBlocks(const std::string &records) const;
     void takeBackAppend(std::uint32_t recno, const std::optional<MemoFile::Extent> &memoExtent, bool told);
     void commitPending();
     void commitChange();

@@ -13,9 +13,10 @@ namespace xbasetest {
 class TempDir
 {
 public:
-    TempDir()
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    explicit TempDir(const std::filesystem::path &parent)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "xbase_test_XXXXXX").string();
+        std::string pattern = (parent / "xbase_test_XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
@@ -34,6 +35,16 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// A folder in memory where there is one (syncs cost nothing there, and a killed program
+// leaves the page cache as on a disk), else the system's temporary folder: for tests that
+// kill programs hundreds of times.
+inline std::filesystem::path memoryFolder()
+{
+    std::error_code ec;
+    return std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                          : std::filesystem::temp_directory_path();
+}
 
 inline std::string readBytes(const std::filesystem::path &file)
 {

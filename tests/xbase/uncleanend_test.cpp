@@ -828,3 +828,219 @@ TEST(UncleanEnd, AMemoReplaceKilledAtAnyWriteLeavesEveryRecordAsCommittedOrAsCha
         }
     }
 }
+
+namespace {
+
+// Whether `name` is one of the table's own files (the rest are what a killed program left).
+std::vector<std::string> filesIn(const xbasetest::TempDir &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs `work` in another program that is killed right after its `killAt`-th write (each
+// write, cut, rename or removal of a file, and each index page written).
+void killedAtWrite(std::size_t killAt, const std::function<void()> &work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::size_t n = 0;
+        const auto count = [&] {
+            if (++n == killAt)
+                std::raise(SIGKILL);
+        };
+        setFileWriteObserver([&](const std::filesystem::path &) { count(); });
+        setPageWriteObserver([&](std::size_t, std::size_t) { count(); });
+        try {
+            work();
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the program did not get to write " << killAt;
+}
+
+// The writes `work` makes, counted as killedAtWrite() counts them.
+std::size_t writesOf(const std::function<void()> &work)
+{
+    std::size_t writes = 0;
+    setFileWriteObserver([&](const std::filesystem::path &) { ++writes; });
+    setPageWriteObserver([&](std::size_t, std::size_t) { ++writes; });
+    work();
+    setFileWriteObserver({});
+    setPageWriteObserver({});
+    return writes;
+}
+
+std::string noteOf(std::uint32_t n) { return std::string(10 + (n * 37) % 250, char('a' + n % 26)) + std::to_string(n); }
+
+} // namespace
+
+// 300 records with memos of many lengths, every third deleted, a tag on the number: a pack
+// killed after any one of its writes leaves every live record once with its own memo, the
+// next open finds the index in step, and a second pack finishes the work: the live records
+// alone, in their order, the memo file cut behind their memos, nothing left beside the table.
+TEST(UncleanEnd, APackKilledAtAnyWriteLeavesEveryLiveRecordOnceWithItsMemo)
+{
+    constexpr std::uint32_t kCount = 300;
+    xbasetest::TempDir fixture(xbasetest::memoryFolder());
+    const auto table = fixture / "PACK.DBF";
+    {
+        WorkArea::create(table, {{"NUM", 'N', 6, 0}, {"NOTE", 'M', 10, 0}});
+        WorkArea area(table, kExclusive);
+        WorkAreaOrders orders(area);
+        orders.createTag({"NUM", "STR(NUM,6)", "", false, false});
+        for (std::uint32_t n = 1; n <= kCount; ++n) {
+            area.appendBlank();
+            area.put("NUM", double(n));
+            area.put("NOTE", noteOf(n));
+        }
+        for (std::uint32_t n = 3; n <= kCount; n += 3) {
+            area.goTo(n);
+            area.deleteRecord();
+        }
+    }
+    std::vector<std::uint32_t> live;
+    std::uint64_t packedMemoSize = 512;
+    for (std::uint32_t n = 1; n <= kCount; ++n)
+        if (n % 3 != 0) {
+            live.push_back(n);
+            packedMemoSize += (8 + noteOf(n).size() + 63) / 64 * 64;
+        }
+    const auto copyFixture = [&](const xbasetest::TempDir &dir) {
+        for (const char *name : {"PACK.DBF", "PACK.FPT", "PACK.CDX"})
+            std::filesystem::copy_file(fixture / name, dir / name);
+        return dir / "PACK.DBF";
+    };
+    const auto pack = [](const std::filesystem::path &path) {
+        WorkArea area(path, kExclusive);
+        WorkAreaOrders orders(area);
+        area.pack();
+    };
+    // The live records as a shared open finds them, by number; deleted ones may still stand.
+    // With the index: also what a seek finds.
+    const auto expectLiveOnce = [&](const std::filesystem::path &path, const std::string &context, bool withIndex) {
+        const ShowDeleted all;
+        WorkArea area(path, kShared);
+        std::optional<WorkAreaOrders> orders;
+        if (withIndex)
+            orders.emplace(area);
+        std::vector<std::uint32_t> found;
+        for (area.goTop(); !area.eof(); area.skip()) {
+            if (area.deleted())
+                continue;
+            const auto n = std::uint32_t(std::get<double>(area.get("NUM")));
+            found.push_back(n);
+            EXPECT_EQ(text(area, "NOTE"), noteOf(n)) << context << ", record with NUM " << n;
+        }
+        EXPECT_EQ(found, live) << context;
+        if (!withIndex)
+            return;
+        orders->setOrder("NUM");
+        for (const std::uint32_t n : {1u, 2u, 4u, 149u, 298u, 299u}) {
+            char key[8];
+            std::snprintf(key, sizeof key, "%6u", n);
+            EXPECT_TRUE(orders->seek(key, SeekMatch::Exact)) << context << ", NUM " << n;
+            EXPECT_EQ(std::get<double>(area.get("NUM")), double(n)) << context;
+        }
+    };
+
+    std::size_t writes = 0;
+    {
+        xbasetest::TempDir dir(xbasetest::memoryFolder());
+        const auto path = copyFixture(dir);
+        writes = writesOf([&] { pack(path); });
+        expectLiveOnce(path, "unkilled", true);
+        EXPECT_EQ(std::filesystem::file_size(dir / "PACK.FPT"), packedMemoSize);
+    }
+    ASSERT_GE(writes, live.size()); // every moved memo's record is written at least
+    const std::vector<std::string> ownFiles = {"PACK.CDX", "PACK.DBF", "PACK.FPT"};
+    for (std::size_t killAt = 1; killAt <= writes; ++killAt) {
+        const std::string context = "killed after write " + std::to_string(killAt);
+        xbasetest::TempDir dir(xbasetest::memoryFolder());
+        const auto path = copyFixture(dir);
+        killedAtWrite(killAt, [&] { pack(path); });
+        expectLiveOnce(path, context, true);
+        pack(path);
+        expectLiveOnce(path, context + ", then packed", false);
+        EXPECT_EQ(WorkArea(path, kShared).recordCount(), live.size()) << context;
+        EXPECT_EQ(std::filesystem::file_size(dir / "PACK.FPT"), packedMemoSize) << context;
+        EXPECT_EQ(filesIn(dir), ownFiles) << context;
+    }
+}
+
+// A creation that replaces a table of one record, killed after any one of its writes, renames
+// and removals: every later open succeeds and finds either the old table whole (its record
+// with its memo; its index, where it still stands, finding it) or the new one (empty, no index
+// of the old one, a memo file that takes memos). The next creation leaves nothing else beside
+// the table.
+TEST(UncleanEnd, ACreationKilledAtAnyMomentLeavesTheOldTableOrTheNewOneWhole)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<Field> old;
+    };
+    const std::vector<Case> cases = {{"old table with a memo file", {{"NAME", 'C', 10, 0}, {"NOTE", 'M', 10, 0}}},
+                                     {"old table without one", {{"NAME", 'C', 10, 0}}}};
+    const std::vector<Field> fresh = {{"CODE", 'C', 8, 0}, {"NUM", 'N', 6, 0}, {"INFO", 'M', 10, 0}};
+    for (const Case &c : cases) {
+        const bool oldMemo = c.old.size() == 2;
+        const auto makeOld = [&](const xbasetest::TempDir &dir) {
+            const auto path = dir / "T.DBF";
+            WorkArea::create(path, c.old);
+            WorkArea area(path, kExclusive);
+            WorkAreaOrders orders(area);
+            orders.createTag({"NAME", "NAME", "", false, false});
+            area.appendBlank();
+            area.put("NAME", std::string("ALT"));
+            if (oldMemo)
+                area.put("NOTE", std::string("alter Text"));
+            return path;
+        };
+        std::size_t writes = 0;
+        {
+            xbasetest::TempDir dir(xbasetest::memoryFolder());
+            const auto path = makeOld(dir);
+            writes = writesOf([&] { WorkArea::create(path, fresh); });
+        }
+        ASSERT_GE(writes, 4u) << c.name; // the table, the memo file, the index's removal, a rename
+        for (std::size_t killAt = 1; killAt <= writes; ++killAt) {
+            const std::string context = std::string(c.name) + ", killed after write " + std::to_string(killAt);
+            xbasetest::TempDir dir(xbasetest::memoryFolder());
+            const auto path = makeOld(dir);
+            killedAtWrite(killAt, [&] { WorkArea::create(path, fresh); });
+            {
+                WorkArea area(path, kShared);
+                WorkAreaOrders orders(area);
+                if (area.fieldPos("NAME") != 0) {
+                    ASSERT_EQ(area.recordCount(), 1u) << context;
+                    EXPECT_EQ(text(area, "NAME"), "ALT       ") << context;
+                    if (oldMemo) {
+                        EXPECT_EQ(text(area, "NOTE"), "alter Text") << context;
+                    }
+                    if (orders.setOrder("NAME")) {
+                        EXPECT_TRUE(orders.seek("ALT       ", SeekMatch::Exact)) << context;
+                    }
+                } else {
+                    EXPECT_EQ(area.fields().size(), fresh.size()) << context;
+                    EXPECT_EQ(area.recordCount(), 0u) << context;
+                    EXPECT_FALSE(orders.setOrder("NAME")) << context;
+                    area.appendBlank();
+                    area.put("CODE", std::string("NEU"));
+                    area.put("INFO", std::string("neuer Text"));
+                    area.commit();
+                    area.goTop();
+                    EXPECT_EQ(text(area, "INFO"), "neuer Text") << context;
+                }
+            }
+            WorkArea::create(path, fresh);
+            EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"T.DBF", "T.FPT"})) << context;
+        }
+    }
+}

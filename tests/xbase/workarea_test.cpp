@@ -1,6 +1,7 @@
 #include "tempdir.h"
 
 #include "xbase/errors.h"
+#include "xbase/log.h"
 #include "xbase/numbertext.h"
 #include "xbase/workarea.h"
 
@@ -345,6 +346,40 @@ TEST(WorkArea, APackMovesAMemoOverItsOwnOldBlocksThroughTheEnd)
     area.goTop();
     EXPECT_EQ(std::string(area.recordBytes().substr(1, 10)), "         8");
     EXPECT_EQ(std::get<std::string>(area.get(1)), std::string(200, 'f'));
+}
+
+// Records that point at one memo's blocks are damage: the pack keeps the records and leaves
+// the memo file as it is, and names it in the log.
+TEST(WorkArea, APackNamesAMemoFileWhoseRecordsShareBlocks)
+{
+    TempDir dir;
+    const auto path = numbers(dir, 4, {2});
+    std::string bytes = readBytes(path);
+    std::size_t headerLength = 0;
+    std::size_t recordLength = 0;
+    {
+        WorkArea area(path, exclusive());
+        headerLength = area.header().headerLength;
+        recordLength = area.header().recordLength;
+    }
+    const std::size_t text = 5; // after the deletion flag and COUNT
+    bytes.replace(headerLength + 2 * recordLength + text, 10, bytes, headerLength + text, 10); // record 3
+    xbasetest::writeBytes(path, bytes);
+    const auto memoSize = std::filesystem::file_size(dir / "NUMBERS.FPT");
+    std::vector<std::string> log;
+    setLogSink([&](const std::string &line) { log.push_back(line); });
+    {
+        WorkArea area(path, exclusive());
+        area.pack();
+        EXPECT_EQ(area.recordCount(), 3u);
+        area.goTo(2);
+        EXPECT_EQ(std::get<std::string>(area.get("TEXT")), "memo 1");
+    }
+    setLogSink(nullptr);
+    EXPECT_EQ(std::filesystem::file_size(dir / "NUMBERS.FPT"), memoSize);
+    ASSERT_EQ(log.size(), 1u); // record 3 is record 2 once the deleted one is gone
+    EXPECT_EQ(log[0], "Memodatei " + (dir / "NUMBERS.FPT").string()
+                          + ": Datensätze 1 und 2 teilen sich Blöcke; die Memodatei wird nicht gepackt");
 }
 
 TEST(WorkArea, ChangesArePendingUntilCommitOrMove)
@@ -744,4 +779,71 @@ TEST(WorkArea, AKilledProgramKeepsEveryCommittedAppendOfAnExclusiveTable)
     EXPECT_EQ(area.recordCount(), 50u);
     area.goBottom();
     EXPECT_EQ(std::get<double>(area.get(1)), 50.0);
+}
+
+// Two programs creating the same table over and over build their new files under names of
+// their own: each creation either replaces the table whole or is refused while the other
+// holds it (Locked), and what is left is one whole table and nothing beside it.
+TEST(WorkArea, TwoProgramsCreatingOneTableAtOnceLeaveOneWholeTable)
+{
+    TempDir dir;
+    const auto path = dir / "C.DBF";
+    const std::vector<Field> structures[2] = {{{"A", 'C', 4, 0}, {"M", 'M', 10, 0}},
+                                              {{"B", 'N', 6, 0}, {"C", 'C', 9, 0}, {"M", 'M', 10, 0}}};
+    pid_t children[2];
+    for (int n = 0; n < 2; ++n) {
+        children[n] = ::fork();
+        ASSERT_NE(children[n], -1);
+        if (children[n] == 0) {
+            int failures = 0;
+            for (int round = 0; round < 200; ++round) {
+                try {
+                    WorkArea::create(path, structures[n]);
+                } catch (const OperationalError &e) {
+                    failures += e.kind() != OperationalError::Kind::Locked;
+                } catch (...) {
+                    ++failures;
+                }
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a creation failed other than refused";
+    }
+    WorkArea area(path, exclusive());
+    EXPECT_EQ(area.recordCount(), 0u);
+    area.appendBlank();
+    area.put("M", std::string("Text"));
+    area.commit();
+    EXPECT_EQ(std::get<std::string>(area.get("M")), "Text");
+    area.close();
+    std::vector<std::string> files;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"C.DBF", "C.FPT"}));
+}
+
+// The files built beside a table whose name is as long as a file name may be still have
+// names a file may have.
+TEST(WorkArea, ATableWithTheLongestNameIsCreatedAndPacked)
+{
+    TempDir dir;
+    const auto path = dir / (std::string(251, 'a') + ".DBF");
+    WorkArea::create(path, {{"N", 'N', 3, 0}, {"M", 'M', 10, 0}});
+    WorkArea::create(path, {{"N", 'N', 3, 0}, {"M", 'M', 10, 0}});
+    WorkArea area(path, exclusive());
+    for (int n = 1; n <= 2; ++n) {
+        area.appendBlank();
+        area.put("N", double(n));
+        area.put("M", "memo " + std::to_string(n));
+    }
+    area.goTo(1);
+    area.deleteRecord();
+    area.pack();
+    ASSERT_EQ(area.recordCount(), 1u);
+    EXPECT_EQ(std::get<std::string>(area.get("M")), "memo 2");
 }
