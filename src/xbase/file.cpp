@@ -225,6 +225,18 @@ File File::create(const std::filesystem::path &path)
     return file;
 }
 
+File File::openOrCreate(const std::filesystem::path &path)
+{
+    File file;
+    file.m_path = path;
+    file.m_access = Access::ReadWrite;
+    file.m_sharing = Sharing::Shared;
+    file.m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (file.m_fd < 0)
+        file.fail("open");
+    return file;
+}
+
 File File::createLocked(const std::filesystem::path &path)
 {
     File file;
@@ -284,7 +296,9 @@ void File::writeBytes(std::uint64_t offset, const void *data, std::size_t size)
         std::memcpy(m_firstPage + offset, data, size);
         return;
     }
-    if (inRoom(offset, size) || reserveRoom(offset, size)) {
+    // Only writes past the end go into the mapped room: a kill can end a store into a mapping
+    // after any byte, a pwrite only between pages.
+    if (offset + size > m_written && (inRoom(offset, size) || reserveRoom(offset, size))) {
         std::memcpy(m_room + (offset - m_roomStart), data, size);
         m_written = std::max(m_written, offset + size);
         return;
@@ -302,6 +316,11 @@ void File::writeBytes(std::uint64_t offset, const void *data, std::size_t size)
     }
     if (m_appendsMapped)
         m_written = std::max(m_written, offset + size);
+}
+
+bool File::withinOnePage(std::uint64_t offset, std::size_t size)
+{
+    return size == 0 || offset / pageSize() == (offset + size - 1) / pageSize();
 }
 
 std::uint64_t File::size() const

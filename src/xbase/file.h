@@ -36,6 +36,9 @@ public:
     static File open(const std::filesystem::path &path, Access access, Sharing sharing);
     // Creates the file, or empties an existing one.
     static File create(const std::filesystem::path &path);
+    // Opens a file for reading and writing, creating it empty when it does not exist; an
+    // existing one is never cut.
+    static File openOrCreate(const std::filesystem::path &path);
     // The same, but an existing file is emptied only once this handle holds the exclusive
     // open lock (flock, kept); while another handle has the file open it is left untouched
     // and the answer is an OperationalError (Locked).
@@ -48,7 +51,11 @@ public:
 
     // Reads up to `size` bytes; answers how many were read (fewer only at the end).
     std::size_t readAt(std::uint64_t offset, void *buffer, std::size_t size) const;
+    // A write over bytes the file holds is one pwrite, which a kill ends only between two
+    // pages of the system's cache and a power loss may keep of in part, page by page;
+    // inside one page it is all there or not at all (withinOnePage).
     void writeAt(std::uint64_t offset, const void *data, std::size_t size);
+    static bool withinOnePage(std::uint64_t offset, std::size_t size);
     std::uint64_t size() const;
     void truncate(std::uint64_t size);
     // Waits until what was written to the file is on disk (fdatasync).
