@@ -79,6 +79,7 @@ File &File::operator=(File &&other) noexcept
         m_fd = std::exchange(other.m_fd, -1);
         m_firstPage = std::exchange(other.m_firstPage, nullptr);
         m_mappedBytes = std::exchange(other.m_mappedBytes, 0);
+        m_mappedLength = std::exchange(other.m_mappedLength, 0);
         m_appendsMapped = std::exchange(other.m_appendsMapped, false);
         m_room = std::exchange(other.m_room, nullptr);
         m_roomStart = std::exchange(other.m_roomStart, 0);
@@ -99,26 +100,31 @@ File::~File()
         ::close(m_fd);
 }
 
-void File::mapFirstPage(std::size_t bytes)
+void File::mapFirstPage(std::size_t bytes) { mapStart(std::min(bytes, pageSize())); }
+
+void File::mapStart(std::size_t bytes)
 {
     if (m_firstPage || m_access == Access::ReadOnly)
         return;
-    bytes = static_cast<std::size_t>(std::min<std::uint64_t>({size(), pageSize(), bytes}));
+    bytes = static_cast<std::size_t>(std::min<std::uint64_t>(size(), bytes));
     if (bytes == 0)
         return;
-    void *map = ::mmap(nullptr, pageSize(), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+    const std::size_t length = (bytes + pageSize() - 1) / pageSize() * pageSize();
+    void *map = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
     if (map == MAP_FAILED)
         return; // reads and writes simply keep going through pread and pwrite
     m_firstPage = static_cast<char *>(map);
     m_mappedBytes = bytes;
+    m_mappedLength = length;
 }
 
 void File::unmapFirstPage()
 {
     if (m_firstPage)
-        ::munmap(m_firstPage, pageSize());
+        ::munmap(m_firstPage, m_mappedLength);
     m_firstPage = nullptr;
     m_mappedBytes = 0;
+    m_mappedLength = 0;
 }
 
 void File::mapAppends()

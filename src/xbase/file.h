@@ -67,6 +67,9 @@ public:
     // header's record count and date) cost no system call. The page cache is one, so other
     // handles see such a write at once, and a killed process loses none.
     void mapFirstPage(std::size_t bytes);
+    // The same for the first `bytes`, however many pages they take (only bytes that are part
+    // of the file now).
+    void mapStart(std::size_t bytes);
 
     // On a file open exclusively for writing: writes that reach past the end go through a
     // shared mapping of room reserved behind it, which grows a megabyte at a time, so a run
@@ -118,8 +121,9 @@ private:
     bool giveRoomBack();
 
     int m_fd = -1;
-    char *m_firstPage = nullptr;
-    std::size_t m_mappedBytes = 0; // of the first page, all inside the file
+    char *m_firstPage = nullptr;   // the mapped start of the file (mapStart)
+    std::size_t m_mappedBytes = 0; // of the start, all inside the file
+    std::size_t m_mappedLength = 0; // of the mapping, in whole pages
     bool m_appendsMapped = false;
     char *m_room = nullptr;        // the mapped end of the file: the last page written and the room
     std::uint64_t m_roomStart = 0; // file offset of m_room, on a page boundary

@@ -3,6 +3,7 @@
 #include "xbase/format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <zlib.h>
 
 namespace xbase {
@@ -41,7 +42,8 @@ RecordUndo::RecordUndo(const std::filesystem::path &table, std::size_t recordLen
         }
         m_file.unlock(kLockUndoGrowth, 1);
     }
-    m_file.mapFirstPage(kUndoImage);
+    // Images and marks are then written and read without a system call.
+    m_file.mapStart(needed);
 }
 
 bool RecordUndo::pending() const
@@ -53,8 +55,8 @@ bool RecordUndo::pending() const
 
 void RecordUndo::keep(std::uint32_t recno, std::string_view image)
 {
-    // Everything but the mark in one write, the mark after it: a kill can cut the first write
-    // only where the mark is not set yet.
+    // Everything but the mark first, the mark after it: a kill can cut the first write only
+    // where the mark is not set yet, and the check sum tells an image a power loss tore.
     std::string entry(kUndoImage - kUndoOffRecno + image.size(), '\0');
     const auto at = [&](std::size_t offset) { return reinterpret_cast<unsigned char *>(entry.data()) + offset - kUndoOffRecno; };
     writeLe32(at(kUndoOffRecno), recno);
@@ -62,6 +64,7 @@ void RecordUndo::keep(std::uint32_t recno, std::string_view image)
     writeLe32(at(kUndoOffCheckSum), checkSum(recno, image));
     std::copy(image.begin(), image.end(), at(kUndoImage));
     m_file.writeAt(kUndoOffRecno, entry.data(), entry.size());
+    std::atomic_thread_fence(std::memory_order_release); // the stores into the mapping in this order
     unsigned char mark[4];
     writeLe32(mark, kUndoMarked);
     m_file.writeAt(kUndoOffMark, mark, sizeof mark);
