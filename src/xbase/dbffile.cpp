@@ -263,8 +263,8 @@ void DbfFile::putBackCutRecord()
         return;
     const std::uint32_t recno = m_undo->markedRecord();
     const std::optional<RecordUndo::Image> image = m_undo->kept();
-    const std::string cut =
-        "Tabelle " + path().string() + ": das Schreiben von Datensatz " + std::to_string(recno) + " wurde unterbrochen; ";
+    const std::string cut = "Tabelle " + path().string() + ": das Schreiben von Datensatz " + std::to_string(recno)
+                            + " wurde unterbrochen; ";
     if (!image) {
         logLine(cut + "sein vorheriger Inhalt war nicht vollständig gesichert, der Datensatz bleibt, wie er ist");
     } else if (recno != 0 && recordOffset(recno) + image->bytes.size() <= m_file.size()) {
@@ -630,7 +630,8 @@ void DbfFile::writeRecord(std::uint32_t recno, std::string_view record)
     putBackCutRecord(); // a write of this handle that failed in the middle
     std::string before(record.size(), '\0');
     if (m_file.readAt(offset, before.data(), before.size()) != before.size())
-        throw CorruptFile(path().string(), offset, "record " + std::to_string(recno) + " ends past the end of the file");
+        throw CorruptFile(path().string(), offset,
+                          "record " + std::to_string(recno) + " ends past the end of the file");
     m_undo->keep(recno, before);
     store(recno, record); // when it fails, the mark stays: whoever writes next puts the record back
     m_undo->release();

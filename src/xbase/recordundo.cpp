@@ -58,7 +58,9 @@ void RecordUndo::keep(std::uint32_t recno, std::string_view image)
     // Everything but the mark first, the mark after it: a kill can cut the first write only
     // where the mark is not set yet, and the check sum tells an image a power loss tore.
     std::string entry(kUndoImage - kUndoOffRecno + image.size(), '\0');
-    const auto at = [&](std::size_t offset) { return reinterpret_cast<unsigned char *>(entry.data()) + offset - kUndoOffRecno; };
+    const auto at = [&](std::size_t offset) {
+        return reinterpret_cast<unsigned char *>(entry.data()) + (offset - kUndoOffRecno);
+    };
     writeLe32(at(kUndoOffRecno), recno);
     writeLe32(at(kUndoOffLength), std::uint32_t(image.size()));
     writeLe32(at(kUndoOffCheckSum), checkSum(recno, image));

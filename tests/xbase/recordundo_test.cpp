@@ -223,7 +223,8 @@ TEST(RecordUndo, ARecordWriteCutAnywhereLeavesEveryRecordAsCommittedOrAsChanged)
             for (const std::size_t cut : cuts) {
                 deaths.push_back({"cut at byte " + std::to_string(cut) + ", the first part new", Death{0, cut, true}});
                 if (!append) // an append's count is written after it
-                    deaths.push_back({"cut at byte " + std::to_string(cut) + ", the last part new", Death{0, cut, false}});
+                    deaths.push_back(
+                        {"cut at byte " + std::to_string(cut) + ", the last part new", Death{0, cut, false}});
             }
             for (const auto &[how, death] : deaths) {
                 const std::string context = name + ", " + how;
@@ -304,7 +305,8 @@ TEST(RecordUndo, TheImageOfACutWriteIsPutBackOnlyWhereItBelongs)
         }
     };
     const std::vector<Case> cases = {
-        {"a program that had the table open", {}, {}, committed(3), "Datensatz 3 wurde unterbrochen; er wurde wiederhergestellt"},
+        {"a program that had the table open", {}, {}, committed(3),
+         "Datensatz 3 wurde unterbrochen; er wurde wiederhergestellt"},
         {"the image torn", cutAtFirstBoundary, tearImage, std::nullopt,
          "Datensatz 3 wurde unterbrochen; sein vorheriger Inhalt war nicht vollständig gesichert"},
         {"the table created anew", cutAtFirstBoundary, createAnew, created, nullptr},
