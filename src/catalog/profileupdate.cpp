@@ -141,15 +141,17 @@ bool restructure(maker::MYSERVER &held, const QString &name, const maker::Struct
         memo = base + (tableInfo.suffix() == u"dbf" ? QStringLiteral(".fpt") : QStringLiteral(".FPT"));
     const QString fresh = folder + name + QStringLiteral("_UPD.DBF");
     const QString freshMemo = folder + name + QStringLiteral("_UPD.FPT");
+    const QString freshUndo = folder + name + QStringLiteral("_UPD.UNDO"); // the table layer's record undo
     struct RemoveLeftovers
     {
-        QString table, memo;
+        QString table, memo, undo;
         ~RemoveLeftovers()
         {
             QFile::remove(table);
             QFile::remove(memo);
+            QFile::remove(undo);
         }
-    } leftovers{fresh, freshMemo};
+    } leftovers{fresh, freshMemo, freshUndo};
     QFile::remove(fresh);
     QFile::remove(freshMemo);
     if (!maker::MYSERVER::CREATE(fresh, structure, QStringLiteral("DBFCDX"), failure))
