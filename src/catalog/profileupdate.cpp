@@ -141,7 +141,7 @@ bool restructure(maker::MYSERVER &held, const QString &name, const maker::Struct
         memo = base + (tableInfo.suffix() == u"dbf" ? QStringLiteral(".fpt") : QStringLiteral(".FPT"));
     const QString fresh = folder + name + QStringLiteral("_UPD.DBF");
     const QString freshMemo = folder + name + QStringLiteral("_UPD.FPT");
-    const QString freshUndo = folder + name + QStringLiteral("_UPD.UNDO"); // the table layer's record undo
+    const QString freshUndo = folder + name + QStringLiteral("_UPD.UND"); // the table layer's record undo
     struct RemoveLeftovers
     {
         QString table, memo, undo;

@@ -85,8 +85,8 @@
 // 0x1A (usually 0x1A 0x1A). A memo that begins FF FF 08 00 (dBASE IV) is followed by a
 // 4-byte little-endian length that counts these 8 bytes too.
 //
-// Record undo file (this layer's own, beside the table: its stem with the extension UNDO)
-// ==========================================================================================
+// Record undo file (this layer's own, beside the table: its stem with the extension UND)
+// =========================================================================================
 // | OFFSET | SIZE | MEANING                                                             |
 // |      0 |    4 | mark: 1 while the image below is the record's before a write in     |
 // |        |      | flight, 0 otherwise (little-endian, as the numbers below)           |

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <zlib.h>
 
 namespace xbase {
@@ -24,11 +26,19 @@ std::uint32_t checkSum(std::uint32_t recno, std::string_view image)
 
 } // namespace
 
-std::filesystem::path RecordUndo::pathOf(const std::filesystem::path &table) { return companionPath(table, ".UNDO"); }
+std::filesystem::path RecordUndo::pathOf(const std::filesystem::path &table) { return companionPath(table, ".UND"); }
 
 RecordUndo::RecordUndo(const std::filesystem::path &table, std::size_t recordLength)
-    : m_file(File::openOrCreate(pathOf(table))), m_recordLength(recordLength)
+    : m_recordLength(recordLength)
 {
+    // Refused while the last handle of another program removes the file (its exclusive lock),
+    // or once it has (the name no longer leads to the file opened): then it is opened anew.
+    for (;;) {
+        m_file = File::openOrCreate(pathOf(table));
+        if (m_file.tryOpenLock(LockType::Read))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const std::uint64_t needed = kUndoImage + recordLength;
     if (m_file.size() < needed) {
         // Grown with written zeros, so that later writes into it need no room on the disk;
@@ -44,6 +54,28 @@ RecordUndo::RecordUndo(const std::filesystem::path &table, std::size_t recordLen
     }
     // Images and marks are then written and read without a system call.
     m_file.mapStart(needed);
+}
+
+RecordUndo::~RecordUndo()
+{
+    try {
+        removeIfLast();
+    } catch (...) { // a file left behind with its mark clear does no harm
+    }
+}
+
+void RecordUndo::close()
+{
+    removeIfLast();
+    m_file.close();
+}
+
+void RecordUndo::removeIfLast()
+{
+    if (!m_file.isOpen() || pending() || !m_file.tryOpenLock(LockType::Write))
+        return;
+    std::error_code error;
+    std::filesystem::remove(m_file.path(), error);
 }
 
 bool RecordUndo::pending() const

@@ -23,8 +23,14 @@ class RecordUndo
 {
 public:
     // Opens the undo file of `table`, creating it when missing, with room for an image of
-    // `recordLength` bytes. Throws OperationalError.
+    // `recordLength` bytes. Throws OperationalError. Every handle holds a shared open lock on
+    // it; the last one to let go removes it (close(), or the destructor) unless it holds an
+    // image, so the file is there only while the table is open for writing or after a writer
+    // died in its write.
     RecordUndo(const std::filesystem::path &table, std::size_t recordLength);
+    ~RecordUndo();
+    RecordUndo(const RecordUndo &) = delete;
+    RecordUndo &operator=(const RecordUndo &) = delete;
 
     static std::filesystem::path pathOf(const std::filesystem::path &table);
 
@@ -45,9 +51,11 @@ public:
     std::uint32_t markedRecord() const;
     std::optional<Image> kept() const;
 
-    void close() { m_file.close(); }
+    void close();
 
 private:
+    void removeIfLast();
+
     File m_file;
     std::size_t m_recordLength;
 };
