@@ -1,5 +1,6 @@
 #include "xbase/recordundo.h"
 
+#include "xbase/errors.h"
 #include "xbase/format.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@ namespace xbase {
 namespace {
 
 using namespace format;
+
+constexpr int kOpenAttempts = 1000; // a millisecond apart: a removal takes far less
 
 std::uint32_t checkSum(std::uint32_t recno, std::string_view image)
 {
@@ -33,10 +36,12 @@ RecordUndo::RecordUndo(const std::filesystem::path &table, std::size_t recordLen
 {
     // Refused while the last handle of another program removes the file (its exclusive lock),
     // or once it has (the name no longer leads to the file opened): then it is opened anew.
-    for (;;) {
+    for (int attempt = 0;; ++attempt) {
         m_file = File::openOrCreate(pathOf(table));
         if (m_file.tryOpenLock(LockType::Read))
             break;
+        if (attempt == kOpenAttempts)
+            throw OperationalError(OperationalError::Kind::Locked, pathOf(table).string() + " stays locked");
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const std::uint64_t needed = kUndoImage + recordLength;
