@@ -3,7 +3,8 @@
 // appending records with both tags open. BM_Index* measure the index alone over records in
 // memory, BM_Table* the same work through a work area on a table file, BM_Shared* and
 // BM_FourWriters* a table shared by several programs (processes) at once, BM_SmallTableSession
-// the open, first changes and close of a small shared table, BM_OpenAfterUncleanEnd the check
+// the open, first changes and close of a small shared table, BM_SharedChangeWithCommit changes
+// of records inside one page and across pages, BM_OpenAfterUncleanEnd the check
 // of every tag at an open after an unclean end, BM_SharedReindex whole writes of a shared
 // index, BM_TwoWritersTakeTurns whether two programs appending at once take turns,
 // BM_WriterBeside a writer's appends beside locks, a stopped waiter and the other engine,
@@ -495,6 +496,32 @@ BENCHMARK(BM_SharedAppendWithCommit)
     ->ArgNames({"records", "writers2"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Changing records of a shared table of 10,000 records with both tags open, a commit for each,
+// in a field no key reads (so that the record alone is written): with `range(0)` records that
+// lie across a page boundary of the file, else records inside one page.
+void BM_SharedChangeWithCommit(benchmark::State &state)
+{
+    const bool acrossPages = state.range(0) != 0;
+    const auto path = sharedCopy(10000);
+    xbase::WorkArea area(path, {xbase::Sharing::Shared});
+    xbase::WorkAreaOrders orders(area);
+    std::vector<std::uint32_t> records;
+    const std::uint64_t length = area.header().recordLength;
+    for (std::uint32_t recno = 1; recno <= area.recordCount(); ++recno) {
+        const std::uint64_t offset = area.header().headerLength + (recno - 1) * length;
+        if ((offset / 4096 != (offset + length - 1) / 4096) == acrossPages)
+            records.push_back(recno);
+    }
+    std::size_t changes = 0;
+    for (auto _ : state) {
+        area.goTo(records[changes % records.size()]);
+        area.put("ANZAHL", double(++changes % 1000));
+        area.commit();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SharedChangeWithCommit)->Arg(0)->Arg(1)->ArgName("across_pages")->Unit(benchmark::kMicrosecond);
 
 // Programs that each open a shared table of 100,000 records afresh and append 1,000 records,
 // a commit for each, their keys in different parts of both tags (one program, then two at

@@ -6,7 +6,8 @@
 # Before bench/cdx_bench runs, the system-call floor of one shared append (three lock/unlock
 # pairs and five page writes; sysfloor.c, from BMV_SYSFLOOR_SOURCE, by default
 # ../shared/bench/sysfloor.c beside the project) is measured; afterwards the single writer's
-# time per shared append is printed as a ratio to it, for each table size, and so are the
+# time per shared append is printed as a ratio to it, for each table size, and so is its time
+# per change of a record inside one page and of one across a page boundary, and so are the
 # two writers' figures of BM_TwoWritersTakeTurns (each one's appends in 2 s and time per
 # append, beside a lone writer's) and the appends of BM_WriterBeside (a writer beside another
 # program's lock, a stopped waiter of ours and a writer that waits as the other engine does),
@@ -48,6 +49,11 @@ for b in results:
     if m and b.get("run_type") != "aggregate" and b.get("items_per_second"):
         us = 1e6 / b["items_per_second"]
         print(f"one writer, {int(m.group(1)):,} records: {us:.1f} us an append = {us / floor:.2f} x the floor ({floor} us)")
+    m = re.match(r"BM_SharedChangeWithCommit/across_pages:(\d)", b["name"])
+    if m and b.get("run_type") != "aggregate" and b.get("items_per_second"):
+        us = 1e6 / b["items_per_second"]
+        where = "across a page boundary" if m.group(1) == "1" else "inside one page"
+        print(f"one writer, a change of a record {where}: {us:.1f} us = {us / floor:.2f} x the floor")
     m = re.match(r"BM_TwoWritersTakeTurns/records:(\d+)", b["name"])
     if m and b.get("run_type") != "aggregate" and "w1_us" in b:
         lone = b["lone_us"]

@@ -39,7 +39,7 @@ bool failed(QString *error, const QString &text)
 
 void eraseTableFiles(const QString &datei)
 {
-    for (const char *extension : {".DBF", ".FPT", ".CDX", ".NTX"})
+    for (const char *extension : {".DBF", ".FPT", ".CDX", ".NTX", ".UND"}) // .UND: the table layer's record undo
         QFile::remove(platform::resolvePath(profileFile(datei, QString::fromLatin1(extension))));
 }
 

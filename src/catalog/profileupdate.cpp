@@ -154,7 +154,7 @@ bool syncToDisk(const QString &path)
 // them).
 struct TableFiles
 {
-    QString folder, table, memo, index, freshTable, freshMemo;
+    QString folder, table, memo, index, freshTable, freshMemo, freshUndo;
 
     explicit TableFiles(const QString &name)
     {
@@ -168,6 +168,7 @@ struct TableFiles
         index = platform::resolvePath(base + QStringLiteral(".CDX"));
         freshTable = folder + name + QStringLiteral("_UPD.DBF");
         freshMemo = folder + name + QStringLiteral("_UPD.FPT");
+        freshUndo = folder + name + QStringLiteral("_UPD.UND"); // the table layer's record undo
     }
 };
 
@@ -376,6 +377,7 @@ private:
                 if (!marked) {
                     QFile::remove(files.freshTable);
                     QFile::remove(files.freshMemo);
+                    QFile::remove(files.freshUndo);
                 }
             }
         } leftovers{files};
@@ -795,7 +797,7 @@ ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::un
     // killed; the file stays, as removing it would let two copies lock two files.
     xbase::File lock;
     try {
-        lock = xbase::File::create(inWorkDirectory(QStringLiteral("UPDATE.LCK")).toStdString());
+        lock = xbase::File::openOrCreate(inWorkDirectory(QStringLiteral("UPDATE.LCK")).toStdString());
     } catch (const std::exception &error) {
         ProfileUpdateResult result;
         result.failure = QStringLiteral("Die Sperrdatei UPDATE.LCK lässt sich nicht anlegen (")

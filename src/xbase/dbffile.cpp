@@ -28,6 +28,7 @@
 
 #include "xbase/errors.h"
 #include "xbase/format.h"
+#include "xbase/log.h"
 
 #include <algorithm>
 #include <cctype>
@@ -230,6 +231,47 @@ DbfFile::DbfFile(const std::filesystem::path &path, Access access, Sharing shari
     m_file.mapFirstPage(m_header.headerLength);
     if (sharing == Sharing::Exclusive)
         m_file.mapAppends();
+    if (handle == Handle::Owner && access == Access::ReadWrite)
+        openUndo();
+}
+
+void DbfFile::openUndo()
+{
+    try {
+        m_undo.emplace(m_file.path(), m_header.recordLength);
+    } catch (const OperationalError &e) { // only a write that needs it fails for it
+        m_undoFailure = e.what();
+        return;
+    }
+    if (!m_undo->pending())
+        return;
+    // Seen without the header lock, the mark may be a live writer's; under it, only a dead
+    // one's is left (lockHeader puts the record back).
+    if (m_file.sharing() == Sharing::Exclusive) {
+        putBackCutRecord();
+        return;
+    }
+    lockHeader();
+    unlockHeader();
+}
+
+// Every record of a shared table is written under the header lock and its mark cleared
+// before the lock ends: a mark found here was left by a writer that died in its write.
+void DbfFile::putBackCutRecord()
+{
+    if (!m_undo || !m_undo->pending()) [[likely]]
+        return;
+    const std::uint32_t recno = m_undo->markedRecord();
+    const std::optional<RecordUndo::Image> image = m_undo->kept();
+    const std::string cut = "Tabelle " + path().string() + ": das Schreiben von Datensatz " + std::to_string(recno)
+                            + " wurde unterbrochen; ";
+    if (!image) {
+        logLine(cut + "sein vorheriger Inhalt war nicht vollständig gesichert, der Datensatz bleibt, wie er ist");
+    } else if (recno != 0 && recordOffset(recno) + image->bytes.size() <= m_file.size()) {
+        store(recno, image->bytes);
+        logLine(cut + "er wurde wiederhergestellt, wie er vorher war");
+    } // else the table no longer holds the record: nothing to put back
+    m_undo->release();
 }
 
 void DbfFile::claimOpen()
@@ -309,6 +351,12 @@ void DbfFile::lockHeader()
         m_turns.waitForLock(m_file);
     if (!m_fileLocked)
         dropReadAhead();
+    try {
+        putBackCutRecord();
+    } catch (...) {
+        unlockHeader();
+        throw;
+    }
 }
 
 void DbfFile::unlockHeader()
@@ -493,6 +541,12 @@ void DbfFile::create(const std::filesystem::path &path, std::vector<Field> field
                 std::filesystem::remove(made->path(), ignored);
         throw;
     }
+    // A record image a dead writer left belongs to the table just replaced.
+    std::error_code error;
+    std::filesystem::remove(RecordUndo::pathOf(path), error);
+    if (error)
+        throw OperationalError(OperationalError::Kind::Io,
+                               "cannot remove " + RecordUndo::pathOf(path).string() + ": " + error.message());
 }
 
 std::uint32_t DbfFile::removeDeleted()
@@ -653,6 +707,29 @@ void DbfFile::recordMissing(std::uint32_t recno, std::uint64_t offset) const
 void DbfFile::writeRecord(std::uint32_t recno, std::string_view record)
 {
     touchHeader();
+    const std::uint64_t offset = recordOffset(recno);
+    if (File::withinOnePage(offset, record.size())) {
+        store(recno, record);
+        return;
+    }
+    if (!m_undo)
+        throw OperationalError(OperationalError::Kind::Io,
+                               path().string() + ": record " + std::to_string(recno)
+                                   + " lies across two pages of the file, and its old image cannot be kept beside it: "
+                                   + m_undoFailure);
+    putBackCutRecord(); // a write of this handle that failed in the middle
+    std::string before(record.size(), '\0');
+    if (m_file.readAt(offset, before.data(), before.size()) != before.size())
+        throw CorruptFile(path().string(), offset,
+                          "record " + std::to_string(recno) + " ends past the end of the file");
+    m_undo->keep(recno, before);
+    store(recno, record); // when it fails, the mark stays: whoever writes next puts the record back
+    m_undo->release();
+}
+
+// Writes a record and keeps what this handle holds of it in step.
+void DbfFile::store(std::uint32_t recno, std::string_view record)
+{
     m_file.writeAt(recordOffset(recno), record.data(), record.size());
     if (recno >= m_windowFirst && recno < m_windowFirst + m_windowCount)
         std::memcpy(m_window.data() + std::size_t(recno - m_windowFirst) * record.size(), record.data(),
@@ -769,6 +846,8 @@ void DbfFile::close()
 {
     if (m_memo)
         m_memo->close();
+    if (m_undo)
+        m_undo->close();
     m_file.close();
 }
 

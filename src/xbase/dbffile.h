@@ -5,12 +5,14 @@
 #include "xbase/field.h"
 #include "xbase/file.h"
 #include "xbase/memofile.h"
+#include "xbase/recordundo.h"
 #include "xbase/value.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -82,6 +84,10 @@ public:
     // Record `recno` where this handle keeps it (read ahead or cached), without a copy;
     // valid until the next read, write or dropReadAhead() through this handle.
     std::string_view recordBytes(std::uint32_t recno) const;
+    // Writes record `recno` whole. A kill or a power loss in a write that a single pwrite cannot
+    // make whole (a record across a page of the file) leaves the record's old image kept
+    // beside the table (RecordUndo); the next owner handle that may write alone (its open,
+    // or the header lock on a shared table) puts the record back with it.
     void writeRecord(std::uint32_t recno, std::string_view record);
     // Appends a record, writes the end-of-file marker and the new count; answers its number.
     // On a shared table the caller holds the header lock and has called reloadRecordCount()
@@ -138,6 +144,9 @@ private:
     const char *readAhead(std::uint32_t recno) const;
     [[noreturn]] void recordMissing(std::uint32_t recno, std::uint64_t offset) const;
     void dropCache() const;
+    void store(std::uint32_t recno, std::string_view record);
+    void openUndo();
+    void putBackCutRecord();
     void touchHeader();
     void writeRecordCount();
 
@@ -146,6 +155,8 @@ private:
     std::vector<Field> m_fields;
     const CodePage *m_codePage = nullptr;
     std::unique_ptr<MemoFile> m_memo;
+    std::optional<RecordUndo> m_undo; // of an owner handle open for writing
+    std::string m_undoFailure;        // why it could not be opened
     bool m_headerTouched = false;
     std::uint64_t m_sizeSeen = 0; // the file's size as last looked at or written
     mutable std::string m_blankRecord;

@@ -78,6 +78,7 @@ File &File::operator=(File &&other) noexcept
         m_fd = std::exchange(other.m_fd, -1);
         m_firstPage = std::exchange(other.m_firstPage, nullptr);
         m_mappedBytes = std::exchange(other.m_mappedBytes, 0);
+        m_mappedLength = std::exchange(other.m_mappedLength, 0);
         m_appendsMapped = std::exchange(other.m_appendsMapped, false);
         m_room = std::exchange(other.m_room, nullptr);
         m_roomStart = std::exchange(other.m_roomStart, 0);
@@ -98,26 +99,31 @@ File::~File()
         ::close(m_fd);
 }
 
-void File::mapFirstPage(std::size_t bytes)
+void File::mapFirstPage(std::size_t bytes) { mapStart(std::min(bytes, pageSize())); }
+
+void File::mapStart(std::size_t bytes)
 {
     if (m_firstPage || m_access == Access::ReadOnly)
         return;
-    bytes = static_cast<std::size_t>(std::min<std::uint64_t>({size(), pageSize(), bytes}));
+    bytes = static_cast<std::size_t>(std::min<std::uint64_t>(size(), bytes));
     if (bytes == 0)
         return;
-    void *map = ::mmap(nullptr, pageSize(), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+    const std::size_t length = (bytes + pageSize() - 1) / pageSize() * pageSize();
+    void *map = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
     if (map == MAP_FAILED)
         return; // reads and writes simply keep going through pread and pwrite
     m_firstPage = static_cast<char *>(map);
     m_mappedBytes = bytes;
+    m_mappedLength = length;
 }
 
 void File::unmapFirstPage()
 {
     if (m_firstPage)
-        ::munmap(m_firstPage, pageSize());
+        ::munmap(m_firstPage, m_mappedLength);
     m_firstPage = nullptr;
     m_mappedBytes = 0;
+    m_mappedLength = 0;
 }
 
 void File::mapAppends()
@@ -209,6 +215,18 @@ File File::open(const std::filesystem::path &path, Access access, Sharing sharin
     struct stat info {};
     if (::fstat(file.m_fd, &info) == 0 && !S_ISREG(info.st_mode))
         throw OperationalError(OperationalError::Kind::InvalidArgument, path.string() + " is not a file");
+    return file;
+}
+
+File File::openOrCreate(const std::filesystem::path &path)
+{
+    File file;
+    file.m_path = path;
+    file.m_access = Access::ReadWrite;
+    file.m_sharing = Sharing::Shared;
+    file.m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (file.m_fd < 0)
+        file.fail("open");
     return file;
 }
 
@@ -357,7 +375,9 @@ void File::writeBytes(std::uint64_t offset, const void *data, std::size_t size)
         std::memcpy(m_firstPage + offset, data, size);
         return;
     }
-    if (inRoom(offset, size) || reserveRoom(offset, size)) {
+    // Only writes past the end go into the mapped room: a kill can end a store into a mapping
+    // after any byte, a pwrite only between pages.
+    if (offset + size > m_written && (inRoom(offset, size) || reserveRoom(offset, size))) {
         std::memcpy(m_room + (offset - m_roomStart), data, size);
         m_written = std::max(m_written, offset + size);
         return;
@@ -375,6 +395,11 @@ void File::writeBytes(std::uint64_t offset, const void *data, std::size_t size)
     }
     if (m_appendsMapped)
         m_written = std::max(m_written, offset + size);
+}
+
+bool File::withinOnePage(std::uint64_t offset, std::size_t size)
+{
+    return size == 0 || offset / pageSize() == (offset + size - 1) / pageSize();
 }
 
 std::uint64_t File::size() const

@@ -32,6 +32,9 @@ public:
 
     // Throws OperationalError: NotFound, ReadOnly (no write permission), Io.
     static File open(const std::filesystem::path &path, Access access, Sharing sharing);
+    // Opens a file for reading and writing, creating it empty when it does not exist; an
+    // existing one is never cut.
+    static File openOrCreate(const std::filesystem::path &path);
     // A new, empty file in the folder of `file` (of the file a symbolic link `file` names),
     // to be built whole and then put in its place by replace(): a program killed meanwhile
     // leaves `file` as it was. Its name is `file`'s (the first 200 bytes of a longer one)
@@ -47,7 +50,11 @@ public:
 
     // Reads up to `size` bytes; answers how many were read (fewer only at the end).
     std::size_t readAt(std::uint64_t offset, void *buffer, std::size_t size) const;
+    // A write over bytes the file holds is one pwrite, which a kill ends only between two
+    // pages of the system's cache and a power loss may keep of in part, page by page;
+    // inside one page it is all there or not at all (withinOnePage).
     void writeAt(std::uint64_t offset, const void *data, std::size_t size);
+    static bool withinOnePage(std::uint64_t offset, std::size_t size);
     std::uint64_t size() const;
     void truncate(std::uint64_t size);
     // Gives a file made by createBeside() the name `path` in one step (rename): a file of
@@ -64,6 +71,9 @@ public:
     // header's record count and date) cost no system call. The page cache is one, so other
     // handles see such a write at once, and a killed process loses none.
     void mapFirstPage(std::size_t bytes);
+    // The same for the first `bytes`, however many pages they take (only bytes that are part
+    // of the file now).
+    void mapStart(std::size_t bytes);
 
     // On a file open exclusively for writing: writes that reach past the end go through a
     // shared mapping of room reserved behind it, which grows a megabyte at a time, so a run
@@ -110,8 +120,9 @@ private:
     bool giveRoomBack();
 
     int m_fd = -1;
-    char *m_firstPage = nullptr;
-    std::size_t m_mappedBytes = 0; // of the first page, all inside the file
+    char *m_firstPage = nullptr;   // the mapped start of the file (mapStart)
+    std::size_t m_mappedBytes = 0; // of the start, all inside the file
+    std::size_t m_mappedLength = 0; // of the mapping, in whole pages
     bool m_appendsMapped = false;
     char *m_room = nullptr;        // the mapped end of the file: the last page written and the room
     std::uint64_t m_roomStart = 0; // file offset of m_room, on a page boundary

@@ -85,6 +85,19 @@
 // 0x1A (usually 0x1A 0x1A). A memo that begins FF FF 08 00 (dBASE IV) is followed by a
 // 4-byte little-endian length that counts these 8 bytes too.
 //
+// Record undo file (this layer's own, beside the table: its stem with the extension UND)
+// =========================================================================================
+// | OFFSET | SIZE | MEANING                                                             |
+// |      0 |    4 | mark: 1 while the image below is the record's before a write in     |
+// |        |      | flight, 0 otherwise (little-endian, as the numbers below)           |
+// |      4 |    4 | number of the record                                                |
+// |      8 |    4 | length of the image (the table's record length)                     |
+// |     12 |    4 | CRC-32 of the record number and the length (4 bytes each, as here)  |
+// |        |      | and the image                                                       |
+// |     16 |    n | the image: the record's bytes as they were on disk                  |
+// The file is as long as its header and one record; it is grown under a write lock on its
+// byte 0. recordundo.h tells who writes and who reads it.
+//
 // Locks
 // =====
 // Programs sharing a table coordinate as the CDX family of xBase engines does on POSIX
@@ -209,6 +222,15 @@ constexpr std::uint64_t kLockIndexChanging = 0x7FFFFFF0ull;
 constexpr std::uint64_t kLockIndexSession = 0x7FFFFFF1ull;
 constexpr std::uint64_t kLockMemo = 0;
 constexpr std::uint8_t kFlagStructuralIndex = 0x01;
+constexpr std::uint64_t kLockUndoGrowth = 0; // of the record undo file
+
+// Record undo file (see above)
+constexpr std::size_t kUndoOffMark = 0;
+constexpr std::size_t kUndoOffRecno = 4;
+constexpr std::size_t kUndoOffLength = 8;
+constexpr std::size_t kUndoOffCheckSum = 12;
+constexpr std::size_t kUndoImage = 16;
+constexpr std::uint32_t kUndoMarked = 1;
 
 constexpr std::uint64_t recordLockOffset(std::uint32_t recno) { return kLockRecordEnd - recno; }
 

@@ -53,7 +53,13 @@ t.close()
         ASSERT_TRUE(QFile::exists(m_dbk + "PROJEKTE.DBT"));
     }
 
-    QStringList files() const { return QDir(m_dbk).entryList(QDir::Files, QDir::Name); }
+    // Without the record undo files of the tables open for writing (AUTOINC's, the counters').
+    QStringList files() const
+    {
+        QStringList names = QDir(m_dbk).entryList(QDir::Files, QDir::Name);
+        names.removeIf([](const QString &name) { return name.endsWith(QStringLiteral(".UND")); });
+        return names;
+    }
 
     QByteArray digest(const QString &file) const
     {

@@ -452,7 +452,7 @@ TEST_F(ProfileUpdateTest, ACopyThatFindsAnotherUpdatingLeavesTheUpdateToIt)
     m_installation.writeFile("DBK/UPDATE.INI", "");
     const QByteArray before = digest("BRNT0001.DBF");
     {
-        xbase::File other = xbase::File::create((m_dbk + "UPDATE.LCK").toStdString());
+        xbase::File other = xbase::File::openOrCreate((m_dbk + "UPDATE.LCK").toStdString());
         ASSERT_TRUE(other.tryOpenLock(xbase::LockType::Write));
         const catalog::ProfileUpdateResult result =
             catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });

@@ -1,0 +1,349 @@
+// A write of a record that lies across pages of the table file, cut by a kill or a power loss:
+// the next program that may write alone puts the record back from the image kept beside the
+// table. Cuts are emulated as the kernel leaves them: the writer is killed right after its
+// record write, with the bytes on one side of a page boundary put back as they were first.
+#include "tempdir.h"
+#include "xbase/cdx.h"
+#include "xbase/file.h"
+#include "xbase/format.h"
+#include "xbase/log.h"
+#include "xbase/orders.h"
+#include "xbase/recordundo.h"
+#include "xbase/workarea.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace xbase;
+
+namespace {
+
+constexpr OpenOptions kShared{Sharing::Shared, Access::ReadWrite};
+constexpr OpenOptions kExclusive{Sharing::Exclusive, Access::ReadWrite};
+constexpr std::uint32_t kRecords = 5;
+constexpr int kTexts = 40; // of 250 bytes: a record of about 10 KB, across two or three pages
+constexpr std::size_t kPage = 4096;
+
+std::string textField(int i) { return "T" + std::to_string(i); }
+
+// The number leads the record and the memo pointer ends it, so that a cut parts them.
+std::vector<Field> tableFields()
+{
+    std::vector<Field> fields{{"NUM", 'N', 6, 0}};
+    for (int i = 1; i <= kTexts; ++i)
+        fields.push_back({textField(i), 'C', 250, 0});
+    fields.push_back({"NOTE", 'M', 10, 0});
+    return fields;
+}
+
+std::filesystem::path makeTable(const xbasetest::TempDir &dir)
+{
+    const auto path = dir / "BIG.DBF";
+    WorkArea::create(path, tableFields());
+    WorkArea area(path, kExclusive);
+    WorkAreaOrders orders(area);
+    orders.createTag({"NUM", "STR(NUM,6)", "", false, false});
+    for (std::uint32_t n = 1; n <= kRecords; ++n) {
+        area.appendBlank();
+        area.put("NUM", double(n));
+        for (int i = 1; i <= kTexts; ++i)
+            area.put(textField(i), std::string(250, char('a' + n)));
+        area.put("NOTE", "alt " + std::to_string(n));
+    }
+    return path;
+}
+
+struct Seen
+{
+    double num = 0;
+    std::string texts; // every text field, one letter each when whole
+    std::string note;
+    bool operator==(const Seen &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Seen &seen)
+{
+    return out << "NUM " << seen.num << ", texts \"" << seen.texts << "\", NOTE \"" << seen.note << "\"";
+}
+
+Seen seen(WorkArea &area)
+{
+    Seen s{std::get<double>(area.get("NUM")), "", std::get<std::string>(area.get("NOTE"))};
+    for (int i = 1; i <= kTexts; ++i) {
+        const std::string text = std::get<std::string>(area.get(textField(i)));
+        s.texts += text.find_first_not_of(text.front()) == std::string::npos ? text.front() : '?';
+    }
+    return s;
+}
+
+Seen committed(std::uint32_t n) { return {double(n), std::string(kTexts, char('a' + n)), "alt " + std::to_string(n)}; }
+const Seen kChanged{42, std::string(kTexts, 'Z'), "neu"};
+
+void change(WorkArea &area, std::uint32_t recno)
+{
+    if (recno > kRecords)
+        area.appendBlank();
+    else
+        area.goTo(recno);
+    area.put("NUM", kChanged.num);
+    for (int i = 1; i <= kTexts; ++i)
+        area.put(textField(i), std::string(250, 'Z'));
+    area.put("NOTE", kChanged.note);
+    area.commit();
+}
+
+std::uint64_t recordOffset(const std::filesystem::path &path, std::uint32_t recno, std::size_t *length)
+{
+    const std::string header = xbasetest::readBytes(path).substr(0, 12);
+    const auto *h = reinterpret_cast<const unsigned char *>(header.data());
+    *length = format::readLe16(h + format::kOffRecordLength);
+    return format::readLe16(h + format::kOffHeaderLength) + std::uint64_t(recno - 1) * *length;
+}
+
+std::string readAt(int fd, std::uint64_t offset, std::size_t size)
+{
+    std::string bytes(size, '\0');
+    bytes.resize(std::size_t(std::max<ssize_t>(0, ::pread(fd, bytes.data(), size, off_t(offset)))));
+    return bytes;
+}
+
+// How the writer ends: killed right after its write number `afterWrite` (table, memo, undo
+// file and index pages counted), or at its record write cut at `cutAt` bytes into the
+// record, the bytes before the cut new and the rest as they were (a kill, or a power loss
+// that kept the first page), or the reverse (a power loss that kept the later page).
+struct Death
+{
+    std::size_t afterWrite = 0;
+    std::size_t cutAt = 0;
+    bool newPartFirst = true;
+};
+
+// Another program opens the table, changes record `recno` (past the last: appends it) and
+// dies as `death` says.
+void changeAndDie(const std::filesystem::path &path, std::uint32_t recno, OpenOptions options, const Death &death)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            WorkArea area(path, options);
+            WorkAreaOrders orders(area);
+            std::size_t length = 0;
+            const std::uint64_t offset = recordOffset(path, recno, &length);
+            const int fd = ::open(path.c_str(), O_RDWR);
+            const std::uint64_t oldSize = std::filesystem::file_size(path);
+            const std::string old = readAt(fd, offset, length);
+            std::size_t writes = 0;
+            const auto count = [&] {
+                if (++writes == death.afterWrite)
+                    std::raise(SIGKILL);
+            };
+            setPageWriteObserver([&](std::size_t, std::size_t) { count(); });
+            setFileWriteObserver([&](const std::filesystem::path &file) {
+                if (death.cutAt != 0 && file == path && readAt(fd, offset, length) != old) {
+                    if (death.newPartFirst) {
+                        const std::string rest = old.size() > death.cutAt ? old.substr(death.cutAt) : "";
+                        if (::pwrite(fd, rest.data(), rest.size(), off_t(offset + death.cutAt)) != ssize_t(rest.size())
+                            || ::ftruncate(fd, off_t(std::max(oldSize, offset + death.cutAt))) != 0)
+                            ::_exit(4);
+                    } else if (::pwrite(fd, old.data(), death.cutAt, off_t(offset)) != ssize_t(death.cutAt)) {
+                        ::_exit(4);
+                    }
+                    std::raise(SIGKILL);
+                }
+                count();
+            });
+            change(area, recno);
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer did not get to its end";
+}
+
+struct LogLines
+{
+    std::vector<std::string> lines;
+    LogLines()
+    {
+        setLogSink([this](const std::string &line) { lines.push_back(line); });
+    }
+    ~LogLines() { setLogSink(nullptr); }
+};
+
+// The page boundaries inside record `recno`, as offsets into it.
+std::vector<std::size_t> boundaries(const std::filesystem::path &path, std::uint32_t recno)
+{
+    std::size_t length = 0;
+    const std::uint64_t offset = recordOffset(path, recno, &length);
+    std::vector<std::size_t> cuts;
+    for (std::uint64_t page = (offset / kPage + 1) * kPage; page < offset + length; page += kPage)
+        cuts.push_back(std::size_t(page - offset));
+    return cuts;
+}
+
+} // namespace
+
+// A change of a record across pages (and an append of one), shared and exclusive, killed
+// after each of its writes and cut at each page boundary of the record (either part kept):
+// the next open, of the same kind, finds every record as committed or as changed, a cut one
+// as committed, the index in step; and the table takes further changes.
+TEST(RecordUndo, ARecordWriteCutAnywhereLeavesEveryRecordAsCommittedOrAsChanged)
+{
+    for (const OpenOptions options : {kShared, kExclusive}) {
+        for (const std::uint32_t recno : {std::uint32_t(3), kRecords + 1}) {
+            const bool append = recno > kRecords;
+            const std::string name = std::string(append ? "append" : "change")
+                + (options.sharing == Sharing::Shared ? ", shared" : ", exclusive");
+            std::size_t writes = 0;
+            std::vector<std::size_t> cuts;
+            {
+                xbasetest::TempDir dir;
+                const auto path = makeTable(dir);
+                cuts = boundaries(path, recno);
+                WorkArea area(path, options);
+                WorkAreaOrders orders(area);
+                setFileWriteObserver([&](const std::filesystem::path &) { ++writes; });
+                setPageWriteObserver([&](std::size_t, std::size_t) { ++writes; });
+                change(area, recno);
+                setFileWriteObserver({});
+                setPageWriteObserver({});
+            }
+            ASSERT_FALSE(cuts.empty()) << name;
+            std::vector<std::pair<std::string, Death>> deaths;
+            for (std::size_t n = 1; n <= writes; ++n)
+                deaths.push_back({"killed after write " + std::to_string(n), Death{n, 0, true}});
+            for (const std::size_t cut : cuts) {
+                deaths.push_back({"cut at byte " + std::to_string(cut) + ", the first part new", Death{0, cut, true}});
+                if (!append) // an append's count is written after it
+                    deaths.push_back(
+                        {"cut at byte " + std::to_string(cut) + ", the last part new", Death{0, cut, false}});
+            }
+            for (const auto &[how, death] : deaths) {
+                const std::string context = name + ", " + how;
+                xbasetest::TempDir dir;
+                const auto path = makeTable(dir);
+                changeAndDie(path, recno, options, death);
+                const LogLines log;
+                WorkArea area(path, options);
+                WorkAreaOrders orders(area);
+                std::optional<Seen> found;
+                for (std::uint32_t n = 1; n <= area.recordCount(); ++n) {
+                    area.goTo(n);
+                    if (n != recno)
+                        EXPECT_EQ(seen(area), committed(n)) << context << ", record " << n;
+                    else
+                        found = seen(area);
+                }
+                const bool cut = death.cutAt != 0;
+                if (append && cut) {
+                    EXPECT_FALSE(found) << context << ": " << *found;
+                } else if (cut) {
+                    EXPECT_EQ(found, committed(recno)) << context;
+                    ASSERT_FALSE(log.lines.empty()) << context;
+                    EXPECT_NE(log.lines.front().find("Datensatz 3 wurde unterbrochen; er wurde wiederhergestellt"),
+                              std::string::npos)
+                        << context << ": " << log.lines.front();
+                } else if (found && !(found == committed(recno) || found == kChanged)) {
+                    ADD_FAILURE() << context << ": " << *found;
+                }
+                EXPECT_TRUE(found || append) << context << ": the record is gone";
+                change(area, 2);
+                area.goTo(2);
+                EXPECT_EQ(seen(area), kChanged) << context;
+                orders.setOrder("NUM");
+                EXPECT_TRUE(orders.seek("     4", SeekMatch::Exact)) << context;
+                EXPECT_EQ(area.recNo(), 4u) << context;
+                EXPECT_TRUE(orders.seek("    42", SeekMatch::Exact)) << context;
+            }
+        }
+    }
+}
+
+// After a shared change cut at the record's first page boundary: (a) a program that had the
+// table open all along puts the record back at its next change of another record; (b) an
+// image a power loss left torn is not written over the record (which stays as the cut left
+// it), and said so; (c) a table created anew under the name never gets the old table's image.
+// In each case the mark is gone afterwards: the next open says nothing.
+TEST(RecordUndo, TheImageOfACutWriteIsPutBackOnlyWhereItBelongs)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const std::filesystem::path &)> before; // the cut, with the table open
+        std::function<void(const std::filesystem::path &)> after;   // before the next open
+        std::optional<Seen> expected;                               // of record 3; nothing: as the cut left it
+        const char *logged;                                         // nullptr: nothing
+    };
+    const auto cutAtFirstBoundary = [&](const std::filesystem::path &path) {
+        changeAndDie(path, 3, kShared, Death{0, boundaries(path, 3).front(), true});
+    };
+    const auto tearImage = [](const std::filesystem::path &path) {
+        const auto undo = RecordUndo::pathOf(path);
+        std::string bytes = xbasetest::readBytes(undo);
+        ASSERT_GT(bytes.size(), format::kUndoImage + 100);
+        bytes[format::kUndoImage + 100] ^= 0x55;
+        xbasetest::writeBytes(undo, bytes);
+    };
+    const Seen created{300, std::string(kTexts, 'q'), ""};
+    const auto createAnew = [&](const std::filesystem::path &path) {
+        std::filesystem::remove(companionPath(path, ".CDX"));
+        WorkArea::create(path, tableFields());
+        WorkArea area(path, kExclusive);
+        for (std::uint32_t n = 1; n <= kRecords; ++n) {
+            area.appendBlank();
+            area.put("NUM", double(n * 100));
+            for (int i = 1; i <= kTexts; ++i)
+                area.put(textField(i), std::string(250, 'q'));
+        }
+    };
+    const std::vector<Case> cases = {
+        {"a program that had the table open", {}, {}, committed(3),
+         "Datensatz 3 wurde unterbrochen; er wurde wiederhergestellt"},
+        {"the image torn", cutAtFirstBoundary, tearImage, std::nullopt,
+         "Datensatz 3 wurde unterbrochen; sein vorheriger Inhalt war nicht vollständig gesichert"},
+        {"the table created anew", cutAtFirstBoundary, createAnew, created, nullptr},
+    };
+    for (const Case &c : cases) {
+        xbasetest::TempDir dir;
+        const auto path = makeTable(dir);
+        const LogLines log;
+        if (!c.before) { // the open program's next change puts the record back
+            WorkArea area(path, kShared);
+            cutAtFirstBoundary(path);
+            area.goTo(1);
+            area.put("NUM", 11.0);
+            area.commit();
+            area.goTo(3);
+            EXPECT_EQ(seen(area), *c.expected) << c.name;
+        } else {
+            c.before(path);
+            c.after(path);
+            WorkArea area(path, kShared);
+            area.goTo(3);
+            if (c.expected) {
+                EXPECT_EQ(seen(area), *c.expected) << c.name;
+            } else { // the first page new: the number changed, the memo pointer at the end not
+                const Seen found = seen(area);
+                EXPECT_EQ(found.num, kChanged.num) << c.name << ": " << found;
+                EXPECT_EQ(found.note, committed(3).note) << c.name << ": " << found;
+            }
+        }
+        if (c.logged) {
+            ASSERT_EQ(log.lines.size(), 1u) << c.name;
+            EXPECT_NE(log.lines.front().find(c.logged), std::string::npos) << c.name << ": " << log.lines.front();
+        } else {
+            EXPECT_EQ(log.lines, std::vector<std::string>{}) << c.name;
+        }
+        const LogLines again;
+        WorkArea area(path, kShared);
+        EXPECT_EQ(again.lines, std::vector<std::string>{}) << c.name;
+    }
+}
