@@ -361,6 +361,16 @@ void File::close()
 namespace {
 
 thread_local std::optional<std::chrono::steady_clock::time_point> t_lockWaitUntil;
+thread_local std::optional<std::chrono::milliseconds> t_threadLockWait;
+
+// When a wait that begins now must end: the earlier of the scope's bound and the thread's.
+std::optional<std::chrono::steady_clock::time_point> waitEnds()
+{
+    if (!t_threadLockWait)
+        return t_lockWaitUntil;
+    const auto own = std::chrono::steady_clock::now() + *t_threadLockWait;
+    return t_lockWaitUntil ? std::min(*t_lockWaitUntil, own) : own;
+}
 
 // A bounded wait asks again and again, a little longer apart each time: the kernel has no
 // wait with a time limit for these locks.
@@ -393,6 +403,10 @@ LockWaitBound::LockWaitBound(std::chrono::steady_clock::time_point until) : m_pr
 
 LockWaitBound::~LockWaitBound() { t_lockWaitUntil = m_previous; }
 
+void setThreadLockWait(std::optional<std::chrono::milliseconds> wait) { t_threadLockWait = wait; }
+
+std::optional<std::chrono::milliseconds> threadLockWait() { return t_threadLockWait; }
+
 bool detail::setRangeLock(int fd, short type, std::uint64_t offset, std::uint64_t length, bool wait)
 {
     struct flock lock {};
@@ -400,8 +414,9 @@ bool detail::setRangeLock(int fd, short type, std::uint64_t offset, std::uint64_
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(offset);
     lock.l_len = static_cast<off_t>(length);
-    if (wait && type != F_UNLCK && t_lockWaitUntil)
-        return waitForRangeLockUntil(fd, lock, *t_lockWaitUntil);
+    if (wait && type != F_UNLCK)
+        if (const auto until = waitEnds())
+            return waitForRangeLockUntil(fd, lock, *until);
     for (;;) {
         if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0)
             return true;

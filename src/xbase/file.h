@@ -141,6 +141,14 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_previous;
 };
 
+// Bounds each single wait of this thread for a lock another handle holds to `wait` from the
+// moment that wait begins, for as long as the thread runs (nothing: waits for as long as the
+// lock is held, the default). Set once for a thread whose callers must never stand still
+// for as long as another program likes, so that none of them has to remember it. A
+// LockWaitBound that ends sooner still holds.
+void setThreadLockWait(std::optional<std::chrono::milliseconds> wait);
+std::optional<std::chrono::milliseconds> threadLockWait();
+
 // Called after each write and each cut through a File (tables and memo files, their headers
 // included) with the file's path; with setPageWriteObserver (cdx.h) it lets a test end a
 // program at any write of a change. None by default.
