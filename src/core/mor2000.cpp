@@ -16,6 +16,7 @@
 #include "platform/automation/server.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
+#include "xbase/file.h"
 
 #include <QClipboard>
 #include <QDBusConnectionInterface>
@@ -130,6 +131,11 @@ MOR2000::MOR2000(Setup setup)
       m_bus(setup.bus),
       m_startupHoldLimit(setup.startupHoldLimit)
 {
+    // The windows and every request of a client run on this thread: none may stand still for
+    // as long as another program holds a lock. Each wait ends after a moment, and the caller
+    // tells the planner or the client that the table is locked. Set here, once, so that the
+    // start-up checks, every window and every request are bounded alike.
+    xbase::setThreadLockWait(std::chrono::milliseconds(maker::windowLockWaitMs));
     // A program started by the bus for a client runs on behalf of that client.
     m_component = std::make_shared<ComComponent>(!hasSwitch(QStringLiteral("Automation")));
     declareProperties();
@@ -606,6 +612,8 @@ Value MOR2000::OPENDB(const QString &file)
         throw AutomationError(AutomationError::Kind::BadArgument,
                               QStringLiteral("\"%1\" is no table name").arg(QString(file).replace(QChar(u'\0'), QLatin1String("\\0"))));
     auto table = std::make_shared<MYCOMDBSERVER>(file);
+    if (!table->USED() && table->STATUSKIND() == maker::ServerError::Locked)
+        throw AutomationError(AutomationError::Kind::MemberFailed, table->STATUS());
     if (!table->USED())
         throw AutomationError(AutomationError::Kind::MemberFailed,
                               QStringLiteral("the table cannot be opened: ") + table->STATUS());

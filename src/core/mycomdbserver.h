@@ -21,8 +21,10 @@ namespace core {
 // Exposed with the table server's names: properties EOF BOF RECNO FOUND DELETED LASTREC
 // RECCOUNT FCOUNT USED STATUS ORDER; methods FIELDGET FIELDPUT (answers the server) FIELDNAME
 // FIELDPOS GOTOP GOBOTTOM SKIP GOTO SEEK SETORDER APPEND COMMIT DELETE RECALL RLOCK UNLOCK CLOSE
-// (each answers whether it succeeded). A field that does not exist, a field that cannot be read
-// (a damaged memo) and a value a field cannot take are errors.
+// (each answers whether it succeeded; STATUS then says why not, for a lock another program
+// holds in German, naming the table). APPEND writes the new, empty record at once. A field
+// that does not exist, a field that cannot be read (a damaged memo) and a value a field cannot
+// take are errors.
 class MYCOMDBSERVER : public maker::MYSERVER,
                       public platform::automation::Dispatch,
                       public std::enable_shared_from_this<MYCOMDBSERVER>
@@ -37,6 +39,7 @@ private:
     QString fieldType(const QString &field) const; // "" when the table has no such field
     maker::StructureRow fieldSpec(const QString &field) const; // of a field the table has
     void requireField(const QString &field) const;
+    bool appendWritten();
     void declareMembers();
 };
 
