@@ -131,7 +131,7 @@ BalanceSchemas::BalanceSchemas()
     if (!isOpen()) {
         const maker::MYSERVER &unopened = m_schemas->USED() ? static_cast<maker::MYSERVER &>(*m_nodes) : *m_schemas;
         m_error = QStringLiteral("Ich konnte die Flächenbilanzschemata nicht öffnen:\r\n") + unopened.STATUS();
-        m_lockedOut = lockedOutOf(unopened);
+        m_openingLockedOut = lockedOutOf(unopened);
     }
 }
 
