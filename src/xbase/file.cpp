@@ -360,17 +360,7 @@ void File::close()
 
 namespace {
 
-thread_local std::optional<std::chrono::steady_clock::time_point> t_lockWaitUntil;
 thread_local std::optional<std::chrono::milliseconds> t_threadLockWait;
-
-// When a wait that begins now must end: the earlier of the scope's bound and the thread's.
-std::optional<std::chrono::steady_clock::time_point> waitEnds()
-{
-    if (!t_threadLockWait)
-        return t_lockWaitUntil;
-    const auto own = std::chrono::steady_clock::now() + *t_threadLockWait;
-    return t_lockWaitUntil ? std::min(*t_lockWaitUntil, own) : own;
-}
 
 // A bounded wait asks again and again, a little longer apart each time: the kernel has no
 // wait with a time limit for these locks.
@@ -396,13 +386,6 @@ bool waitForRangeLockUntil(int fd, struct flock &lock, std::chrono::steady_clock
 
 } // namespace
 
-LockWaitBound::LockWaitBound(std::chrono::steady_clock::time_point until) : m_previous(t_lockWaitUntil)
-{
-    t_lockWaitUntil = m_previous ? std::min(*m_previous, until) : until;
-}
-
-LockWaitBound::~LockWaitBound() { t_lockWaitUntil = m_previous; }
-
 void setThreadLockWait(std::optional<std::chrono::milliseconds> wait) { t_threadLockWait = wait; }
 
 std::optional<std::chrono::milliseconds> threadLockWait() { return t_threadLockWait; }
@@ -414,9 +397,8 @@ bool detail::setRangeLock(int fd, short type, std::uint64_t offset, std::uint64_
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(offset);
     lock.l_len = static_cast<off_t>(length);
-    if (wait && type != F_UNLCK)
-        if (const auto until = waitEnds())
-            return waitForRangeLockUntil(fd, lock, *until);
+    if (wait && type != F_UNLCK && t_threadLockWait)
+        return waitForRangeLockUntil(fd, lock, std::chrono::steady_clock::now() + *t_threadLockWait);
     for (;;) {
         if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0)
             return true;
