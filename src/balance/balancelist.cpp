@@ -117,6 +117,8 @@ BalanceList readBalanceList(maker::MYSERVER &table, BalanceKind kind, ListOrder 
     list.items.reserve(qsizetype(table.LASTREC()));
     for (table.GOTOP(); !table.ISEOF(); table.SKIP())
         list.items.append(readItem(table, map));
+    if (table.STATUSKIND() == maker::ServerError::Locked)
+        list.lockedOut = table.STATUS();
     if (locked)
         table.UNLOCK();
     if (order == ListOrder::Codes && !ordered) {

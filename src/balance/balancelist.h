@@ -56,6 +56,9 @@ struct BalanceList
     QList<BalanceItem> items;    // in the order of the upper-cased codes
     int valueDecimals = 0;       // of the table's FLAECHE (0 to 10)
     int dwellingDecimals = 0;    // of its ANZAHL
+    // Another program's lock kept the reading from reaching the table's end: the table server's
+    // German reason, naming the table; empty when every record was read.
+    QString lockedOut;
 
     Decimal quotientOf(const Decimal &value) const { return value.quotient(textsOf(kind).divisor); }
     bool hasQuotient() const { return kind != BalanceKind::Quantities; }

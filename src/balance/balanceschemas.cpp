@@ -115,13 +115,24 @@ QList<SchemaNode> subtreeOf(const QList<SchemaNode> &nodes, const QString &name)
     return areas + groups;
 }
 
+namespace {
+
+QString lockedOutOf(const maker::MYSERVER &table)
+{
+    return table.STATUSKIND() == maker::ServerError::Locked ? table.STATUS() : QString();
+}
+
+} // namespace
+
 BalanceSchemas::BalanceSchemas()
     : m_schemas(std::make_unique<maker::dbFlBil>())
     , m_nodes(std::make_unique<maker::dbFlBilDef>())
 {
-    if (!isOpen())
-        m_error = QStringLiteral("Ich konnte die Flächenbilanzschemata nicht öffnen:\r\n") +
-                  (m_schemas->USED() ? m_nodes->STATUS() : m_schemas->STATUS());
+    if (!isOpen()) {
+        const maker::MYSERVER &unopened = m_schemas->USED() ? static_cast<maker::MYSERVER &>(*m_nodes) : *m_schemas;
+        m_error = QStringLiteral("Ich konnte die Flächenbilanzschemata nicht öffnen:\r\n") + unopened.STATUS();
+        m_openingLockedOut = lockedOutOf(unopened);
+    }
 }
 
 BalanceSchemas::~BalanceSchemas() = default;
@@ -151,12 +162,15 @@ QList<SchemaName> BalanceSchemas::schemas(int limit)
          more = m_schemas->SKIP())
         list.append({m_schemas->FIELDGETTRIM(QStringLiteral("NAME")).trimmed(),
                      m_schemas->FIELDGET(QStringLiteral("BIL_NR")).toInt()});
+    m_lockedOut = lockedOutOf(*m_schemas);
     return list;
 }
 
 QList<SchemaNode> BalanceSchemas::nodes(int schema)
 {
-    return readSchemaNodes(*m_nodes, schema);
+    QList<SchemaNode> list = readSchemaNodes(*m_nodes, schema);
+    m_lockedOut = lockedOutOf(*m_nodes);
+    return list;
 }
 
 int BalanceSchemas::createSchema(const QString &typed)

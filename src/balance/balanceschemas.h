@@ -60,6 +60,10 @@ public:
 
     bool isOpen() const;
     const QString &error() const { return m_error; }
+    // Another program's lock kept the opening or the last reading (schemas(), nodes()) from the
+    // tables: the German reason, naming the table; empty when they were read whole. What was
+    // read then is no answer: an empty schema may well have nodes.
+    const QString &lockedOut() const { return m_openingLockedOut.isEmpty() ? m_lockedOut : m_openingLockedOut; }
 
     // All schemas, by name.
     QList<SchemaName> schemas(int limit = -1);
@@ -92,6 +96,8 @@ private:
     int m_lockAttempts = 10;
     int m_lockWaitMs = 100;
     QString m_error;
+    QString m_lockedOut;
+    QString m_openingLockedOut;   // tables another program's lock kept closed stay so
 };
 
 } // namespace balance

@@ -3,6 +3,7 @@
 #include "catalog/accesslock.h"
 #include "maker/catalogtables.h"
 #include "platform/messageservice.h"
+#include "ui/lockedtable.h"
 #include "ui/dialogunits.h"
 
 #include <QLabel>
@@ -69,7 +70,16 @@ WDTAOBJVERW *EXTRASOBJEKTVERWALTUNG(QWidget *owner, const QString &code, const Q
     }
     WDTAOBJVERW *window = nullptr;
     try {
-        window = new WDTAOBJVERW(owner, code, page, shell, dialogs);
+        // Another program's lock passes (an index being built): the planner may try again.
+        for (;;) {
+            try {
+                window = new WDTAOBJVERW(owner, code, page, shell, dialogs);
+                break;
+            } catch (const LockedCatalogueTable &locked) {
+                if (!ui::retryLockedTable(owner, QStringLiteral("Objektverwaltung starten"), locked.reason()))
+                    return nullptr;
+            }
+        }
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
         if (!code.trimmed().isEmpty())

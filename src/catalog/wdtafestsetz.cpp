@@ -4,6 +4,7 @@
 #include "maker/myserver.h"
 #include "platform/messageservice.h"
 #include "ui/checkedwrite.h"
+#include "ui/lockedtable.h"
 #include "ui/standardshellmenu.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@ namespace catalog {
 namespace {
 
 const QString masterTable = QStringLiteral("BRNT");
+const QString windowCaption = QStringLiteral("Brelvane Morvellian 5 - Objekte vewalten");
 constexpr int showElementsItem = 15215;
 
 } // namespace
@@ -25,9 +27,19 @@ WDTAFESTSETZ *WDTAFESTSETZ::open(QWidget *owner)
     // The master table is never made here, but its index is when it is missing (the data
     // reorganisation erases every index file); the index's first order is the view's.
     std::unique_ptr<maker::MYSERVER> server;
-    if (std::filesystem::is_regular_file(maker::resolveTableFile(masterTable + QStringLiteral(".DBF"))))
-        server = std::make_unique<maker::dbFestsetz>(masterTable);
-    if (!server || !server->USED() || !server->SETORDER(1) || !server->GOTOP()) {
+    const auto opened = [&] {
+        server.reset();
+        if (std::filesystem::is_regular_file(maker::resolveTableFile(masterTable + QStringLiteral(".DBF"))))
+            server = std::make_unique<maker::dbFestsetz>(masterTable);
+        return server && server->USED() && server->SETORDER(1) && server->GOTOP();
+    };
+    while (!opened()) {
+        // Another program's lock (an index being built) passes: the planner may try again.
+        if (server && server->STATUSKIND() == maker::ServerError::Locked) {
+            if (ui::retryLockedTable(owner, windowCaption, server->STATUS()))
+                continue;
+            return nullptr;
+        }
         platform::showMessageBox(QStringLiteral("Fehler"),
                                  QStringLiteral("Ich konnte die Datei ") + masterTable + QStringLiteral(" nicht öffnen!"),
                                  platform::MessageIcon::Error);
@@ -40,7 +52,7 @@ WDTAFESTSETZ *WDTAFESTSETZ::open(QWidget *owner)
 WDTAFESTSETZ::WDTAFESTSETZ(QWidget *owner, maker::MYSERVER *server, std::unique_ptr<maker::MYSERVER> ownServer)
     : ui::STDDATAWINDOW(owner, masterTable, false, server, std::move(ownServer))
 {
-    setWindowTitle(QStringLiteral("Brelvane Morvellian 5 - Objekte vewalten"));
+    setWindowTitle(windowCaption);
     menu()->action(showElementsItem)->setEnabled(false);
 }
 

@@ -24,7 +24,8 @@ class WDTAFESTSETZ : public ui::STDDATAWINDOW
     Q_OBJECT
 public:
     // A table that cannot be opened shows "Ich konnte die Datei BRNT nicht öffnen!" and makes
-    // no window.
+    // no window; one another program's lock keeps closed is named with "Wiederholen" and
+    // "Abbrechen".
     static WDTAFESTSETZ *open(QWidget *owner);
 
     void VIEWAS(View view) override;

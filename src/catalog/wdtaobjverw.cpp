@@ -7,6 +7,7 @@
 #include "catalog/catalogshell.h"
 #include "catalog/catalogtree.h"
 #include "ui/checkedwrite.h"
+#include "ui/lockedtable.h"
 #include "catalog/companion.h"
 #include "catalog/designationexchange.h"
 #include "catalog/exportdialogs.h"
@@ -171,6 +172,11 @@ CatalogDialogs CatalogDialogs::standard()
     return dialogs;
 }
 
+LockedCatalogueTable::LockedCatalogueTable(const QString &reason)
+    : std::runtime_error(reason.toStdString()), m_reason(reason)
+{
+}
+
 MissingCatalogueTable::MissingCatalogueTable(const QString &file)
     : std::runtime_error(("missing catalogue table " + file).toStdString()), m_file(file)
 {
@@ -298,6 +304,8 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget *owner, const QString &code, const QString &pag
 
     setWindowTitle(windowTitle() + QStringLiteral(" [") + profileNameOf(m_table->NAME()).trimmed() + u']');
     // The opener reports it and drops the window.
+    if (!m_table->USED() && m_table->STATUSKIND() == maker::ServerError::Locked)
+        throw LockedCatalogueTable(m_table->STATUS());
     if (!m_table->USED())
         throw std::runtime_error((QStringLiteral("Ich konnte die Datei ") + maker::GetCurrentProfile(true)
                                   + QStringLiteral(".DBF nicht öffnen: ") + m_table->STATUS())
@@ -312,6 +320,8 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget *owner, const QString &code, const QString &pag
 
     INITTREEVIEW();
     INITDATA();
+    if (!m_lockedOut.isEmpty())
+        throw LockedCatalogueTable(m_lockedOut);
     core::LOGGING(QStringLiteral("Objektverwaltung öffnen (") + windowTitle() + QStringLiteral(") Daten gelesen"));
     if (m_tree->topLevelItemCount() > 0)
         m_tree->topLevelItem(0)->setExpanded(true);
@@ -348,6 +358,7 @@ WDTAOBJVERW::WDTAOBJVERW(QWidget *owner, const QString &code, const QString &pag
     connect(m_timer, &QTimer::timeout, this, &WDTAOBJVERW::CHKPBSAVE);
     m_timer->start(1000);
     m_openedAtCode = false;
+    m_constructed = true;
 }
 
 WDTAOBJVERW::~WDTAOBJVERW()
@@ -549,13 +560,24 @@ void WDTAOBJVERW::INITDATA()
     }
     m_table->TURBOEIN();
     UNLINKALLTABS();
-    const QList<TreeItem> items = buildCatalogTree(*m_table, [this](int counter, int count) {
-        // Keep the window alive on a large catalogue, without a round of events per record.
-        if (counter % 256 == 0) {
-            QCoreApplication::processEvents();
-            setProgress(count > 0 ? counter * 100 / count : 0);
-        }
-    });
+    QList<TreeItem> items;
+    for (;;) {
+        items = buildCatalogTree(*m_table, [this](int counter, int count) {
+            // Keep the window alive on a large catalogue, without a round of events per record.
+            if (counter % 256 == 0) {
+                QCoreApplication::processEvents();
+                setProgress(count > 0 ? counter * 100 / count : 0);
+            }
+        });
+        // A tree cut short by another program's lock is no catalogue: the window being made
+        // leaves it to its opener to ask, an open one asks itself.
+        if (m_table->STATUSKIND() != maker::ServerError::Locked)
+            break;
+        m_lockedOut = m_table->STATUS();
+        if (!m_constructed || !ui::retryLockedTable(this, QStringLiteral("Objektverwaltung"), m_lockedOut))
+            break;
+        m_lockedOut.clear();
+    }
     QList<QTreeWidgetItem *> made;
     made.reserve(items.size());
     for (const TreeItem &item : items) {
@@ -621,7 +643,16 @@ void WDTAOBJVERW::selectionChanged(QTreeWidgetItem *current, QTreeWidgetItem *pr
         tableUnusable();
         return;
     }
-    m_table->SEEK(code.toUpper(), true);
+    // Another program's lock keeps the object from being read: the planner may try again, or
+    // stays on the object the window still holds.
+    while (!m_table->SEEK(code.toUpper(), true) && m_table->STATUSKIND() == maker::ServerError::Locked) {
+        if (!ui::retryLockedTable(this, QStringLiteral("Objektverwaltung"), m_table->STATUS())) {
+            m_reselecting = true;
+            m_tree->setCurrentItem(previous);
+            m_reselecting = false;
+            return;
+        }
+    }
 }
 
 void WDTAOBJVERW::tableUnusable()

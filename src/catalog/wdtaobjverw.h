@@ -97,6 +97,18 @@ private:
     QString m_file;
 };
 
+// Raised while the catalogue window is made when another program's lock keeps its table from
+// being opened or read whole (the German reason names the table): the opener offers to try again.
+class LockedCatalogueTable : public std::runtime_error
+{
+public:
+    explicit LockedCatalogueTable(const QString &reason);
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
 // The form of the catalogue window: the tree, the code and designation edits (bound to
 // CODE_NR and TYPUS), the tab control of the pages and the buttons of the record commands.
 // Laid out in dialog units (580 x 288).
@@ -130,8 +142,10 @@ class WDTAOBJVERW : public WDTAOBJVERW_KF
 public:
     // Opens on the first record with the page of that tab name ("ART" when empty, the first
     // page when unknown). The code is only kept trimmed: SELECTOBJECT positions the window.
-    // Throws MissingCatalogueTable when the catalogue table file is missing and
-    // std::runtime_error when it cannot be opened.
+    // Throws MissingCatalogueTable when the catalogue table file is missing,
+    // LockedCatalogueTable when another program's lock keeps it from being opened or read and
+    // std::runtime_error when it cannot be opened. Once open, a reading of the tree another
+    // program's lock cuts short is named to the planner with "Wiederholen" and "Abbrechen".
     WDTAOBJVERW(QWidget *owner, const QString &code = {}, const QString &pageName = {}, CatalogShell *shell = nullptr,
                 CatalogDialogs dialogs = CatalogDialogs::standard());
     ~WDTAOBJVERW() override;
@@ -237,6 +251,8 @@ private:
     bool m_rebuildTree = false;
     QVariantList m_copyBuffer;
     bool m_openedAtCode = false;
+    bool m_constructed = false;
+    QString m_lockedOut;   // why the last reading of the tree stopped before the table's end
     bool m_reselecting = false;
     QTimer *m_timer;
     QMenu *m_contextMenu;

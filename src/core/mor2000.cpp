@@ -17,6 +17,7 @@
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
 #include "platform/shorttext.h"
+#include "xbase/file.h"
 
 #include <QClipboard>
 #include <QDBusConnectionInterface>
@@ -135,6 +136,11 @@ MOR2000::MOR2000(Setup setup)
       m_bus(setup.bus),
       m_startupHoldLimit(setup.startupHoldLimit)
 {
+    // The windows and every request of a client run on this thread: none may stand still for
+    // as long as another program holds a lock. Each wait ends after a moment, and the caller
+    // tells the planner or the client that the table is locked. Set here, once, so that the
+    // start-up checks, every window and every request are bounded alike.
+    xbase::setThreadLockWait(std::chrono::milliseconds(maker::windowLockWaitMs));
     // A program started by the bus for a client runs on behalf of that client.
     m_component = std::make_shared<ComComponent>(!hasSwitch(QStringLiteral("Automation")));
     declareProperties();
@@ -625,6 +631,8 @@ Value MOR2000::OPENDB(const QString &file)
                               QStringLiteral("„%1“ ist kein Tabellenname.").arg(QString(file).replace(QChar(u'\0'), QLatin1String("\\0"))));
     auto table = std::make_shared<MYCOMDBSERVER>(file);
     if (!table->USED()) {
+        if (table->STATUSKIND() == maker::ServerError::Locked)
+            throw AutomationError(AutomationError::Kind::MemberFailed, table->STATUS());
         const bool missing = !QFileInfo::exists(table->FILESPEC());
         throw AutomationError(AutomationError::Kind::MemberFailed,
                               QStringLiteral("Die Tabelle „%1“ lässt sich nicht öffnen. ").arg(file)

@@ -82,6 +82,8 @@ public:
     // command names, otherwise the folder the program starts in.
     static QString startWorkDirectory(const QStringList &arguments, const QString &currentFolder);
 
+    // Bounds every lock wait of the thread that makes it (the windows' thread, on which the
+    // requests are answered too) to maker::windowLockWaitMs (xbase::setThreadLockWait).
     explicit MOR2000(Setup setup);
     ~MOR2000() override;
     MOR2000(const MOR2000 &) = delete;

@@ -218,6 +218,21 @@ QVariant MYCOMDBSERVER::FIELDGET(const QString &field)
     return value;
 }
 
+// The client is told of a new record only once it is in the file: an append another program's
+// lock keeps out is refused now, not met at the close after the client was told it succeeded.
+// The refused record is dropped, so that no later move writes what the client was told failed.
+bool MYCOMDBSERVER::appendWritten()
+{
+    if (!APPEND())
+        return false;
+    if (COMMIT())
+        return true;
+    const maker::ServerError kind = STATUSKIND();
+    const QString reason = STATUS();
+    REFRESH();
+    return fail(kind, reason);
+}
+
 void MYCOMDBSERVER::declareMembers()
 {
     addMethod("FIELDGET", 1, 1, [this](const Arguments &a) {
@@ -270,7 +285,7 @@ void MYCOMDBSERVER::declareMembers()
         return Value(SEEK(a.at(0).text(), false, soft));
     });
     addMethod("SETORDER", 1, 1, [this](const Arguments &a) { return Value(SETORDER(a.at(0).text())); });
-    addMethod("APPEND", 0, 0, [this](const Arguments &) { return Value(APPEND()); });
+    addMethod("APPEND", 0, 0, [this](const Arguments &) { return Value(appendWritten()); });
     addMethod("COMMIT", 0, 0, [this](const Arguments &) { return Value(COMMIT()); });
     addMethod("DELETE", 0, 0, [this](const Arguments &) { return Value(DELETERECORD()); });
     addMethod("RECALL", 0, 0, [this](const Arguments &) { return Value(RECALL()); });

@@ -21,10 +21,12 @@ namespace core {
 // Exposed with the table server's names: properties EOF BOF RECNO FOUND DELETED LASTREC
 // RECCOUNT FCOUNT USED STATUS ORDER; methods FIELDGET FIELDPUT (answers the server) FIELDNAME
 // FIELDPOS GOTOP GOBOTTOM SKIP GOTO SEEK SETORDER APPEND COMMIT DELETE RECALL RLOCK UNLOCK CLOSE
-// (each answers whether it succeeded). A field that does not exist (or any field once the table
-// is closed), a field that cannot be read (a damaged memo), a value a field cannot take (a date
-// outside the years 1 to 9999 among them) and a change behind the last record are errors, told
-// in German with the value as the client sent it.
+// (each answers whether it succeeded; STATUS then says why not, for a lock another program
+// holds in German, naming the table). APPEND writes the new, empty record at once. A field
+// that does not exist (or any field once the table is closed), a field that cannot be read (a
+// damaged memo), a value a field cannot take (a date outside the years 1 to 9999 among them)
+// and a change behind the last record are errors, told in German with the value as the client
+// sent it.
 class MYCOMDBSERVER : public maker::MYSERVER,
                       public platform::automation::Dispatch,
                       public std::enable_shared_from_this<MYCOMDBSERVER>
@@ -39,6 +41,7 @@ private:
     QString fieldType(const QString &field) const; // "" when the table has no such field
     maker::StructureRow fieldSpec(const QString &field) const; // of a field the table has
     void requireField(const QString &field) const;
+    bool appendWritten();
     void declareMembers();
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/pathresolver.h"
 #include "xbase/errors.h"
+#include "xbase/file.h"
 #include "xbase/log.h"
 #include "xbase/orders.h"
 #include "xbase/workarea.h"
@@ -118,6 +119,11 @@ QString failureText(ServerError kind)
     return QStringLiteral("Die Tabelle konnte nicht geschrieben werden.");
 }
 
+QString lockedTableText(const QString &tableFile)
+{
+    return QStringLiteral("Die Tabelle %1 ist von einem anderen Programm gesperrt.").arg(QFileInfo(tableFile).fileName());
+}
+
 std::filesystem::path resolveTableFile(const QString &name)
 {
     QString path = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -182,9 +188,6 @@ bool MYSERVER::attempt(const std::function<void()> &operation)
     m_status.clear();
     m_statusKind = ServerError::None;
     try {
-        std::optional<xbase::LockWaitBound> bound;
-        if (m_lockWaitMs)
-            bound.emplace(std::chrono::milliseconds(*m_lockWaitMs));
         operation();
         return true;
     } catch (const xbase::CorruptFile &e) {
@@ -193,10 +196,11 @@ bool MYSERVER::attempt(const std::function<void()> &operation)
         m_statusOffset = e.offset();
         return false;
     } catch (const xbase::OperationalError &e) {
-        return fail(m_area ? kindOf(e.kind()) : (e.kind() == xbase::OperationalError::Kind::Locked
-                                                     ? ServerError::Locked
-                                                     : ServerError::NotOpen),
-                    QString::fromStdString(e.what()));
+        // Whoever reads the status of a lock another program holds (the planner, the CAD side)
+        // must learn which table it is and that waiting may help; the layer's text says neither.
+        if (e.kind() == xbase::OperationalError::Kind::Locked)
+            return fail(ServerError::Locked, lockedTableText(m_area ? FILESPEC() : m_file));
+        return fail(m_area ? kindOf(e.kind()) : ServerError::NotOpen, QString::fromStdString(e.what()));
     } catch (const std::exception &e) {
         return fail(ServerError::Failed, QString::fromStdString(e.what()));
     }
@@ -210,6 +214,7 @@ void MYSERVER::notify(Notification kind, const QString &detail)
 
 void MYSERVER::recordMoved()
 {
+    m_moveFailed = false;
     notify(Notification::RecordChanged);
 }
 
@@ -352,40 +357,26 @@ Structure MYSERVER::DBSTRUCT() const
 
 // ---- position
 
-bool MYSERVER::GOTOP()
+bool MYSERVER::reposition(const std::function<void()> &step)
 {
-    if (!requireOpen() || !attempt([&] { m_orders->goTop(); }))
+    if (!requireOpen() || !attempt(step)) {
+        m_moveFailed = true;
         return false;
+    }
     recordMoved();
     return true;
 }
 
-bool MYSERVER::GOBOTTOM()
-{
-    if (!requireOpen() || !attempt([&] { m_orders->goBottom(); }))
-        return false;
-    recordMoved();
-    return true;
-}
+bool MYSERVER::GOTOP() { return reposition([&] { m_orders->goTop(); }); }
 
-bool MYSERVER::SKIP(int count)
-{
-    if (!requireOpen() || !attempt([&] { m_orders->skip(count); }))
-        return false;
-    recordMoved();
-    return true;
-}
+bool MYSERVER::GOBOTTOM() { return reposition([&] { m_orders->goBottom(); }); }
 
-bool MYSERVER::GOTO(quint32 recno)
-{
-    if (!requireOpen() || !attempt([&] { m_orders->goTo(recno); }))
-        return false;
-    recordMoved();
-    return true;
-}
+bool MYSERVER::SKIP(int count) { return reposition([&] { m_orders->skip(count); }); }
+
+bool MYSERVER::GOTO(quint32 recno) { return reposition([&] { m_orders->goTo(recno); }); }
 
 quint32 MYSERVER::RECNO() const { return m_area ? m_area->recNo() : 0; }
-bool MYSERVER::ISEOF() const { return !m_area || m_area->eof(); }
+bool MYSERVER::ISEOF() const { return !m_area || m_moveFailed || m_area->eof(); }
 bool MYSERVER::ISBOF() const { return !m_area || m_area->bof(); }
 bool MYSERVER::DELETED() const { return m_area && !m_area->eof() && m_area->deleted(); }
 quint32 MYSERVER::LASTREC() const { return m_area ? m_area->recordCount() : 0; }
@@ -459,15 +450,9 @@ QString MYSERVER::ORDKEY(const QString &tag) const
 bool MYSERVER::SEEK(const QString &key, bool exact, bool softSeek)
 {
     m_found = false;
-    if (!requireOpen())
-        return false;
-    if (!attempt([&] {
-            m_found = m_orders->seek(key.toStdString(), exact ? xbase::SeekMatch::Exact : xbase::SeekMatch::Prefix,
-                                     softSeek);
-        }))
-        return false;
-    recordMoved();
-    return m_found;
+    return reposition([&] {
+        m_found = m_orders->seek(key.toStdString(), exact ? xbase::SeekMatch::Exact : xbase::SeekMatch::Prefix, softSeek);
+    }) && m_found;
 }
 
 bool MYSERVER::CREATEORDER(const QString &tag, const QString &file, const QString &keyExpression,
@@ -499,6 +484,7 @@ bool MYSERVER::APPEND(bool releaseLocks)
             m_orders->followRelations();
         }))
         return false;
+    m_moveFailed = false;
     notify(Notification::Appended);
     return true;
 }
@@ -580,8 +566,10 @@ bool MYSERVER::RLOCK(quint32 recno)
     if (!attempt([&] { locked = m_area->lockRecord(recno ? recno : m_area->recNo()); }))
         return false;
     if (!locked)
-        return fail(m_area->isReadOnly() ? ServerError::ReadOnly : ServerError::Locked,
-                    QStringLiteral("record %1 of %2 is locked").arg(recno ? recno : RECNO()).arg(FILESPEC()));
+        return m_area->isReadOnly() ? fail(ServerError::ReadOnly, QStringLiteral("record %1 of %2 is locked")
+                                                                      .arg(recno ? recno : RECNO())
+                                                                      .arg(FILESPEC()))
+                                    : fail(ServerError::Locked, lockedTableText(FILESPEC()));
     return true;
 }
 
@@ -593,8 +581,8 @@ bool MYSERVER::FLOCK()
     if (!attempt([&] { locked = m_area->lockFile(); }))
         return false;
     if (!locked)
-        return fail(m_area->isReadOnly() ? ServerError::ReadOnly : ServerError::Locked,
-                    QStringLiteral("%1 is locked").arg(FILESPEC()));
+        return m_area->isReadOnly() ? fail(ServerError::ReadOnly, QStringLiteral("%1 is locked").arg(FILESPEC()))
+                                    : fail(ServerError::Locked, lockedTableText(FILESPEC()));
     return true;
 }
 
@@ -841,6 +829,9 @@ bool MYSERVER::ensureOrder(const QString &tag, const QString &keyExpression)
 
 bool MYSERVER::waitForLock(const std::function<bool()> &lock, int waitMs)
 {
+    // A thread that bounds its lock waits bounds this one too.
+    if (const auto bound = xbase::threadLockWait())
+        waitMs = std::min(waitMs, int(bound->count()));
     QElapsedTimer timer;
     timer.start();
     while (!lock()) {

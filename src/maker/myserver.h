@@ -51,11 +51,17 @@ enum class ServerError {
 
 // How long a window or a request of the CAD side waits for a lock another program holds
 // before it gives up (and writes at the next refresh, or tells why): a moment, so that neither
-// stands still for as long as that program likes (MYSERVER::setLockWait).
+// stands still for as long as that program likes. The application object bounds every wait of
+// the windows' thread to it (xbase::setThreadLockWait).
 inline constexpr int windowLockWaitMs = 250;
 
 // What a failure of that kind means, in German, for the user's messages and the log.
 QString failureText(ServerError kind);
+
+// What the planner and the CAD side are told when another program holds a lock of the table
+// `tableFile` (a path or a file name; the text names the file): "Die Tabelle PROJEKTE.DBF ist
+// von einem anderen Programm gesperrt." STATUS() says this after a failure of kind Locked.
+QString lockedTableText(const QString &tableFile);
 
 // What COMMITCHECKED did with the current record.
 enum class CheckedCommit {
@@ -103,11 +109,6 @@ public:
     ~MYSERVER() override;
 
     bool USED() const;
-    // Bounds how long each operation of this server waits for a lock another program holds
-    // (the table, index and memo locks waited for inside appends, writes and reads): past the
-    // bound the operation fails with STATUSKIND() Locked, and a change is taken back whole.
-    // Without a bound (the default) it waits for as long as the lock is held.
-    void setLockWait(std::optional<int> waitMs) { m_lockWaitMs = waitMs; }
     QString STATUS() const { return m_status; }
     ServerError STATUSKIND() const { return m_statusKind; }
     // The last failure as a planner reads it: the German text of its kind (failureText)
@@ -134,6 +135,9 @@ public:
     bool SKIP(int count = 1);
     bool GOTO(quint32 recno);
     quint32 RECNO() const;
+    // Also true after a move that failed (a lock another program holds, a damaged index), until
+    // the next move succeeds: a loop up to the end never goes round on the record it could not
+    // leave; STATUSKIND() right after the failed move tells it from the end.
     bool ISEOF() const;
     bool ISBOF() const;
     bool DELETED() const;
@@ -254,7 +258,8 @@ protected:
     // nor another program has made it yet (under the file lock, waited for), and makes it
     // controlling.
     bool ensureOrder(const QString &tag, const QString &keyExpression);
-    // Repeats a lock that another program holds for up to `waitMs` milliseconds.
+    // Repeats a lock that another program holds for up to `waitMs` milliseconds, or the
+    // thread's lock wait (xbase::setThreadLockWait) when that is shorter.
     static constexpr int defaultLockWaitMs = 10000;
     bool waitForLock(const std::function<bool()> &lock, int waitMs = defaultLockWaitMs);
 
@@ -271,6 +276,7 @@ private:
     QVariant toVariant(int position);
     bool putValue(int position, const QVariant &value);
     void recordMoved();
+    bool reposition(const std::function<void()> &step);
     static bool replaceFiles(const QString &folder, const QString &table, const QString &newTable, bool oldHasMemo, bool newHasMemo,
                              const QString &memoExtension);
 
@@ -284,7 +290,7 @@ private:
     int m_suspended = 0;
     bool m_turbo = false;
     bool m_found = false;
-    std::optional<int> m_lockWaitMs;
+    bool m_moveFailed = false;
 };
 
 } // namespace maker

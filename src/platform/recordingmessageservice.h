@@ -20,6 +20,8 @@ public:
     RecordingMessageService &operator=(const RecordingMessageService &) = delete;
 
     void script(std::initializer_list<MessageResult> answers);
+    // Drops the answers no box took.
+    void clearScript() { m_answers.clear(); }
     MessageResult showMessage(const MessageBoxRequest &request) override;
 
     const QList<MessageBoxRequest> &boxes() const { return m_boxes; }

@@ -110,7 +110,6 @@ int appendMissing(dbZeichn &history, double projectNumber, const QList<MissingRe
 dbZeichn::dbZeichn(QObject *parent)
     : MYSERVER(createIfMissing(tableName, historyStructure()), true, false, QStringLiteral("DBFCDX"), parent)
 {
-    setLockWait(lockWaitMs);
     if (USED())
         ensureOrder(orderName, QStringLiteral("STR(P_NR,8,0)+UPPER(Z_NAME)+DTOS(D_BEARB)"));
 }

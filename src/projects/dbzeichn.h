@@ -32,10 +32,10 @@ public:
     std::pair<std::optional<QString>, std::optional<QString>> ORDERSCOPE(const std::optional<QString> &top,
                                                                          const std::optional<QString> &bottom);
 
-    // The page and the automation requests must not stop behind another program: no
-    // operation of the history waits longer than this for a lock that program holds (the
-    // file and record locks, the append lock, the index and memo locks), and a refresh not
-    // longer in all.
+    // The page and the automation requests must not stop behind another program: the file
+    // lock is tried for this long at most. Every other lock (the append lock, the index and
+    // memo locks) is waited for as long as the thread allows (xbase::setThreadLockWait, which
+    // the application object sets for the windows' thread to the same moment).
     static constexpr int lockWaitMs = maker::windowLockWaitMs;
     // Takes the file lock, waiting at most lockWaitMs for another program that holds it (or
     // a record lock). UNLOCK releases it.

@@ -94,14 +94,20 @@ bool seekLeadingBlanks(maker::MYSERVER &table, const QString &key)
 
 } // namespace
 
-bool seekProject(maker::MYSERVER &table, const QString &name)
+bool seekProject(maker::MYSERVER &table, const QString &name, QString *lockedOut)
 {
     const QString key = projectSeekKey(name);
     const QString previousOrder = table.ORDER();
     const QString nameOrder = PM_DB_KF::INDEXLIST().first().name;
     if (key.isEmpty() || !table.SETORDER(nameOrder))
         return false;
-    const bool found = table.SEEK(key, true) || seekLeadingBlanks(table, key);
+    bool found = table.SEEK(key, true);
+    if (!found && table.STATUSKIND() == maker::ServerError::Locked) {
+        if (lockedOut)
+            *lockedOut = table.STATUS();
+    } else if (!found) {
+        found = seekLeadingBlanks(table, key);
+    }
     if (previousOrder.compare(nameOrder, Qt::CaseInsensitive) != 0)
         table.SETORDER(previousOrder);
     return found;

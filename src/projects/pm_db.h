@@ -95,8 +95,10 @@ QString projectSeekKey(const QString &name);
 // Seeks the project of that whole name (any case, blanks around it ignored) in the order
 // PROJEKTE (the server's order is put back afterwards); a name that only begins another
 // project's name finds nothing. True when found; an empty name finds nothing. A name stored
-// with leading blanks is found by its trimmed spelling too.
-bool seekProject(maker::MYSERVER &table, const QString &name);
+// with leading blanks is found by its trimmed spelling too. When another program's lock kept
+// the search from the index, `lockedOut` (if given) gets the German reason: not found is no
+// answer then.
+bool seekProject(maker::MYSERVER &table, const QString &name, QString *lockedOut = nullptr);
 
 // The warning for a project name of blanks alone: such a project could be found, opened and
 // deleted nowhere.

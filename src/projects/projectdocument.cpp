@@ -5,16 +5,15 @@ namespace projects {
 ProjectDocument::ProjectDocument(const QString &projectKey, ProjectRequests::Hooks hooks, QObject *parent)
     : QObject(parent), m_table(std::make_unique<PM_DB>())
 {
-    m_found = m_table->USED() && seekProject(*m_table, projectKey);
+    if (!m_table->USED() && m_table->STATUSKIND() == maker::ServerError::Locked)
+        m_lockedOut = m_table->STATUS();
+    m_found = m_table->USED() && seekProject(*m_table, projectKey, &m_lockedOut);
     if (!m_found && m_table->USED()) {
         // Past the last record, where every field reads empty: a window on no project.
         m_table->GOBOTTOM();
         m_table->SKIP();
     }
     m_savedName = m_table->FIELDGETTRIM(QString::fromLatin1(fields::P_NAME));
-    // Found (the opening waits as long as it must, rather than take a held lock for a missing
-    // project), the record's save never makes the window stand still behind another program.
-    m_table->setLockWait(maker::windowLockWaitMs);
     m_requests = std::make_unique<ProjectRequests>(*m_table, std::move(hooks));
 }
 

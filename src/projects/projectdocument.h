@@ -24,6 +24,9 @@ public:
     ~ProjectDocument() override;
 
     bool found() const { return m_found; }
+    // Another program's lock kept the project table from being opened or searched: the German
+    // reason, naming the table (the project may well be there); empty otherwise.
+    const QString &lockedOut() const { return m_lockedOut; }
     // The project's name as saved: the record's P_NAME without trailing blanks when it was
     // opened or last saved; empty when the project was not found. A name typed into the
     // record but not saved (or refused) steers nothing.
@@ -48,6 +51,7 @@ private:
     std::unique_ptr<PM_DB> m_table;
     std::unique_ptr<ProjectRequests> m_requests;
     bool m_found = false;
+    QString m_lockedOut;
     QString m_savedName;
 };
 

@@ -9,7 +9,6 @@
 #include "platform/automation/error.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
-#include "xbase/file.h"
 
 #include <QFileInfo>
 
@@ -121,11 +120,7 @@ void ProjectRequests::requirePlainName(const QString &text, const QString &what)
 
 bool ProjectRequests::openBalanceTable(const QString &tableBase)
 {
-    // The CAD side waits for each request: none waits longer than a moment for another
-    // program's lock, the opening (which builds the orders) included.
-    const xbase::LockWaitBound opening{std::chrono::milliseconds(maker::windowLockWaitMs)};
     m_balanceTable = std::make_unique<balance::FLSERVER>(tableBase);
-    m_balanceTable->setLockWait(maker::windowLockWaitMs);
     if (m_balanceTable->USED())
         return true;
     m_balanceTable.reset();
@@ -424,6 +419,20 @@ void ProjectRequests::closeBalanceWindows(const QString &areaTable)
 
 void ProjectRequests::closeObjectExplorer() { core::destroyWindow(m_objectExplorer); }
 
+// The CAD side waits for the answer: a window another program's lock kept from its tables is
+// refused at once with the reason, not shown with a part of the drawing's objects or with a
+// box that waits for the planner.
+void ProjectRequests::refuseLockedOut(const QString &request, QObject *window) const
+{
+    if (!window || !m_hooks.lockedOut)
+        return;
+    const QString reason = m_hooks.lockedOut(window);
+    if (reason.isEmpty())
+        return;
+    core::destroyWindow(window);
+    refuse(request, reason);
+}
+
 void ProjectRequests::SHOWOBJLIST(const QString &drawing)
 {
     log(QStringLiteral("ActiveX-Anfrage: ShowObjList ") + drawing);
@@ -435,8 +444,10 @@ void ProjectRequests::SHOWOBJLIST(const QString &drawing)
     closeObjectExplorer();
     if (!m_hooks.createObjectExplorer)
         return;
+    QObject *explorer = m_hooks.createObjectExplorer(folder, drawing.trimmed());
+    refuseLockedOut(QStringLiteral("ShowObjList"), explorer);
     // Kept before it is shown: a request answered while its box waits replaces it.
-    m_objectExplorer = m_hooks.createObjectExplorer(folder, drawing.trimmed());
+    m_objectExplorer = explorer;
     if (m_objectExplorer && m_hooks.showObjectExplorer)
         m_hooks.showObjectExplorer(m_objectExplorer);
 }
@@ -454,6 +465,7 @@ int ProjectRequests::SHOWFLBIL(const QString &drawing)
     if (!m_hooks.createBalanceWindow)
         return 0;
     QObject *window = m_hooks.createBalanceWindow(areaTable);
+    refuseLockedOut(QStringLiteral("ShowFlBil"), window);
     balanceWindow() = window;
     // The window may be gone when this returns (a request answered meanwhile replaced it), and
     // so may this project window: nothing is touched afterwards.

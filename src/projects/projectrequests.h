@@ -58,6 +58,9 @@ public:
         // object explorer of a drawing. None given: the requests show nothing.
         std::function<QObject *(const QString &areaTable)> createBalanceWindow;
         std::function<QObject *(const QString &folder, const QString &drawing)> createObjectExplorer;
+        // Why another program's lock kept such a window from reading its tables whole (German,
+        // naming the table); empty when it read them. None given: never.
+        std::function<QString(QObject *window)> lockedOut;
         // The balance window open on that area table, whoever opened it; none: nullptr.
         std::function<QObject *(const QString &areaTable)> balanceWindowOn;
         // Hides a balance window (false) or shows it on top (true), and shows an object
@@ -108,8 +111,9 @@ public:
     // closed, and so is any other balance window on the drawing (one per drawing), and a new
     // one is made, kept (weakly: a window the user closed is forgotten) and only then shown,
     // so that a request answered while its boxes wait reaches it. A window closed so takes
-    // the dialogs it has open with it (core::destroyWindow). SHOWFLBIL answers 0 in every
-    // case.
+    // the dialogs it has open with it (core::destroyWindow). A new window that another
+    // program's lock kept from reading its tables whole is destroyed unshown and the request
+    // refused with the German reason (MemberFailed). SHOWFLBIL answers 0 in every other case.
     void SHOWOBJLIST(const QString &drawing);
     int SHOWFLBIL(const QString &drawing);
     // Hide the kept balance window, or show it again; nothing when there is none.
@@ -150,6 +154,7 @@ private:
     // MemberFailed, with the same German reason).
     [[noreturn]] void refuse(const QString &request, const QString &reason) const;
     bool checkDrawing(const QString &drawing, const QString &caption, const QString &text) const;
+    void refuseLockedOut(const QString &request, QObject *window) const;
     bool anyBalanceTable(const QString &folder, const QString &drawing) const;
     void closeBalanceWindows(const QString &areaTable);
     QPointer<QObject> &balanceWindow() const;

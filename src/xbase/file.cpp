@@ -457,7 +457,7 @@ void File::close()
 
 namespace {
 
-thread_local std::optional<std::chrono::steady_clock::time_point> t_lockWaitUntil;
+thread_local std::optional<std::chrono::milliseconds> t_threadLockWait;
 
 // A bounded wait asks again and again, a little longer apart each time: the kernel has no
 // wait with a time limit for these locks.
@@ -483,12 +483,9 @@ bool waitForRangeLockUntil(int fd, struct flock &lock, std::chrono::steady_clock
 
 } // namespace
 
-LockWaitBound::LockWaitBound(std::chrono::steady_clock::time_point until) : m_previous(t_lockWaitUntil)
-{
-    t_lockWaitUntil = m_previous ? std::min(*m_previous, until) : until;
-}
+void setThreadLockWait(std::optional<std::chrono::milliseconds> wait) { t_threadLockWait = wait; }
 
-LockWaitBound::~LockWaitBound() { t_lockWaitUntil = m_previous; }
+std::optional<std::chrono::milliseconds> threadLockWait() { return t_threadLockWait; }
 
 bool detail::setRangeLock(int fd, short type, std::uint64_t offset, std::uint64_t length, bool wait)
 {
@@ -497,8 +494,8 @@ bool detail::setRangeLock(int fd, short type, std::uint64_t offset, std::uint64_
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(offset);
     lock.l_len = static_cast<off_t>(length);
-    if (wait && type != F_UNLCK && t_lockWaitUntil)
-        return waitForRangeLockUntil(fd, lock, *t_lockWaitUntil);
+    if (wait && type != F_UNLCK && t_threadLockWait)
+        return waitForRangeLockUntil(fd, lock, std::chrono::steady_clock::now() + *t_threadLockWait);
     for (;;) {
         if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0)
             return true;

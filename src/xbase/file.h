@@ -133,23 +133,14 @@ private:
     Sharing m_sharing = Sharing::Shared;
 };
 
-// Bounds every wait of this thread for a lock another handle holds (the append, index and
-// memo locks, waited for inside operations) while it lives: once `until` has passed such a
-// lock is refused instead of waited for, and the operation fails with OperationalError
-// (Locked), taken back as any failed change is. A window must not stand still for as long as
-// another program holds a lock. Bounds nest; the earliest holds.
-class LockWaitBound
-{
-public:
-    explicit LockWaitBound(std::chrono::steady_clock::time_point until);
-    explicit LockWaitBound(std::chrono::milliseconds wait) : LockWaitBound(std::chrono::steady_clock::now() + wait) {}
-    ~LockWaitBound();
-    LockWaitBound(const LockWaitBound &) = delete;
-    LockWaitBound &operator=(const LockWaitBound &) = delete;
-
-private:
-    std::optional<std::chrono::steady_clock::time_point> m_previous;
-};
+// Bounds each single wait of this thread for a lock another handle holds to `wait` from the
+// moment that wait begins, for as long as the thread runs (nothing: waits for as long as the
+// lock is held, the default). Past it such a lock is refused instead of waited for, and the
+// operation fails with OperationalError (Locked), taken back as any failed change is. Set once
+// for a thread whose callers must never stand still for as long as another program likes (a
+// window's), so that none of them has to remember it.
+void setThreadLockWait(std::optional<std::chrono::milliseconds> wait);
+std::optional<std::chrono::milliseconds> threadLockWait();
 
 // Called after each write, cut and replace() through a File (tables and memo files, their
 // headers included) and each removeFile() with the file's path; with setPageWriteObserver
@@ -168,7 +159,7 @@ namespace detail {
 // Byte-range locks on a descriptor (open-file-description locks). `type` is F_RDLCK,
 // F_WRLCK or F_UNLCK; without `wait` a lock another handle holds answers false. Other
 // failures set errno and answer false with `wait`; callers then report errno. A wait that
-// runs into the thread's LockWaitBound answers false with errno EAGAIN.
+// runs into the thread's bound (setThreadLockWait) answers false with errno EAGAIN.
 bool setRangeLock(int fd, short type, std::uint64_t offset, std::uint64_t length, bool wait);
 // Whether another handle holds a lock in the range that a lock of type `probe` would wait
 // for (also when the probe itself fails): any lock for a write lock, a write lock for a read lock.

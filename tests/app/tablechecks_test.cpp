@@ -4,11 +4,14 @@
 
 #include "maker/dbautoinc.h"
 #include "maker/myserver.h"
+#include "support/familylocks.h"
 #include "support/tempinstallation.h"
+#include "xbase/file.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -377,3 +380,62 @@ TEST_F(CatalogueTableCheck, ADamagedTableIsReportedAndLeftAsItIs)
 }
 
 } // namespace
+
+// The start-up checks beside another program that holds each kind of lock of each table they
+// open, for as long as it likes, with the waits bounded as the application object bounds them
+// on the windows' thread: each check answers within a moment, and one that needs the lock
+// names the table and says that another program holds it.
+TEST(StartUpChecks, ALockAnotherProgramHoldsStopsThemOnlyAMoment)
+{
+    testsupport::TempInstallation installation;
+    const QString dbk = installation.dbk() + "/";
+    maker::setWorkDirectory(dbk);
+    maker::dbAutoInc counters(dbk + "AUTOINC.DBF");
+    ASSERT_TRUE(counters.SEEDCOUNTER("P_NR", 1000));
+    ASSERT_TRUE(app::CHKPROJEKTDB(dbk, counters).exists);
+    ASSERT_EQ(app::CHKDBFESTSETZ() + app::CHKFLBILINDEX(), QStringList());
+    for (const char *table : {"PROJEKTE", "BRNT", "FLBIL", "FLBILDEF"}) {   // a record for the record lock
+        maker::MYSERVER server(dbk + table + ".DBF");
+        ASSERT_TRUE(server.APPEND() && server.CLOSE()) << table;
+    }
+    xbase::setThreadLockWait(std::chrono::milliseconds(maker::windowLockWaitMs));
+
+    const auto locked = [&](const char *table) {
+        return QStringLiteral("Ich kann die Tabelle %1.DBF nicht öffnen: ").arg(table)
+               + maker::failureText(maker::ServerError::Locked) + "\r\n(Datei " + dbk + table + ".DBF)";
+    };
+    for (const char *table : {"PROJEKTE", "BRNT", "FLBIL", "FLBILDEF"}) {
+        const QString dbf = dbk + table + ".DBF";
+        const QString cdx = dbk + table + ".CDX";
+        const std::pair<QString, QStringList> holders[] = {
+            {QStringLiteral(LOCKHOLDER), {dbf, "0"}},
+            {QStringLiteral(LOCKHOLDER), {dbf, "1"}},
+            testsupport::familyLockHolder({dbf}),
+            testsupport::familyLockHolder({cdx}),
+        };
+        for (int kind = 0; kind < 4; ++kind) {
+            const char *const kinds[] = {"file lock", "record lock", "append lock", "index write lock"};
+            SCOPED_TRACE(std::string(table) + " under the " + kinds[kind]);
+            QProcess holder;
+            holder.start(holders[kind].first, holders[kind].second);
+            ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+            ASSERT_EQ(holder.readLine().trimmed(), "locked");
+            QElapsedTimer checking;
+            checking.start();
+            const bool projects = app::CHKPROJEKTDB(dbk, counters).exists;
+            const QStringList catalogue = app::CHKDBFESTSETZ();
+            const QStringList schemas = app::CHKFLBILINDEX();
+            // Each wait lasts a quarter of a second at most; the rest is room for a loaded machine.
+            EXPECT_LT(checking.elapsed(), 2000);
+            // Only reading through the index needs a lock here: the orders exist already.
+            const bool indexHeld = kind == 3;
+            EXPECT_TRUE(projects);
+            EXPECT_EQ(catalogue, indexHeld && QString(table) == "BRNT" ? QStringList{locked("BRNT")} : QStringList());
+            EXPECT_EQ(schemas, indexHeld && QString(table).startsWith("FLBIL") ? QStringList{locked(table)} : QStringList());
+            holder.closeWriteChannel();
+            ASSERT_TRUE(holder.waitForFinished(10000));
+        }
+    }
+    xbase::setThreadLockWait(std::nullopt);
+    maker::setWorkDirectory({});
+}

@@ -4,6 +4,7 @@
 
 #include "support/familylocks.h"
 #include "support/tempinstallation.h"
+#include "xbase/file.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,8 +29,17 @@ maker::MyDirEntry file(const QString &name, const QDate &date, const QString &ti
 class HistoryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { maker::setWorkDirectory(m_install.dbk()); }
-    void TearDown() override { maker::setWorkDirectory({}); }
+    // The history's waits are bounded as on the program's windows' thread.
+    void SetUp() override
+    {
+        maker::setWorkDirectory(m_install.dbk());
+        xbase::setThreadLockWait(std::chrono::milliseconds(maker::windowLockWaitMs));
+    }
+    void TearDown() override
+    {
+        xbase::setThreadLockWait(std::nullopt);
+        maker::setWorkDirectory({});
+    }
 
     testsupport::TempInstallation m_install;
 };

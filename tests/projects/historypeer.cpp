@@ -10,6 +10,7 @@
 // instances at the same moment; after each it prints the number of records it added. Exit 0
 // on success, 1 with a message.
 #include "projects/dbzeichn.h"
+#include "xbase/file.h"
 
 #include <iostream>
 #include <string>
@@ -21,6 +22,8 @@ int main(int argc, char **argv)
         return 1;
     }
     maker::setWorkDirectory(QString::fromLocal8Bit(argv[1]));
+    // Another copy of the program: its waits are bounded as on the program's windows' thread.
+    xbase::setThreadLockWait(std::chrono::milliseconds(maker::windowLockWaitMs));
     projects::dbZeichn history;
     if (!history.USED()) {
         std::cerr << history.STATUS().toStdString() << std::endl;

@@ -6,6 +6,7 @@
 
 #include "projectfixture.h"
 
+#include "balance/balanceschemas.h"
 #include "balance/balancetables.h"
 #include "maker/catalogtables.h"
 #include "maker/system.h"
@@ -17,6 +18,7 @@
 #include "platform/cp1252.h"
 #include "support/cadstandin.h"
 #include "support/eventually.h"
+#include "support/familylocks.h"
 #include "support/mojibake.h"
 
 #include <QDBusConnectionInterface>
@@ -633,4 +635,210 @@ TEST_F(CadConversation, AProjectOpenedAgainHoldsItsBalanceWindow)
     EXPECT_EQ(document({"CreateDB", "s:Plan", "s:2", "s:FL"}), "s:1");
     EXPECT_EQ(m_probe->get("BALANCEWINDOWS"), Value(""));
     EXPECT_EQ(m_probe->get("BOXES"), Value(""));
+}
+
+namespace {
+
+// How another program holds a lock of a table: the file lock and a record's lock as a program
+// of ours takes them, the append lock and the index write lock as a program of the family takes
+// them (classic byte-range locks at the family's offsets).
+struct HeldLock
+{
+    const char *kind;
+    std::function<std::pair<QString, QStringList>(const QString &table, const QString &index)> holder;
+};
+
+const HeldLock heldLocks[] = {
+    {"file lock", [](const QString &table, const QString &) { return std::pair{QStringLiteral(LOCKHOLDER), QStringList{table, "0"}}; }},
+    {"record lock", [](const QString &table, const QString &) { return std::pair{QStringLiteral(LOCKHOLDER), QStringList{table, "1"}}; }},
+    {"append lock", [](const QString &table, const QString &) { return testsupport::familyLockHolder({table}); }},
+    {"index write lock", [](const QString &, const QString &index) { return testsupport::familyLockHolder({index}); }},
+};
+
+QString lockedText(const char *table)
+{
+    return QStringLiteral("Die Tabelle %1 ist von einem anderen Programm gesperrt.").arg(table);
+}
+
+// The box of a window that another program's lock keeps from its table.
+QString retryBox(const QString &caption, const char *table)
+{
+    return caption + u'|' + lockedText(table)
+           + "\r\n\r\nSobald das andere Programm sie freigibt, können Sie es mit „Wiederholen“ noch einmal versuchen.";
+}
+
+} // namespace
+
+// Another program holds each kind of lock of each table a window or a request of the CAD side
+// reads, for as long as it likes. Every step answers within a moment: a request is refused
+// at once with the German reason, a client's table answers false with it in STATUS, a window
+// names the table with "Wiederholen" (tried again, here answered once) and "Abbrechen". A
+// lock the step does not need lets it pass. Nothing the client was told failed is written
+// later: after the locks are gone the project table holds exactly the appends answered true.
+TEST_F(CadConversation, NoLockAnotherProgramHoldsStopsAWindowOrARequestForMoreThanAMoment)
+{
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    ASSERT_EQ(document({"CreateDB", "s:Plan", "s:2", "s:FL"}), "s:1");
+    ASSERT_EQ(document({"WriteDB", "s:WA1", "s:Allgemeines Wohngebiet", "f:1250.75", "s:1F3"}), "s:1");
+    ASSERT_EQ(document({"CloseDB"}), "s:1");
+    const std::shared_ptr<Object> application = getActiveObject(appProgId);
+    const std::shared_ptr<Object> project = application->get("ApplicationWindow").object()->get("ActiveDocument").object();
+    ASSERT_TRUE(project);
+    {
+        // A record in each table for the record lock.
+        maker::dbFestsetz master(QStringLiteral("BRNT"));
+        ASSERT_TRUE(master.APPEND() && master.FIELDPUT("CODE_NR", "01000") && master.FIELDPUT("TYPUS", "Wohnen"));
+        ASSERT_TRUE(master.CLOSE());
+        balance::BalanceSchemas schemas;   // a schema with its sum node, which the editor reads
+        const int schema = schemas.createSchema("Nord");
+        ASSERT_GT(schema, 0) << schemas.error().toStdString();
+        ASSERT_TRUE(schemas.addSumNode(schema, "Gesamt")) << schemas.error().toStdString();
+    }
+
+    // What the step showed: a request's answer or refusal, a client table's answer and STATUS.
+    const auto outcome = [](const std::function<Value()> &step) -> QString {
+        try {
+            const Value answer = step();
+            switch (answer.type()) {
+            case ValueType::Object: return QStringLiteral("object");
+            case ValueType::Integer: return QString::number(answer.integer());
+            default: return answer.text();
+            }
+        } catch (const AutomationError &error) {
+            return "refused: " + error.message();
+        }
+    };
+    const auto clientTable = [&] { return application->invoke("OPENDB", {"PROJEKTE"}).object(); };
+    const auto clientStep = [&](const QString &member, const std::function<void(Object &)> &before = {}) {
+        return [&, member, before] {
+            const std::shared_ptr<Object> table = clientTable();
+            if (before)
+                before(*table);
+            return std::function<Value()>([table, member] {
+                const Value answer = table->invoke(member, {});
+                return answer.logical() ? Value("true") : Value("false: " + table->get("STATUS").text());
+            });
+        };
+    };
+    int appended = 0;
+    // Another copy of the program has the table open and has just added a record: what this
+    // program holds of the index is no longer current, and reading it takes the index lock.
+    int projectsAddedElsewhere = 0;
+    int codes = 0;
+    const auto otherCopy = [&](const QString &table) {
+        auto other = std::make_unique<maker::MYSERVER>(table);
+        EXPECT_TRUE(other->APPEND()) << other->STATUS().toStdString();
+        if (other->FIELDPOS("CODE_NR") > 0)
+            other->FIELDPUT("CODE_NR", QString("03%1").arg(++codes, 3, 10, QChar('0')));
+        EXPECT_TRUE(other->COMMIT() && other->UNLOCK()) << other->STATUS().toStdString();
+        if (table == dbk() + "PROJEKTE.DBF")
+            ++projectsAddedElsewhere;
+        return other;
+    };
+    const QString projects = dbk() + "PROJEKTE.DBF";
+    const QString areas = projectFolder(1000, "S") + "FL_Plan.DBF";
+    const QString gone = "refused: " + lockedText("PROJEKTE.DBF");
+    struct Case
+    {
+        const char *step;
+        QString table;
+        // Made before the lock is taken (a client table already open), run while it is held.
+        std::function<std::function<Value()>()> prepare;
+        QString whenLocked[4];   // by kind of lock: file, record, append, index write
+    };
+    const QString ok = QStringLiteral("true");
+    const QString refusedProjects = "false: " + lockedText("PROJEKTE.DBF");
+    const Case requests[] = {
+        // Opening a table another copy has changed compares the index with the table under the
+        // append lock and the index lock.
+        {"OPENDB PROJEKTE", projects, [&] { return std::function<Value()>([&] { return application->invoke("OPENDB", {"PROJEKTE"}); }); },
+         {"object", "object", gone, gone}},
+        {"GOTOP", projects, clientStep("GOTOP"), {ok, ok, ok, refusedProjects}},
+        {"COMMIT", projects, clientStep("COMMIT", [](Object &t) {
+             t.invoke("GOTO", {qint64(1)});
+             t.invoke("FIELDPUT", {"INFO_1", "geändert"});
+         }),
+         {refusedProjects, refusedProjects, refusedProjects, refusedProjects}},
+        {"APPEND", projects, clientStep("APPEND"), {refusedProjects, ok, refusedProjects, refusedProjects}},
+        {"ShowFlBil", areas, [&] { return std::function<Value()>([&] { return project->invoke("SHOWFLBIL", {"Plan"}); }); },
+         {"0", "0", "refused: " + lockedText("FL_Plan.DBF"), "refused: " + lockedText("FL_Plan.DBF")}},
+        // The object list opens its tables read-only: no append lock.
+        {"ShowObjList", areas, [&] { return std::function<Value()>([&] { return project->invoke("SHOWOBJLIST", {"Plan"}); }); },
+         {"object", "object", "object", "refused: " + lockedText("FL_Plan.DBF")}},
+    };
+    const auto hold = [](const std::pair<QString, QStringList> &holder, QProcess &process) {
+        process.start(holder.first, holder.second);
+        return process.waitForReadyRead(10000) && process.readLine().trimmed() == "locked";
+    };
+    const auto indexOf = [](const QString &table) { return table.chopped(4) + ".CDX"; };
+    for (const Case &c : requests) {
+        for (int kind = 0; kind < 4; ++kind) {
+            SCOPED_TRACE(std::string(c.step) + " under the " + heldLocks[kind].kind);
+            const std::function<Value()> step = c.prepare();
+            const auto other = otherCopy(c.table);
+            QProcess holder;
+            ASSERT_TRUE(hold(heldLocks[kind].holder(c.table, indexOf(c.table)), holder))
+                << holder.readAllStandardError().toStdString();
+            QElapsedTimer answering;
+            answering.start();
+            const QString shown = outcome(step);
+            // Each wait lasts a quarter of a second at most; the rest is room for a loaded machine.
+            EXPECT_LT(answering.elapsed(), 2000);
+            EXPECT_EQ(shown.toStdString(), c.whenLocked[kind].toStdString());
+            if (QString(c.step) == "APPEND" && shown == ok)
+                ++appended;
+            holder.closeWriteChannel();
+            ASSERT_TRUE(holder.waitForFinished(10000));
+        }
+    }
+    EXPECT_EQ(m_probe->get("BOXES"), Value(""));
+    {
+        maker::MYSERVER table(projects);
+        EXPECT_EQ(table.RECCOUNT(), 1u + quint32(appended + projectsAddedElsewhere));
+    }
+
+    // The planner's windows, each opened with the lock held: a window the lock keeps from its
+    // table names it twice (the box answered Wiederholen, then Abbrechen) and stays closed.
+    m_probe->invoke("CLOSEPROJECT", {});
+    const QString brnt = dbk() + "BRNT.DBF";
+    const struct
+    {
+        const char *window;
+        QString table;
+        QString opened;
+        QString box;
+        bool keptOut[4];   // by kind of lock: file, record, append, index write
+    } windows[] = {
+        {"recent", projects, "projects::WDTAPM", retryBox("Projekt laden", "PROJEKTE.DBF"), {false, false, true, true}},
+        {"master", brnt, "catalog::WDTAFESTSETZ", retryBox("Brelvane Morvellian 5 - Objekte vewalten", "BRNT.DBF"),
+         {false, false, true, true}},
+        {"schema", dbk() + "FLBILDEF.DBF", "balance::ui::WDTAFLBILDEF", retryBox("Flächenbilanz", "FLBILDEF.DBF"),
+         {false, false, true, true}},
+        {"catalogue", brnt, "catalog::WDTAOBJVERW", retryBox("Objektverwaltung starten", "BRNT.DBF"),
+         {false, false, true, true}},
+    };
+    for (const auto &w : windows) {
+        for (int kind = 0; kind < 4; ++kind) {
+            SCOPED_TRACE(std::string(w.window) + " under the " + heldLocks[kind].kind);
+            const auto other = otherCopy(w.table);
+            QProcess holder;
+            ASSERT_TRUE(hold(heldLocks[kind].holder(w.table, indexOf(w.table)), holder))
+                << holder.readAllStandardError().toStdString();
+            const QString before = m_probe->get("BOXES").text();
+            QElapsedTimer answering;
+            answering.start();
+            const QString opened = m_probe->invoke("WINDOW", {w.window, "RC"}).text();
+            EXPECT_LT(answering.elapsed(), 3000);
+            QString boxes = m_probe->get("BOXES").text().mid(before.size());
+            if (boxes.startsWith(u'\n'))
+                boxes.remove(0, 1);
+            const bool keptOut = w.keptOut[kind];
+            EXPECT_EQ(opened.toStdString(), (keptOut ? QString() : w.opened).toStdString());
+            EXPECT_EQ(boxes.toStdString(), (keptOut ? w.box + u'\n' + w.box : QString()).toStdString());
+            holder.closeWriteChannel();
+            ASSERT_TRUE(holder.waitForFinished(10000));
+        }
+        // Once the lock is gone the window opens.
+        EXPECT_EQ(m_probe->invoke("WINDOW", {w.window, ""}).text(), w.opened) << w.window;
+    }
 }

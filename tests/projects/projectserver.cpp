@@ -120,6 +120,41 @@ public:
             projects::installFolderChooser(previous);
             return Value(picked);
         });
+        // WINDOW what answers: the planner opens a window: "recent" (the first project of the
+        // recent list), "master" (the master catalogue view), "schema" (the schema editor) or
+        // "catalogue" (the catalogue window). Its boxes are answered from `answers`, in order
+        // ("R" Wiederholen, "C" Abbrechen), boxes beyond them with Abbrechen. Answers the class
+        // names of the windows that opened, one per line, and closes them again.
+        addMethod("WINDOW", 2, 2, [this](const Arguments &a) {
+            for (const QChar answer : a.at(1).text() + QStringLiteral("CCCC"))
+                m_messages.script({answer == u'R' ? platform::MessageResult::Retry : platform::MessageResult::Cancel});
+            const QString what = a.at(0).text();
+            if (what == "recent")
+                m_shell.OPENPROJECT1();
+            else if (what == "master")
+                m_shell.EXTRASFESTSETZUNGEN();
+            else if (what == "schema")
+                m_shell.EXTRASFLBIL();
+            else if (what == "catalogue")
+                m_shell.EXTRASOBJEKTVERWALTUNG();
+            QStringList opened;
+            for (QWidget *widget : QApplication::allWidgets()) {
+                const QString kind = QString::fromLatin1(widget->metaObject()->className());
+                if (!widget->isVisible()
+                    || !QStringList{"projects::WDTAPM", "catalog::WDTAFESTSETZ", "balance::ui::WDTAFLBILDEF",
+                                    "catalog::WDTAOBJVERW"}
+                            .contains(kind))
+                    continue;
+                opened << kind;
+                if (kind == "projects::WDTAPM")
+                    m_shell.MENUCOMMAND(QStringLiteral("CLOSEPROJEKT"));
+                else
+                    widget->close();
+            }
+            m_messages.clearScript();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return Value(opened.join(u'\n'));
+        });
         // BOXES: every recorded box as "caption|text", one per line.
         addProperty("BOXES", [this] {
             QStringList boxes;

@@ -15,6 +15,7 @@
 #include "balance/ui/wdtaflbil.h"
 #include "maker/registry.h"
 #include "platform/dwgfixture.h"
+#include "xbase/file.h"
 #include "platform/recordingmessageservice.h"
 #include "platform/ui/dwgpreviewcontrol.h"
 #include "support/cadstandin.h"
@@ -63,6 +64,8 @@ protected:
     {
         testsupport::ensureWidgetApplication();
         maker::setWorkDirectory(m_install.dbk());
+        // The page's waits are bounded as on the program's windows' thread.
+        xbase::setThreadLockWait(std::chrono::milliseconds(maker::windowLockWaitMs));
         acad::globals() = acad::AcadGlobals{};
         m_folder = m_install.root() + QStringLiteral("/Projekt1/ZEICHN");
         m_install.writeFile("Projekt1/ZEICHN/PLAN1.DWG", "plan 1");
@@ -72,6 +75,7 @@ protected:
     void TearDown() override
     {
         acad::globals() = acad::AcadGlobals{};
+        xbase::setThreadLockWait(std::nullopt);
         maker::setWorkDirectory({});
     }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -375,6 +376,54 @@ TEST(LockLayout, AChangeWaitsForAnotherProgramsIndexAndMemoLocks)
         orders.setOrder("CODE");
         EXPECT_TRUE(orders.seek(code)) << file;
         EXPECT_EQ(std::get<std::string>(area.get("TEXT")), "Neue Notiz");
+    }
+}
+
+// A thread that bounds its lock waits gets Locked where another thread would wait, for the
+// append lock and the index write lock alike; the record stays pending and is written once
+// the other program lets go, and each later wait has the bound afresh.
+TEST(LockLayout, AThreadsLockWaitBoundRefusesEachLockHeldElsewhereAndTheChangeWaitsForARetry)
+{
+    LockedTable t;
+    const struct
+    {
+        std::filesystem::path file;
+        std::string code;
+    } heldLocks[] = {{t.table, "F"}, {t.index, "G"}};
+    for (const auto &[file, code] : heldLocks) {
+        std::atomic<int> release = -1;
+        std::atomic<pid_t> other = -1;
+        std::promise<void> refused;
+        std::promise<void> letGo;
+        auto writer = std::async(std::launch::async, [&, file = file, code = code, lockGone = letGo.get_future()] {
+            setThreadLockWait(std::chrono::milliseconds(50));
+            WorkArea area(t.table, kShared);
+            WorkAreaOrders orders(area);
+            area.appendBlank();
+            area.put("CODE", code);
+            int held = -1;
+            other = holdElsewhere(file, kAppendLock, held);
+            release = held;
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                try {
+                    area.commit();
+                    ADD_FAILURE() << file << ": written while another program held its lock";
+                } catch (const OperationalError &e) {
+                    EXPECT_EQ(e.kind(), OperationalError::Kind::Locked) << file << ": " << e.what();
+                }
+            }
+            refused.set_value();
+            lockGone.wait();
+            area.commit();
+            orders.setOrder("CODE");
+            EXPECT_TRUE(orders.seek(code)) << file;
+        });
+        EXPECT_EQ(refused.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << file << ": still waiting for the lock";
+        ::close(release);
+        ::waitpid(other, nullptr, 0);
+        letGo.set_value();
+        writer.get();
     }
 }
 

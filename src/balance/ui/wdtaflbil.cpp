@@ -49,13 +49,15 @@ QString siblingTable(const QString &areaTable, const QString &prefix)
 // in code order (when the index has that order). A file that exists but cannot be opened
 // (damaged, held exclusively by another program) gives nothing and adds to `unopened` the
 // table's name and the German reason.
-std::unique_ptr<maker::MYSERVER> openTable(const QString &file, QStringList &unopened)
+std::unique_ptr<maker::MYSERVER> openTable(const QString &file, QStringList &unopened, QString &lockedOut)
 {
     const QString resolved = platform::resolvePath(file);
     if (!QFileInfo(resolved).isFile())
         return nullptr;
     auto table = std::make_unique<maker::MYSERVER>(resolved, true, false, QStringLiteral("DBFCDX"));
     if (!table->USED()) {
+        if (table->STATUSKIND() == maker::ServerError::Locked && lockedOut.isEmpty())
+            lockedOut = table->STATUS();
         unopened << QStringLiteral("Ich kann die Tabelle ") + QFileInfo(resolved).fileName()
                         + QStringLiteral(" nicht öffnen, ihre Objekte fehlen in der Bilanz!\r\n")
                         + table->failureReport();
@@ -91,13 +93,13 @@ WDTAFLBIL::WDTAFLBIL(QWidget *owner, const QString &fileName, bool onTop, Balanc
     m_zoomBox->setVisible(m_onTop);
 
     QStringList unopened;
-    m_areaTable = openTable(m_fileName, unopened);
+    m_areaTable = openTable(m_fileName, unopened, m_lockedOut);
     addPage(m_areaTable, BalanceKind::Areas, QStringLiteral("FORM"),
                 QStringLiteral("Tabelle Flächen"));
-    m_lengthTable = openTable(siblingTable(m_fileName, QStringLiteral("LI_")), unopened);
+    m_lengthTable = openTable(siblingTable(m_fileName, QStringLiteral("LI_")), unopened, m_lockedOut);
     addPage(m_lengthTable, BalanceKind::Lengths, QStringLiteral("LINIE"),
             QStringLiteral("Tabelle Linien"));
-    m_quantityTable = openTable(siblingTable(m_fileName, QStringLiteral("ME_")), unopened);
+    m_quantityTable = openTable(siblingTable(m_fileName, QStringLiteral("ME_")), unopened, m_lockedOut);
     addPage(m_quantityTable, BalanceKind::Quantities, QStringLiteral("MENGE"),
             QStringLiteral("Tabelle Mengen"));
 
@@ -182,7 +184,10 @@ void WDTAFLBIL::addPage(std::unique_ptr<maker::MYSERVER> &table, BalanceKind kin
 {
     if (!table)
         return;
-    if (!hasRecords(*table)) {
+    const bool any = hasRecords(*table);
+    if (table->STATUSKIND() == maker::ServerError::Locked && m_lockedOut.isEmpty())
+        m_lockedOut = table->STATUS();
+    if (!any) {
         // The area table stays open even when empty; the others are closed at once.
         if (kind != BalanceKind::Areas) {
             table->CLOSE();
@@ -195,6 +200,8 @@ void WDTAFLBIL::addPage(std::unique_ptr<maker::MYSERVER> &table, BalanceKind kin
         m_tabs->APPENDTAB(QStringLiteral("TREE"), QStringLiteral("Schematische Darstellung Flächen"), m_schemaPage);
     }
     auto *page = new WDTAFLBILTABLE(this, table.get(), kind);
+    if (m_lockedOut.isEmpty())
+        m_lockedOut = page->balance().lockedOut;
     m_pages.append(page);
     m_tabs->APPENDTAB(tabName, caption, page);
     if (m_schemaPage && kind == BalanceKind::Areas)

@@ -61,6 +61,10 @@ public:
     // the boxes naming the tables it could not open; without balance data only the boxes,
     // and the window closes. The window may be destroyed while a box waits.
     void SHOW();
+    // Another program's lock kept a table from being opened or read whole: the German reason,
+    // naming the table; empty when every table was read. The CAD side is refused such a
+    // window rather than shown a part of its balance.
+    const QString &lockedOut() const { return m_lockedOut; }
 
     bool ONTOP() const { return m_onTop; }
     bool QUICKZOOM() const;
@@ -90,6 +94,7 @@ private:
     QString m_fileName;
     bool m_onTop;
     QStringList m_problems;   // the texts of the boxes SHOW still owes the planner
+    QString m_lockedOut;
     BalanceWindowServices m_services;
     std::unique_ptr<maker::MYSERVER> m_areaTable;
     std::unique_ptr<maker::MYSERVER> m_lengthTable;

@@ -5,6 +5,7 @@
 #include "platform/messageservice.h"
 #include "resources/images.h"
 #include "ui/dialogunits.h"
+#include "ui/lockedtable.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,10 +45,13 @@ WDTAFLBILDEF::WDTAFLBILDEF(QWidget *owner, AskText ask)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     buildForm();
     m_catalogue = std::make_unique<maker::dbFestsetz>(maker::GetCurrentProfile(true));
-    if (!m_schemas.isOpen())
+    if (!m_schemas.isOpen() && m_schemas.lockedOut().isEmpty())
         warn(m_schemas.error());
     fillSchemata(0);
+    m_lockedOut = m_schemas.lockedOut();
     buildTree(true);
+    if (m_lockedOut.isEmpty())
+        m_lockedOut = m_schemas.lockedOut();
     m_newButton->setEnabled(false);
     if (m_tree->topLevelItemCount() > 0)
         m_tree->setCurrentItem(m_tree->topLevelItem(0));
@@ -66,8 +70,18 @@ void WDTAFLBILDEF::EXTRASFLBIL(QWidget *shell, bool balanceShown)
                                  platform::MessageIcon::Warning, shell);
         return;
     }
-    auto *editor = new WDTAFLBILDEF(shell);
-    editor->show();
+    for (;;) {
+        auto *editor = new WDTAFLBILDEF(shell);
+        const QString lockedOut = editor->m_lockedOut;
+        if (lockedOut.isEmpty()) {
+            editor->show();
+            return;
+        }
+        // An editor on schemas read in part would offer to make what is there already.
+        delete editor;
+        if (!::ui::retryLockedTable(shell, kCaption, lockedOut))
+            return;
+    }
 }
 
 void WDTAFLBILDEF::buildForm()
@@ -162,7 +176,7 @@ void WDTAFLBILDEF::buildTree(bool askSum)
         m_madeHereSchema = schema.number;
     }
     QList<SchemaNode> nodes = schema.number > 0 ? m_schemas.nodes(schema.number) : QList<SchemaNode>{};
-    if (schema.number > 0 && nodes.isEmpty() && askSum) {
+    if (schema.number > 0 && nodes.isEmpty() && askSum && m_schemas.lockedOut().isEmpty()) {
         const QString answer =
             m_ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein"));
         if (!answer.trimmed().isEmpty()) {

@@ -43,7 +43,9 @@ public:
     ~WDTAFLBILDEF() override;
 
     // Opens the editor with the shell as owner unless a balance window is shown (then it
-    // tells the user so): the schemas must not change under an open balance.
+    // tells the user so): the schemas must not change under an open balance. While another
+    // program's lock keeps the schemas from being read, the planner is told so and may try
+    // again ("Wiederholen") or give up.
     static void EXTRASFLBIL(QWidget *shell, bool balanceShown);
 
     // The typed name is new: "&Neu..." enabled.
@@ -80,6 +82,7 @@ private:
 
     AskText m_ask;
     BalanceSchemas m_schemas;
+    QString m_lockedOut;   // why another program's lock kept the opening from the schemas
     std::unique_ptr<maker::dbFestsetz> m_catalogue;
     QComboBox *m_schemaBox = nullptr;
     QTreeWidget *m_tree = nullptr;

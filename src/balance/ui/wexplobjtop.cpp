@@ -112,6 +112,8 @@ void WEXPLOBJTOP::fillTree(const QString &folder, const QString &drawing)
             continue;
         maker::MYSERVER table(file, true, true, QStringLiteral("DBFCDX"));
         if (!table.USED()) {
+            if (table.STATUSKIND() == maker::ServerError::Locked && m_lockedOut.isEmpty())
+                m_lockedOut = table.STATUS();
             // The tree goes on with the other kinds, but the planner must know what is missing.
             m_problems << QStringLiteral("Ich kann die Tabelle ") + QFileInfo(file).fileName()
                               + QStringLiteral(" nicht öffnen, ihre Objekte fehlen in der Liste!\r\n")
@@ -120,6 +122,8 @@ void WEXPLOBJTOP::fillTree(const QString &folder, const QString &drawing)
         }
         table.TURBOEIN();
         const BalanceList balance = readBalanceList(table, kind.kind, ListOrder::Records);
+        if (m_lockedOut.isEmpty())
+            m_lockedOut = balance.lockedOut;
         table.CLOSE();
         if (balance.items.isEmpty())
             continue;

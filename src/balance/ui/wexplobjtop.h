@@ -24,6 +24,9 @@ public:
     // Shows the window, then, the first time, the boxes naming the tables it could not open.
     // The window may be destroyed while a box waits.
     void SHOW();
+    // Another program's lock kept a table from being opened or read whole: the German reason,
+    // naming the table; empty when every table was read.
+    const QString &lockedOut() const { return m_lockedOut; }
     void HIDE();
 
 protected:
@@ -34,6 +37,7 @@ private:
 
     QPoint m_position{10, 10};
     QStringList m_problems;   // the texts of the boxes SHOW still owes the planner
+    QString m_lockedOut;
 };
 
 } // namespace balance::ui

@@ -1,5 +1,6 @@
 #include "projects/ui/projectwindows.h"
 
+#include "projects/projectdocument.h"
 #include "projects/recentprojects.h"
 #include "projects/ui/wdtapm.h"
 
@@ -7,6 +8,7 @@
 #include "core/projectkey.h"
 #include "maker/collationtext.h"
 #include "platform/messageservice.h"
+#include "ui/lockedtable.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -58,17 +60,26 @@ void ProjectWindows::DATEIPROJEKTBEARBEITEN(const QString &name, const QString &
                                      QStringLiteral("!"),
                                  platform::MessageIcon::Warning, m_shell.owner);
     } else {
-        auto *window = new WDTAPM(*this, key, startPage, file);
-        if (window->found()) {
-            m_list.ADDPROJEKT(window->projectName(), window);
-            m_activationOrder.append(window);
-            if (m_shell.mdiArea)
-                m_shell.mdiArea->addSubWindow(window);
-            window->show();
-        } else {
-            platform::showMessageBox(QStringLiteral("Projekt laden"), key + QStringLiteral(" nicht gefunden!"),
-                                     platform::MessageIcon::Warning, m_shell.owner);
+        // Another program's lock on the project table says nothing about the project: the
+        // planner may try again (or give up), never hears that it is missing.
+        for (bool retry = true; retry;) {
+            auto *window = new WDTAPM(*this, key, startPage, file);
+            retry = false;
+            if (window->found()) {
+                m_list.ADDPROJEKT(window->projectName(), window);
+                m_activationOrder.append(window);
+                if (m_shell.mdiArea)
+                    m_shell.mdiArea->addSubWindow(window);
+                window->show();
+                break;
+            }
+            const QString lockedOut = window->document().lockedOut();
             window->close();
+            if (!lockedOut.isEmpty())
+                retry = ui::retryLockedTable(m_shell.owner, QStringLiteral("Projekt laden"), lockedOut);
+            else
+                platform::showMessageBox(QStringLiteral("Projekt laden"), key + QStringLiteral(" nicht gefunden!"),
+                                         platform::MessageIcon::Warning, m_shell.owner);
         }
     }
     const int count = m_list.count();

@@ -21,7 +21,7 @@
 #include "resources/images.h"
 #include "ui/dialogcenter.h"
 #include "ui/dialogunits.h"
-#include "xbase/file.h"
+#include "ui/lockedtable.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -198,21 +198,9 @@ bool TAB_ZEICHNUNGEN::CHKVORANSICHT() const
 
 // ---------------------------------------------------------------------------------------
 
-namespace {
-
-// The history opened without waiting longer than a moment for another program's locks: the
-// project window opens either way (a history that could not be opened shows nothing).
-dbZeichn *openHistory(QObject *parent)
-{
-    const xbase::LockWaitBound opening{std::chrono::milliseconds(dbZeichn::lockWaitMs)};
-    return new dbZeichn(parent);
-}
-
-} // namespace
-
 TAB_ZEICHN::TAB_ZEICHN(QWidget *owner, ProjectRecordSource project)
     : TAB_ZEICHNUNGEN(owner, nullptr), m_project(std::move(project)), m_owner(owner ? owner : this),
-      m_history(openHistory(this)), m_watcher(new QFileSystemWatcher(this))
+      m_history(new dbZeichn(this)), m_watcher(new QFileSystemWatcher(this))
 {
     USE(m_history);
     SETPATHS();
@@ -311,7 +299,7 @@ void TAB_ZEICHN::openHistoryIfClosed()
 {
     if (m_history->USED())
         return;
-    dbZeichn *history = openHistory(this);
+    auto *history = new dbZeichn(this);
     if (!history->USED()) {
         delete history;
         return;
@@ -447,8 +435,18 @@ void TAB_ZEICHN::PBFLAECHE()
         return;
     // One balance window per drawing: this one takes the place of one the CAD side opened.
     core::destroyWindow(balance::ui::WDTAFLBIL::windowOn(balanceTableFile()));
-    auto *balanceWindow = new balance::ui::WDTAFLBIL(window(), balanceTableFile(), false, m_balanceServices);
-    balanceWindow->SHOW();
+    for (;;) {
+        auto *balanceWindow = new balance::ui::WDTAFLBIL(window(), balanceTableFile(), false, m_balanceServices);
+        const QString lockedOut = balanceWindow->lockedOut();
+        if (lockedOut.isEmpty()) {
+            balanceWindow->SHOW();
+            return;
+        }
+        // A balance read in part would show wrong sums: the planner may try again.
+        delete balanceWindow;
+        if (!ui::retryLockedTable(window(), QStringLiteral("Bilanz"), lockedOut))
+            return;
+    }
 }
 
 void TAB_ZEICHN::PBZUORDNEN()

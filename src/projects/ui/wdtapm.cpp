@@ -60,6 +60,13 @@ ProjectRequests::Hooks requestHooks(ProjectWindows &shell)
     hooks.createObjectExplorer = [](const QString &folder, const QString &drawing) -> QObject * {
         return new balance::ui::WEXPLOBJTOP(nullptr, folder, drawing);
     };
+    hooks.lockedOut = [](QObject *window) -> QString {
+        if (auto *balanceWindow = qobject_cast<balance::ui::WDTAFLBIL *>(window))
+            return balanceWindow->lockedOut();
+        if (auto *explorer = qobject_cast<balance::ui::WEXPLOBJTOP *>(window))
+            return explorer->lockedOut();
+        return {};
+    };
     hooks.balanceWindowOn = [](const QString &areaTable) -> QObject * { return balance::ui::WDTAFLBIL::windowOn(areaTable); };
     hooks.setBalanceWindowVisible = [](QObject *object, bool visible) {
         if (auto *window = qobject_cast<balance::ui::WDTAFLBIL *>(object)) {
@@ -160,7 +167,10 @@ WDTAPM::WDTAPM(ProjectWindows &shell, const QString &projectKey, const QString &
     shell.registry().REGISTERPROJECT(name, std::make_shared<ProjectFace>(this, m_document, [this] { return GETTBPASSWORT(this); }));
     infoPage()->setNameCheck([this](const QString &newName) { return m_shell.renameRefusal(newName, this); });
     connect(infoPage(), &TAB_INFO::recordSaved, this, &WDTAPM::followRename);
-    core::LOGGING(projectKey + (found() ? QStringLiteral(" erfolgreich geöffnet") : QStringLiteral(" nicht gefunden!")));
+    const QString lockedOut = m_document->lockedOut();
+    core::LOGGING(projectKey + (found()                ? QStringLiteral(" erfolgreich geöffnet")
+                                : lockedOut.isEmpty() ? QStringLiteral(" nicht gefunden!")
+                                                      : QStringLiteral(" nicht geöffnet: ") + lockedOut));
 }
 
 WDTAPM::~WDTAPM()
