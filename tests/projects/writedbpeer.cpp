@@ -17,7 +17,6 @@
 
 #include <chrono>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -39,10 +38,10 @@ int main(int argc, char **argv)
         std::cerr << "the area table cannot be opened" << std::endl;
         return 1;
     }
-    // The requests wait for the append lock for as long as the other copy holds it, so that a
+    // No bound is set on this thread's lock waits (the application object sets the program's),
+    // so the requests wait for the append lock for as long as the other copy holds it, and a
     // refusal can only be one no wait ends (a record lock another copy keeps): how long a
     // request may wait under load is not what the copies are run for.
-    requests.balanceTable()->setLockWait(std::nullopt);
     std::cout << "ready" << std::endl;
     std::string line;
     std::getline(std::cin, line);

@@ -513,13 +513,14 @@ TEST(Sharing, WorkUnderTheHeaderLockMayAppendAndCommitAndKeepsOthersOutToItsEnd)
         mine.commit();
         other.appendBlank();
         other.put("N", 3.0);
-        const LockWaitBound bound(std::chrono::milliseconds(50));
+        setThreadLockWait(std::chrono::milliseconds(50));
         try {
             other.commit();
             ADD_FAILURE() << "another handle appended while the work held the lock";
         } catch (const OperationalError &e) {
             EXPECT_EQ(e.kind(), OperationalError::Kind::Locked) << e.what();
         }
+        setThreadLockWait(std::nullopt);
     });
     other.commit();
     WorkArea after(path, kShared);
