@@ -8,6 +8,7 @@
 
 #include "deletedshown.h"
 #include "filesizelimit.h"
+#include "loglines.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -240,16 +241,6 @@ TEST(FailedChange, AChangeWhoseIndexCannotBeWrittenLeavesTableMemosAndKeysAsBefo
     }
 }
 
-struct LogLines
-{
-    std::vector<std::string> lines;
-    LogLines()
-    {
-        setLogSink([this](const std::string &line) { lines.push_back(line); });
-    }
-    ~LogLines() { setLogSink(nullptr); }
-};
-
 // A change whose commit failed is dropped at close and the close says so, instead of being
 // written there, possibly after the indexes let go of the area: a replace that failed on a
 // full disk (the disk still full at the close), and an append refused because a tag's
@@ -282,7 +273,7 @@ TEST(FailedChange, AChangeWhoseCommitFailedIsDroppedAtCloseAndNeverWrittenWithou
             writeBytes(cdx, bytes);
         }
         const std::string tableBefore = readBytes(path);
-        LogLines log;
+        xbasetest::LogLines log;
         {
             std::optional<FileSizeLimit> full;
             auto area = std::make_unique<WorkArea>(path);
@@ -490,7 +481,7 @@ TEST(FailedAppend, AFailedAppendBesideALiveProgramIsRepairedOnceAndNeverLoggedAs
         keyTable(path, false);
         const auto header = [&](std::size_t at) { return readBytes(index).substr(at, 4); };
         const std::string none(4, '\0');
-        LogLines log;
+        xbasetest::LogLines log;
         Program failed, other;
         for (Program *p : {&failed, &other}) {
             p->area = std::make_unique<WorkArea>(path);

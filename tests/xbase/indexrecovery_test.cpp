@@ -2,6 +2,7 @@
 // next program does first, every committed record stays found by every tag.
 #include "filesizelimit.h"
 #include "indexpages.h"
+#include "loglines.h"
 #include "tempdir.h"
 #include "xbase/cdx.h"
 #include "xbase/cdx_changes.h"
@@ -93,16 +94,6 @@ void expectEveryRecordFound(WorkArea &area, WorkAreaOrders &orders, const std::s
     orders.setOrder("");
 }
 
-struct LogLines
-{
-    std::vector<std::string> lines;
-    LogLines()
-    {
-        setLogSink([this](const std::string &line) { lines.push_back(line); });
-    }
-    ~LogLines() { setLogSink(nullptr); }
-};
-
 enum class Death { Killed, EndedFirst, Failed };
 
 // Runs `work` in a program of its own that dies right after its `pageWrites`-th index page
@@ -166,7 +157,7 @@ TEST(IndexRecovery, AWriterKilledAtAnyPageWriteIsRepairedByTheNextOneBeforeItCha
 
             // The dead writer never closed the table: the next open checks the tags against it
             // and must find nothing the shared opens missed.
-            LogLines log;
+            xbasetest::LogLines log;
             WorkArea exclusive(path, kExclusive);
             WorkAreaOrders exclusiveOrders(exclusive);
             ASSERT_EQ(log.lines.size(), 1u) << context;
@@ -186,7 +177,7 @@ TEST(IndexRecovery, ADeadWritersMarkIsRepairedByASharedOpen)
     WorkArea area(path, kShared);
     WorkAreaOrders orders(area);
     expectEveryRecordFound(area, orders, "after the kill");
-    LogLines log;
+    xbasetest::LogLines log;
     WorkArea other(path, kShared);
     WorkAreaOrders otherOrders(other);
     EXPECT_TRUE(log.lines.empty()) << "repaired twice: " << log.lines.front();
@@ -404,7 +395,7 @@ TEST(IndexRecovery, AnotherEnginesHandleKeepsItsTagHeaderOffsetsThroughWholeWrit
         if (repair)
             appendAndDie(path, 1000, 1, false);
         {
-            std::optional<LogLines> repairLog(std::in_place);
+            std::optional<xbasetest::LogLines> repairLog(std::in_place);
             WorkArea area(path, kShared);
             WorkAreaOrders orders(area); // a read-write open writes the repair at once
             if (repair) {
@@ -443,7 +434,7 @@ TEST(IndexRecovery, AnotherEnginesHandleKeepsItsTagHeaderOffsetsThroughWholeWrit
             expectEveryRecordFound(area, orders, context);
             EXPECT_EQ(foreign.walk("LANG").size(), area.recordCount()) << context;
         }
-        LogLines log;
+        xbasetest::LogLines log;
         WorkArea exclusive(path, kExclusive);
         WorkAreaOrders exclusiveOrders(exclusive);
         EXPECT_TRUE(log.lines.empty()) << context << ": the exclusive open repaired " << log.lines.front();
@@ -666,7 +657,7 @@ TEST(IndexRecovery, WholeWritesOfASharedIndexGiveTheOldTreesPagesToTheFreeList)
         for (int i = 0; i < c.times; ++i) {
             if (c.rewrite == Rewrite::RepairAfterAKilledWriter)
                 appendShortAndDie(path, next++);
-            std::optional<LogLines> log(std::in_place);
+            std::optional<xbasetest::LogLines> log(std::in_place);
             WorkArea area(path, kShared);
             WorkAreaOrders orders(area); // the repair is written at the open
             if (c.rewrite == Rewrite::Reindex)
@@ -703,7 +694,7 @@ TEST(IndexRecovery, WholeWritesOfASharedIndexGiveTheOldTreesPagesToTheFreeList)
             EXPECT_EQ(foreign.walk("NAME").size(), area.recordCount()) << c.name;
         }
         EXPECT_EQ(xbasetest::pagesUsedTwice(index), std::vector<std::string>{}) << c.name;
-        LogLines log;
+        xbasetest::LogLines log;
         WorkArea exclusive(path, kExclusive);
         WorkAreaOrders exclusiveOrders(exclusive);
         exclusiveOrders.reindex();
@@ -972,7 +963,7 @@ TEST(IndexRecovery, AWholeWriteGivesNoPageToTheFreeListThatStaysInUse)
         const std::size_t keptKeyLength = unreadableTag ? 10 : cdx::kTagNameLength;
         const cdx::KeyList kept = cdx::decodeTree(bytes, keptRoot, 0, keptKeyLength, index.string());
         {
-            LogLines log;
+            xbasetest::LogLines log;
             WorkArea area(path, kShared);
             WorkAreaOrders orders(area); // CODE is repaired, or NAME left out
             ASSERT_FALSE(log.lines.empty()) << context;
@@ -1016,7 +1007,7 @@ TEST(IndexRecovery, AFullDiskLeavesNoPartialPageAndTheRetryAddsTheRecordOnce)
     EXPECT_NE(message.find("File too large"), std::string::npos) << message;
     EXPECT_EQ(std::filesystem::file_size(index) % 512, 0u) << "a partial page was left";
     {
-        LogLines log;
+        xbasetest::LogLines log;
         area.commit(); // the retry, after the index its own failed write left is rebuilt
         ASSERT_EQ(log.lines.size(), 1u) << log.lines[0] << "\n" << log.lines[1];
         EXPECT_EQ(log.lines[0], "Index " + index.string() + ": nach einem fehlgeschlagenen Schreiben aus der Tabelle neu aufgebaut");

@@ -2,6 +2,7 @@
 // the next program that may write alone puts the record back from the image kept beside the
 // table. Cuts are emulated as the kernel leaves them: the writer is killed right after its
 // record write, with the bytes on one side of a page boundary put back as they were first.
+#include "loglines.h"
 #include "tempdir.h"
 #include "xbase/cdx.h"
 #include "xbase/file.h"
@@ -168,16 +169,6 @@ void changeAndDie(const std::filesystem::path &path, std::uint32_t recno, OpenOp
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer did not get to its end";
 }
 
-struct LogLines
-{
-    std::vector<std::string> lines;
-    LogLines()
-    {
-        setLogSink([this](const std::string &line) { lines.push_back(line); });
-    }
-    ~LogLines() { setLogSink(nullptr); }
-};
-
 // The page boundaries inside record `recno`, as offsets into it.
 std::vector<std::size_t> boundaries(const std::filesystem::path &path, std::uint32_t recno)
 {
@@ -231,7 +222,7 @@ TEST(RecordUndo, ARecordWriteCutAnywhereLeavesEveryRecordAsCommittedOrAsChanged)
                 xbasetest::TempDir dir;
                 const auto path = makeTable(dir);
                 changeAndDie(path, recno, options, death);
-                const LogLines log;
+                const xbasetest::LogLines log;
                 WorkArea area(path, options);
                 WorkAreaOrders orders(area);
                 std::optional<Seen> found;
@@ -314,7 +305,7 @@ TEST(RecordUndo, TheImageOfACutWriteIsPutBackOnlyWhereItBelongs)
     for (const Case &c : cases) {
         xbasetest::TempDir dir;
         const auto path = makeTable(dir);
-        const LogLines log;
+        const xbasetest::LogLines log;
         if (!c.before) { // the open program's next change puts the record back
             WorkArea area(path, kShared);
             cutAtFirstBoundary(path);
@@ -342,7 +333,7 @@ TEST(RecordUndo, TheImageOfACutWriteIsPutBackOnlyWhereItBelongs)
         } else {
             EXPECT_EQ(log.lines, std::vector<std::string>{}) << c.name;
         }
-        const LogLines again;
+        const xbasetest::LogLines again;
         WorkArea area(path, kShared);
         EXPECT_EQ(again.lines, std::vector<std::string>{}) << c.name;
     }

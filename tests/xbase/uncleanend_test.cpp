@@ -4,6 +4,7 @@
 // before it closes, then one of its files put back as it was before the change (the mark had
 // reached the disk first).
 #include "lockrequests.h"
+#include "loglines.h"
 #include "tempdir.h"
 #include "xbase/cdx_format.h"
 #include "xbase/file.h"
@@ -98,16 +99,6 @@ void changeAndDie(const std::filesystem::path &path, const std::function<void(Wo
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer did not get to its end";
 }
-
-struct LogLines
-{
-    std::vector<std::string> lines;
-    LogLines()
-    {
-        setLogSink([this](const std::string &line) { lines.push_back(line); });
-    }
-    ~LogLines() { setLogSink(nullptr); }
-};
 
 struct ShowDeleted
 {
@@ -221,7 +212,7 @@ TEST(UncleanEnd, AnIndexThatDisagreesWithItsTableAfterAPowerLossIsFoundAndRebuil
         }
 
         {
-            LogLines log;
+            xbasetest::LogLines log;
             WorkArea area(path, c.reopen);
             WorkAreaOrders orders(area);
             ASSERT_EQ(log.lines.size(), 1u) << c.name;
@@ -240,7 +231,7 @@ TEST(UncleanEnd, AnIndexThatDisagreesWithItsTableAfterAPowerLossIsFoundAndRebuil
             }
         }
         EXPECT_EQ(mark(index), kCleared) << c.name;
-        LogLines log;
+        xbasetest::LogLines log;
         WorkArea area(path, kShared);
         WorkAreaOrders orders(area);
         EXPECT_TRUE(log.lines.empty()) << c.name << ": " << log.lines.front();
@@ -305,7 +296,7 @@ TEST(UncleanEnd, TheMarkGoesWithTheLastCleanCloseOfASessionThatChangedTheTable)
         xbasetest::TempDir dir;
         const auto path = makeTable(dir);
         const auto index = companionPath(path, ".CDX");
-        LogLines log;
+        xbasetest::LogLines log;
         std::function<void()> closeOther;
         {
             WorkArea area(path, kShared);
@@ -366,7 +357,7 @@ TEST(UncleanEnd, AWorkAreaEndedBeforeItsOrdersStillClosesCleanly)
         EXPECT_EQ(mark(index), kCleared) << ending;
         EXPECT_EQ(sessions(index), 0u) << ending;
 
-        LogLines log;
+        xbasetest::LogLines log;
         WorkArea again(path, kShared);
         WorkAreaOrders againOrders(again);
         EXPECT_TRUE(log.lines.empty()) << ending << ": " << log.lines.front();
@@ -417,7 +408,7 @@ TEST(UncleanEnd, MemoPointersPastAnOldMemoFilesEndAreClearedAndNoMemoIsWrittenOv
             xbasetest::writeBytes(memoPath, oldMemo);
         }
 
-        LogLines log;
+        xbasetest::LogLines log;
         WorkArea area(path, kShared);
         WorkAreaOrders orders(area);
         const auto memoLines = std::count_if(log.lines.begin(), log.lines.end(), [&](const std::string &line) {
@@ -591,7 +582,7 @@ TEST(UncleanEnd, AProgramThatWaitsWhileAnotherSessionClosesLeavesNothingToCheck)
         xbasetest::TempDir dir;
         const auto path = makeTable(dir);
         const auto index = companionPath(path, ".CDX");
-        LogLines log;
+        xbasetest::LogLines log;
         auto closing = std::make_unique<WorkArea>(path, kShared);
         auto closingOrders = std::make_unique<WorkAreaOrders>(*closing);
         closing->goTo(3);
@@ -692,7 +683,7 @@ TEST(UncleanEnd, ProgramsOpeningAndClosingInLoopsLeaveNoCountBehind)
     }
     EXPECT_EQ(sessions(index), 0u);
     EXPECT_EQ(mark(index), kCleared);
-    LogLines log;
+    xbasetest::LogLines log;
     WorkArea again(path, kShared);
     WorkAreaOrders againOrders(again);
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
@@ -795,7 +786,7 @@ TEST(UncleanEnd, AMemoReplaceKilledAtAnyWriteLeavesEveryRecordAsCommittedOrAsCha
                         change(area);
                     },
                     options);
-                const LogLines log;
+                const xbasetest::LogLines log;
                 WorkArea area(path, kShared);
                 WorkAreaOrders orders(area);
                 const auto committed = [](std::uint32_t n) { return RecordSeen{double(n), std::string(100, char('0' + n))}; };
