@@ -332,14 +332,14 @@ TEST_F(CopiesTheBusStartsLate, TheCopyThePlannerStartedAnswersAndTheBusStartedOn
 // A copy the planner starts, held inside the construction of its application object: the
 // offscreen platform reads its screens from a file, here a pipe that waits for the test to
 // write them. Nothing in the program knows of it.
-class HeldPlannersCopy
+class PlannersCopyWaitingForItsScreens
 {
 public:
-    explicit HeldPlannersCopy(const QString &folder) : m_pipe(folder + "/screens.json")
+    explicit PlannersCopyWaitingForItsScreens(const QString &folder) : m_pipe(folder + "/screens.json")
     {
         EXPECT_EQ(::mkfifo(QFile::encodeName(m_pipe).constData(), 0600), 0);
     }
-    ~HeldPlannersCopy()
+    ~PlannersCopyWaitingForItsScreens()
     {
         if (m_writer >= 0)
             ::close(m_writer);
@@ -404,8 +404,8 @@ public:
 
         m_pid = ::fork();
         if (m_pid == 0) {
-            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-            if (::chdir(directory.constData()) == 0)
+            // Untraced it would run on, and the wait below would last as long as it.
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 && ::chdir(directory.constData()) == 0)
                 ::execve(argv[0], argv, envp.data());
             ::_exit(127);
         }
@@ -484,7 +484,7 @@ TEST_F(CallWhileThePlannersCopyStarts, StillLoadingItsLibraries)
 
 TEST_F(CallWhileThePlannersCopyStarts, ConstructingItsApplicationObject)
 {
-    HeldPlannersCopy held(m_runtime.path());
+    PlannersCopyWaitingForItsScreens held(m_runtime.path());
     const qint64 planners = callWhileThePlannersCopyIsHeld([&] {
         startByHand(m_first, {}, held.environment(m_environment));
         return testsupport::eventually([&] { return held.waitsForTheScreens(); }) ? m_first.processId() : 0;
@@ -496,7 +496,7 @@ TEST_F(CallWhileThePlannersCopyStarts, ConstructingItsApplicationObject)
 // The planner's copy dies on its way: the bus's copy waits no longer and answers the call.
 TEST_F(CallWhileThePlannersCopyStarts, ThatDiesOnItsWay)
 {
-    HeldPlannersCopy held(m_runtime.path());
+    PlannersCopyWaitingForItsScreens held(m_runtime.path());
     callWhileThePlannersCopyIsHeld([&] {
         startByHand(m_first, {}, held.environment(m_environment));
         return testsupport::eventually([&] { return held.waitsForTheScreens(); }) ? m_first.processId() : 0;
