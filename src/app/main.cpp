@@ -21,6 +21,13 @@
 // after every window is gone.
 int main(int argc, char *argv[])
 {
+    // Before anything else: from here until this copy has claimed the bus names, a CAD call
+    // that makes the bus start a copy of its own is left to this one, the planner's.
+    QStringList commandLine;
+    for (int i = 1; i < argc; ++i)
+        commandLine.append(QString::fromLocal8Bit(argv[i]));
+    auto claimOrder = core::MOR2000::claimOrderAtStart(commandLine, acad::globals().retry.limit);
+
     app::GuardedApplication application(argc, argv);
     platform::installGermanQtTranslations(application);
     platform::QtMessageService messages;
@@ -37,6 +44,7 @@ int main(int argc, char *argv[])
     setup.workDirectory = workDirectory;
     // A client that starts the program and calls at once waits as the CAD side waits for AutoCAD.
     setup.startupHoldLimit = acad::globals().retry.limit;
+    setup.claimOrder = std::move(claimOrder);
     core::MOR2000 mor2000(std::move(setup));
     if (mor2000.REGISTRATIONEXIT() || mor2000.activationNotNeeded())
         return 0;

@@ -28,6 +28,9 @@
 #include <QScopeGuard>
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <iterator>
+
 namespace core {
 
 using platform::automation::Arguments;
@@ -51,6 +54,39 @@ QString MOR2000::startWorkDirectory(const QStringList &arguments, const QString 
 }
 
 namespace {
+
+// A switch is a whole argument with "/" or "-", in any case.
+bool hasSwitchIn(const QStringList &arguments, const QString &name)
+{
+    for (const QString &argument : arguments) {
+        if (argument.size() == name.size() + 1 && (argument.front() == u'/' || argument.front() == u'-')
+            && argument.mid(1).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+const QString automationSwitch = QStringLiteral("Automation");   // the bus started the program
+
+// Each of them ends the run after it is handled, in this order.
+struct RegistrationSwitch
+{
+    const char *name;
+    bool registers;
+    const char *outcome;   // nullptr: silent
+};
+constexpr RegistrationSwitch registrationSwitches[] = {
+    {"REGISTER", true, "registered!"},
+    {"UNREGISTER", false, "unregistered!"},
+    {"REGSERVER", true, nullptr},
+    {"UNREGSERVER", false, nullptr},
+};
+
+bool onlyRegisters(const QStringList &arguments)
+{
+    return std::any_of(std::begin(registrationSwitches), std::end(registrationSwitches),
+                       [&](const RegistrationSwitch &s) { return hasSwitchIn(arguments, QLatin1String(s.name)); });
+}
 
 const QString programCaption = QStringLiteral("Brelvane Morvellian 5");
 
@@ -117,6 +153,20 @@ constexpr qsizetype longestBoxText = 2000;
 
 } // namespace
 
+std::unique_ptr<platform::automation::ClaimOrder> MOR2000::claimOrderAtStart(const QStringList &arguments,
+                                                                            std::chrono::milliseconds limit)
+{
+    using platform::automation::ClaimOrder;
+    // A run that only registers never claims the names: nobody need wait for it.
+    if (onlyRegisters(arguments))
+        return nullptr;
+    const auto claimsByHand = [](const QStringList &switches) {
+        return !hasSwitchIn(switches, automationSwitch) && !onlyRegisters(switches);
+    };
+    return std::make_unique<ClaimOrder>(progId, claimsByHand(arguments) ? ClaimOrder::Starter::User : ClaimOrder::Starter::Bus,
+                                        claimsByHand, limit);
+}
+
 ComComponent::ComComponent(bool interactive) : m_interactive(interactive)
 {
     addProperty(
@@ -134,7 +184,8 @@ MOR2000::MOR2000(Setup setup)
       m_workDirectory(QDir::cleanPath(setup.workDirectory)),
       m_serviceDirectory(std::move(setup.serviceDirectory)),
       m_bus(setup.bus),
-      m_startupHoldLimit(setup.startupHoldLimit)
+      m_startupHoldLimit(setup.startupHoldLimit),
+      m_claimOrder(std::move(setup.claimOrder))
 {
     // The windows and every request of a client run on this thread: none may stand still for
     // as long as another program holds a lock. Each wait ends after a moment, and the caller
@@ -142,7 +193,7 @@ MOR2000::MOR2000(Setup setup)
     // start-up checks, every window and every request are bounded alike.
     xbase::setThreadLockWait(std::chrono::milliseconds(maker::windowLockWaitMs));
     // A program started by the bus for a client runs on behalf of that client.
-    m_component = std::make_shared<ComComponent>(!hasSwitch(QStringLiteral("Automation")));
+    m_component = std::make_shared<ComComponent>(!hasSwitch(automationSwitch));
     declareProperties();
     declareRequests();
 
@@ -150,6 +201,10 @@ MOR2000::MOR2000(Setup setup)
     PROCESSCOMMANDLINE();
     if (!m_registrationExit)
         startServer();
+    // Claimed, queued or not served at all: a copy the bus starts from now on has no reason
+    // to wait for this one.
+    if (m_claimOrder)
+        m_claimOrder->claimed();
 }
 
 MOR2000::~MOR2000() = default;
@@ -195,12 +250,7 @@ QString MOR2000::WORKINGDIRECTORY() const
 
 bool MOR2000::hasSwitch(const QString &name) const
 {
-    for (const QString &argument : m_arguments) {
-        if (argument.size() == name.size() + 1 && (argument.front() == u'/' || argument.front() == u'-')
-            && argument.mid(1).compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return hasSwitchIn(m_arguments, name);
 }
 
 void MOR2000::REGISTERCOMPONENT()
@@ -226,22 +276,9 @@ void MOR2000::UNREGISTERCOMPONENT()
 
 void MOR2000::PROCESSCOMMANDLINE()
 {
-    struct Switch
-    {
-        const char *name;
-        bool registers;
-        const char *outcome;   // nullptr: silent
-    };
-    static const Switch switches[] = {
-        {"REGISTER", true, "registered!"},
-        {"UNREGISTER", false, "unregistered!"},
-        {"REGSERVER", true, nullptr},
-        {"UNREGSERVER", false, nullptr},
-    };
-
     bool present = false;
     const char *outcome = nullptr;
-    for (const Switch &s : switches) {
+    for (const RegistrationSwitch &s : registrationSwitches) {
         if (!hasSwitch(QLatin1String(s.name)))
             continue;
         present = true;
@@ -276,12 +313,16 @@ void MOR2000::startServer()
         LOGGING(QStringLiteral("ActiveX-Fehler %1 (%2): %3")
                     .arg(member, AutomationError::kindName(error.kind()), error.message()));
     });
-    // The CAD side must always reach the copy the planner works in. A copy the planner starts
-    // while another one serves waits for the names, so that the bus hands them over when that
-    // copy ends instead of starting an empty one for the CAD side's next call. A copy the bus
-    // started for a client whose call another copy took meanwhile (both were starting) is not
-    // needed: that copy answers the client.
-    const bool startedByBus = hasSwitch(QStringLiteral("Automation"));
+    // The CAD side must always reach the copy the planner works in. A copy the bus started for
+    // a client first lets a copy the planner started and that is still on its way to this
+    // point claim the names (claimOrderAtStart): the bus hands that copy the client's call, and
+    // this one is not needed. A copy the planner starts while another one serves waits for
+    // the names, so that the bus hands them over when that copy ends instead of starting an
+    // empty one for the CAD side's next call.
+    const bool startedByBus = hasSwitch(automationSwitch);
+    if (m_claimOrder && !m_claimOrder->awaitTurn(m_startupHoldLimit))
+        qWarning("a copy of the program started by hand did not claim the automation names in time: "
+                 "this copy claims them");
     QStringList refused;
     for (const QString &id : {versionedProgId, progId})
         if (m_server->publish(id, !startedByBus) == platform::automation::Server::Claim::Refused)

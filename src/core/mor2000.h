@@ -2,6 +2,7 @@
 
 #include "core/applicationwindow.h"
 
+#include "platform/automation/claimorder.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/server.h"
 #include "platform/automation/servicefile.h"
@@ -69,6 +70,10 @@ public:
         // How long a call coming during start-up waits for its end (the program gives the
         // retry limit of the AutoCAD access functions).
         std::chrono::milliseconds startupHoldLimit = platform::automation::Server::defaultHoldLimit;
+        // The order of the claims between the copies the planner starts and those the bus
+        // starts, taken at the very start of the program (claimOrderAtStart); none: the
+        // names are claimed at once.
+        std::unique_ptr<platform::automation::ClaimOrder> claimOrder;
     };
 
     static const QString versionedProgId;     // "Morvellian2000.Application.15"
@@ -81,6 +86,13 @@ public:
     // The work directory of a program started with `arguments`: the one the activation
     // command names, otherwise the folder the program starts in.
     static QString startWorkDirectory(const QStringList &arguments, const QString &currentFolder);
+
+    // Taken first thing in main(), before anything else of the program runs: a copy the
+    // planner starts is marked as starting until its claim of the names, so that a copy the
+    // bus starts meanwhile for a CAD call waits for it instead of taking the names and the
+    // call from it. `arguments` is the command line after the program's name.
+    static std::unique_ptr<platform::automation::ClaimOrder> claimOrderAtStart(const QStringList &arguments,
+                                                                               std::chrono::milliseconds limit);
 
     // Bounds every lock wait of the thread that makes it (the windows' thread, on which the
     // requests are answered too) to maker::windowLockWaitMs (xbase::setThreadLockWait).
@@ -166,6 +178,7 @@ private:
     QString m_serviceDirectory;
     QDBusConnection m_bus;
     std::chrono::milliseconds m_startupHoldLimit;
+    std::unique_ptr<platform::automation::ClaimOrder> m_claimOrder;   // kept: it marks this copy
     QString m_defaultFilePath;
     bool m_visible = false;
     std::shared_ptr<ComComponent> m_component;

@@ -8,11 +8,13 @@
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
 #include "platform/automation/progid.h"
+#include "platform/automation/servicefile.h"
 #include "support/eventually.h"
 #include "support/tempinstallation.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -22,7 +24,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <set>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace platform::automation;
 
@@ -225,9 +234,9 @@ protected:
     QString services() const { return m_installation.root() + "/xdg/dbus-1/services"; }
 
     // A copy the planner starts in the installation's work directory.
-    void startByHand(QProcess &copy, const QStringList &arguments = {})
+    void startByHand(QProcess &copy, const QStringList &arguments = {}, const QProcessEnvironment &environment = {})
     {
-        copy.setProcessEnvironment(m_environment);
+        copy.setProcessEnvironment(environment.isEmpty() ? m_environment : environment);
         copy.setWorkingDirectory(m_installation.dbk());
         copy.start(QStringLiteral(PROGRAM), arguments);
         ASSERT_TRUE(copy.waitForStarted());
@@ -318,6 +327,187 @@ TEST_F(CopiesTheBusStartsLate, TheCopyThePlannerStartedAnswersAndTheBusStartedOn
         return !processWithArgument(m_startSignal)
                && copiesIn(m_installation.dbk()) == std::set<qint64>{m_first.processId()};
     }));
+}
+
+// A copy the planner starts, held inside the construction of its application object: the
+// offscreen platform reads its screens from a file, here a pipe that waits for the test to
+// write them. Nothing in the program knows of it.
+class PlannersCopyWaitingForItsScreens
+{
+public:
+    explicit PlannersCopyWaitingForItsScreens(const QString &folder) : m_pipe(folder + "/screens.json")
+    {
+        EXPECT_EQ(::mkfifo(QFile::encodeName(m_pipe).constData(), 0600), 0);
+    }
+    ~PlannersCopyWaitingForItsScreens()
+    {
+        if (m_writer >= 0)
+            ::close(m_writer);
+    }
+
+    QProcessEnvironment environment(QProcessEnvironment environment) const
+    {
+        environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + m_pipe);
+        return environment;
+    }
+    // Whether the copy has come to the pipe: from now on it waits for the screens.
+    bool waitsForTheScreens()
+    {
+        if (m_writer < 0)
+            m_writer = ::open(QFile::encodeName(m_pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return m_writer >= 0;
+    }
+    void letItGoOn()
+    {
+        if (m_writer < 0)
+            return;
+        const QByteArray screens = R"({"screens": [{"name": "S", "x": 0, "y": 0, "width": 1280, "height": 800}]})";
+        // A copy that died while held would end this test program instead of failing it.
+        const auto previous = std::signal(SIGPIPE, SIG_IGN);
+        EXPECT_EQ(::write(m_writer, screens.constData(), size_t(screens.size())), screens.size());
+        std::signal(SIGPIPE, previous);
+        ::close(m_writer);
+        m_writer = -1;
+    }
+
+private:
+    QString m_pipe;
+    int m_writer = -1;
+};
+
+// Whether the activation file of the ProgID starts the program at once again: a copy of the
+// program has registered itself, the last step before it claims the names.
+bool registeredAgain(const QString &services)
+{
+    QFile file(platform::automation::serviceFilePath(core::MOR2000::progId, services));
+    return file.open(QIODevice::ReadOnly) && !file.readAll().contains("while [");
+}
+
+// A copy the planner starts, stopped the moment its program file is loaded, before the
+// dynamic linker has loaded a single library: it is traced from its start, and let go.
+class PlannersCopyStoppedAtItsStart
+{
+public:
+    PlannersCopyStoppedAtItsStart(const QString &folder, const QProcessEnvironment &environment)
+    {
+        // Everything the child needs is made before it is forked: it may only make system calls.
+        const QByteArray program = QByteArrayLiteral(PROGRAM);
+        const QByteArray directory = QFile::encodeName(folder);
+        std::vector<QByteArray> variables;
+        for (const QString &entry : environment.toStringList())
+            variables.push_back(entry.toLocal8Bit());
+        std::vector<char *> envp;
+        for (QByteArray &variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        char *argv[] = {const_cast<char *>(program.constData()), nullptr};
+
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Untraced it would run on, and the wait below would last as long as it.
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 && ::chdir(directory.constData()) == 0)
+                ::execve(argv[0], argv, envp.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        m_stopped = m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid && WIFSTOPPED(status);
+    }
+    ~PlannersCopyStoppedAtItsStart()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        letItGoOn();
+        ::waitpid(m_pid, nullptr, 0);
+    }
+
+    bool stopped() const { return m_stopped; }
+    qint64 pid() const { return m_pid; }
+    void letItGoOn()
+    {
+        if (std::exchange(m_stopped, false))
+            ::ptrace(PTRACE_DETACH, m_pid, nullptr, nullptr);
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_stopped = false;
+};
+
+// The CAD side called while no copy had the names, and the bus started a copy for it; the
+// planner had started the program a moment before, and that copy is still starting when the
+// bus's copy is ready to claim the names. The bus's copy leaves them to the planner's: that
+// one answers the call, and the bus's copy ends without a window.
+class CallWhileThePlannersCopyStarts : public CopiesTheBusStartsLate
+{
+protected:
+    // The CAD side calls, the bus starts its copy; `holdThePlannersCopy` starts the planner's
+    // copy and answers its process id once it is held on its way to the claim; then the
+    // bus's copy goes on to its claim, which it must not make while the planner's is held.
+    qint64 callWhileThePlannersCopyIsHeld(const std::function<qint64()> &holdThePlannersCopy)
+    {
+        m_client.setProcessEnvironment(m_environment);
+        m_client.start(QStringLiteral(AUTOMATE), {"Morvellian2000.Application", "GetSystemInfo", "s:DBK-PFAD"});
+        EXPECT_TRUE(m_client.waitForStarted());
+        EXPECT_TRUE(testsupport::eventually([&] { return processWithArgument(m_startSignal); }));
+
+        const qint64 planners = holdThePlannersCopy();
+        EXPECT_GT(planners, 0);
+        letThemStart();
+        EXPECT_TRUE(testsupport::eventually([&] { return registeredAgain(services()); }));
+        QDeadlineTimer observed(2000);
+        while (!observed.hasExpired() && !ownerOfTheName())
+            QThread::msleep(20);
+        EXPECT_EQ(ownerOfTheName(), std::nullopt);
+        return planners;
+    }
+    // The call is answered by that copy, which owns the name, and the other copy has ended.
+    void expectAnsweredByTheOneCopy(qint64 pid)
+    {
+        ASSERT_TRUE(m_client.waitForFinished(120000));
+        EXPECT_EQ(QString::fromUtf8(m_client.readAllStandardOutput() + m_client.readAllStandardError()).trimmed(),
+                  expectedAnswer());
+        EXPECT_EQ(ownerOfTheName(), pid);
+        EXPECT_TRUE(testsupport::eventually([&] {
+            return !processWithArgument(m_startSignal) && copiesIn(m_installation.dbk()) == std::set<qint64>{pid};
+        }));
+    }
+};
+
+TEST_F(CallWhileThePlannersCopyStarts, StillLoadingItsLibraries)
+{
+    PlannersCopyStoppedAtItsStart copy(m_installation.dbk(), m_environment);
+    const qint64 planners = callWhileThePlannersCopyIsHeld([&] { return copy.stopped() ? copy.pid() : 0; });
+    copy.letItGoOn();
+    expectAnsweredByTheOneCopy(planners);
+}
+
+TEST_F(CallWhileThePlannersCopyStarts, ConstructingItsApplicationObject)
+{
+    PlannersCopyWaitingForItsScreens held(m_runtime.path());
+    const qint64 planners = callWhileThePlannersCopyIsHeld([&] {
+        startByHand(m_first, {}, held.environment(m_environment));
+        return testsupport::eventually([&] { return held.waitsForTheScreens(); }) ? m_first.processId() : 0;
+    });
+    held.letItGoOn();
+    expectAnsweredByTheOneCopy(planners);
+}
+
+// The planner's copy dies on its way: the bus's copy waits no longer and answers the call.
+TEST_F(CallWhileThePlannersCopyStarts, ThatDiesOnItsWay)
+{
+    PlannersCopyWaitingForItsScreens held(m_runtime.path());
+    callWhileThePlannersCopyIsHeld([&] {
+        startByHand(m_first, {}, held.environment(m_environment));
+        return testsupport::eventually([&] { return held.waitsForTheScreens(); }) ? m_first.processId() : 0;
+    });
+    m_first.kill();
+    ASSERT_TRUE(m_first.waitForFinished());
+    const std::set<qint64> copies = copiesIn(m_installation.dbk());
+    ASSERT_EQ(copies.size(), 1u);
+    // Well within the bound of its wait (a minute): it saw the copy go.
+    EXPECT_TRUE(testsupport::eventually([&] { return ownerOfTheName() == *copies.begin(); }));
+    expectAnsweredByTheOneCopy(*copies.begin());
 }
 
 // A second copy the planner starts while the first serves: the first keeps the CAD side, its

@@ -89,6 +89,18 @@ bool nobodyListens(const QByteArray &path)
 
 } // namespace
 
+QString runtimeFolder()
+{
+    return runtimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), qEnvironmentVariable("TMPDIR"));
+}
+
+QString runtimeFolder(const QString &xdgRuntimeDir, const QString &tmpDir)
+{
+    if (QDir::isAbsolutePath(xdgRuntimeDir))
+        return QDir::cleanPath(xdgRuntimeDir);
+    return QDir::cleanPath(tmpDir.isEmpty() ? QStringLiteral("/tmp") : tmpDir);
+}
+
 QString socketName(qint64 pid, quint64 random)
 {
     return QStringLiteral("brelvane-automation-%1-%2").arg(pid).arg(random, 16, 16, QLatin1Char('0'));

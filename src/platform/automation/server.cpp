@@ -182,8 +182,7 @@ public:
     {
         m_listener.setSocketOptions(QLocalServer::UserAccessOption);
         connect(&m_listener, &QLocalServer::newConnection, this, &PeerListener::accept);
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        const QString folder = QDir::isAbsolutePath(runtime) ? runtime : QDir::tempPath();
+        const QString folder = peer::runtimeFolder();
         // A server killed by a signal could not remove its socket; the next one does.
         peer::removeStaleSockets(folder);
         const QString name = peer::socketName(QCoreApplication::applicationPid(), QRandomGenerator::system()->generate64());
