@@ -112,10 +112,11 @@ protected:
     // and KUNDEN_New; a killed one leaves its unfinished files for the next to remove.
     void expectOwnMemos(const std::string &context, std::optional<bool> upgraded, bool ended = true)
     {
+        bool isNew = false;
         {
             MYSERVER table("KUNDEN");
             ASSERT_TRUE(table.USED()) << context << ": " << table.STATUS().toStdString();
-            const bool isNew = table.FCOUNT() == 6;
+            isNew = table.FCOUNT() == 6;
             if (upgraded) {
                 EXPECT_EQ(isNew, *upgraded) << context;
             } else {
@@ -124,7 +125,8 @@ protected:
             ASSERT_EQ(table.RECCOUNT(), 4u) << context;
             for (quint32 r = 1; r <= 4; ++r) {
                 ASSERT_TRUE(table.GOTO(r)) << context;
-                EXPECT_EQ(table.FIELDGET("NOTIZ").toString(), kMemos[int(r - 1)]) << context << ", record " << r;
+                EXPECT_EQ(table.FIELDGET("NOTIZ").toString().toStdString(), kMemos[int(r - 1)].toStdString())
+                    << context << ", record " << r;
                 if (isNew) {
                     EXPECT_EQ(table.FIELDGET("DATUM").toDate(), QDate(2002, 1, 1)) << context << ", record " << r;
                 }
@@ -134,7 +136,8 @@ protected:
             return;
         const QStringList left = QDir(m_install.dbk()).entryList({"KUNDEN*"}, QDir::Files);
         for (const QString &name : left) {
-            EXPECT_TRUE(name == "KUNDEN.DBF" || name == "KUNDEN.FPT" || name == "KUNDEN.CDX" || name == "KUNDEN.BAK"
+            // The old table's index goes with it.
+            EXPECT_TRUE(name == "KUNDEN.DBF" || name == "KUNDEN.FPT" || (name == "KUNDEN.CDX" && !isNew) || name == "KUNDEN.BAK"
                         || name == "KUNDEN.BA1" || name.startsWith("KUNDEN_New."))
                 << context << ": " << name.toStdString() << " left";
         }
@@ -336,4 +339,37 @@ TEST_F(DictionaryTest, AnUpgradeKilledAtAnyWriteLeavesTheOldTableOrTheNewOneEach
         EXPECT_TRUE(any.CHKSTRUCFROMDIC("KUNDEN")) << context;
         expectOwnMemos(context + ", upgraded again", true);
     }
+}
+
+// A switch that another program holds (an upgrade renaming, or an open finishing it) keeps an
+// open of the table waiting as long as a lock would, then refused as locked rather than
+// reading the table half-switched; once it is free, the open finishes the switch.
+TEST_F(DictionaryTest, AnOpenWaitsForAHeldSwitchAsForALock)
+{
+    makeTableWithMovedMemo();
+    // A rename refused after the memo file's leaves the switch to the next open.
+    xbase::setFileWriteObserver([](const std::filesystem::path &file) {
+        if (file.filename() == "KUNDEN.FPT")
+            throw xbase::OperationalError(xbase::OperationalError::Kind::Io, "no space left on device");
+    });
+    {
+        MYSERVER any("HELFER"); // any server: these work on the files named
+        EXPECT_FALSE(any.CHKSTRUCFROMDIC("KUNDEN"));
+    }
+    xbase::setFileWriteObserver({});
+    const std::filesystem::path mark = (m_install.dbk() + "/KUNDEN.UPG").toStdString();
+    ASSERT_TRUE(std::filesystem::exists(mark));
+    xbase::File held = xbase::File::open(mark, xbase::Access::ReadOnly, xbase::Sharing::Shared);
+    ASSERT_TRUE(held.tryOpenLock(xbase::LockType::Write));
+
+    xbase::setThreadLockWait(std::chrono::milliseconds(100));
+    {
+        MYSERVER table("KUNDEN");
+        EXPECT_FALSE(table.USED());
+        EXPECT_EQ(table.STATUSKIND(), ServerError::Locked);
+        EXPECT_EQ(table.STATUS(), "Die Tabelle KUNDEN.DBF ist von einem anderen Programm gesperrt.");
+    }
+    xbase::setThreadLockWait(std::nullopt);
+    held.close();
+    expectOwnMemos("once the switch is free", true);
 }
