@@ -337,10 +337,11 @@ bool MYSERVER::replaceFiles(const QString &folder, const QString &f, const QStri
             freshMemo = copiedBeside(path(newName + memoExtension), memo);
         freshTable = copiedBeside(path(newName + QStringLiteral(".DBF")), table);
         const std::filesystem::path tableFolder = table.parent_path();
-        const QString index = indexExtension.isEmpty() ? QString() : path(f + indexExtension).filename().c_str();
-        const TableSwitch planned{freshTable.path().lexically_relative(tableFolder).string(),
-                                  newHasMemo ? freshMemo.path().lexically_relative(tableFolder).string() : std::string(),
-                                  memo.filename().string(), index.toStdString()};
+        const std::string index = indexExtension.isEmpty() ? std::string() : path(f + indexExtension).filename().string();
+        const auto named = [&](const xbase::File &made) {
+            return made.isOpen() ? made.path().lexically_relative(tableFolder).string() : std::string();
+        };
+        const TableSwitch planned{named(freshTable), named(freshMemo), memo.filename().string(), index};
         syncFolder(freshTable.path().parent_path());
         marked = xbase::File::createBeside(mark);
         const std::string text = planned.text();

@@ -104,7 +104,8 @@ protected:
         ASSERT_TRUE(table.COMMIT());
     }
     inline static const QString kMovedMemo = QStringLiteral("Meier, neu: ") + QString(200, u'x');
-    inline static const QStringList kMemos = {kMovedMemo, QStringLiteral("über Schulz"), QStringLiteral("über Krause"), {}};
+    inline static const QStringList kMemos = {kMovedMemo, QStringLiteral("über Schulz"), QStringLiteral("über Krause"),
+                                              {}};
 
     // Opens KUNDEN as the next program would and checks that every record reads its own memo,
     // in the old layout or the dictionary's (`upgraded`: which one must be found; none:
@@ -137,8 +138,8 @@ protected:
         const QStringList left = QDir(m_install.dbk()).entryList({"KUNDEN*"}, QDir::Files);
         for (const QString &name : left) {
             // The old table's index goes with it.
-            EXPECT_TRUE(name == "KUNDEN.DBF" || name == "KUNDEN.FPT" || (name == "KUNDEN.CDX" && !isNew) || name == "KUNDEN.BAK"
-                        || name == "KUNDEN.BA1" || name.startsWith("KUNDEN_New."))
+            EXPECT_TRUE(name == "KUNDEN.DBF" || name == "KUNDEN.FPT" || (name == "KUNDEN.CDX" && !isNew)
+                        || name == "KUNDEN.BAK" || name == "KUNDEN.BA1" || name.startsWith("KUNDEN_New."))
                 << context << ": " << name.toStdString() << " left";
         }
     }
