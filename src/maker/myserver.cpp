@@ -139,7 +139,9 @@ MYSERVER::MYSERVER(const QString &file, bool shared, bool readOnly, const QStrin
         const xbase::OpenOptions options{shared ? xbase::Sharing::Shared : xbase::Sharing::Exclusive,
                                          readOnly ? xbase::Access::ReadOnly : xbase::Access::ReadWrite,
                                          xbase::driverFromName(driver.toStdString())};
-        auto area = std::make_unique<xbase::WorkArea>(withTableExtension(file), options);
+        const std::filesystem::path path = withTableExtension(file);
+        finishUpgradeSwitch(path);
+        auto area = std::make_unique<xbase::WorkArea>(path, options);
         auto orders = std::make_unique<xbase::WorkAreaOrders>(*area);
         if (orders->setOrder(std::size_t(1)))
             orders->goTop();

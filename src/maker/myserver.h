@@ -232,7 +232,10 @@ public:
     // filled with their default values; then the table's files are replaced, after backups
     // <name>.BAK (and .BA1 for the memo file), and its index file is erased. The table must
     // not be open elsewhere (then the answer is false and nothing changes). Whatever fails,
-    // the original table and memo file stay usable. `fieldsAdded` tells whether the
+    // and wherever the program is killed, the next open finds the original table with its
+    // memo file or the new one with its own: once both new files are whole and on disk, the
+    // switch is marked and only ever finished (by the next open when a rename failed, which
+    // answers false). `fieldsAdded` tells whether the
     // dictionary listed fields the table lacked and the records were carried over.
     bool CHKSTRUCFROMDIC(const QString &file, const QString &driver = QStringLiteral("DBFCDX"),
                          const QString &dictionaryName = {}, bool *fieldsAdded = nullptr);
@@ -278,7 +281,10 @@ private:
     void recordMoved();
     bool reposition(const std::function<void()> &step);
     static bool replaceFiles(const QString &folder, const QString &table, const QString &newTable, bool oldHasMemo, bool newHasMemo,
-                             const QString &memoExtension);
+                             const QString &memoExtension, const QString &indexExtension);
+    // Finishes a switch of the table's files that an upgrade began and did not end (killed, or
+    // a rename failed), before the table is read; waits for one running now as for a lock.
+    static void finishUpgradeSwitch(const std::filesystem::path &table);
 
     std::unique_ptr<xbase::WorkArea> m_area;
     std::unique_ptr<xbase::WorkAreaOrders> m_orders;

@@ -4,8 +4,10 @@
 // Design notes
 // 1. An upgrade never writes into the table's own files: the new table is built beside it,
 //    and its files replace the table's only by rename, after the backups are complete. A
-//    failure before the renames leaves the original as it was; a failure between the memo
-//    file's rename and the table's puts the old memo file back from its backup.
+//    failure before the renames leaves the original as it was. The renames of the memo file
+//    and the table are one switch, marked on disk before the first: a program killed between
+//    them, or a rename that fails, leaves the mark, and the next open of the table finishes
+//    the switch before it reads a record, so the old table never reads the new memo file.
 // 2. The table is held exclusively from the moment an upgrade is known to be needed until
 //    its files are replaced, so no other program writes into files about to be replaced.
 // 3. Every file of an upgrade (the new table, backups, the index) lies beside the table, so
@@ -14,6 +16,8 @@
 #include "maker/myserver.h"
 
 #include "platform/messageservice.h"
+#include "xbase/errors.h"
+#include "xbase/file.h"
 #include "xbase/value.h"
 #include "xbase/workarea.h"
 
@@ -22,9 +26,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cstdio>
+#include <cctype>
+#include <chrono>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace maker {
 namespace {
@@ -37,24 +44,93 @@ QString beside(const QString &folder, const QString &name)
     return QString::fromStdString(resolveTableFile(folder + QLatin1Char('/') + name).string());
 }
 
-// Copies `from` to `to` through a temporary file beside `to`, written to disk before it
-// takes the name; `to` is either the old file or the whole copy.
-bool copyReplacing(const QString &from, const QString &to)
+// Waits until the entries of `folder` (names made, renamed, removed) are on disk, so that a
+// power loss cannot keep a later step of a switch and lose an earlier one.
+void syncFolder(const std::filesystem::path &folder)
 {
-    const QString temporary = to + QStringLiteral(".TMP");
-    QFile::remove(temporary);
-    if (!QFile::copy(from, temporary))
-        return false;
-    const int fd = ::open(QFile::encodeName(temporary).constData(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool synced = fd >= 0 && ::fsync(fd) == 0;
     if (fd >= 0)
         ::close(fd);
-    if (!synced || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(to).constData()) != 0) {
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
+    if (!synced)
+        throw xbase::OperationalError(xbase::OperationalError::Kind::Io, "cannot sync " + folder.string());
 }
+
+// A whole copy of `from` in a new file beside `to` (File::createBeside), on disk when it is
+// answered; it takes `to`'s name by File::replace. A failure leaves no copy behind.
+xbase::File copiedBeside(const std::filesystem::path &from, const std::filesystem::path &to)
+{
+    const xbase::File source = xbase::File::open(from, xbase::Access::ReadOnly, xbase::Sharing::Shared);
+    xbase::File copy = xbase::File::createBeside(to);
+    try {
+        std::vector<char> buffer(std::size_t(1) << 20);
+        std::uint64_t at = 0;
+        for (std::size_t n = 0; (n = source.readAt(at, buffer.data(), buffer.size())) > 0; at += n)
+            copy.writeAt(at, buffer.data(), n);
+        copy.syncData();
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(copy.path(), ignored);
+        throw;
+    }
+    return copy;
+}
+
+// The switch of an upgrade: the new table and memo file, complete and on disk beside the
+// table's, are to take the names of the table and its memo file, and the old index is to go.
+// Its mark beside the table lists them by name (one a line, relative to the table's folder;
+// an empty memo line when the new table has none, an empty index line when no index goes).
+struct TableSwitch
+{
+    std::string freshTable, freshMemo, memo, index;
+
+    static std::filesystem::path markOf(const std::filesystem::path &table)
+    {
+        // Spelled in the case of the table's extension, so that an open looks for one exact
+        // name and never lists the folder.
+        const std::string extension = table.extension().string();
+        const bool lower = !extension.empty() && std::islower(static_cast<unsigned char>(extension.back()));
+        return std::filesystem::path(table).replace_extension(lower ? ".upg" : ".UPG");
+    }
+
+    std::string text() const { return freshTable + '\n' + freshMemo + '\n' + memo + '\n' + index + '\n'; }
+
+    static TableSwitch read(const xbase::File &mark)
+    {
+        std::string bytes(static_cast<std::size_t>(mark.size()), '\0');
+        bytes.resize(mark.readAt(0, bytes.data(), bytes.size()));
+        std::vector<std::string> lines;
+        for (std::size_t from = 0, end = 0; (end = bytes.find('\n', from)) != std::string::npos; from = end + 1)
+            lines.push_back(bytes.substr(from, end - from));
+        if (lines.size() != 4 || lines[0].empty())
+            throw xbase::OperationalError(xbase::OperationalError::Kind::Io,
+                                          mark.path().string() + " is no mark of a table upgrade");
+        return {lines[0], lines[1], lines[2], lines[3]};
+    }
+
+    // Goes on from wherever an earlier run stopped: the old index goes, the memo file takes
+    // its name before the table does, so a new table still lying beside the old one means
+    // the renames are not done, and a new memo file still there that its rename is not
+    // either. The mark goes last. Throws OperationalError when a step fails; the mark stays.
+    void finish(const std::filesystem::path &table, const std::filesystem::path &mark) const
+    {
+        const std::filesystem::path folder = table.parent_path();
+        std::error_code ec;
+        if (!index.empty() && !xbase::removeFile(folder / index, ec) && ec)
+            throw xbase::OperationalError(xbase::OperationalError::Kind::Io,
+                                          "cannot remove " + (folder / index).string() + ": " + ec.message());
+        if (std::filesystem::exists(folder / freshTable)) {
+            if (!freshMemo.empty() && std::filesystem::exists(folder / freshMemo))
+                xbase::File::open(folder / freshMemo, xbase::Access::ReadOnly, xbase::Sharing::Shared)
+                    .replace(folder / memo);
+            xbase::File::open(folder / freshTable, xbase::Access::ReadOnly, xbase::Sharing::Shared).replace(table);
+        }
+        syncFolder(folder);
+        if (!xbase::removeFile(mark, ec))
+            throw xbase::OperationalError(xbase::OperationalError::Kind::Io,
+                                          "cannot remove " + mark.string() + ": " + ec.message());
+    }
+};
 
 // The default value of a dictionary field as the field takes it.
 QVariant defaultFor(const StructureRow &field, const QString &text)
@@ -145,6 +221,9 @@ bool MYSERVER::CHKSTRUCFROMDIC(const QString &file, const QString &driver, const
     const QString name = dictionaryName.isEmpty() ? f : dictionaryName;
     const bool cdx = driver.toUpper().contains(QLatin1String("CDX"));
     const QString memoExtension = cdx ? QStringLiteral(".FPT") : QStringLiteral(".DBT");
+    const QString indexExtension = cdx ? QStringLiteral(".CDX")
+                                   : driver.toUpper().contains(QLatin1String("NTX")) ? QStringLiteral(".NTX")
+                                                                                     : QString();
 
     DBSTRUCTURE dictionary;
     auto old = std::make_unique<MYSERVER>(f, true, false, driver);
@@ -211,27 +290,34 @@ bool MYSERVER::CHKSTRUCFROMDIC(const QString &file, const QString &driver, const
             fresh.RESETNOTIFICATION();
             filled = fresh.CLOSE() && filled;
             if (filled && oldCount == newCount)
-                answer = replaceFiles(folder, f, newName, oldHasMemo, newHasMemo, memoExtension);
+                answer = replaceFiles(folder, f, newName, oldHasMemo, newHasMemo, memoExtension, indexExtension);
         }
     }
     old->CLOSE();
 
-    const QString index = beside(folder, f + (cdx ? QStringLiteral(".CDX") : QStringLiteral(".NTX")));
-    if (cdx || driver.toUpper().contains(QLatin1String("NTX")))
-        QFile::remove(index);
+    if (!indexExtension.isEmpty())
+        QFile::remove(beside(folder, f + indexExtension));
     return answer;
 }
 
-bool MYSERVER::replaceFiles(const QString &folder, const QString &f, const QString &newName, bool oldHasMemo, bool newHasMemo,
-                            const QString &memoExtension)
+bool MYSERVER::replaceFiles(const QString &folder, const QString &f, const QString &newName, bool oldHasMemo,
+                            bool newHasMemo, const QString &memoExtension, const QString &indexExtension)
 {
-    const QString table = beside(folder, f + QStringLiteral(".DBF"));
-    const QString memo = beside(folder, f + memoExtension);
-    const QString backupMemo = beside(folder, f + QStringLiteral(".BA1"));
-    if (!copyReplacing(table, beside(folder, f + QStringLiteral(".BAK"))))
+    const auto path = [&](const QString &name) { return resolveTableFile(folder + QLatin1Char('/') + name); };
+    const std::filesystem::path table = path(f + QStringLiteral(".DBF"));
+    const std::filesystem::path memo = path(f + memoExtension);
+    const std::filesystem::path backup = path(f + QStringLiteral(".BAK"));
+    const std::filesystem::path backupMemo = path(f + QStringLiteral(".BA1"));
+    const std::filesystem::path mark = TableSwitch::markOf(table);
+    for (const std::filesystem::path &file : {table, memo, backup, backupMemo, mark})
+        xbase::removeLeftoversBeside(file);
+    try {
+        copiedBeside(table, backup).replace(backup);
+        if (oldHasMemo)
+            copiedBeside(memo, backupMemo).replace(backupMemo);
+    } catch (const std::exception &) {
         return false;
-    if (oldHasMemo && !copyReplacing(memo, backupMemo))
-        return false;
+    }
 
     const auto refused = [&] {
         platform::MessageBoxRequest box;
@@ -241,18 +327,72 @@ bool MYSERVER::replaceFiles(const QString &folder, const QString &f, const QStri
         platform::messageService().showMessage(box);
         return false;
     };
-    if (newHasMemo && !copyReplacing(beside(folder, newName + memoExtension), memo))
+    // The old table must never meet the new memo file, nor either name a half-written file:
+    // both new files are made whole and on disk under names of their own, the mark naming
+    // them is on disk before the first rename, and from then on the switch is only ever
+    // finished, here or by the next open of the table (finishUpgradeSwitch).
+    xbase::File freshMemo, freshTable, marked;
+    try {
+        if (newHasMemo)
+            freshMemo = copiedBeside(path(newName + memoExtension), memo);
+        freshTable = copiedBeside(path(newName + QStringLiteral(".DBF")), table);
+        const std::filesystem::path tableFolder = table.parent_path();
+        const std::string index = indexExtension.isEmpty() ? std::string() : path(f + indexExtension).filename().string();
+        const auto named = [&](const xbase::File &made) {
+            return made.isOpen() ? made.path().lexically_relative(tableFolder).string() : std::string();
+        };
+        const TableSwitch planned{named(freshTable), named(freshMemo), memo.filename().string(), index};
+        syncFolder(freshTable.path().parent_path());
+        marked = xbase::File::createBeside(mark);
+        const std::string text = planned.text();
+        marked.writeAt(0, text.data(), text.size());
+        marked.syncData();
+        marked.replace(mark);
+        syncFolder(mark.parent_path());
+    } catch (const std::exception &) {
+        std::error_code ignored;
+        for (const xbase::File *made : {&freshMemo, &freshTable, &marked})
+            if (made->isOpen() && made->path() != mark)
+                std::filesystem::remove(made->path(), ignored);
         return refused();
-    if (!copyReplacing(beside(folder, newName + QStringLiteral(".DBF")), table)) {
-        if (newHasMemo) { // the old table must not meet the new memo file
-            if (oldHasMemo)
-                copyReplacing(backupMemo, memo);
-            else
-                QFile::remove(memo);
-        }
+    }
+    try {
+        TableSwitch::read(marked).finish(table, mark);
+    } catch (const std::exception &) {
         return refused();
     }
     return true;
+}
+
+void MYSERVER::finishUpgradeSwitch(const std::filesystem::path &table)
+{
+    const std::filesystem::path mark = TableSwitch::markOf(table);
+    std::error_code ec;
+    if (!std::filesystem::exists(mark, ec))
+        return;
+    // The mark is held while a switch runs, by the upgrade or by another open finishing it:
+    // a moment's work, waited for as long as any lock.
+    const auto wait = xbase::threadLockWait().value_or(std::chrono::milliseconds(defaultLockWaitMs));
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        xbase::File held;
+        try {
+            held = xbase::File::open(mark, xbase::Access::ReadOnly, xbase::Sharing::Exclusive);
+        } catch (const xbase::OperationalError &e) {
+            if (e.kind() == xbase::OperationalError::Kind::NotFound)
+                return;
+            throw;
+        }
+        if (held.tryOpenLock(xbase::LockType::Write)) {
+            TableSwitch::read(held).finish(table, mark);
+            return;
+        }
+        if (!std::filesystem::exists(mark, ec))
+            return;
+        if (std::chrono::steady_clock::now() > deadline)
+            throw xbase::OperationalError(xbase::OperationalError::Kind::Locked, mark.string() + " is held");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 } // namespace maker

@@ -1,11 +1,16 @@
 #include "maker/dbstructure.h"
 #include "platform/recordingmessageservice.h"
 #include "support/tempinstallation.h"
+#include "xbase/errors.h"
+#include "xbase/file.h"
+#include "xbase/killedatwrite.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace maker;
 
@@ -81,6 +86,62 @@ protected:
         ASSERT_TRUE(table.GOTO(2));
         ASSERT_TRUE(table.DELETERECORD());
         ASSERT_TRUE(table.CREATEORDER("NAME", "KUNDEN", "UPPER(NAME)"));
+    }
+
+    // KUNDEN as makeOldTable() leaves it, with a fourth record without memo and the first
+    // record's memo rewritten longer, so that it moved behind the others: a copy lays the
+    // memos out anew, and a record read with the other table's memo file finds another
+    // record's text, or none. Any file an earlier upgrade of KUNDEN left goes first.
+    void makeTableWithMovedMemo()
+    {
+        for (const QString &name : QDir(m_install.dbk()).entryList({"KUNDEN*"}, QDir::Files))
+            ASSERT_TRUE(QFile::remove(m_install.dbk() + "/" + name)) << name.toStdString();
+        makeOldTable();
+        MYSERVER table("KUNDEN");
+        add(table, {{"NAME", "Lehmann"}});
+        ASSERT_TRUE(table.GOTO(1));
+        ASSERT_TRUE(table.FIELDPUT("NOTIZ", kMovedMemo));
+        ASSERT_TRUE(table.COMMIT());
+    }
+    inline static const QString kMovedMemo = QStringLiteral("Meier, neu: ") + QString(200, u'x');
+    inline static const QStringList kMemos = {kMovedMemo, QStringLiteral("über Schulz"), QStringLiteral("über Krause"),
+                                              {}};
+
+    // Opens KUNDEN as the next program would and checks that every record reads its own memo,
+    // in the old layout or the dictionary's (`upgraded`: which one must be found; none:
+    // either). After an upgrade that ended (`ended`), no file of it is left but its backups
+    // and KUNDEN_New; a killed one leaves its unfinished files for the next to remove.
+    void expectOwnMemos(const std::string &context, std::optional<bool> upgraded, bool ended = true)
+    {
+        bool isNew = false;
+        {
+            MYSERVER table("KUNDEN");
+            ASSERT_TRUE(table.USED()) << context << ": " << table.STATUS().toStdString();
+            isNew = table.FCOUNT() == 6;
+            if (upgraded) {
+                EXPECT_EQ(isNew, *upgraded) << context;
+            } else {
+                EXPECT_TRUE(isNew || table.FCOUNT() == 2) << context << ": " << table.FCOUNT() << " fields";
+            }
+            ASSERT_EQ(table.RECCOUNT(), 4u) << context;
+            for (quint32 r = 1; r <= 4; ++r) {
+                ASSERT_TRUE(table.GOTO(r)) << context;
+                EXPECT_EQ(table.FIELDGET("NOTIZ").toString().toStdString(), kMemos[int(r - 1)].toStdString())
+                    << context << ", record " << r;
+                if (isNew) {
+                    EXPECT_EQ(table.FIELDGET("DATUM").toDate(), QDate(2002, 1, 1)) << context << ", record " << r;
+                }
+            }
+        }
+        if (!ended)
+            return;
+        const QStringList left = QDir(m_install.dbk()).entryList({"KUNDEN*"}, QDir::Files);
+        for (const QString &name : left) {
+            // The old table's index goes with it.
+            EXPECT_TRUE(name == "KUNDEN.DBF" || name == "KUNDEN.FPT" || (name == "KUNDEN.CDX" && !isNew)
+                        || name == "KUNDEN.BAK" || name == "KUNDEN.BA1" || name.startsWith("KUNDEN_New."))
+                << context << ": " << name.toStdString() << " left";
+        }
     }
 
     testsupport::TempInstallation m_install;
@@ -209,22 +270,107 @@ TEST_F(DictionaryTest, AnUpgradeIsRefusedWhileTheTableIsOpenElsewhere)
     EXPECT_EQ(user.FCOUNT(), 2);
 }
 
-TEST_F(DictionaryTest, AFailedReplacementLeavesTheOriginalTableAndMemoUsable)
+// A file step of the replacement that fails (the disk refuses it) leaves the table as it was
+// when it comes before the switch, and the upgraded table when it comes after the memo file
+// was replaced: either way each record reads its own memo, and the next upgrade succeeds.
+TEST_F(DictionaryTest, AFailedReplacementLeavesTheOldTableOrTheNewOneEachWithItsOwnMemos)
 {
-    makeOldTable();
-    // The table's file cannot be replaced: its temporary name is taken by a folder.
-    ASSERT_TRUE(QDir(m_install.dbk()).mkpath("KUNDEN.DBF.TMP/blocked"));
-    MYSERVER any("HELFER"); // any server: these work on the files named
-    EXPECT_FALSE(any.CHKSTRUCFROMDIC("KUNDEN"));
-    ASSERT_EQ(m_messages.boxes().size(), 1);
-    EXPECT_EQ(m_messages.boxes()[0].caption, QStringLiteral("Datenprüfung"));
-    EXPECT_EQ(m_messages.boxes()[0].text, "Ich konnte die Datei KUNDEN nicht aktualisieren!");
+    struct Case
+    {
+        const char *step;
+        std::string fails;   // the file written, or given its name; with "*", a name beginning so
+        bool toldInABox;
+        bool upgraded;
+    };
+    const std::vector<Case> cases = {{"the memo file's backup", "KUNDEN.BA1.new-*", false, false},
+                                     {"the new memo file's copy", "KUNDEN.FPT.new-*", true, false},
+                                     {"the new table's copy", "KUNDEN.DBF.new-*", true, false},
+                                     {"the step after the memo file's rename", "KUNDEN.FPT", true, true}};
+    for (const Case &c : cases) {
+        makeTableWithMovedMemo();
+        const qsizetype boxesBefore = m_messages.boxes().size();
+        const std::string context = c.step;
+        xbase::setFileWriteObserver([&](const std::filesystem::path &file) {
+            const std::string name = file.filename().string();
+            if (c.fails.back() == '*' ? name.starts_with(c.fails.substr(0, c.fails.size() - 1)) : name == c.fails)
+                throw xbase::OperationalError(xbase::OperationalError::Kind::Io, "no space left on device");
+        });
+        {
+            MYSERVER any("HELFER"); // any server: these work on the files named
+            EXPECT_FALSE(any.CHKSTRUCFROMDIC("KUNDEN")) << context;
+        }
+        xbase::setFileWriteObserver({});
+        ASSERT_EQ(m_messages.boxes().size() - boxesBefore, c.toldInABox ? 1 : 0) << context;
+        if (c.toldInABox) {
+            EXPECT_EQ(m_messages.boxes().back().caption, QStringLiteral("Datenprüfung"));
+            EXPECT_EQ(m_messages.boxes().back().text, "Ich konnte die Datei KUNDEN nicht aktualisieren!");
+        }
+        expectOwnMemos(context, c.upgraded);
 
-    MYSERVER table("KUNDEN");
-    ASSERT_TRUE(table.USED()) << table.STATUS().toStdString();
-    EXPECT_EQ(table.FCOUNT(), 2);
-    for (quint32 r = 1; r <= 3; ++r) {
-        ASSERT_TRUE(table.GOTO(r));
-        EXPECT_TRUE(table.FIELDGET("NOTIZ").toString().startsWith(QStringLiteral("über "))) << r;
+        MYSERVER any("HELFER");
+        EXPECT_TRUE(any.CHKSTRUCFROMDIC("KUNDEN")) << context;
+        expectOwnMemos(context + ", upgraded again", true);
     }
+}
+
+// An upgrade killed right after any one of its writes, renames and removals: the next open
+// finds the old table or the upgraded one, each record with its own memo, never the one
+// table with the other's memo file nor a half-copied file, and the next upgrade succeeds.
+TEST_F(DictionaryTest, AnUpgradeKilledAtAnyWriteLeavesTheOldTableOrTheNewOneEachWithItsOwnMemos)
+{
+    const auto upgrade = [] {
+        MYSERVER any("HELFER"); // any server: these work on the files named
+        any.CHKSTRUCFROMDIC("KUNDEN");
+    };
+    makeTableWithMovedMemo();
+    {
+        // The dictionary's first use builds its indexes, which a child then finds made.
+        DBSTRUCTURE dictionary;
+        ASSERT_TRUE(dictionary.USED());
+    }
+    const std::size_t writes = xbasetest::writesOf(upgrade);
+    expectOwnMemos("not killed", true);
+    ASSERT_GE(writes, 8u); // two backups, two copies, the mark, two renames, its removal at least
+    for (std::size_t killAt = 1; killAt <= writes; ++killAt) {
+        const std::string context = "killed after write " + std::to_string(killAt);
+        makeTableWithMovedMemo();
+        xbasetest::killedAtWrite(killAt, upgrade);
+        expectOwnMemos(context, std::nullopt, false);
+        MYSERVER any("HELFER");
+        EXPECT_TRUE(any.CHKSTRUCFROMDIC("KUNDEN")) << context;
+        expectOwnMemos(context + ", upgraded again", true);
+    }
+}
+
+// A switch that another program holds (an upgrade renaming, or an open finishing it) keeps an
+// open of the table waiting as long as a lock would, then refused as locked rather than
+// reading the table half-switched; once it is free, the open finishes the switch.
+TEST_F(DictionaryTest, AnOpenWaitsForAHeldSwitchAsForALock)
+{
+    makeTableWithMovedMemo();
+    // A rename refused after the memo file's leaves the switch to the next open.
+    xbase::setFileWriteObserver([](const std::filesystem::path &file) {
+        if (file.filename() == "KUNDEN.FPT")
+            throw xbase::OperationalError(xbase::OperationalError::Kind::Io, "no space left on device");
+    });
+    {
+        MYSERVER any("HELFER"); // any server: these work on the files named
+        EXPECT_FALSE(any.CHKSTRUCFROMDIC("KUNDEN"));
+    }
+    xbase::setFileWriteObserver({});
+    const std::filesystem::path mark = (m_install.dbk() + "/KUNDEN.UPG").toStdString();
+    ASSERT_TRUE(std::filesystem::exists(mark));
+    xbase::File held = xbase::File::open(mark, xbase::Access::ReadOnly, xbase::Sharing::Shared);
+    ASSERT_TRUE(held.tryOpenLock(xbase::LockType::Write));
+
+    xbase::setThreadLockWait(std::chrono::milliseconds(100));
+    {
+        MYSERVER table("KUNDEN");
+        EXPECT_FALSE(table.USED());
+        EXPECT_EQ(table.STATUSKIND(), ServerError::Locked);
+        EXPECT_EQ(table.STATUS(), "Die Tabelle KUNDEN.DBF ist von einem anderen Programm gesperrt.");
+    }
+    xbase::setThreadLockWait(std::nullopt);
+    held.close();
+    expectOwnMemos("once the switch is free", true);
 }

@@ -3,6 +3,7 @@
 // table. Power losses are emulated as the disk can hold them afterwards: a writer killed
 // before it closes, then one of its files put back as it was before the change (the mark had
 // reached the disk first).
+#include "killedatwrite.h"
 #include "lockrequests.h"
 #include "loglines.h"
 #include "tempdir.h"
@@ -29,6 +30,8 @@
 #include <utility>
 
 using namespace xbase;
+using xbasetest::killedAtWrite;
+using xbasetest::writesOf;
 
 namespace {
 
@@ -730,7 +733,8 @@ RecordSeen seen(WorkArea &area)
 } // namespace
 
 // A replace of a number and a memo killed right after any one of its writes (memo, memo
-// header, record, index pages), on a shared and an exclusive open: the next open finds the
+// header, record, index pages, and those of the open and the clean close around it), on a
+// shared and an exclusive open: the next open finds the
 // record as committed or as changed, never the old number with the new memo, every other
 // record untouched, and a memo written afterwards goes over no record's memo.
 TEST(UncleanEnd, AMemoReplaceKilledAtAnyWriteLeavesEveryRecordAsCommittedOrAsChanged)
@@ -757,35 +761,25 @@ TEST(UncleanEnd, AMemoReplaceKilledAtAnyWriteLeavesEveryRecordAsCommittedOrAsCha
                 area.put("NOTE", changed.note);
                 area.commit();
             };
+            // The open and the close count as well: a kill before the change, and one after
+            // it before the index is closed cleanly, leave the record as committed or changed.
+            const auto openAndChange = [&](const std::filesystem::path &path) {
+                WorkArea area(path, options);
+                WorkAreaOrders orders(area);
+                change(area);
+            };
             std::size_t writes = 0;
             {
                 xbasetest::TempDir dir;
-                WorkArea area(memoTable(dir), options);
-                WorkAreaOrders orders(area);
-                setFileWriteObserver([&](const std::filesystem::path &) { ++writes; });
-                setPageWriteObserver([&](std::size_t, std::size_t) { ++writes; });
-                change(area);
-                setFileWriteObserver({});
-                setPageWriteObserver({});
+                const auto path = memoTable(dir);
+                writes = writesOf([&] { openAndChange(path); });
             }
             ASSERT_GE(writes, 3u) << name; // the memo, the memo file's header, the record at least
             for (std::size_t killAt = 1; killAt <= writes; ++killAt) {
                 const std::string context = name + ", killed after write " + std::to_string(killAt);
                 xbasetest::TempDir dir;
                 const auto path = memoTable(dir);
-                changeAndDie(
-                    path,
-                    [&](WorkArea &area) {
-                        std::size_t n = 0;
-                        const auto count = [&] {
-                            if (++n == killAt)
-                                std::raise(SIGKILL);
-                        };
-                        setFileWriteObserver([&](const std::filesystem::path &) { count(); });
-                        setPageWriteObserver([&](std::size_t, std::size_t) { count(); });
-                        change(area);
-                    },
-                    options);
+                killedAtWrite(killAt, [&] { openAndChange(path); });
                 const xbasetest::LogLines log;
                 WorkArea area(path, kShared);
                 WorkAreaOrders orders(area);
@@ -830,42 +824,6 @@ std::vector<std::string> filesIn(const xbasetest::TempDir &dir)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Runs `work` in another program that is killed right after its `killAt`-th write (each
-// write, cut, rename or removal of a file, and each index page written).
-void killedAtWrite(std::size_t killAt, const std::function<void()> &work)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        std::size_t n = 0;
-        const auto count = [&] {
-            if (++n == killAt)
-                std::raise(SIGKILL);
-        };
-        setFileWriteObserver([&](const std::filesystem::path &) { count(); });
-        setPageWriteObserver([&](std::size_t, std::size_t) { count(); });
-        try {
-            work();
-        } catch (...) {
-        }
-        ::_exit(3);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the program did not get to write " << killAt;
-}
-
-// The writes `work` makes, counted as killedAtWrite() counts them.
-std::size_t writesOf(const std::function<void()> &work)
-{
-    std::size_t writes = 0;
-    setFileWriteObserver([&](const std::filesystem::path &) { ++writes; });
-    setPageWriteObserver([&](std::size_t, std::size_t) { ++writes; });
-    work();
-    setFileWriteObserver({});
-    setPageWriteObserver({});
-    return writes;
 }
 
 std::string noteOf(std::uint32_t n) { return std::string(10 + (n * 37) % 250, char('a' + n % 26)) + std::to_string(n); }
