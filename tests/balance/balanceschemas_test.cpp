@@ -161,26 +161,35 @@ TEST_F(BalanceSchemasTest, TreesAreWrittenAndNestedGroupsDeletedWithEverythingBe
     EXPECT_EQ(schemas.schemas()[0].name, "Erstes");
 }
 
-TEST_F(BalanceSchemasTest, ALockThatStaysRefusedStopsTheDeleteNamingTheSchema)
+// Every record a delete takes is locked before the first goes: a lock on the last of them
+// (the sum node, deleted after all below it) stops the delete with nothing deleted.
+TEST_F(BalanceSchemasTest, ARecordLockAnotherHoldsStopsTheDeleteBeforeAnythingGoes)
 {
     BalanceSchemas schemas;
-    schemas.setLockRetries(3, 1);
     const int number = nestedSchema(schemas, "Nutzung");
     maker::dbFlBilDef other;
     const QList<SchemaNode> nodes = schemas.nodes(number);
-    ASSERT_TRUE(other.GOTO(nodes.last().record)); // the area 2100
+    ASSERT_TRUE(other.GOTO(nodes.first().record));   // the sum node
     ASSERT_TRUE(other.RLOCK());
 
-    EXPECT_FALSE(schemas.deleteNode(number, "Nutzung", "Verkehr"));
-    EXPECT_EQ(schemas.error(), "Ein Eintrag des Flächenbilanzschemas\r\nNutzung\r\nwird gerade bearbeitet und konnte "
-                               "nicht gelöscht werden.\r\nBitte versuchen Sie es später noch einmal.");
+    const QString locked = "Die Tabelle FLBILDEF.DBF ist von einem anderen Programm gesperrt.";
+    EXPECT_FALSE(schemas.deleteNode(number, "Nutzung", "Gesamt"));
+    EXPECT_EQ(schemas.lockedOut(), locked);
     EXPECT_EQ(tree(schemas, number).size(), 9);
     EXPECT_FALSE(schemas.deleteSchema({"Nutzung", number}));
+    EXPECT_EQ(schemas.lockedOut(), locked);
     EXPECT_EQ(schemas.schemas().size(), 1);
+    EXPECT_EQ(tree(schemas, number).size(), 9);
+
+    // A failure of another kind is no lock.
+    EXPECT_FALSE(schemas.addGroup(number, "Gesamt", "wohnen"));
+    EXPECT_TRUE(schemas.lockedOut().isEmpty());
 
     other.UNLOCK();
     EXPECT_TRUE(schemas.deleteSchema({"Nutzung", number}));
+    EXPECT_TRUE(schemas.lockedOut().isEmpty());
     EXPECT_TRUE(schemas.schemas().isEmpty());
+    EXPECT_TRUE(tree(schemas, number).isEmpty());
 }
 
 // A name the tables cannot store is refused with the reason, and the refused append leaves
