@@ -2,7 +2,12 @@
 #include "maker/catalogtables.h"
 #include "maker/dbautoinc.h"
 #include "maker/myserver.h"
+#include "support/familylocks.h"
 #include "support/tempinstallation.h"
+#include "xbase/file.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -212,4 +217,99 @@ TEST_F(BalanceSchemasTest, ANameTheTableCannotHoldLeavesNoRecord)
     BalanceSchemas reopened;
     ASSERT_EQ(reopened.schemas().size(), 1);
     EXPECT_EQ(tree(reopened, number), QStringList{"ROOT/Gesamt"});
+}
+
+namespace {
+
+// Every record of both schema tables that is not deleted, field by field: what is on disk.
+QStringList schemaTablesOnDisk()
+{
+    QStringList lines;
+    for (const char *table : {"FLBIL", "FLBILDEF"}) {
+        maker::MYSERVER server(table);
+        server.SETORDER(0);
+        for (bool more = server.GOTOP(); more && !server.ISEOF(); more = server.SKIP()) {
+            QString line = QString(table) + u' ' + QString::number(server.RECNO());
+            for (int field = 1; field <= server.FCOUNT(); ++field)
+                line += u'|' + server.FIELDGET(field).toString();
+            lines << line;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+// Another program holds each kind of lock of either schema table while the editor's changes
+// run, as in an open editor (the tables opened before the lock was taken). A change that needs
+// the lock is refused within a moment with the German reason naming the table, and leaves
+// both tables as they were, field by field: no schema without the nodes it had (the nodes
+// written back when the schema's record cannot go), no node made twice, no part of a tree
+// deleted. The same change passes once the lock is gone. A lock a change does not need lets
+// it pass.
+TEST_F(BalanceSchemasTest, ALockAnotherProgramHoldsStopsAChangeWithinAMomentAndLeavesTheTablesAsTheyWere)
+{
+    const struct
+    {
+        const char *change;
+        std::function<bool(BalanceSchemas &, int nested, int empty)> run;
+        // Which locks stop it, by table (FLBIL, FLBILDEF) and kind: file, record 1, append, index write.
+        const char *stoppedBy[2];
+    } changes[] = {
+        {"new schema", [](BalanceSchemas &s, int, int) { return s.createSchema("Neu") != 0; }, {"x.xx", "...."}},
+        {"sum node", [](BalanceSchemas &s, int, int empty) { return s.addSumNode(empty, "Summe"); }, {"....", "x.xx"}},
+        {"group", [](BalanceSchemas &s, int nested, int) { return s.addGroup(nested, "Gesamt", "Grün"); }, {"....", "x.xx"}},
+        {"area", [](BalanceSchemas &s, int nested, int) { return s.addArea(nested, "Verkehr", {"2200 Weg", "2200"}, {}); },
+         {"....", "x.xx"}},
+        // Record 1 of the node table is the sum node, the last of the tree to go.
+        {"delete tree", [](BalanceSchemas &s, int nested, int) { return s.deleteNode(nested, "Nutzung", "Gesamt"); },
+         {"....", "xxxx"}},
+        // Record 1 of the schema table is the schema.
+        {"delete schema", [](BalanceSchemas &s, int nested, int) { return s.deleteSchema({"Nutzung", nested}); },
+         {"xxxx", "xxxx"}},
+    };
+    const char *kinds[] = {"file lock", "record lock", "append lock", "index write lock"};
+    const auto holderOf = [](const QString &table, int kind) {
+        if (kind < 2)
+            return std::pair{QStringLiteral(LOCKHOLDER), QStringList{table, kind == 0 ? "0" : "1"}};
+        return testsupport::familyLockHolder({kind == 2 ? table : table.chopped(4) + ".CDX"});
+    };
+    xbase::setThreadLockWait(std::chrono::milliseconds(maker::windowLockWaitMs));
+    for (const auto &change : changes) {
+        for (const char *table : {"FLBIL", "FLBILDEF"}) {
+            for (int kind = 0; kind < 4; ++kind) {
+                SCOPED_TRACE(std::string(change.change) + ", " + table + ": " + kinds[kind]);
+                testsupport::TempInstallation install;
+                maker::setWorkDirectory(install.dbk());
+                BalanceSchemas schemas;
+                const int nested = nestedSchema(schemas, "Nutzung");
+                const int empty = schemas.createSchema("Leer");
+                ASSERT_GT(empty, 0);
+                const QStringList before = schemaTablesOnDisk();
+
+                QProcess holder;
+                const auto [program, arguments] = holderOf(install.dbk() + "/" + table + ".DBF", kind);
+                holder.start(program, arguments);
+                ASSERT_TRUE(holder.waitForReadyRead(10000) && holder.readLine().trimmed() == "locked")
+                    << holder.readAllStandardError().toStdString();
+                QElapsedTimer answering;
+                answering.start();
+                const bool passed = change.run(schemas, nested, empty);
+                // Each wait lasts a quarter of a second at most; the rest is room for a loaded machine.
+                EXPECT_LT(answering.elapsed(), 2000);
+                const bool stopped = change.stoppedBy[QString(table) == "FLBIL" ? 0 : 1][kind] == 'x';
+                EXPECT_EQ(passed, !stopped) << schemas.error().toStdString();
+                holder.closeWriteChannel();
+                ASSERT_TRUE(holder.waitForFinished(10000));
+                if (!stopped)
+                    continue;
+                EXPECT_EQ(schemas.lockedOut().toStdString(),
+                          QString("Die Tabelle %1.DBF ist von einem anderen Programm gesperrt.").arg(table).toStdString());
+                EXPECT_EQ(schemaTablesOnDisk(), before);
+                EXPECT_TRUE(change.run(schemas, nested, empty)) << schemas.error().toStdString();
+                EXPECT_TRUE(schemas.lockedOut().isEmpty());
+            }
+        }
+    }
+    xbase::setThreadLockWait(std::nullopt);
 }
