@@ -190,13 +190,34 @@ QList<SchemaNode> BalanceSchemas::nodes(int schema)
     return list;
 }
 
-int BalanceSchemas::createSchema(const QString &typed)
+int BalanceSchemas::createSchema(const QString &typed, const QString &sum)
+{
+    m_lockedOut.clear();
+    int made = 0;
+    bool ran = false;
+    const auto append = [&] {
+        ran = true;
+        made = appendSchema(typed, sum);
+        return made != 0;
+    };
+    // With its sum the new schema is written under both tables' append locks.
+    const bool done = m_schemas->underAppendLock(sum.trimmed().isEmpty() ? std::function<bool()>(append)
+                                                                          : [&] { return changeNodes(append); });
+    if (!ran) {
+        failOn(*m_schemas, QStringLiteral("Ich konnte das Flächenbilanzschema nicht speichern:\r\n"));
+        return 0;
+    }
+    return done ? made : 0;
+}
+
+int BalanceSchemas::appendSchema(const QString &typed, const QString &sum)
 {
     const QList<SchemaName> existing = schemas();
     if (readLockedOut())
         return fail(m_lockedOut);
     QString error;
     const QString name = checkSchemaName(typed, existing, &error);
+    const QString sumName = sum.trimmed().isEmpty() ? QString() : checkGroupName(sum, {}, &error);
     if (!error.isEmpty())
         return fail(error);
     maker::dbAutoInc counter;
@@ -207,11 +228,23 @@ int BalanceSchemas::createSchema(const QString &typed)
     if (number > HighestNumber)
         return fail(QStringLiteral("Es können keine weiteren Flächenbilanzschemata angelegt werden:\r\n"
                                    "alle Nummern bis 999 sind vergeben."));
+    // The sum first: a node of a number no schema has is seen by nobody, and goes again when
+    // the schema cannot be written.
+    if (!sumName.isEmpty() && !appendNode(int(number), false, sumName, 1, {}, {}, Root))
+        return 0;
+    const quint32 sumRecord = m_nodes->RECNO();
     if (!m_schemas->APPEND() || !m_schemas->FIELDPUT(QStringLiteral("NAME"), name) ||
         !m_schemas->FIELDPUT(QStringLiteral("BIL_NR"), double(number)) || !m_schemas->COMMIT()) {
         failOn(*m_schemas, QStringLiteral("Ich konnte das Flächenbilanzschema nicht speichern:\r\n"));
         m_schemas->REFRESH();   // drops the append, which UNLOCK would otherwise write
         m_schemas->UNLOCK();
+        if (!sumName.isEmpty()) {
+            const QString reason = m_error;
+            const QString locked = m_lockedOut;
+            deleteRecords(*m_nodes, {sumRecord}, name);
+            m_error = reason;
+            m_lockedOut = locked;
+        }
         return 0;
     }
     m_schemas->UNLOCK();

@@ -77,8 +77,9 @@ public:
     QList<SchemaName> schemas(int limit = -1);
     QList<SchemaNode> nodes(int schema);
 
-    // A new schema with the next number of the counter "BIL_NR"; 0 when refused.
-    int createSchema(const QString &typed);
+    // A new schema with the next number of the counter "BIL_NR", with its sum node named `sum`
+    // unless that is empty; 0 when refused. Schema and sum are written together or not at all.
+    int createSchema(const QString &typed, const QString &sum = {});
     bool deleteSchema(const SchemaName &schema);
 
     // The sum node of a schema without nodes, a group under a sum or group node, an area
@@ -91,6 +92,7 @@ public:
     bool deleteNode(int schema, const QString &schemaName, const QString &name);
 
 private:
+    int appendSchema(const QString &typed, const QString &sum);
     bool appendNode(int schema, bool isArea, const QString &name, int level, const QString &code,
                     const QString &parentCode, const QString &parentName);
     // Runs a change of the node table under its append lock (see underAppendLock).

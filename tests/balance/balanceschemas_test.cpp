@@ -2,6 +2,7 @@
 #include "maker/catalogtables.h"
 #include "maker/dbautoinc.h"
 #include "maker/myserver.h"
+#include "schematables.h"
 #include "support/familylocks.h"
 #include "support/tempinstallation.h"
 #include "xbase/file.h"
@@ -219,33 +220,13 @@ TEST_F(BalanceSchemasTest, ANameTheTableCannotHoldLeavesNoRecord)
     EXPECT_EQ(tree(reopened, number), QStringList{"ROOT/Gesamt"});
 }
 
-namespace {
-
-// Every record of both schema tables that is not deleted, field by field: what is on disk.
-QStringList schemaTablesOnDisk()
-{
-    QStringList lines;
-    for (const char *table : {"FLBIL", "FLBILDEF"}) {
-        maker::MYSERVER server(table);
-        server.SETORDER(0);
-        for (bool more = server.GOTOP(); more && !server.ISEOF(); more = server.SKIP()) {
-            QString line = QString(table) + u' ' + QString::number(server.RECNO());
-            for (int field = 1; field <= server.FCOUNT(); ++field)
-                line += u'|' + server.FIELDGET(field).toString();
-            lines << line;
-        }
-    }
-    return lines;
-}
-
-} // namespace
 
 // Another program holds each kind of lock of either schema table while the editor's changes
 // run, as in an open editor (the tables opened before the lock was taken). A change that needs
 // the lock is refused within a moment with the German reason naming the table, and leaves
 // both tables as they were, field by field: no schema without the nodes it had (the nodes
-// written back when the schema's record cannot go), no node made twice, no part of a tree
-// deleted. The same change passes once the lock is gone. A lock a change does not need lets
+// written back when the schema's record cannot go, a new schema's sum taken out again), no
+// node made twice, no part of a tree deleted. The same change passes once the lock is gone. A lock a change does not need lets
 // it pass.
 TEST_F(BalanceSchemasTest, ALockAnotherProgramHoldsStopsAChangeWithinAMomentAndLeavesTheTablesAsTheyWere)
 {
@@ -257,6 +238,9 @@ TEST_F(BalanceSchemasTest, ALockAnotherProgramHoldsStopsAChangeWithinAMomentAndL
         const char *stoppedBy[2];
     } changes[] = {
         {"new schema", [](BalanceSchemas &s, int, int) { return s.createSchema("Neu") != 0; }, {"x.xx", "...."}},
+        // The sum is written first; it goes again when the schema's record is refused.
+        {"new schema with its sum", [](BalanceSchemas &s, int, int) { return s.createSchema("Neu", "Summe") != 0; },
+         {"x.xx", "x.xx"}},
         {"sum node", [](BalanceSchemas &s, int, int empty) { return s.addSumNode(empty, "Summe"); }, {"....", "x.xx"}},
         {"group", [](BalanceSchemas &s, int nested, int) { return s.addGroup(nested, "Gesamt", "Grün"); }, {"....", "x.xx"}},
         {"area", [](BalanceSchemas &s, int nested, int) { return s.addArea(nested, "Verkehr", {"2200 Weg", "2200"}, {}); },
@@ -285,7 +269,7 @@ TEST_F(BalanceSchemasTest, ALockAnotherProgramHoldsStopsAChangeWithinAMomentAndL
                 const int nested = nestedSchema(schemas, "Nutzung");
                 const int empty = schemas.createSchema("Leer");
                 ASSERT_GT(empty, 0);
-                const QStringList before = schemaTablesOnDisk();
+                const QStringList before = testsupport::schemaTablesOnDisk();
 
                 QProcess holder;
                 const auto [program, arguments] = holderOf(install.dbk() + "/" + table + ".DBF", kind);
@@ -305,7 +289,7 @@ TEST_F(BalanceSchemasTest, ALockAnotherProgramHoldsStopsAChangeWithinAMomentAndL
                     continue;
                 EXPECT_EQ(schemas.lockedOut().toStdString(),
                           QString("Die Tabelle %1.DBF ist von einem anderen Programm gesperrt.").arg(table).toStdString());
-                EXPECT_EQ(schemaTablesOnDisk(), before);
+                EXPECT_EQ(testsupport::schemaTablesOnDisk(), before);
                 EXPECT_TRUE(change.run(schemas, nested, empty)) << schemas.error().toStdString();
                 EXPECT_TRUE(schemas.lockedOut().isEmpty());
             }

@@ -22,6 +22,7 @@ namespace balance::ui {
 namespace {
 
 const QString kCaption = QStringLiteral("Flächenbilanz");
+const QString sumPrompt = QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein");
 constexpr int NameRole = Qt::UserRole;
 constexpr int AreaRole = Qt::UserRole + 1;
 constexpr int ValueRole = Qt::UserRole + 2;   // the node's value: what an area below it takes as PARENTCODE
@@ -259,21 +260,19 @@ void WDTAFLBILDEF::showTables(const Shown &shown)
     }
 }
 
-bool WDTAFLBILDEF::askSumNode(const Shown &shown)
+void WDTAFLBILDEF::askSumNode(const Shown &shown)
 {
     if (shown.current == 0 || !shown.nodes.isEmpty())
-        return true;
-    const QString answer =
-        m_ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein"));
+        return;
+    const QString answer = m_ask(this, sumPrompt);
     if (answer.trimmed().isEmpty())
-        return true;
+        return;
     const Step step = runStep([&] { return m_schemas.addSumNode(shown.current, answer); });
     if (step == Step::Cancelled)
-        return false;
+        return;
     if (step == Step::Done)
         m_madeHere.insert(answer.trimmed().toUpper(), QStringLiteral("0"));
     refresh(shown.current, false);
-    return true;
 }
 
 QTreeWidgetItem *WDTAFLBILDEF::findNode(const QString &name) const
@@ -317,21 +316,24 @@ void WDTAFLBILDEF::EDITCHANGE(const QString &text)
 void WDTAFLBILDEF::PBNEU()
 {
     const QString typed = m_schemaBox->currentText();
-    int number = 0;
-    if (runStep([&] { return (number = m_schemas.createSchema(typed)) != 0; }) != Step::Done)
-        return;
-    m_newButton->setEnabled(false);
-    Shown shown;
-    if (runStep([&] { return read(number, shown); }) != Step::Done) {
-        close();
+    QString error;
+    checkSchemaName(typed, m_shownSchemas, &error);
+    if (!error.isEmpty()) {
+        warn(error);
         return;
     }
-    showTables(shown);
-    // A new schema and its sum are one step for the planner: given up on a lock, the schema
-    // goes again rather than stay without the sum he named.
-    const SchemaName made{typed.trimmed(), number};
-    if (!askSumNode(shown) && runStep([&] { return m_schemas.deleteSchema(made); }) != Step::Cancelled)
-        refresh(0, false);
+    // The sum is asked first, so that the schema and its sum are written together: a schema
+    // is never left without the sum the planner named.
+    const QString sum = m_ask(this, sumPrompt);
+    int number = 0;
+    if (runStep([&] { return (number = m_schemas.createSchema(typed, sum)) != 0; }) != Step::Done)
+        return;
+    m_newButton->setEnabled(false);
+    m_madeHere.clear();
+    m_madeHereSchema = number;
+    if (!sum.trimmed().isEmpty())
+        m_madeHere.insert(sum.trimmed().toUpper(), QStringLiteral("0"));
+    refresh(number, false);
 }
 
 void WDTAFLBILDEF::LISTBOXSELECT(int index)

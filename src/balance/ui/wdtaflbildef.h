@@ -94,9 +94,8 @@ private:
     // shows is no longer what is on disk.
     void refresh(int current, bool askSum);
     void showTables(const Shown &shown);
-    // Asks for the sum node of the shown schema when it has none and writes it: false when the
-    // planner gave up on another program's lock.
-    bool askSumNode(const Shown &shown);
+    // Asks for the sum node of the shown schema when it has none and writes it.
+    void askSumNode(const Shown &shown);
     void selectNode(const QString &name);
     SchemaName currentSchema() const;
     QString selectedNodeName() const;
