@@ -45,16 +45,23 @@ WDTAFLBILDEF::WDTAFLBILDEF(QWidget *owner, AskText ask)
     setWindowTitle(QStringLiteral("Flächenbilanzen verwalten"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     buildForm();
-    m_catalogue = std::make_unique<maker::dbFestsetz>(maker::GetCurrentProfile(true));
+    // The catalogue's area types are read once: the changes re-read only the schema tables.
+    maker::dbFestsetz catalogue(maker::GetCurrentProfile(true));
+    if (catalogue.USED())
+        m_areaTypes = catalogueAreaTypes(catalogue, &m_lockedOut);
+    else if (catalogue.STATUSKIND() == maker::ServerError::Locked)
+        m_lockedOut = catalogue.STATUS();
     if (!m_schemas.isOpen() && m_schemas.lockedOut().isEmpty())
         warn(m_schemas.error());
-    Shown shown;
     // EXTRASFLBIL asks the planner about a lock that keeps the opening from the tables.
-    if (read(0, shown)) {
-        showTables(shown);
-        askSumNode(shown);
-    } else {
-        m_lockedOut = lockedReason();
+    if (m_lockedOut.isEmpty()) {
+        Shown shown;
+        if (read(0, shown)) {
+            showTables(shown);
+            askSumNode(shown);
+        } else {
+            m_lockedOut = m_schemas.lockedOut();
+        }
     }
     m_newButton->setEnabled(false);
     if (m_tree->topLevelItemCount() > 0)
@@ -166,7 +173,7 @@ WDTAFLBILDEF::Step WDTAFLBILDEF::runStep(const std::function<bool()> &step)
     for (;;) {
         if (step())
             return Step::Done;
-        const QString locked = lockedReason();
+        const QString locked = m_schemas.lockedOut();
         if (locked.isEmpty()) {
             warn(m_schemas.error());
             return Step::Failed;
@@ -176,14 +183,8 @@ WDTAFLBILDEF::Step WDTAFLBILDEF::runStep(const std::function<bool()> &step)
     }
 }
 
-QString WDTAFLBILDEF::lockedReason() const
-{
-    return m_schemas.lockedOut().isEmpty() ? m_catalogueLockedOut : m_schemas.lockedOut();
-}
-
 bool WDTAFLBILDEF::read(int current, Shown &shown)
 {
-    m_catalogueLockedOut.clear();
     shown.schemas = m_schemas.schemas();
     if (!m_schemas.lockedOut().isEmpty())
         return false;
@@ -191,10 +192,7 @@ bool WDTAFLBILDEF::read(int current, Shown &shown)
                                      [&](const SchemaName &schema) { return schema.number == current; });
     shown.current = chosen != shown.schemas.end() ? current : (shown.schemas.isEmpty() ? 0 : shown.schemas.first().number);
     shown.nodes = shown.current > 0 ? m_schemas.nodes(shown.current) : QList<SchemaNode>{};
-    if (!m_schemas.lockedOut().isEmpty())
-        return false;
-    shown.areas = m_catalogue->USED() ? catalogueAreaTypes(*m_catalogue, &m_catalogueLockedOut) : QList<AreaType>{};
-    return m_catalogueLockedOut.isEmpty();
+    return m_schemas.lockedOut().isEmpty();
 }
 
 void WDTAFLBILDEF::refresh(int current, bool askSum)
@@ -254,7 +252,7 @@ void WDTAFLBILDEF::showTables(const Shown &shown)
     }
     m_tree->expandAll();
     m_areaList->clear();
-    for (const AreaType &type : areaTypesNotIn(shown.areas, shown.nodes)) {
+    for (const AreaType &type : areaTypesNotIn(m_areaTypes, shown.nodes)) {
         auto *entry = new QListWidgetItem(type.text, m_areaList);
         entry->setData(CodeRole, type.code);
     }

@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 class QAction;
 class QComboBox;
@@ -17,10 +16,6 @@ class QMenu;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-
-namespace maker {
-class dbFestsetz;
-}
 
 namespace balance::ui {
 
@@ -77,7 +72,6 @@ private:
         QList<SchemaName> schemas;
         int current = 0;   // the schema shown; 0 when there is none
         QList<SchemaNode> nodes;
-        QList<AreaType> areas;
     };
     enum class Step { Done, Failed, Cancelled };
 
@@ -85,9 +79,8 @@ private:
     // Runs a step on the tables until it is done, fails for another reason than a lock (the
     // planner is told why) or the planner gives up on another program's lock.
     Step runStep(const std::function<bool()> &step);
-    QString lockedReason() const;
-    // Reads the schemas, the nodes of `current` (or of the first schema) and the area types;
-    // false when another program's lock cut the reading short.
+    // Reads the schemas and the nodes of `current` (or of the first schema); false when another
+    // program's lock cut the reading short.
     bool read(int current, Shown &shown);
     // Reads and shows the tables again after a change; a schema without nodes is asked for its
     // sum node when `askSum`. When the planner gives up reading, the window closes: what it
@@ -104,11 +97,10 @@ private:
 
     AskText m_ask;
     BalanceSchemas m_schemas;
-    QString m_lockedOut;   // why another program's lock kept the opening from the schemas
-    QString m_catalogueLockedOut;   // why it cut the last reading of the area types short
+    QString m_lockedOut;   // why another program's lock kept the opening from the tables
+    QList<AreaType> m_areaTypes;   // of the catalogue, read at the opening
     QList<SchemaName> m_shownSchemas;
     int m_shownSchema = 0;
-    std::unique_ptr<maker::dbFestsetz> m_catalogue;
     QComboBox *m_schemaBox = nullptr;
     QTreeWidget *m_tree = nullptr;
     QListWidget *m_areaList = nullptr;
