@@ -2,7 +2,7 @@
 #include "maker/catalogtables.h"
 #include "maker/dbautoinc.h"
 #include "maker/myserver.h"
-#include "schematables.h"
+#include "lockedsteps.h"
 #include "support/familylocks.h"
 #include "support/tempinstallation.h"
 #include "xbase/file.h"

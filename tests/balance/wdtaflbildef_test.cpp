@@ -3,7 +3,7 @@
 
 #include "maker/catalogtables.h"
 #include "platform/recordingmessageservice.h"
-#include "schematables.h"
+#include "lockedsteps.h"
 #include "support/familylocks.h"
 #include "support/tempinstallation.h"
 #include "xbase/file.h"
@@ -235,32 +235,6 @@ TEST_F(SchemaEditorTest, AnAreaKeepsItsParentNodesValue)
     again->close();
 }
 
-namespace {
-
-// Records the boxes as the fixture's service does, and runs `onLockBox` before a box with
-// Wiederholen is answered: another program lets go of its lock while the planner reads it. A box beyond the script
-// is answered Abbrechen (its default, Wiederholen, would go round for as long as the lock is
-// held) and counted.
-class BoxHook : public platform::RecordingMessageService
-{
-public:
-    std::function<void()> onLockBox;
-    int beyondScript = 0;
-    platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
-    {
-        if (onLockBox && request.buttons == platform::MessageButtons::RetryCancel)
-            onLockBox();
-        if (answersLeft() == 0) {
-            ++beyondScript;
-            script({platform::MessageResult::Cancel});
-        }
-        return RecordingMessageService::showMessage(request);
-    }
-};
-
-
-} // namespace
-
 // Another program holds a lock of a schema table while the editor is open. Every step that
 // needs it (a new schema, its sum, a group, an area, taking an area out, deleting a group or
 // the schema, choosing another schema) answers within a moment with the box that names the
@@ -349,17 +323,10 @@ TEST_F(SchemaEditorTest, AStepAnotherProgramsLockStopsAsksWiederholenAndAbbreche
             ASSERT_TRUE(schemas.addSumNode(schemas.createSchema("Beta"), "Summe B"));
         }
         const QString table = install.dbk() + "/" + step.table + ".DBF";
-        const QString box = QString("Die Tabelle %1.DBF ist von einem anderen Programm gesperrt.\r\n\r\n"
-                                    "Sobald das andere Programm sie freigibt, können Sie es mit „Wiederholen“ noch "
-                                    "einmal versuchen.")
-                                .arg(step.table);
-        const auto hold = [&](QProcess &holder) {
-            const auto [program, arguments] =
-                step.kind == FileLock || step.kind == RecordLock
-                    ? std::pair{QStringLiteral(LOCKHOLDER), QStringList{table, QString::number(step.record)}}
-                    : testsupport::familyLockHolder({step.kind == AppendLock ? table : table.chopped(4) + ".CDX"});
-            holder.start(program, arguments);
-            return holder.waitForReadyRead(10000) && holder.readLine().trimmed() == "locked";
+        const auto lockHolder = [&] {
+            return step.kind == FileLock || step.kind == RecordLock
+                       ? std::pair{QStringLiteral(LOCKHOLDER), QStringList{table, QString::number(step.record)}}
+                       : testsupport::familyLockHolder({step.kind == AppendLock ? table : table.chopped(4) + ".CDX"});
         };
         QPointer<WDTAFLBILDEF> editor = openEditor();
         ASSERT_EQ(treeLines(*editor), QStringList({"Gesamt", "  Wohnen", "    1100 Wohngebiet"}));
@@ -373,9 +340,9 @@ TEST_F(SchemaEditorTest, AStepAnotherProgramsLockStopsAsksWiederholenAndAbbreche
         const std::string windowBefore = windowShows(*editor);
 
         for (const bool giveUp : {true, false}) {
-            BoxHook boxes;
+            testsupport::BoxHook boxes;
             QProcess holder;
-            ASSERT_TRUE(hold(holder)) << holder.readAllStandardError().toStdString();
+            ASSERT_TRUE(testsupport::holdLock(holder, lockHolder())) << holder.readAllStandardError().toStdString();
             if (QString(step.step) == "schema deleted")
                 boxes.script({platform::MessageResult::Yes});   // "wirklich löschen?"
             if (giveUp) {
@@ -396,13 +363,8 @@ TEST_F(SchemaEditorTest, AStepAnotherProgramsLockStopsAsksWiederholenAndAbbreche
             ASSERT_TRUE(holder.state() == QProcess::NotRunning || holder.waitForFinished(10000));
             ASSERT_TRUE(editor);
 
-            QStringList shown;
-            for (const platform::MessageBoxRequest &request : boxes.boxes()) {
-                if (request.buttons == platform::MessageButtons::RetryCancel)
-                    shown << request.caption + u'|' + request.text;
-            }
-            const QString expected = "Flächenbilanz|" + box;
-            EXPECT_EQ(shown, giveUp ? QStringList({expected, expected}) : QStringList({expected}));
+            const QString expected = testsupport::lockedTableBox("Flächenbilanz", step.table);
+            EXPECT_EQ(testsupport::retryBoxes(boxes), giveUp ? QStringList({expected, expected}) : QStringList({expected}));
             EXPECT_EQ(boxes.beyondScript, 0);
             if (giveUp) {
                 EXPECT_EQ(testsupport::schemaTablesOnDisk().join(u'\n').toStdString(), tablesBefore.join(u'\n').toStdString());
