@@ -323,7 +323,7 @@ bool BalanceSchemas::deleteSchema(const SchemaName &schema)
             const QList<SchemaNode> all = nodes(schema.number);
             if (readLockedOut())
                 return fail(m_lockedOut);
-            // The schema's record is locked before any node goes, and comes back when its delete fails.
+            // The schema's record is locked before any node goes; the nodes come back when its delete fails.
             for (const quint32 record : schemaRecords) {
                 if (!m_schemas->RLOCK(record)) {
                     failOn(*m_schemas, {});
