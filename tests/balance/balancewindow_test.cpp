@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -945,7 +946,11 @@ TEST_F(BalanceWindowTest, AnotherProgramsLockOnATableAnOpenWindowReadsAsksWieder
                     holder.waitForFinished(10000);
                 };
             }
+            QElapsedTimer answering;
+            answering.start();
             step.run();
+            // Each wait lasts a quarter of a second at most; the rest is room for a loaded machine.
+            EXPECT_LT(answering.elapsed(), 2000);
             holder.closeWriteChannel();
             ASSERT_TRUE(holder.state() == QProcess::NotRunning || holder.waitForFinished(10000));
             EXPECT_EQ(testsupport::retryBoxes(boxes), giveUp ? QStringList({box, box}) : QStringList({box}));
