@@ -5,7 +5,6 @@
 #include "maker/dbautoinc.h"
 
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 
@@ -29,7 +28,7 @@ bool isGroup(const QList<SchemaNode> &nodes, const QString &name)
 
 } // namespace
 
-QList<AreaType> catalogueAreaTypes(maker::MYSERVER &catalogue)
+QList<AreaType> catalogueAreaTypes(maker::MYSERVER &catalogue, QString *lockedOut)
 {
     QList<AreaType> types;
     for (bool more = catalogue.GOTOP(); more && !catalogue.ISEOF(); more = catalogue.SKIP()) {
@@ -38,6 +37,8 @@ QList<AreaType> catalogueAreaTypes(maker::MYSERVER &catalogue)
         const QString code = catalogue.FIELDGET(QStringLiteral("CODE_NR")).toString().trimmed();
         types.append({code + u' ' + catalogue.FIELDGET(QStringLiteral("TYPUS")).toString().trimmed(), code});
     }
+    if (lockedOut)
+        *lockedOut = catalogue.STATUSKIND() == maker::ServerError::Locked ? catalogue.STATUS() : QString();
     catalogue.GOTOP();
     std::stable_sort(types.begin(), types.end(), [](const AreaType &a, const AreaType &b) {
         return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0;
@@ -112,6 +113,8 @@ QList<SchemaNode> subtreeOf(const QList<SchemaNode> &nodes, const QString &name)
             }
         }
     }
+    // Children were found after their group: backwards, every group comes before its own.
+    std::reverse(groups.begin(), groups.end());
     return areas + groups;
 }
 
@@ -142,16 +145,30 @@ bool BalanceSchemas::isOpen() const
     return m_schemas->USED() && m_nodes->USED();
 }
 
-void BalanceSchemas::setLockRetries(int attempts, int waitMs)
-{
-    m_lockAttempts = std::max(1, attempts);
-    m_lockWaitMs = waitMs;
-}
-
 bool BalanceSchemas::fail(const QString &text)
 {
     m_error = text;
     return false;
+}
+
+bool BalanceSchemas::failOn(const maker::MYSERVER &table, const QString &intro)
+{
+    if (table.STATUSKIND() == maker::ServerError::Locked)
+        m_lockedOut = table.STATUS();
+    return fail(intro + table.STATUS());
+}
+
+bool BalanceSchemas::changeNodes(const std::function<bool()> &change)
+{
+    m_lockedOut.clear();
+    bool ran = false;
+    const bool done = m_nodes->underAppendLock([&] {
+        ran = true;
+        return change();
+    });
+    if (!ran)
+        return failOn(*m_nodes, QStringLiteral("Ich konnte das Flächenbilanzschema nicht ändern:\r\n"));
+    return done;
 }
 
 QList<SchemaName> BalanceSchemas::schemas(int limit)
@@ -173,71 +190,169 @@ QList<SchemaNode> BalanceSchemas::nodes(int schema)
     return list;
 }
 
-int BalanceSchemas::createSchema(const QString &typed)
+int BalanceSchemas::createSchema(const QString &typed, const QString &sum)
 {
+    m_lockedOut.clear();
+    int made = 0;
+    bool ran = false;
+    const auto append = [&] {
+        ran = true;
+        made = appendSchema(typed, sum);
+        return made != 0;
+    };
+    // With its sum the new schema is written under both tables' append locks.
+    const bool done = m_schemas->underAppendLock(sum.trimmed().isEmpty() ? std::function<bool()>(append)
+                                                                          : [&] { return changeNodes(append); });
+    if (!ran) {
+        failOn(*m_schemas, QStringLiteral("Ich konnte das Flächenbilanzschema nicht speichern:\r\n"));
+        return 0;
+    }
+    return done ? made : 0;
+}
+
+int BalanceSchemas::appendSchema(const QString &typed, const QString &sum)
+{
+    const QList<SchemaName> existing = schemas();
+    if (readLockedOut())
+        return fail(m_lockedOut);
     QString error;
-    const QString name = checkSchemaName(typed, schemas(), &error);
+    const QString name = checkSchemaName(typed, existing, &error);
+    const QString sumName = sum.trimmed().isEmpty() ? QString() : checkGroupName(sum, {}, &error);
     if (!error.isEmpty())
         return fail(error);
     maker::dbAutoInc counter;
     const qint64 number = counter.NEWID(QStringLiteral("BIL_NR"));
     if (number < 1)
-        return fail(QStringLiteral("Ich konnte keine Nummer für das neue Flächenbilanzschema erhalten:\r\n") +
-                    counter.STATUS());
+        return failOn(counter, QStringLiteral("Ich konnte keine Nummer für das neue Flächenbilanzschema erhalten:\r\n"));
     // The keys of the node table hold the number in three characters.
     if (number > HighestNumber)
         return fail(QStringLiteral("Es können keine weiteren Flächenbilanzschemata angelegt werden:\r\n"
                                    "alle Nummern bis 999 sind vergeben."));
+    // The sum first: a node of a number no schema has is seen by nobody, and goes again when
+    // the schema cannot be written.
+    if (!sumName.isEmpty() && !appendNode(int(number), false, sumName, 1, {}, {}, Root))
+        return 0;
+    const quint32 sumRecord = m_nodes->RECNO();
     if (!m_schemas->APPEND() || !m_schemas->FIELDPUT(QStringLiteral("NAME"), name) ||
         !m_schemas->FIELDPUT(QStringLiteral("BIL_NR"), double(number)) || !m_schemas->COMMIT()) {
-        const QString reason = m_schemas->STATUS();
+        failOn(*m_schemas, QStringLiteral("Ich konnte das Flächenbilanzschema nicht speichern:\r\n"));
         m_schemas->REFRESH();   // drops the append, which UNLOCK would otherwise write
         m_schemas->UNLOCK();
-        return fail(QStringLiteral("Ich konnte das Flächenbilanzschema nicht speichern:\r\n") + reason);
+        if (!sumName.isEmpty()) {
+            const QString reason = m_error;
+            const QString locked = m_lockedOut;
+            deleteRecords(*m_nodes, {sumRecord}, name);
+            m_error = reason;
+            m_lockedOut = locked;
+        }
+        return 0;
     }
     m_schemas->UNLOCK();
     return int(number);
 }
 
-bool BalanceSchemas::deleteRecord(maker::MYSERVER &table, quint32 record, const QString &schemaName)
+bool BalanceSchemas::deleteRecords(maker::MYSERVER &table, const QList<quint32> &records,
+                                   const QString &schemaName, QList<QVariantList> *deleted)
 {
-    if (!table.GOTO(record))
-        return fail(table.STATUS());
-    bool locked = false;
-    for (int attempt = 0; attempt < m_lockAttempts && !locked; ++attempt) {
-        if (attempt > 0)
-            QThread::msleep(m_lockWaitMs);
-        locked = table.RLOCK();
+    for (const quint32 record : records) {
+        if (!table.RLOCK(record)) {
+            failOn(table, QStringLiteral("Ein Eintrag des Flächenbilanzschemas\r\n") + schemaName +
+                              QStringLiteral("\r\nkonnte nicht gesperrt werden:\r\n"));
+            table.UNLOCK();
+            return false;
+        }
     }
-    if (!locked)
-        return fail(QStringLiteral("Ein Eintrag des Flächenbilanzschemas\r\n") + schemaName +
-                    QStringLiteral("\r\nwird gerade bearbeitet und konnte nicht gelöscht werden.\r\n"
-                                   "Bitte versuchen Sie es später noch einmal."));
-    // Blanked, the record no longer belongs to its schema in any order.
-    for (const maker::StructureRow &field : table.DBSTRUCT())
-        table.FIELDPUT(field.name, field.type == QStringLiteral("N") ? QVariant(0.0) : QVariant(QString()));
-    const bool deleted = table.DELETERECORD() && table.COMMIT();
-    const QString reason = table.STATUS();
+    QList<quint32> done;
+    QList<QVariantList> held;
+    for (const quint32 record : records) {
+        QVariantList values;
+        bool ok = table.GOTO(record);
+        for (int field = 1; ok && field <= table.FCOUNT(); ++field)
+            values.append(table.FIELDGET(field));
+        // Blanked, the record no longer belongs to its schema in any order.
+        for (const maker::StructureRow &field : table.DBSTRUCT()) {
+            if (ok)
+                ok = table.FIELDPUT(field.name, field.type == QStringLiteral("N") ? QVariant(0.0) : QVariant(QString()));
+        }
+        if (!ok || !table.DELETERECORD() || !table.COMMIT()) {
+            failOn(table, QStringLiteral("Ich konnte einen Eintrag des Flächenbilanzschemas\r\n") + schemaName +
+                              QStringLiteral("\r\nnicht löschen:\r\n"));
+            table.REFRESH();   // drops the blanked fields, which UNLOCK would otherwise write
+            restoreRecords(table, done, held);
+            table.UNLOCK();
+            return false;
+        }
+        done.append(record);
+        held.append(values);
+    }
     table.UNLOCK();
-    if (!deleted)
-        return fail(QStringLiteral("Ich konnte einen Eintrag des Flächenbilanzschemas\r\n") + schemaName +
-                    QStringLiteral("\r\nnicht löschen:\r\n") + reason);
+    if (deleted)
+        *deleted = held;
     return true;
+}
+
+void BalanceSchemas::restoreRecords(maker::MYSERVER &table, const QList<quint32> &records,
+                                    const QList<QVariantList> &values)
+{
+    // The records are still ours and their table was written a moment ago: a change of
+    // several records that stopped halfway is undone rather than left half made.
+    for (qsizetype i = records.size() - 1; i >= 0; --i) {
+        bool ok = table.GOTO(records[i]) && table.RECALL();
+        for (int field = 1; ok && field <= values[i].size(); ++field)
+            ok = table.FIELDPUT(field, values[i][field - 1]);
+        if (!ok || !table.COMMIT())
+            table.REFRESH();
+    }
 }
 
 bool BalanceSchemas::deleteSchema(const SchemaName &schema)
 {
-    // The nodes first: a delete that stops leaves the schema to be deleted again.
-    for (const SchemaNode &node : nodes(schema.number)) {
-        if (!deleteRecord(*m_nodes, node.record, schema.name))
-            return false;
-    }
-    m_schemas->SETORDER(QStringLiteral("FlBilN"));
-    for (bool more = m_schemas->GOTOP(); more && !m_schemas->ISEOF(); more = m_schemas->SKIP()) {
-        if (m_schemas->FIELDGET(QStringLiteral("BIL_NR")).toInt() == schema.number)
-            return deleteRecord(*m_schemas, m_schemas->RECNO(), schema.name);
-    }
-    return true;
+    m_lockedOut.clear();
+    bool ran = false;
+    const bool done = m_schemas->underAppendLock([&] {
+        ran = true;
+        return changeNodes([&] {
+            QList<quint32> schemaRecords;
+            m_schemas->SETORDER(QStringLiteral("FlBilN"));
+            for (bool more = m_schemas->GOTOP(); more && !m_schemas->ISEOF(); more = m_schemas->SKIP()) {
+                if (m_schemas->FIELDGET(QStringLiteral("BIL_NR")).toInt() == schema.number)
+                    schemaRecords.append(m_schemas->RECNO());
+            }
+            if (m_schemas->STATUSKIND() == maker::ServerError::Locked)
+                return failOn(*m_schemas, {});
+            const QList<SchemaNode> all = nodes(schema.number);
+            if (readLockedOut())
+                return fail(m_lockedOut);
+            // The schema's record is locked before any node goes; the nodes come back when its delete fails.
+            for (const quint32 record : schemaRecords) {
+                if (!m_schemas->RLOCK(record)) {
+                    failOn(*m_schemas, {});
+                    m_schemas->UNLOCK();
+                    return false;
+                }
+            }
+            // Every node was appended after its parent: backwards, a delete cut short leaves a tree.
+            QList<quint32> nodeRecords;
+            for (auto node = all.rbegin(); node != all.rend(); ++node)
+                nodeRecords.append(node->record);
+            QList<QVariantList> deletedNodes;
+            if (!deleteRecords(*m_nodes, nodeRecords, schema.name, &deletedNodes)) {
+                m_schemas->UNLOCK();
+                return false;
+            }
+            if (!deleteRecords(*m_schemas, schemaRecords, schema.name)) {
+                for (const quint32 record : nodeRecords)
+                    m_nodes->RLOCK(record);
+                restoreRecords(*m_nodes, nodeRecords, deletedNodes);
+                m_nodes->UNLOCK();
+                return false;
+            }
+            return true;
+        });
+    });
+    if (!ran)
+        return failOn(*m_schemas, QStringLiteral("Ich konnte das Flächenbilanzschema nicht löschen:\r\n"));
+    return done;
 }
 
 bool BalanceSchemas::appendNode(int schema, bool isArea, const QString &name, int level, const QString &code,
@@ -251,56 +366,72 @@ bool BalanceSchemas::appendNode(int schema, bool isArea, const QString &name, in
                          m_nodes->FIELDPUT(QStringLiteral("PARENTCODE"), parentCode) &&
                          m_nodes->FIELDPUT(QStringLiteral("PARENTNAME"), maker::collationUpper(parentName.trimmed())) &&
                          m_nodes->COMMIT();
-    const QString reason = m_nodes->STATUS();
-    if (!written)
+    if (!written) {
+        failOn(*m_nodes, QStringLiteral("Ich konnte den Eintrag nicht speichern:\r\n"));
         m_nodes->REFRESH();   // drops the append, which UNLOCK would otherwise write
+    }
     m_nodes->UNLOCK();
-    if (!written)
-        return fail(QStringLiteral("Ich konnte den Eintrag nicht speichern:\r\n") + reason);
-    return true;
+    return written;
 }
 
 bool BalanceSchemas::addSumNode(int schema, const QString &typed)
 {
-    const QList<SchemaNode> existing = nodes(schema);
-    if (!existing.isEmpty())
-        return fail(QStringLiteral("Das Flächenbilanzschema hat schon eine Summe!"));
-    QString error;
-    const QString name = checkGroupName(typed, existing, &error);
-    if (!error.isEmpty())
-        return fail(error);
-    return appendNode(schema, false, name, 1, {}, {}, Root);
+    return changeNodes([&] {
+        const QList<SchemaNode> existing = nodes(schema);
+        if (readLockedOut())
+            return fail(m_lockedOut);
+        if (!existing.isEmpty())
+            return fail(QStringLiteral("Das Flächenbilanzschema hat schon eine Summe!"));
+        QString error;
+        const QString name = checkGroupName(typed, existing, &error);
+        if (!error.isEmpty())
+            return fail(error);
+        return appendNode(schema, false, name, 1, {}, {}, Root);
+    });
 }
 
 bool BalanceSchemas::addGroup(int schema, const QString &parentName, const QString &typed)
 {
-    const QList<SchemaNode> existing = nodes(schema);
-    if (!isGroup(existing, parentName))
-        return fail(QStringLiteral("Eine Fläche kann keine Untergruppe besitzen!"));
-    QString error;
-    const QString name = checkGroupName(typed, existing, &error);
-    if (!error.isEmpty())
-        return fail(error);
-    return appendNode(schema, false, name, 2, {}, {}, parentName);
+    return changeNodes([&] {
+        const QList<SchemaNode> existing = nodes(schema);
+        if (readLockedOut())
+            return fail(m_lockedOut);
+        if (!isGroup(existing, parentName))
+            return fail(QStringLiteral("Eine Fläche kann keine Untergruppe besitzen!"));
+        QString error;
+        const QString name = checkGroupName(typed, existing, &error);
+        if (!error.isEmpty())
+            return fail(error);
+        return appendNode(schema, false, name, 2, {}, {}, parentName);
+    });
 }
 
 bool BalanceSchemas::addArea(int schema, const QString &parentName, const AreaType &type, const QString &parentCode)
 {
-    const QList<SchemaNode> existing = nodes(schema);
-    if (!isGroup(existing, parentName))
-        return fail(QStringLiteral("Sie müssen eine Gruppe markieren, um Flächen anzufügen!"));
-    if (areaTypesNotIn({type}, existing).isEmpty())
-        return fail(QStringLiteral("Die Fläche ") + type.code + QStringLiteral(" gibt es in diesem Flächenbilanzschema schon!"));
-    return appendNode(schema, true, type.text, 2, type.code, parentCode, parentName);
+    return changeNodes([&] {
+        const QList<SchemaNode> existing = nodes(schema);
+        if (readLockedOut())
+            return fail(m_lockedOut);
+        if (!isGroup(existing, parentName))
+            return fail(QStringLiteral("Sie müssen eine Gruppe markieren, um Flächen anzufügen!"));
+        if (areaTypesNotIn({type}, existing).isEmpty())
+            return fail(QStringLiteral("Die Fläche ") + type.code +
+                        QStringLiteral(" gibt es in diesem Flächenbilanzschema schon!"));
+        return appendNode(schema, true, type.text, 2, type.code, parentCode, parentName);
+    });
 }
 
 bool BalanceSchemas::deleteNode(int schema, const QString &schemaName, const QString &name)
 {
-    for (const SchemaNode &node : subtreeOf(nodes(schema), name)) {
-        if (!deleteRecord(*m_nodes, node.record, schemaName))
-            return false;
-    }
-    return true;
+    return changeNodes([&] {
+        const QList<SchemaNode> all = nodes(schema);
+        if (readLockedOut())
+            return fail(m_lockedOut);
+        QList<quint32> records;
+        for (const SchemaNode &node : subtreeOf(all, name))
+            records.append(node.record);
+        return deleteRecords(*m_nodes, records, schemaName);
+    });
 }
 
 } // namespace balance

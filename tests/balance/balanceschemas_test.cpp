@@ -2,7 +2,13 @@
 #include "maker/catalogtables.h"
 #include "maker/dbautoinc.h"
 #include "maker/myserver.h"
+#include "lockedsteps.h"
+#include "support/familylocks.h"
 #include "support/tempinstallation.h"
+#include "xbase/file.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -161,26 +167,35 @@ TEST_F(BalanceSchemasTest, TreesAreWrittenAndNestedGroupsDeletedWithEverythingBe
     EXPECT_EQ(schemas.schemas()[0].name, "Erstes");
 }
 
-TEST_F(BalanceSchemasTest, ALockThatStaysRefusedStopsTheDeleteNamingTheSchema)
+// Every record a delete takes is locked before the first goes: a lock on the last of them
+// (the sum node, deleted after all below it) stops the delete with nothing deleted.
+TEST_F(BalanceSchemasTest, ARecordLockAnotherHoldsStopsTheDeleteBeforeAnythingGoes)
 {
     BalanceSchemas schemas;
-    schemas.setLockRetries(3, 1);
     const int number = nestedSchema(schemas, "Nutzung");
     maker::dbFlBilDef other;
     const QList<SchemaNode> nodes = schemas.nodes(number);
-    ASSERT_TRUE(other.GOTO(nodes.last().record)); // the area 2100
+    ASSERT_TRUE(other.GOTO(nodes.first().record));   // the sum node
     ASSERT_TRUE(other.RLOCK());
 
-    EXPECT_FALSE(schemas.deleteNode(number, "Nutzung", "Verkehr"));
-    EXPECT_EQ(schemas.error(), "Ein Eintrag des Flächenbilanzschemas\r\nNutzung\r\nwird gerade bearbeitet und konnte "
-                               "nicht gelöscht werden.\r\nBitte versuchen Sie es später noch einmal.");
+    const QString locked = "Die Tabelle FLBILDEF.DBF ist von einem anderen Programm gesperrt.";
+    EXPECT_FALSE(schemas.deleteNode(number, "Nutzung", "Gesamt"));
+    EXPECT_EQ(schemas.lockedOut(), locked);
     EXPECT_EQ(tree(schemas, number).size(), 9);
     EXPECT_FALSE(schemas.deleteSchema({"Nutzung", number}));
+    EXPECT_EQ(schemas.lockedOut(), locked);
     EXPECT_EQ(schemas.schemas().size(), 1);
+    EXPECT_EQ(tree(schemas, number).size(), 9);
+
+    // A failure of another kind is no lock.
+    EXPECT_FALSE(schemas.addGroup(number, "Gesamt", "wohnen"));
+    EXPECT_TRUE(schemas.lockedOut().isEmpty());
 
     other.UNLOCK();
     EXPECT_TRUE(schemas.deleteSchema({"Nutzung", number}));
+    EXPECT_TRUE(schemas.lockedOut().isEmpty());
     EXPECT_TRUE(schemas.schemas().isEmpty());
+    EXPECT_TRUE(tree(schemas, number).isEmpty());
 }
 
 // A name the tables cannot store is refused with the reason, and the refused append leaves
@@ -203,4 +218,82 @@ TEST_F(BalanceSchemasTest, ANameTheTableCannotHoldLeavesNoRecord)
     BalanceSchemas reopened;
     ASSERT_EQ(reopened.schemas().size(), 1);
     EXPECT_EQ(tree(reopened, number), QStringList{"ROOT/Gesamt"});
+}
+
+
+// Another program holds each kind of lock of either schema table while the editor's changes
+// run, as in an open editor (the tables opened before the lock was taken). A change that needs
+// the lock is refused within a moment with the German reason naming the table, and leaves
+// both tables as they were, field by field: no schema without the nodes it had (the nodes
+// written back when the schema's record cannot go, a new schema's sum taken out again), no
+// node made twice, no part of a tree deleted. The same change passes once the lock is gone. A lock a change does not need lets
+// it pass.
+TEST_F(BalanceSchemasTest, ALockAnotherProgramHoldsStopsAChangeWithinAMomentAndLeavesTheTablesAsTheyWere)
+{
+    const struct
+    {
+        const char *change;
+        std::function<bool(BalanceSchemas &, int nested, int empty)> run;
+        // Which locks stop it, by table (FLBIL, FLBILDEF) and kind: file, record 1, append, index write.
+        const char *stoppedBy[2];
+    } changes[] = {
+        {"new schema", [](BalanceSchemas &s, int, int) { return s.createSchema("Neu") != 0; }, {"x.xx", "...."}},
+        // The sum is written first; it goes again when the schema's record is refused.
+        {"new schema with its sum", [](BalanceSchemas &s, int, int) { return s.createSchema("Neu", "Summe") != 0; },
+         {"x.xx", "x.xx"}},
+        {"sum node", [](BalanceSchemas &s, int, int empty) { return s.addSumNode(empty, "Summe"); }, {"....", "x.xx"}},
+        {"group", [](BalanceSchemas &s, int nested, int) { return s.addGroup(nested, "Gesamt", "Grün"); }, {"....", "x.xx"}},
+        {"area", [](BalanceSchemas &s, int nested, int) { return s.addArea(nested, "Verkehr", {"2200 Weg", "2200"}, {}); },
+         {"....", "x.xx"}},
+        // Record 1 of the node table is the sum node, the last of the tree to go.
+        {"delete tree", [](BalanceSchemas &s, int nested, int) { return s.deleteNode(nested, "Nutzung", "Gesamt"); },
+         {"....", "xxxx"}},
+        // Record 1 of the schema table is the schema.
+        {"delete schema", [](BalanceSchemas &s, int nested, int) { return s.deleteSchema({"Nutzung", nested}); },
+         {"xxxx", "xxxx"}},
+    };
+    const char *kinds[] = {"file lock", "record lock", "append lock", "index write lock"};
+    const auto holderOf = [](const QString &table, int kind) {
+        if (kind < 2)
+            return std::pair{QStringLiteral(LOCKHOLDER), QStringList{table, kind == 0 ? "0" : "1"}};
+        return testsupport::familyLockHolder({kind == 2 ? table : table.chopped(4) + ".CDX"});
+    };
+    xbase::setThreadLockWait(std::chrono::milliseconds(maker::windowLockWaitMs));
+    for (const auto &change : changes) {
+        for (const char *table : {"FLBIL", "FLBILDEF"}) {
+            for (int kind = 0; kind < 4; ++kind) {
+                SCOPED_TRACE(std::string(change.change) + ", " + table + ": " + kinds[kind]);
+                testsupport::TempInstallation install;
+                maker::setWorkDirectory(install.dbk());
+                BalanceSchemas schemas;
+                const int nested = nestedSchema(schemas, "Nutzung");
+                const int empty = schemas.createSchema("Leer");
+                ASSERT_GT(empty, 0);
+                const QStringList before = testsupport::schemaTablesOnDisk();
+
+                QProcess holder;
+                const auto [program, arguments] = holderOf(install.dbk() + "/" + table + ".DBF", kind);
+                holder.start(program, arguments);
+                ASSERT_TRUE(holder.waitForReadyRead(10000) && holder.readLine().trimmed() == "locked")
+                    << holder.readAllStandardError().toStdString();
+                QElapsedTimer answering;
+                answering.start();
+                const bool passed = change.run(schemas, nested, empty);
+                // Each wait lasts a quarter of a second at most; the rest is room for a loaded machine.
+                EXPECT_LT(answering.elapsed(), 2000);
+                const bool stopped = change.stoppedBy[QString(table) == "FLBIL" ? 0 : 1][kind] == 'x';
+                EXPECT_EQ(passed, !stopped) << schemas.error().toStdString();
+                holder.closeWriteChannel();
+                ASSERT_TRUE(holder.waitForFinished(10000));
+                if (!stopped)
+                    continue;
+                EXPECT_EQ(schemas.lockedOut().toStdString(),
+                          QString("Die Tabelle %1.DBF ist von einem anderen Programm gesperrt.").arg(table).toStdString());
+                EXPECT_EQ(testsupport::schemaTablesOnDisk(), before);
+                EXPECT_TRUE(change.run(schemas, nested, empty)) << schemas.error().toStdString();
+                EXPECT_TRUE(schemas.lockedOut().isEmpty());
+            }
+        }
+    }
+    xbase::setThreadLockWait(std::nullopt);
 }

@@ -6,6 +6,7 @@
 #include "balance/ui/wdtaflbiltable.h"
 #include "balance/ui/wexplobjtop.h"
 #include "balancefixture.h"
+#include "lockedsteps.h"
 
 #include "acad/acadaccess.h"
 #include "acad/acadglobals.h"
@@ -16,10 +17,12 @@
 #include "platform/ui/qtmessageservice.h"
 #include "support/cadstandin.h"
 #include "support/cuttexts.h"
+#include "support/familylocks.h"
 #include "support/scopedenv.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
 #include "ui/mytabcontrol.h"
+#include "xbase/file.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,7 +30,9 @@
 #include <QLabel>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPointer>
 #include <QPushButton>
@@ -871,4 +876,87 @@ TEST_F(BalanceWindowTest, HalfWayQuotientsAreRoundedAlikeInEveryOutput)
         EXPECT_TRUE(text.contains(wanted)) << wanted.toStdString() << "\n" << text.toStdString();
     for (const QString binary : {"0.01", "0.10", "0.20"})
         EXPECT_FALSE(text.contains(binary)) << binary.toStdString() << "\n" << text.toStdString();
+}
+
+// Another copy changed a table the balance window reads, and another program holds that
+// table's index write lock. At the opening the schema page names the lock: the window is not
+// shown with a schema summed as if it had no nodes. In the open window, choosing a schema or
+// a listed object asks Wiederholen or Abbrechen naming the table; Abbrechen leaves the page as
+// it was, and Wiederholen once the lock is gone does the step.
+TEST_F(BalanceWindowTest, AnotherProgramsLockOnATableAnOpenWindowReadsAsksWiederholen)
+{
+    writeAll();
+    writeSchemas();
+    xbase::setThreadLockWait(std::chrono::milliseconds(maker::windowLockWaitMs));
+    const auto changedElsewhereAndLocked = [](const QString &table, QProcess &holder) {
+        maker::MYSERVER other(table);
+        EXPECT_TRUE(other.APPEND() && other.FIELDPUT(1, 999.0) && other.COMMIT() && other.UNLOCK())
+            << other.STATUS().toStdString();
+        return testsupport::holdLock(holder, testsupport::familyLockHolder({table.chopped(4) + ".CDX"}));
+    };
+    const QString nodes = m_install.dbk() + "/FLBILDEF.DBF";
+    {
+        QProcess holder;
+        ASSERT_TRUE(changedElsewhereAndLocked(nodes, holder));
+        WDTAFLBIL window(nullptr, areaTable());
+        EXPECT_EQ(window.lockedOut(), "Die Tabelle FLBILDEF.DBF ist von einem anderen Programm gesperrt.");
+        holder.closeWriteChannel();
+        ASSERT_TRUE(holder.waitForFinished(10000));
+    }
+
+    WDTAFLBIL window(nullptr, areaTable());
+    ASSERT_TRUE(window.lockedOut().isEmpty());
+    WDTAFLBILSCHEMA *schemaPage = window.schemaPage();
+    WDTAFLBILTABLE *areaPage = window.pages().at(0);
+    const struct
+    {
+        const char *step;
+        QString table;
+        std::function<void()> run;
+        std::function<QString()> shown;
+        QString done;   // what the page shows once the step is done
+    } steps[] = {
+        {"a schema chosen", nodes,
+         [&] {
+             schemaPage->schemaBox()->setCurrentIndex(1);
+             schemaPage->LISTBOXSELECT(1);
+         },
+         [&] {
+             return schemaPage->schemaBox()->currentText() + u'|' + schemaPage->infoText()->text() + u'|' +
+                    QString::number(schemaPage->tree()->topLevelItemCount());
+         },
+         "Nutzung|3 Flächen vorhanden|1"},
+        {"an object chosen", areaTable(), [&] { areaPage->LISTVIEWMOUSEBUTTONDOWN(1); },
+         [&] { return areaPage->selectedHandle(); }, "1F"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        const QString before = step.shown();
+        const QString box = testsupport::lockedTableBox("Flächenbilanz", QFileInfo(step.table).baseName());
+        for (const bool giveUp : {true, false}) {
+            testsupport::BoxHook boxes;
+            QProcess holder;
+            ASSERT_TRUE(changedElsewhereAndLocked(step.table, holder));
+            if (giveUp) {
+                boxes.script({platform::MessageResult::Retry, platform::MessageResult::Cancel});
+            } else {
+                boxes.script({platform::MessageResult::Retry});
+                boxes.onLockBox = [&] {
+                    holder.closeWriteChannel();
+                    holder.waitForFinished(10000);
+                };
+            }
+            QElapsedTimer answering;
+            answering.start();
+            step.run();
+            // Each wait lasts a quarter of a second at most; the rest is room for a loaded machine.
+            EXPECT_LT(answering.elapsed(), 2000);
+            holder.closeWriteChannel();
+            ASSERT_TRUE(holder.state() == QProcess::NotRunning || holder.waitForFinished(10000));
+            EXPECT_EQ(testsupport::retryBoxes(boxes), giveUp ? QStringList({box, box}) : QStringList({box}));
+            EXPECT_EQ(boxes.beyondScript, 0);
+            EXPECT_EQ(step.shown().toStdString(), (giveUp ? before : step.done).toStdString());
+        }
+    }
+    xbase::setThreadLockWait(std::nullopt);
 }

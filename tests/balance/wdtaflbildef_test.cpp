@@ -3,11 +3,16 @@
 
 #include "maker/catalogtables.h"
 #include "platform/recordingmessageservice.h"
+#include "lockedsteps.h"
+#include "support/familylocks.h"
 #include "support/tempinstallation.h"
+#include "xbase/file.h"
 #include "support/widgetapp.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -27,7 +32,12 @@ protected:
     void SetUp() override
     {
         testsupport::ensureWidgetApplication();
-        maker::setWorkDirectory(m_install.dbk());
+        useInstallation(m_install);
+    }
+    // Works in `install`, whose catalogue gets three area types.
+    static void useInstallation(const testsupport::TempInstallation &install)
+    {
+        maker::setWorkDirectory(install.dbk());
         maker::dbFestsetz catalogue(maker::GetCurrentProfile(true));
         ASSERT_TRUE(catalogue.USED());
         const QList<std::pair<QString, QString>> areas{{"1100", "Wohngebiet"}, {"1200", "Mischgebiet"}, {"2100", "Straße"}};
@@ -223,4 +233,147 @@ TEST_F(SchemaEditorTest, AnAreaKeepsItsParentNodesValue)
     EXPECT_EQ(treeLines(*again), QStringList({"Gesamt", "  Straße", "    1200 Mischgebiet", "    2100 Straße",
                                               "  1100 Wohngebiet"}));
     again->close();
+}
+
+// Another program holds a lock of a schema table while the editor is open. Every step that
+// needs it (a new schema, its sum, a group, an area, taking an area out, deleting a group or
+// the schema, choosing another schema) answers within a moment with the box that names the
+// table; Wiederholen tries again, Abbrechen leaves the tables and the window as they were
+// (a new schema whose sum could not be written goes again, a schema whose record could not go
+// keeps its nodes). Answered Wiederholen once the lock is gone, the step is done.
+TEST_F(SchemaEditorTest, AStepAnotherProgramsLockStopsAsksWiederholenAndAbbrechenLeavesAllAsItWas)
+{
+    enum Kind { FileLock, RecordLock, AppendLock, IndexWriteLock };
+    const struct
+    {
+        const char *step;
+        const char *table;
+        Kind kind;
+        int record;   // for a record lock: Gesamt 1, Wohnen 2, 1100 3, Summe B 4
+        std::function<void(WDTAFLBILDEF &, QStringList &answers)> run;
+        QStringList treeAfter;   // once the step is done
+    } steps[] = {
+        // The sum is written first and goes again when the schema's record is refused.
+        {"new schema", "FLBIL", IndexWriteLock, 0,
+         [](WDTAFLBILDEF &e, QStringList &answers) {
+             e.schemaBox()->setEditText("Neu");
+             answers = {"Summe N"};
+             e.PBNEU();
+         },
+         {"Summe N"}},
+        {"sum of a new schema", "FLBILDEF", IndexWriteLock, 0,
+         [](WDTAFLBILDEF &e, QStringList &answers) {
+             e.schemaBox()->setEditText("Neu");
+             answers = {"Summe N"};
+             e.PBNEU();
+         },
+         {"Summe N"}},
+        {"group", "FLBILDEF", IndexWriteLock, 0,
+         [](WDTAFLBILDEF &e, QStringList &answers) {
+             e.tree()->setCurrentItem(e.findNode("Gesamt"));
+             answers = {"Grün"};
+             e.NEUEGRUPPE();
+         },
+         {"Gesamt", "  Wohnen", "    1100 Wohngebiet", "  Grün"}},
+        {"area", "FLBILDEF", FileLock, 0,
+         [](WDTAFLBILDEF &e, QStringList &) {
+             e.tree()->setCurrentItem(e.findNode("Wohnen"));
+             e.areaList()->setCurrentRow(0);   // 1200
+             e.PBAPPEND();
+         },
+         {"Gesamt", "  Wohnen", "    1100 Wohngebiet", "    1200 Mischgebiet"}},
+        {"area taken out", "FLBILDEF", RecordLock, 3,
+         [](WDTAFLBILDEF &e, QStringList &) { e.TREEVIEWMOUSEBUTTONDOUBLECLICK(e.findNode("1100 Wohngebiet")); },
+         {"Gesamt", "  Wohnen"}},
+        {"group deleted", "FLBILDEF", IndexWriteLock, 0,
+         [](WDTAFLBILDEF &e, QStringList &) {
+             e.tree()->setCurrentItem(e.findNode("Wohnen"));
+             e.DELETEELEM();
+         },
+         {"Gesamt"}},
+        // The nodes go first; the schema's record is refused by the index: the nodes come back.
+        {"schema deleted", "FLBIL", IndexWriteLock, 0, [](WDTAFLBILDEF &e, QStringList &) { e.PBLOESCHEN(); },
+         {"Summe B"}},
+        {"another schema chosen", "FLBILDEF", IndexWriteLock, 0,
+         [](WDTAFLBILDEF &e, QStringList &) {
+             const QSignalBlocker blocker(e.schemaBox());
+             e.schemaBox()->setCurrentIndex(1);
+             e.LISTBOXSELECT(1);
+         },
+         {"Summe B"}},
+    };
+    const auto windowShows = [](const WDTAFLBILDEF &editor) {
+        QStringList schemas;
+        for (int i = 0; i < editor.schemaBox()->count(); ++i)
+            schemas << editor.schemaBox()->itemText(i);
+        const QString current = editor.schemaBox()->itemText(editor.schemaBox()->currentIndex());
+        return (QStringList{schemas.join(u','), current} + treeLines(editor) + listTexts(editor)).join(u'\n').toStdString();
+    };
+    xbase::setThreadLockWait(std::chrono::milliseconds(maker::windowLockWaitMs));
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        testsupport::TempInstallation install;
+        useInstallation(install);
+        {
+            BalanceSchemas schemas;
+            const int alpha = schemas.createSchema("Alpha");
+            ASSERT_TRUE(schemas.addSumNode(alpha, "Gesamt"));
+            ASSERT_TRUE(schemas.addGroup(alpha, "Gesamt", "Wohnen"));
+            ASSERT_TRUE(schemas.addArea(alpha, "Wohnen", {"1100 Wohngebiet", "1100"}, "GRUP"));
+            ASSERT_TRUE(schemas.addSumNode(schemas.createSchema("Beta"), "Summe B"));
+        }
+        const QString table = install.dbk() + "/" + step.table + ".DBF";
+        const auto lockHolder = [&] {
+            return step.kind == FileLock || step.kind == RecordLock
+                       ? std::pair{QStringLiteral(LOCKHOLDER), QStringList{table, QString::number(step.record)}}
+                       : testsupport::familyLockHolder({step.kind == AppendLock ? table : table.chopped(4) + ".CDX"});
+        };
+        QPointer<WDTAFLBILDEF> editor = openEditor();
+        ASSERT_EQ(treeLines(*editor), QStringList({"Gesamt", "  Wohnen", "    1100 Wohngebiet"}));
+        {
+            // Another copy adds a node of its own: what the editor holds of the index is no longer current.
+            maker::dbFlBilDef other;
+            ASSERT_TRUE(other.APPEND() && other.FIELDPUT("BIL_NR", 999.0) && other.FIELDPUT("NAME", "Fremd") &&
+                        other.COMMIT() && other.UNLOCK());
+        }
+        const QStringList tablesBefore = testsupport::schemaTablesOnDisk();
+        const std::string windowBefore = windowShows(*editor);
+
+        for (const bool giveUp : {true, false}) {
+            testsupport::BoxHook boxes;
+            QProcess holder;
+            ASSERT_TRUE(testsupport::holdLock(holder, lockHolder())) << holder.readAllStandardError().toStdString();
+            if (QString(step.step) == "schema deleted")
+                boxes.script({platform::MessageResult::Yes});   // "wirklich löschen?"
+            if (giveUp) {
+                boxes.script({platform::MessageResult::Retry, platform::MessageResult::Cancel});
+            } else {
+                boxes.script({platform::MessageResult::Retry});
+                boxes.onLockBox = [&] {
+                    holder.closeWriteChannel();
+                    holder.waitForFinished(10000);
+                };
+            }
+            QElapsedTimer answering;
+            answering.start();
+            step.run(*editor, m_answers);
+            // Each wait lasts a quarter of a second at most; the rest is room for a loaded machine.
+            EXPECT_LT(answering.elapsed(), 2000);
+            holder.closeWriteChannel();
+            ASSERT_TRUE(holder.state() == QProcess::NotRunning || holder.waitForFinished(10000));
+            ASSERT_TRUE(editor);
+
+            const QString expected = testsupport::lockedTableBox("Flächenbilanz", step.table);
+            EXPECT_EQ(testsupport::retryBoxes(boxes), giveUp ? QStringList({expected, expected}) : QStringList({expected}));
+            EXPECT_EQ(boxes.beyondScript, 0);
+            if (giveUp) {
+                EXPECT_EQ(testsupport::schemaTablesOnDisk().join(u'\n').toStdString(), tablesBefore.join(u'\n').toStdString());
+                EXPECT_EQ(windowShows(*editor), windowBefore);
+            } else {
+                EXPECT_EQ(treeLines(*editor).join(u'\n').toStdString(), step.treeAfter.join(u'\n').toStdString());
+            }
+        }
+        editor->close();
+    }
+    xbase::setThreadLockWait(std::nullopt);
 }

@@ -204,8 +204,11 @@ void WDTAFLBIL::addPage(std::unique_ptr<maker::MYSERVER> &table, BalanceKind kin
         m_lockedOut = page->balance().lockedOut;
     m_pages.append(page);
     m_tabs->APPENDTAB(tabName, caption, page);
-    if (m_schemaPage && kind == BalanceKind::Areas)
+    if (m_schemaPage && kind == BalanceKind::Areas) {
         m_schemaPage->setAreas(page->balance());
+        if (m_lockedOut.isEmpty())
+            m_lockedOut = m_schemaPage->lockedOut();
+    }
     if (m_pages.size() == 1)
         m_tabs->SELECTTAB(m_schemaPage ? QStringLiteral("TREE") : tabName);
 }

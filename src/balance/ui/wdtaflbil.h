@@ -61,9 +61,10 @@ public:
     // the boxes naming the tables it could not open; without balance data only the boxes,
     // and the window closes. The window may be destroyed while a box waits.
     void SHOW();
-    // Another program's lock kept a table from being opened or read whole: the German reason,
-    // naming the table; empty when every table was read. The CAD side is refused such a
-    // window rather than shown a part of its balance.
+    // Another program's lock kept a table (a balance table, or a schema table the schema page
+    // reads) from being opened or read whole: the German reason, naming the table; empty when
+    // every table was read. The CAD side is refused such a window rather than shown a part of
+    // its balance.
     const QString &lockedOut() const { return m_lockedOut; }
 
     bool ONTOP() const { return m_onTop; }

@@ -22,6 +22,7 @@ namespace balance::ui {
 namespace {
 
 const QString kCaption = QStringLiteral("Flächenbilanz");
+const QString sumPrompt = QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein");
 constexpr int NameRole = Qt::UserRole;
 constexpr int AreaRole = Qt::UserRole + 1;
 constexpr int ValueRole = Qt::UserRole + 2;   // the node's value: what an area below it takes as PARENTCODE
@@ -44,14 +45,24 @@ WDTAFLBILDEF::WDTAFLBILDEF(QWidget *owner, AskText ask)
     setWindowTitle(QStringLiteral("Flächenbilanzen verwalten"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     buildForm();
-    m_catalogue = std::make_unique<maker::dbFestsetz>(maker::GetCurrentProfile(true));
+    // The catalogue's area types are read once: the changes re-read only the schema tables.
+    maker::dbFestsetz catalogue(maker::GetCurrentProfile(true));
+    if (catalogue.USED())
+        m_areaTypes = catalogueAreaTypes(catalogue, &m_lockedOut);
+    else if (catalogue.STATUSKIND() == maker::ServerError::Locked)
+        m_lockedOut = catalogue.STATUS();
     if (!m_schemas.isOpen() && m_schemas.lockedOut().isEmpty())
         warn(m_schemas.error());
-    fillSchemata(0);
-    m_lockedOut = m_schemas.lockedOut();
-    buildTree(true);
-    if (m_lockedOut.isEmpty())
-        m_lockedOut = m_schemas.lockedOut();
+    // EXTRASFLBIL asks the planner about a lock that keeps the opening from the tables.
+    if (m_lockedOut.isEmpty()) {
+        Shown shown;
+        if (read(0, shown)) {
+            showTables(shown);
+            askSumNode(shown);
+        } else {
+            m_lockedOut = m_schemas.lockedOut();
+        }
+    }
     m_newButton->setEnabled(false);
     if (m_tree->topLevelItemCount() > 0)
         m_tree->setCurrentItem(m_tree->topLevelItem(0));
@@ -157,41 +168,65 @@ SchemaName WDTAFLBILDEF::currentSchema() const
     return {m_schemaBox->itemText(index), m_schemaBox->itemData(index).toInt()};
 }
 
-void WDTAFLBILDEF::fillSchemata(int current)
+WDTAFLBILDEF::Step WDTAFLBILDEF::runStep(const std::function<bool()> &step)
 {
-    const QSignalBlocker blocker(m_schemaBox);
-    m_schemaBox->clear();
-    for (const SchemaName &schema : m_schemas.schemas())
-        m_schemaBox->addItem(schema.name, schema.number);
-    const int index = m_schemaBox->findData(current);
-    m_schemaBox->setCurrentIndex(index >= 0 ? index : (m_schemaBox->count() > 0 ? 0 : -1));
+    for (;;) {
+        if (step())
+            return Step::Done;
+        const QString locked = m_schemas.lockedOut();
+        if (locked.isEmpty()) {
+            warn(m_schemas.error());
+            return Step::Failed;
+        }
+        if (!::ui::retryLockedTable(this, kCaption, locked))
+            return Step::Cancelled;
+    }
 }
 
-void WDTAFLBILDEF::buildTree(bool askSum)
+bool WDTAFLBILDEF::read(int current, Shown &shown)
 {
-    m_tree->clear();
-    const SchemaName schema = currentSchema();
-    if (schema.number != m_madeHereSchema) {
+    shown.schemas = m_schemas.schemas();
+    if (!m_schemas.lockedOut().isEmpty())
+        return false;
+    const auto chosen = std::find_if(shown.schemas.begin(), shown.schemas.end(),
+                                     [&](const SchemaName &schema) { return schema.number == current; });
+    shown.current = chosen != shown.schemas.end() ? current : (shown.schemas.isEmpty() ? 0 : shown.schemas.first().number);
+    shown.nodes = shown.current > 0 ? m_schemas.nodes(shown.current) : QList<SchemaNode>{};
+    return m_schemas.lockedOut().isEmpty();
+}
+
+void WDTAFLBILDEF::refresh(int current, bool askSum)
+{
+    Shown shown;
+    if (runStep([&] { return read(current, shown); }) != Step::Done) {
+        close();
+        return;
+    }
+    showTables(shown);
+    if (askSum)
+        askSumNode(shown);
+}
+
+void WDTAFLBILDEF::showTables(const Shown &shown)
+{
+    {
+        const QSignalBlocker blocker(m_schemaBox);
+        m_schemaBox->clear();
+        for (const SchemaName &schema : shown.schemas)
+            m_schemaBox->addItem(schema.name, schema.number);
+        m_schemaBox->setCurrentIndex(m_schemaBox->findData(shown.current));
+    }
+    m_shownSchemas = shown.schemas;
+    m_shownSchema = shown.current;
+    if (shown.current != m_madeHereSchema) {
         m_madeHere.clear();
-        m_madeHereSchema = schema.number;
+        m_madeHereSchema = shown.current;
     }
-    QList<SchemaNode> nodes = schema.number > 0 ? m_schemas.nodes(schema.number) : QList<SchemaNode>{};
-    if (schema.number > 0 && nodes.isEmpty() && askSum && m_schemas.lockedOut().isEmpty()) {
-        const QString answer =
-            m_ask(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein"));
-        if (!answer.trimmed().isEmpty()) {
-            if (m_schemas.addSumNode(schema.number, answer)) {
-                nodes = m_schemas.nodes(schema.number);
-                m_madeHere.insert(answer.trimmed().toUpper(), QStringLiteral("0"));
-            } else {
-                warn(m_schemas.error());
-            }
-        }
-    }
+    m_tree->clear();
     const QIcon groupIcon = resources::schemaTreeImage(1);
     const QIcon areaIcon = resources::schemaTreeImage(2);
     QHash<QString, QTreeWidgetItem *> items;
-    for (const SchemaNode &node : std::as_const(nodes)) {
+    for (const SchemaNode &node : shown.nodes) {
         const QString key = node.name.toUpper();
         if (items.contains(key))
             continue;
@@ -216,18 +251,26 @@ void WDTAFLBILDEF::buildTree(bool askSum)
             items.insert(key, item);
     }
     m_tree->expandAll();
-    fillAreaList(nodes);
-}
-
-void WDTAFLBILDEF::fillAreaList(const QList<SchemaNode> &nodes)
-{
     m_areaList->clear();
-    if (!m_catalogue->USED())
-        return;
-    for (const AreaType &type : areaTypesNotIn(catalogueAreaTypes(*m_catalogue), nodes)) {
+    for (const AreaType &type : areaTypesNotIn(m_areaTypes, shown.nodes)) {
         auto *entry = new QListWidgetItem(type.text, m_areaList);
         entry->setData(CodeRole, type.code);
     }
+}
+
+void WDTAFLBILDEF::askSumNode(const Shown &shown)
+{
+    if (shown.current == 0 || !shown.nodes.isEmpty())
+        return;
+    const QString answer = m_ask(this, sumPrompt);
+    if (answer.trimmed().isEmpty())
+        return;
+    const Step step = runStep([&] { return m_schemas.addSumNode(shown.current, answer); });
+    if (step == Step::Cancelled)
+        return;
+    if (step == Step::Done)
+        m_madeHere.insert(answer.trimmed().toUpper(), QStringLiteral("0"));
+    refresh(shown.current, false);
 }
 
 QTreeWidgetItem *WDTAFLBILDEF::findNode(const QString &name) const
@@ -261,26 +304,46 @@ bool WDTAFLBILDEF::selectedIsGroup() const
 
 void WDTAFLBILDEF::EDITCHANGE(const QString &text)
 {
+    // Checked against the schemas shown, not read at every key typed: the new schema is
+    // checked against the table when it is made.
     QString error;
-    checkSchemaName(text, m_schemas.schemas(), &error);
+    checkSchemaName(text, m_shownSchemas, &error);
     m_newButton->setEnabled(error.isEmpty());
 }
 
 void WDTAFLBILDEF::PBNEU()
 {
-    const int number = m_schemas.createSchema(m_schemaBox->currentText());
-    if (number == 0) {
-        warn(m_schemas.error());
+    const QString typed = m_schemaBox->currentText();
+    QString error;
+    checkSchemaName(typed, m_shownSchemas, &error);
+    if (!error.isEmpty()) {
+        warn(error);
         return;
     }
+    // The sum is asked first, so that the schema and its sum are written together: a schema
+    // is never left without the sum the planner named.
+    const QString sum = m_ask(this, sumPrompt);
+    int number = 0;
+    if (runStep([&] { return (number = m_schemas.createSchema(typed, sum)) != 0; }) != Step::Done)
+        return;
     m_newButton->setEnabled(false);
-    fillSchemata(number);
-    buildTree(true);
+    m_madeHere.clear();
+    m_madeHereSchema = number;
+    if (!sum.trimmed().isEmpty())
+        m_madeHere.insert(sum.trimmed().toUpper(), QStringLiteral("0"));
+    refresh(number, false);
 }
 
-void WDTAFLBILDEF::LISTBOXSELECT(int)
+void WDTAFLBILDEF::LISTBOXSELECT(int index)
 {
-    buildTree(false);
+    Shown shown;
+    if (runStep([&] { return read(m_schemaBox->itemData(index).toInt(), shown); }) == Step::Done) {
+        showTables(shown);
+        return;
+    }
+    // Given up: the schema box shows the schema whose tree is still shown.
+    const QSignalBlocker blocker(m_schemaBox);
+    m_schemaBox->setCurrentIndex(m_schemaBox->findData(m_shownSchema));
 }
 
 void WDTAFLBILDEF::PBLOESCHEN()
@@ -298,10 +361,8 @@ void WDTAFLBILDEF::PBLOESCHEN()
     question.owner = this;
     if (platform::messageService().showMessage(question) != platform::MessageResult::Yes)
         return;
-    if (!m_schemas.deleteSchema(schema))
-        warn(m_schemas.error());
-    fillSchemata(0);
-    buildTree(true);
+    if (runStep([&] { return m_schemas.deleteSchema(schema); }) != Step::Cancelled)
+        refresh(0, true);
 }
 
 void WDTAFLBILDEF::PBABBRUCH() { close(); }
@@ -320,10 +381,10 @@ void WDTAFLBILDEF::PBAPPEND()
     }
     const QString parent = selectedNodeName();
     const QString parentCode = m_tree->currentItem()->data(0, ValueRole).toString();
-    if (!m_schemas.addArea(currentSchema().number, parent, {entry->text(), entry->data(CodeRole).toString()},
-                           parentCode))
-        warn(m_schemas.error());
-    buildTree(false);
+    const AreaType type{entry->text(), entry->data(CodeRole).toString()};
+    if (runStep([&] { return m_schemas.addArea(m_shownSchema, parent, type, parentCode); }) == Step::Cancelled)
+        return;
+    refresh(m_shownSchema, false);
     selectNode(parent);
     m_areaList->setFocus();
 }
@@ -339,11 +400,12 @@ void WDTAFLBILDEF::NEUEGRUPPE()
     if (answer.trimmed().isEmpty())
         return;
     const QString parent = selectedNodeName();
-    if (m_schemas.addGroup(currentSchema().number, parent, answer))
+    const Step step = runStep([&] { return m_schemas.addGroup(m_shownSchema, parent, answer); });
+    if (step == Step::Cancelled)
+        return;
+    if (step == Step::Done)
         m_madeHere.insert(answer.trimmed().toUpper(), QStringLiteral("GRUP"));
-    else
-        warn(m_schemas.error());
-    buildTree(false);
+    refresh(m_shownSchema, false);
     selectNode(parent);
     m_tree->setFocus();
 }
@@ -355,9 +417,10 @@ void WDTAFLBILDEF::TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem *item)
     QTreeWidgetItem *above = m_tree->itemAbove(item);
     const QString aboveName = above ? above->data(0, NameRole).toString() : QString();
     const SchemaName schema = currentSchema();
-    if (!m_schemas.deleteNode(schema.number, schema.name, item->data(0, NameRole).toString()))
-        warn(m_schemas.error());
-    buildTree(false);
+    const QString name = item->data(0, NameRole).toString();
+    if (runStep([&] { return m_schemas.deleteNode(schema.number, schema.name, name); }) == Step::Cancelled)
+        return;
+    refresh(schema.number, false);
     selectNode(aboveName);
 }
 
@@ -370,14 +433,14 @@ void WDTAFLBILDEF::DELETEELEM()
     const QTreeWidgetItem *above = m_tree->itemAbove(item);
     const QString aboveName = above ? above->data(0, NameRole).toString() : QString();
     const SchemaName schema = currentSchema();
-    if (!m_schemas.deleteNode(schema.number, schema.name, item->data(0, NameRole).toString()))
-        warn(m_schemas.error());
+    const QString name = item->data(0, NameRole).toString();
+    if (runStep([&] { return m_schemas.deleteNode(schema.number, schema.name, name); }) == Step::Cancelled)
+        return;
+    refresh(schema.number, !isArea);
     if (isArea) {
-        buildTree(false);
         selectNode(aboveName);
         return;
     }
-    buildTree(true);
     if (m_tree->topLevelItemCount() > 0)
         m_tree->setCurrentItem(m_tree->topLevelItem(0));
 }

@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 class QAction;
 class QComboBox;
@@ -17,10 +16,6 @@ class QMenu;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-
-namespace maker {
-class dbFestsetz;
-}
 
 namespace balance::ui {
 
@@ -33,6 +28,9 @@ using AskText = std::function<QString(QWidget *owner, const QString &prompt)>;
 // hold yet (a double click adds one under the selected group; a double click on an area in
 // the tree takes it out again). Every change is written at once; the tree and the list are
 // built again from the tables after each change, so they show what was really written.
+// A change or a reading that another program's lock stops asks the planner "Wiederholen" or
+// "Abbrechen"; Abbrechen leaves the tables and the window as they were, and a window that
+// cannot read again what it wrote closes rather than show what is not on disk.
 // The window deletes itself when it is closed.
 class WDTAFLBILDEF : public ::ui::MYDATAWINDOW
 {
@@ -68,12 +66,29 @@ public:
     QTreeWidgetItem *findNode(const QString &name) const;
 
 private:
+    // What the window shows, read whole from the tables.
+    struct Shown
+    {
+        QList<SchemaName> schemas;
+        int current = 0;   // the schema shown; 0 when there is none
+        QList<SchemaNode> nodes;
+    };
+    enum class Step { Done, Failed, Cancelled };
+
     void buildForm();
-    void fillSchemata(int current);
-    // Builds the tree of the current schema from the table; a schema without nodes is asked
-    // for its sum node when `askSum`.
-    void buildTree(bool askSum);
-    void fillAreaList(const QList<SchemaNode> &nodes);
+    // Runs a step on the tables until it is done, fails for another reason than a lock (the
+    // planner is told why) or the planner gives up on another program's lock.
+    Step runStep(const std::function<bool()> &step);
+    // Reads the schemas and the nodes of `current` (or of the first schema); false when another
+    // program's lock cut the reading short.
+    bool read(int current, Shown &shown);
+    // Reads and shows the tables again after a change; a schema without nodes is asked for its
+    // sum node when `askSum`. When the planner gives up reading, the window closes: what it
+    // shows is no longer what is on disk.
+    void refresh(int current, bool askSum);
+    void showTables(const Shown &shown);
+    // Asks for the sum node of the shown schema when it has none and writes it.
+    void askSumNode(const Shown &shown);
     void selectNode(const QString &name);
     SchemaName currentSchema() const;
     QString selectedNodeName() const;
@@ -82,8 +97,10 @@ private:
 
     AskText m_ask;
     BalanceSchemas m_schemas;
-    QString m_lockedOut;   // why another program's lock kept the opening from the schemas
-    std::unique_ptr<maker::dbFestsetz> m_catalogue;
+    QString m_lockedOut;   // why another program's lock kept the opening from the tables
+    QList<AreaType> m_areaTypes;   // of the catalogue, read at the opening
+    QList<SchemaName> m_shownSchemas;
+    int m_shownSchema = 0;
     QComboBox *m_schemaBox = nullptr;
     QTreeWidget *m_tree = nullptr;
     QListWidget *m_areaList = nullptr;

@@ -8,6 +8,7 @@
 #include "resources/images.h"
 #include "platform/reports/rowsource.h"
 #include "ui/dialogunits.h"
+#include "ui/lockedtable.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,6 +41,7 @@ WDTAFLBILSCHEMA::WDTAFLBILSCHEMA(WDTAFLBIL *owner) : ::ui::MYDATAWINDOW(owner), 
     const QSignalBlocker blocker(m_schemaBox);
     for (const SchemaName &schema : m_schemas.schemas(kMostSchemas))
         m_schemaBox->addItem(schema.name, schema.number);
+    m_lockedOut = m_schemas.lockedOut();
 }
 
 void WDTAFLBILSCHEMA::buildForm()
@@ -75,20 +77,36 @@ void WDTAFLBILSCHEMA::buildForm()
 void WDTAFLBILSCHEMA::setAreas(const BalanceList &areas)
 {
     m_areas = areas;
-    buildTree();
+    if (!m_lockedOut.isEmpty())
+        return;
+    m_shownSchema = m_schemaBox->currentData().toInt();
+    const QList<SchemaNode> nodes = m_shownSchema > 0 ? m_schemas.nodes(m_shownSchema) : QList<SchemaNode>{};
+    m_lockedOut = m_schemas.lockedOut();
+    if (m_lockedOut.isEmpty())
+        buildTree(nodes);
 }
 
 void WDTAFLBILSCHEMA::LISTBOXSELECT(int)
 {
-    buildTree();
+    const int number = m_schemaBox->currentData().toInt();
+    for (;;) {
+        const QList<SchemaNode> nodes = number > 0 ? m_schemas.nodes(number) : QList<SchemaNode>{};
+        if (m_schemas.lockedOut().isEmpty()) {
+            m_shownSchema = number;
+            buildTree(nodes);
+            return;
+        }
+        if (!::ui::retryLockedTable(this, balancePrintTexts(BalanceKind::Areas).title, m_schemas.lockedOut()))
+            break;
+    }
+    const QSignalBlocker blocker(m_schemaBox);
+    m_schemaBox->setCurrentIndex(m_schemaBox->findData(m_shownSchema));
 }
 
-void WDTAFLBILSCHEMA::buildTree()
+void WDTAFLBILSCHEMA::buildTree(const QList<SchemaNode> &nodes)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_tree->clear();
-    const int number = m_schemaBox->currentData().toInt();
-    const QList<SchemaNode> nodes = number > 0 ? m_schemas.nodes(number) : QList<SchemaNode>{};
     const int decimals = m_areas.items.isEmpty() ? 0 : m_areas.items.first().value.decimals;
     const SchemaBalance balance = buildSchemaBalance(nodes, m_areas, decimals);
     m_info->setText(schemaInfoText(balance));

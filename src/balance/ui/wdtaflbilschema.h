@@ -26,7 +26,10 @@ platform::reports::Report schemaReport(const QString &workDirectory, const QList
 // placed under the groups of the schema chosen in the box, each group with the total below
 // it; the count of areas and of those the schema does not cover; a selected area zooms
 // AutoCAD to it when the window is on top with AutoZoom; "Drucken..." prints the tree. The
-// window's workbook takes its rows into the fourth sheet.
+// window's workbook takes its rows into the fourth sheet. A schema another program's lock keeps
+// from being read is never summed as if it were empty: at the opening the page names the lock
+// (lockedOut), and a schema chosen later asks "Wiederholen" or "Abbrechen", which keeps the
+// schema shown before.
 class WDTAFLBILSCHEMA : public ::ui::MYDATAWINDOW
 {
     Q_OBJECT
@@ -36,6 +39,9 @@ public:
 
     // The area balance the page is built from (the area page's list); builds the tree.
     void setAreas(const BalanceList &areas);
+    // Another program's lock kept the schemas or the first schema's nodes from being read:
+    // the German reason, naming the table; empty when they were read whole.
+    const QString &lockedOut() const { return m_lockedOut; }
 
     void LISTBOXSELECT(int index);
     void TREEVIEWSELECTIONCHANGED(QTreeWidgetItem *current);
@@ -49,11 +55,13 @@ public:
 
 private:
     void buildForm();
-    void buildTree();
+    void buildTree(const QList<SchemaNode> &nodes);
 
     WDTAFLBIL *m_owner;
     BalanceSchemas m_schemas;
     BalanceList m_areas;
+    QString m_lockedOut;
+    int m_shownSchema = 0;
     QList<SchemaRow> m_rows;
     QComboBox *m_schemaBox = nullptr;
     QTreeWidget *m_tree = nullptr;

@@ -10,6 +10,7 @@
 #include "maker/ui/widesttexts.h"
 #include "platform/messageservice.h"
 #include "ui/dialogunits.h"
+#include "ui/lockedtable.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -103,7 +104,7 @@ void WDTAFLBILTABLE::LISTVIEWMOUSEBUTTONDOWN(int row)
         // The table may have changed since the list was read: only a code still there counts.
         const quint32 recno = m_table->RECNO();
         const bool ordered = m_table->ORDER().compare(QString::fromLatin1(fields::CODE_NR), Qt::CaseInsensitive) == 0;
-        if (!ordered || m_table->SEEK(maker::collationUpper(record.code))) {
+        if (!ordered || seekCode(record.code)) {
             m_selectedHandle = record.handle;
             if (m_owner->ONTOP() && m_owner->QUICKZOOM())
                 PBZEIGEN();
@@ -112,6 +113,17 @@ void WDTAFLBILTABLE::LISTVIEWMOUSEBUTTONDOWN(int row)
         }
     }
     CHKPBZEIGEN();
+}
+
+bool WDTAFLBILTABLE::seekCode(const QString &code)
+{
+    for (;;) {
+        if (m_table->SEEK(maker::collationUpper(code)))
+            return true;
+        if (m_table->STATUSKIND() != maker::ServerError::Locked ||
+            !::ui::retryLockedTable(this, textsOf(mode()).title, m_table->STATUS()))
+            return false;
+    }
 }
 
 void WDTAFLBILTABLE::CHKPBZEIGEN()

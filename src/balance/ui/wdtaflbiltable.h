@@ -37,7 +37,10 @@ public:
     QPushButton *showButton() const { return m_showButton; }
     QString selectedHandle() const { return m_selectedHandle; }
 
-    // A mouse button pressed on a row of the list (-1: beside the rows).
+    // A mouse button pressed on a row of the list (-1: beside the rows). The row's object is
+    // taken only while its code is still in the table; when another program's lock keeps the
+    // table from being searched, the planner may try again ("Wiederholen") or leave the
+    // selection as it was ("Abbrechen").
     void LISTVIEWMOUSEBUTTONDOWN(int row);
     // "&Zeigen..." is enabled when a row was clicked and AutoZoom is off.
     void CHKPBZEIGEN();
@@ -49,6 +52,8 @@ public:
 private:
     void buildForm();
     void sizeColumns();
+    // Seeks the code in the table; false when it is not there or the planner gave up on a lock.
+    bool seekCode(const QString &code);
 
     WDTAFLBIL *m_owner;
     maker::MYSERVER *m_table;

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "maker/myserver.h"
+#include "platform/recordingmessageservice.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <functional>
+
+namespace testsupport {
+
+// Every record of both schema tables of the work directory that is not deleted, field by
+// field, in record order: what a step left on disk.
+inline QStringList schemaTablesOnDisk()
+{
+    QStringList lines;
+    for (const char *table : {"FLBIL", "FLBILDEF"}) {
+        maker::MYSERVER server(QString::fromLatin1(table));
+        server.SETORDER(0);
+        for (bool more = server.GOTOP(); more && !server.ISEOF(); more = server.SKIP()) {
+            if (server.DELETED())
+                continue;
+            QString line = QString::fromLatin1(table) + u' ' + QString::number(server.RECNO());
+            for (int field = 1; field <= server.FCOUNT(); ++field)
+                line += u'|' + server.FIELDGET(field).toString();
+            lines << line;
+        }
+    }
+    return lines;
+}
+
+// Records the boxes as RecordingMessageService does, and runs `onLockBox` before a box with
+// Wiederholen is answered: another program lets go of its lock while the planner reads it. A
+// box beyond the script is answered Abbrechen (its default, Wiederholen, would go round for as
+// long as the lock is held) and counted.
+class BoxHook : public platform::RecordingMessageService
+{
+public:
+    std::function<void()> onLockBox;
+    int beyondScript = 0;
+    platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
+    {
+        if (onLockBox && request.buttons == platform::MessageButtons::RetryCancel)
+            onLockBox();
+        if (answersLeft() == 0) {
+            ++beyondScript;
+            script({platform::MessageResult::Cancel});
+        }
+        return RecordingMessageService::showMessage(request);
+    }
+};
+
+
+// Each box with Wiederholen as "caption|text".
+inline QStringList retryBoxes(const platform::RecordingMessageService &boxes)
+{
+    QStringList shown;
+    for (const platform::MessageBoxRequest &request : boxes.boxes()) {
+        if (request.buttons == platform::MessageButtons::RetryCancel)
+            shown << request.caption + u'|' + request.text;
+    }
+    return shown;
+}
+
+// The box "caption|text" of a window that another program's lock keeps from `table` (e.g. "FLBILDEF").
+inline QString lockedTableBox(const QString &caption, const QString &table)
+{
+    return caption + u'|' +
+           QStringLiteral("Die Tabelle %1.DBF ist von einem anderen Programm gesperrt.\r\n\r\n"
+                          "Sobald das andere Programm sie freigibt, können Sie es mit „Wiederholen“ noch "
+                          "einmal versuchen.")
+               .arg(table);
+}
+
+// Starts another program that holds a lock (`holder`: program and arguments, which say
+// "locked" once it holds it); true when it does.
+inline bool holdLock(QProcess &process, const std::pair<QString, QStringList> &holder)
+{
+    process.start(holder.first, holder.second);
+    return process.waitForReadyRead(10000) && process.readLine().trimmed() == "locked";
+}
+
+} // namespace testsupport
