@@ -726,7 +726,7 @@ void PROJEKTEXPLORER::exportProjects(bool currentOnly)
 
     // The archive takes the table's files as they are on disk, so what this server holds goes
     // there first; the table form's copy does that itself.
-    if (zipForm && !commitOrAsk(*m_table, this, EXPORT_CAPTION)) {
+    if (zipForm && !writeOrAsk(*m_table, this, EXPORT_CAPTION, [this] { return m_table->COMMIT(); })) {
         if (m_table->STATUSKIND() != maker::ServerError::Locked)
             showBox(EXPORT_CAPTION,
                     QStringLiteral("Die Projektinformationen konnten nicht exportiert werden!\r\n") + m_table->failureReport(),
@@ -775,6 +775,9 @@ void PROJEKTEXPLORER::IMPORTPROJECTS()
 {
     if (m_busy || !m_table || !m_table->USED())
         return;
+    // Given up under another program's lock before a project was written: the tree stands as
+    // it was, and reading the table again would only ask about the same lock once more.
+    bool leftUnchanged = false;
     {
         BusyScope busy(m_busy);
         ui::FileDialogRequest request;
@@ -808,6 +811,7 @@ void PROJEKTEXPLORER::IMPORTPROJECTS()
                 progress.STEP();
             });
             progress.ENDDIALOG();
+            leftUnchanged = outcome.status == ImportOutcome::Status::GivenUp && outcome.imported == 0;
             if (outcome.status == ImportOutcome::Status::MissingMemo) {
                 showBox(IMPORT_CAPTION,
                         QStringLiteral("Ich kann die Daten nicht importieren!\r\nDie Datei ") + outcome.baseName
@@ -822,7 +826,8 @@ void PROJEKTEXPLORER::IMPORTPROJECTS()
             }
         }
     }
-    rebuildTree();
+    if (!leftUnchanged)
+        rebuildTree();
 }
 
 void PROJEKTEXPLORER::DISPATCH()
