@@ -370,9 +370,10 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
             if (!drawingFolderExists(m_table->FIELDGETTRIM(field.drawings))) {
                 if (m_table->FIELDGETTRIM(field.creator).trimmed() != computer)
                     return;
-                const auto asked = keptMissing.constFind(name);
-                const bool keep = asked != keptMissing.constEnd() ? *asked : keptMissing.insert(name, keepMissingProject()).value();
-                if (!keep)
+                QHash<QString, bool>::const_iterator asked = keptMissing.constFind(name);
+                if (asked == keptMissing.constEnd())
+                    asked = keptMissing.insert(name, keepMissingProject());
+                if (!*asked)
                     return;
             }
             auto *project = new ProjectTreeItem(name, name, PROJECT_NAME_PREFIX,
