@@ -611,6 +611,29 @@ TEST_F(StartUpTest, ATableUpgradeShowsItsProgressInTheDialogAndTheStatusBar)
     EXPECT_EQ(dialog(), nullptr);
 }
 
+// Records the boxes through `recording` and answers Abbrechen where a box offers Wiederholen.
+class GivingUpAtALock : public platform::MessageService
+{
+public:
+    explicit GivingUpAtALock(platform::MessageService &recording)
+        : m_recording(recording), m_previous(platform::installMessageService(this))
+    {
+    }
+    ~GivingUpAtALock() override { platform::installMessageService(m_previous); }
+    GivingUpAtALock(const GivingUpAtALock &) = delete;
+    GivingUpAtALock &operator=(const GivingUpAtALock &) = delete;
+
+    platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
+    {
+        const platform::MessageResult answer = m_recording.showMessage(request);
+        return request.buttons == platform::MessageButtons::RetryCancel ? platform::MessageResult::Cancel : answer;
+    }
+
+private:
+    platform::MessageService &m_recording;
+    platform::MessageService *m_previous;
+};
+
 TEST_F(StartUpTest, AProjectTableThatCannotBeOpenedIsShownInABox)
 {
     ASSERT_TRUE(start());
@@ -620,7 +643,11 @@ TEST_F(StartUpTest, AProjectTableThatCannotBeOpenedIsShownInABox)
     maker::MYSERVER holder(m_installation.dbk() + "/PROJEKTE.DBF", false);
     ASSERT_TRUE(holder.USED());
     const qsizetype before = m_messages.boxes().size();
-    start();
+    {
+        // The explorer offers Wiederholen for as long as the table is held: the planner gives up.
+        GivingUpAtALock givingUp(m_messages);
+        start();
+    }
     QStringList texts;
     for (const auto &box : m_messages.boxes().mid(before))
         texts << box.caption + "|" + box.text;

@@ -278,6 +278,56 @@ TEST_F(DrawingsPageTest, AHistoryLockedByAnotherProgramDoesNotHoldThePage)
     }
 }
 
+// Another program holds the history's append lock (every write of a shared table takes it) when
+// the planner leaves the note he typed: the box names the table, Wiederholen tries again,
+// Abbrechen drops the note, and the field shows what the history holds. Once the lock is gone
+// the note is written.
+TEST_F(DrawingsPageTest, ANoteAnotherProgramsLockKeepsOutIsOfferedAgainOrDropped)
+{
+    const QString table = QDir(m_install.dbk()).filePath("DBZEICHN.DBF");
+    auto tab = page();
+    tab->show();
+    QApplication::setActiveWindow(tab.get());
+    control<QRadioButton>(*tab, "RDBGESAMT")->click();
+    ASSERT_TRUE(tab->fileList()->select("PLAN1.DWG"));
+    const auto storedNote = [] {
+        dbZeichn history;
+        limitHistory(history, 1, QStringLiteral("PLAN1.DWG"));
+        const std::optional<DrawingHistory> read = readHistory(history, 1, QStringLiteral("PLAN1.DWG"));
+        return read && read->noteRecord > 0 && history.GOTO(read->noteRecord) ? history.FIELDGET("ZINFO").toString()
+                                                                              : QString();
+    };
+
+    typeNote(*tab, "Entwurf");
+    const std::pair<QString, QStringList> lock = testsupport::familyLockHolder({table});
+    QProcess holder;
+    holder.start(lock.first, lock.second);
+    ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(holder.readLine().trimmed(), "locked");
+    m_messages.script({MessageResult::Retry, MessageResult::Cancel});
+    QElapsedTimer leaving;
+    leaving.start();
+    tab->fileList()->report()->setFocus();
+    EXPECT_LT(leaving.elapsed(), 2000);
+    const QString box = QStringLiteral("Die Tabelle DBZEICHN.DBF ist von einem anderen Programm gesperrt.\r\n\r\n"
+                                       "Sobald das andere Programm sie freigibt, können Sie es mit „Wiederholen“ noch "
+                                       "einmal versuchen.");
+    ASSERT_EQ(m_messages.boxes().size(), 2);
+    for (const platform::MessageBoxRequest &shown : m_messages.boxes()) {
+        EXPECT_EQ(shown.caption, QStringLiteral("Zeichnungen"));
+        EXPECT_EQ(shown.text, box);
+    }
+    EXPECT_EQ(tab->ZINFO(), QString()) << "the field shows what the history holds";
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_EQ(storedNote(), QString());
+
+    typeNote(*tab, "Entwurf 2");
+    tab->fileList()->report()->setFocus();
+    EXPECT_EQ(m_messages.boxes().size(), 2);
+    EXPECT_EQ(storedNote(), QStringLiteral("Entwurf 2"));
+}
+
 TEST_F(DrawingsPageTest, ThePreviewShowsTheSelectedDrawingAndReportsADamagedOne)
 {
     using namespace dwgfixture;

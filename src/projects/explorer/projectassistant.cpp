@@ -13,6 +13,7 @@
 #include "projects/pm_db.h"
 #include "resources/images.h"
 #include "ui/dialogunits.h"
+#include "ui/lockedtable.h"
 
 #include <QDate>
 #include <QDir>
@@ -343,11 +344,6 @@ void WDTAPROJEKTNEU::PB_FERTIG()
         showFailure(failed, maker::failureText(m_table->STATUSKIND()), platform::MessageIcon::Error);
         return;
     }
-    // Another workplace may have created the name since step 1.
-    if (seekProject(*m_table, m_name)) {
-        refuseName(m_name.trimmed());
-        return;
-    }
     const QStringList folders = {platform::FULLFOLDERPATH(storedFolder(2)), platform::FULLFOLDERPATH(storedFolder(5)),
                                  platform::FULLFOLDERPATH(storedFolder(4)), platform::FULLFOLDERPATH(storedFolder(3)),
                                  platform::FULLFOLDERPATH(storedFolder(6)), platform::FULLFOLDERPATH(storedFolder(7))};
@@ -365,32 +361,24 @@ void WDTAPROJEKTNEU::PB_FERTIG()
             return;
         }
     }
-    maker::dbAutoInc counter;
-    const qint64 number = counter.USED() ? counter.NEWID(PROJECT_COUNTER) : -1;
-    if (number < 0) {
-        showFailure(failed, maker::failureText(counter.STATUSKIND()), platform::MessageIcon::Error);
-        return;
+    // Another program's lock refuses the whole step, and the folders are made only for a
+    // project that is in the table.
+    for (;;) {
+        QString reason;
+        const CreateStep step = appendProject(typed, reason);
+        if (step == CreateStep::Created)
+            break;
+        if (step == CreateStep::NameTaken) {
+            refuseName(m_name.trimmed());
+            return;
+        }
+        if (step == CreateStep::Failed) {
+            showFailure(failed, reason, platform::MessageIcon::Error);
+            return;
+        }
+        if (!ui::retryLockedTable(this, QStringLiteral("Neues Projekt"), reason))
+            return;
     }
-    const QString now = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-    const QList<std::pair<const char *, QVariant>> stamped{{P_NR, double(number)},
-                                                           {ERZEUGER, maker::ComputerName()},
-                                                           {FIRSTTIME, now},
-                                                           {FIRSTWRITE, QDate::currentDate()},
-                                                           {LASTTIME, now},
-                                                           {LASTWRITE, QDate::currentDate()}};
-    bool written = m_table->APPEND();
-    for (const auto &[field, value] : typed + stamped)
-        written = written && m_table->FIELDPUT(QString::fromLatin1(field), value);
-    written = written && m_table->COMMIT();
-    if (!written) {
-        const QString reason = maker::failureText(m_table->STATUSKIND());
-        // An append not yet written is dropped; a failed commit has taken its append back.
-        m_table->REFRESH();
-        m_table->UNLOCK();
-        showFailure(failed, reason, platform::MessageIcon::Error);
-        return;
-    }
-    m_table->UNLOCK();
     const QStringList missing =
         makeProjectFolders({folders.at(0), folders.at(1), folders.at(3), folders.at(2), folders.at(4), folders.at(5)});
     // The project stands with the folders as entered; the planner learns which are not there.
@@ -401,6 +389,50 @@ void WDTAPROJEKTNEU::PB_FERTIG()
     m_shell.setPROJEKTCHANGED(true);
     m_shell.DATEIPROJEKTBEARBEITEN(m_name.trimmed());
     ENDDIALOG(1);
+}
+
+WDTAPROJEKTNEU::CreateStep WDTAPROJEKTNEU::appendProject(const QList<std::pair<const char *, QVariant>> &typed,
+                                                         QString &reason)
+{
+    using namespace fields;
+    // Another workplace may have created the name since step 1.
+    if (seekProject(*m_table, m_name, &reason))
+        return CreateStep::NameTaken;
+    if (!reason.isEmpty())
+        return CreateStep::Locked;
+    const auto failure = [&reason](const maker::MYSERVER &server) {
+        const bool locked = server.STATUSKIND() == maker::ServerError::Locked;
+        reason = locked ? server.STATUS() : maker::failureText(server.STATUSKIND());
+        return locked ? CreateStep::Locked : CreateStep::Failed;
+    };
+    if (m_number < 0) {
+        maker::dbAutoInc counter;
+        if (!counter.USED())
+            return failure(counter);
+        m_number = counter.NEWID(PROJECT_COUNTER);
+        if (m_number < 0)
+            return failure(counter);
+    }
+    const QString now = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    const QList<std::pair<const char *, QVariant>> stamped{{P_NR, double(m_number)},
+                                                           {ERZEUGER, maker::ComputerName()},
+                                                           {FIRSTTIME, now},
+                                                           {FIRSTWRITE, QDate::currentDate()},
+                                                           {LASTTIME, now},
+                                                           {LASTWRITE, QDate::currentDate()}};
+    bool written = m_table->APPEND();
+    for (const auto &[field, value] : typed + stamped)
+        written = written && m_table->FIELDPUT(QString::fromLatin1(field), value);
+    written = written && m_table->COMMIT();
+    if (written) {
+        m_table->UNLOCK();
+        return CreateStep::Created;
+    }
+    const CreateStep step = failure(*m_table);
+    // An append not yet written is dropped; a failed commit has taken its append back.
+    m_table->REFRESH();
+    m_table->UNLOCK();
+    return step;
 }
 
 void WDTAPROJEKTNEU::PB_ABBRUCH()

@@ -64,6 +64,11 @@ private:
     // Shows a failure of the assistant in a box "Neues Projekt" (first line, then the reason).
     void showFailure(const QString &firstLine, const QString &reason, platform::MessageIcon icon);
     bool refuseUnstorableStep(const QString &input);
+    enum class CreateStep { Created, NameTaken, Locked, Failed };
+    // Writes the new project's record: the name looked for once more, a number from the
+    // counter, the record appended and committed. Nothing stays in the table unless Created;
+    // `reason` says why (Locked: the text naming the table another program holds).
+    CreateStep appendProject(const QList<std::pair<const char *, QVariant>> &typed, QString &reason);
     void closeServer();
 
     ProjectShell &m_shell;
@@ -73,6 +78,9 @@ private:
     QString m_name;
     QStringList m_folders; // steps 2..7 at 0..5
     QString m_info;
+    // The number taken from the counter for this project, kept for a finish tried again: a
+    // project refused by a lock never takes a second number.
+    qint64 m_number = -1;
     FolderChooser m_chooseFolder;
 
     QLabel *m_projectName;

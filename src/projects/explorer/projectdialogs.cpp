@@ -9,6 +9,7 @@
 #include "projects/pm_db.h"
 #include "resources/images.h"
 #include "ui/dialogunits.h"
+#include "ui/lockedtable.h"
 #include "ui/mywarning.h"
 
 #include <QGroupBox>
@@ -59,11 +60,24 @@ WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(QWidget *owner, ProjectShell &shell)
     ui::resizeToDialogUnits(*this, {289, 209});
     CENTER();
 
+    // A chooser that offers only a part of the projects would let the planner take it for the
+    // whole list: where another program's lock keeps the table from being read, he tries
+    // again or the dialog does not open.
     m_table = openProjectTable();
-    for (; m_table->USED() && !m_table->ISEOF(); m_table->SKIP()) {
-        if (!m_table->DELETED())
-            new QListWidgetItem(resources::icon(resources::Image::ICOPROJEKTCLOSED),
-                                m_table->FIELDGETTRIM(fields::P_NAME), m_list);
+    while (!m_table->USED() && m_table->STATUSKIND() == maker::ServerError::Locked) {
+        if (!ui::retryLockedTable(this, windowTitle(), m_table->STATUS())) {
+            PB_ABBRUCH();
+            return;
+        }
+        m_table = openProjectTable();
+    }
+    if (m_table->USED()
+        && !listProjects(*m_table, this, windowTitle(), [this] { m_list->clear(); }, [this] {
+               new QListWidgetItem(resources::icon(resources::Image::ICOPROJEKTCLOSED),
+                                   m_table->FIELDGETTRIM(fields::P_NAME), m_list);
+           })) {
+        PB_ABBRUCH();
+        return;
     }
     if (!m_table->USED()) {
         platform::messageService().showMessage(
@@ -193,7 +207,7 @@ void WDLGPROJEKTLOESCHEN::PB_OK()
                                                  + QStringLiteral("wirklich löschen?"))
                        .SHOW()
                    == platform::MessageResult::Yes
-               && seekProject(*m_table, name) && deleteProjectRecord(*m_table, name, this)) {
+               && seekProjectOrAsk(*m_table, name, this, caption) && deleteProjectRecord(*m_table, name, this)) {
         m_shell.setPROJEKTCHANGED(true);
     }
     finish();

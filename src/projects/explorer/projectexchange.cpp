@@ -48,15 +48,26 @@ QString unpackArchive(const QString &file, const QString &folder)
 }
 
 // The name an imported duplicate gets: the name and today's date in brackets, and a running
-// number behind the date when a project of that name exists already.
-QString uniqueImportName(maker::MYSERVER &table, const QString &name, const QDate &today)
+// number behind the date when a project of that name exists already. Empty when another
+// program's lock kept a search from the index (`lockedOut` says so): a name not seen then may
+// be taken all the same.
+QString uniqueImportName(maker::MYSERVER &table, const QString &name, const QDate &today, QString *lockedOut)
 {
     const QString date = germanDate(today);
     QString candidate = name + QStringLiteral(" (") + date + u')';
-    for (int number = 2; seekProject(table, candidate); ++number)
+    for (int number = 2; seekProject(table, candidate, lockedOut); ++number)
         candidate = name + QStringLiteral(" (") + date + u' ' + QString::number(number) + u')';
-    return candidate;
+    return lockedOut->isEmpty() ? candidate : QString();
 }
+
+// Where one record of the import stands.
+struct ImportedRecord
+{
+    std::optional<QString> storedName; // decided once: the duplicate question is asked once
+    qint64 number = -1;                // taken once: a step tried again takes no second number
+};
+
+enum class RecordStep { Imported, Skipped, Locked, Failed };
 
 } // namespace
 
@@ -71,7 +82,7 @@ bool exportTable(maker::MYSERVER &table, const QString &file, bool currentOnly, 
         *error = QStringLiteral("Es ist kein Projekt gewählt.");
         return false;
     }
-    table.COMMIT();
+    // The copy writes what is pending first and fails with the reason when it cannot.
     if (!table.COPYTO(file, currentOnly)) {
         *error = table.failureReport();
         return false;
@@ -87,7 +98,7 @@ QString tableFormMemoFile(const QString &file)
 }
 
 ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const DuplicateQuestion &askDuplicate,
-                             const std::function<void(const QString &name)> &progress)
+                             const LockedQuestion &retryLocked, const std::function<void(const QString &name)> &progress)
 {
     ImportOutcome outcome;
     QTemporaryDir unpacked;
@@ -138,50 +149,85 @@ ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const 
     table.SETORDER(orders::PROJEKTE);
     const maker::StructureRow storedNameField = table.DBSTRUCT().value(table.FIELDPOS(fields::P_NAME) - 1);
 
-    for (source.GOTOP(); !source.ISEOF(); source.SKIP()) {
-        if (source.DELETED())
-            continue;
-        const QString name = source.FIELDGETTRIM(nameField).trimmed();
-        if (progress)
-            progress(name);
-        QString storedName = name;
-        if (seekProject(table, name)) {
-            if (!askDuplicate(name, table.FIELDGETTRIM(fields::Z_PFAD),
-                              source.FIELDGETTRIM(fields::Z_PFAD)))
-                continue;
-            storedName = uniqueImportName(table, name, QDate::currentDate());
+    // One record's step; on Locked `reason` names the table another program holds, on Failed
+    // it says why.
+    const auto importRecord = [&](const QString &name, ImportedRecord &record, QString &reason) {
+        if (!record.storedName) {
+            if (seekProject(table, name, &reason)) {
+                if (!askDuplicate(name, table.FIELDGETTRIM(fields::Z_PFAD), source.FIELDGETTRIM(fields::Z_PFAD)))
+                    return RecordStep::Skipped;
+                record.storedName = QString();
+            } else if (!reason.isEmpty()) {
+                return RecordStep::Locked;
+            } else {
+                record.storedName = name;
+            }
+        }
+        if (record.storedName->isEmpty()) {
+            const QString unique = uniqueImportName(table, name, QDate::currentDate(), &reason);
+            if (unique.isEmpty())
+                return RecordStep::Locked;
+            record.storedName = unique;
         }
         // A name the table cannot hold is refused before a record is appended.
-        if (const std::optional<QString> misfit = maker::valueMisfit(storedNameField, storedName)) {
-            outcome.error = QStringLiteral("Das Projekt ") + name + QStringLiteral(" kann nicht übernommen werden.\r\n") +
-                            *misfit;
-            return outcome;
+        if (const std::optional<QString> misfit = maker::valueMisfit(storedNameField, *record.storedName)) {
+            reason = QStringLiteral("Das Projekt ") + name + QStringLiteral(" kann nicht übernommen werden.\r\n") + *misfit;
+            return RecordStep::Failed;
         }
-        const qint64 number = counter.NEWID(PROJECT_COUNTER);
-        if (number < 0 || !table.APPEND()) {
-            outcome.error = maker::failureText(number < 0 ? counter.STATUSKIND() : table.STATUSKIND());
-            return outcome;
+        if (record.number < 0)
+            record.number = counter.NEWID(PROJECT_COUNTER);
+        if (record.number < 0) {
+            reason = counter.STATUSKIND() == maker::ServerError::Locked ? counter.STATUS()
+                                                                         : maker::failureText(counter.STATUSKIND());
+            return counter.STATUSKIND() == maker::ServerError::Locked ? RecordStep::Locked : RecordStep::Failed;
         }
-        for (int position = 1; position <= source.FCOUNT(); ++position) {
+        bool written = table.APPEND();
+        for (int position = 1; written && position <= source.FCOUNT(); ++position) {
             const QString field = source.FIELDNAME(position);
             if (field.compare(nameField, Qt::CaseInsensitive) == 0
                 || field.compare(fields::P_NR, Qt::CaseInsensitive) == 0 || table.FIELDPOS(field) == 0)
                 continue;
             table.FIELDPUT(field, source.FIELDGET(position));
         }
-        const bool written = table.FIELDPUT(fields::P_NAME, storedName)
-                             && table.FIELDPUT(fields::P_NR, double(number)) && table.SAVERECORD();
-        if (!written) {
-            outcome.error = maker::failureText(table.STATUSKIND());
-            // An append not yet written is dropped; a failed commit has taken its append back.
-            table.REFRESH();
+        written = written && table.FIELDPUT(fields::P_NAME, *record.storedName)
+                  && table.FIELDPUT(fields::P_NR, double(record.number)) && table.SAVERECORD();
+        if (written) {
             table.UNLOCK();
-            return outcome;
+            return RecordStep::Imported;
         }
+        const bool locked = table.STATUSKIND() == maker::ServerError::Locked;
+        reason = locked ? table.STATUS() : maker::failureText(table.STATUSKIND());
+        // An append not yet written is dropped; a failed commit has taken its append back.
+        table.REFRESH();
         table.UNLOCK();
-        ++outcome.imported;
+        return locked ? RecordStep::Locked : RecordStep::Failed;
+    };
+
+    for (source.GOTOP(); !source.ISEOF(); source.SKIP()) {
+        if (source.DELETED())
+            continue;
+        const QString name = source.FIELDGETTRIM(nameField).trimmed();
+        if (progress)
+            progress(name);
+        ImportedRecord record;
+        for (;;) {
+            QString reason;
+            const RecordStep step = importRecord(name, record, reason);
+            if (step == RecordStep::Imported)
+                ++outcome.imported;
+            if (step == RecordStep::Imported || step == RecordStep::Skipped)
+                break;
+            outcome.error = reason;
+            if (step == RecordStep::Failed)
+                return outcome;
+            // The projects before this one are in the table; this one and the rest are not.
+            if (!retryLocked(reason)) {
+                outcome.status = ImportOutcome::Status::GivenUp;
+                return outcome;
+            }
+        }
     }
-    table.COMMIT();
+    outcome.error.clear();
     outcome.status = ImportOutcome::Status::Done;
     return outcome;
 }

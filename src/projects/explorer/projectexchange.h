@@ -32,11 +32,11 @@ QString tableFormMemoFile(const QString &file);
 
 struct ImportOutcome
 {
-    enum class Status { Done, MissingMemo, Failed };
+    enum class Status { Done, MissingMemo, Failed, GivenUp };
     Status status = Status::Failed;
-    int imported = 0;
+    int imported = 0;  // projects written to the table (with GivenUp, those before the locked one)
     QString baseName;  // MissingMemo: the file's name without its extension
-    QString error;     // Failed: why
+    QString error;     // Failed: why; GivenUp: the locked table
 };
 
 // Asked for each imported project whose name is listed already: the name, the drawing
@@ -44,11 +44,18 @@ struct ImportOutcome
 using DuplicateQuestion = std::function<bool(const QString &name, const QString &listedFolder,
                                              const QString &importedFolder)>;
 
+// Asked when another program's lock refuses a project's import (the reason names the table,
+// the project table or the counter's): true tries that project again, false gives up there.
+using LockedQuestion = std::function<bool(const QString &reason)>;
+
 // Appends the projects of an export file (either form) or of an older project table to the
 // project table: new numbers from the counter, fields copied by name, the name trimmed. A
 // ZIP form is unpacked into a private temporary folder that is removed afterwards.
-// `progress` hears the name of each record before it is imported.
+// `progress` hears the name of each record before it is imported. Each project is written
+// whole or not at all; one that another program's lock refuses is tried again as
+// `retryLocked` answers, with the number it already took and without asking about a
+// duplicate again.
 ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const DuplicateQuestion &askDuplicate,
-                             const std::function<void(const QString &name)> &progress = {});
+                             const LockedQuestion &retryLocked, const std::function<void(const QString &name)> &progress = {});
 
 } // namespace projects

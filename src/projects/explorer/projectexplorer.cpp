@@ -17,6 +17,7 @@
 #include "projects/explorer/projecttable.h"
 #include "projects/pm_db.h"
 #include "resources/images.h"
+#include "ui/lockedtable.h"
 #include "ui/mywarning.h"
 #include "ui/wdlganimation.h"
 
@@ -41,6 +42,7 @@ namespace projects {
 namespace {
 
 const QString ROOT_NAME = QStringLiteral("PROJEKT");
+const QString EXPLORER_TITLE = QStringLiteral("Projekt-Explorer");
 const QString EXPORT_CAPTION = QStringLiteral("Projektinformationen exportieren");
 const QString IMPORT_CAPTION = QStringLiteral("Projektinformationen importieren");
 const QString FILE_TYPES_KEY = QStringLiteral("SOFTWARE\\Talvoro\\Brelvane\\Morvellian5\\Projektmanager\\Dateityp");
@@ -225,7 +227,7 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(QWidget *owner, ProjectShell &shell)
     resize(900, 600);
     CENTER();
     SETPANEWIDTH(1, qRound(width() / 3.0));
-    setWindowTitle(QStringLiteral("Projekt-Explorer"));
+    setWindowTitle(EXPLORER_TITLE);
     setWindowIcon(resources::icon(resources::Image::ICOPM_EXPLORER));
     treeView()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(treeView(), &QWidget::customContextMenuRequested, this,
@@ -246,9 +248,20 @@ PROJEKTEXPLORER::~PROJEKTEXPLORER() = default;
 
 void PROJEKTEXPLORER::OPENSERVER()
 {
-    m_table = openProjectTable();
-    if (m_table->USED())
-        return;
+    m_openLockedOut = false;
+    for (;;) {
+        m_table = openProjectTable();
+        if (m_table->USED())
+            return;
+        if (m_table->STATUSKIND() != maker::ServerError::Locked)
+            break;
+        // Without the table the explorer has nothing to list: it opens empty and says so.
+        if (!ui::retryLockedTable(this, EXPLORER_TITLE, m_table->STATUS())) {
+            m_openLockedOut = true;
+            showCompleteness();
+            return;
+        }
+    }
     // Without its table the explorer lists nothing: the user is told why, not only the log.
     const QString reason = m_table->failureReport();
     core::LOGGING(QStringLiteral("Projekt-Explorer: ") + reason);
@@ -340,17 +353,29 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
     root->setFont(0, bold);
 
     int listed = 0;
+    m_treeCutShort = false;
     if (m_table && m_table->USED()) {
         const QString computer = maker::ComputerName();
         const ProjectFields field(*m_table);
-        for (m_table->GOTOP(); !m_table->ISEOF(); m_table->SKIP()) {
-            if (m_table->DELETED())
-                continue;
-            if (!drawingFolderExists(m_table->FIELDGETTRIM(field.drawings))) {
-                if (m_table->FIELDGETTRIM(field.creator).trimmed() != computer || !keepMissingProject())
-                    continue;
-            }
+        // A project whose folder is missing is asked about once, also when the table is
+        // read again after another program's lock.
+        QHash<QString, bool> keptMissing;
+        const auto startOver = [&] {
+            qDeleteAll(root->takeChildren());
+            m_projectItems.clear();
+            listed = 0;
+        };
+        m_treeCutShort = !listProjects(*m_table, this, EXPLORER_TITLE, startOver, [&] {
             const QString name = m_table->FIELDGETTRIM(field.name).trimmed();
+            if (!drawingFolderExists(m_table->FIELDGETTRIM(field.drawings))) {
+                if (m_table->FIELDGETTRIM(field.creator).trimmed() != computer)
+                    return;
+                QHash<QString, bool>::const_iterator asked = keptMissing.constFind(name);
+                if (asked == keptMissing.constEnd())
+                    asked = keptMissing.insert(name, keepMissingProject());
+                if (!*asked)
+                    return;
+            }
             auto *project = new ProjectTreeItem(name, name, PROJECT_NAME_PREFIX,
                                                 qint64(m_table->FIELDGET(field.number).toDouble()), PROJECT_TREE_IMAGE);
             const quint32 record = m_table->RECNO();
@@ -359,8 +384,9 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
             root->addChild(project);
             m_projectItems.insert(project->data(0, NameRole).toString(), project);
             ++listed;
-        }
+        });
     }
+    showCompleteness();
     tree->addTopLevelItem(root);
     root->setExpanded(true);
     fitTreeColumn();
@@ -449,19 +475,25 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
     auto addEntry = [&entries](ProjectListEntry::Texts texts, int image) {
         entries.append(new ProjectListEntry(std::move(texts), image));
     };
+    m_listCutShort = false;
+    showCompleteness();
     if (!m_table || !m_table->USED())
         return;
     switch (kind) {
     case ListKind::ROOT: {
         const quint32 remembered = m_table->RECNO();
         const ProjectFields field(*m_table);
-        for (m_table->GOTOP(); !m_table->ISEOF(); m_table->SKIP()) {
-            if (m_table->DELETED() || !drawingFolderExists(m_table->FIELDGETTRIM(field.drawings)))
-                continue;
-            addEntry({m_table->FIELDGETTRIM(field.name), QString(),
-                      germanDate(m_table->FIELDGET(field.lastWrite).toDate()), m_table->FIELDGETTRIM(field.lastTime)},
-                     PROJECT_LIST_IMAGE);
-        }
+        const auto startOver = [&entries] {
+            qDeleteAll(entries);
+            entries.clear();
+        };
+        m_listCutShort = !listProjects(*m_table, this, EXPLORER_TITLE, startOver, [&] {
+            if (drawingFolderExists(m_table->FIELDGETTRIM(field.drawings)))
+                addEntry({m_table->FIELDGETTRIM(field.name), QString(),
+                          germanDate(m_table->FIELDGET(field.lastWrite).toDate()), m_table->FIELDGETTRIM(field.lastTime)},
+                         PROJECT_LIST_IMAGE);
+        });
+        showCompleteness();
         list->SETCOLUMNWIDTH(QStringLiteral("Groesse"), 0);
         m_table->GOTO(remembered);
         break;
@@ -489,6 +521,12 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListKind kind, const QString &folderTex
     list->addTopLevelItems(entries);
 }
 
+void PROJEKTEXPLORER::showCompleteness()
+{
+    const bool cutShort = m_openLockedOut || m_treeCutShort || m_listCutShort;
+    setWindowTitle(cutShort ? EXPLORER_TITLE + QStringLiteral(" (Liste unvollständig)") : EXPLORER_TITLE);
+}
+
 PROJEKTEXPLORER::ItemKind PROJEKTEXPLORER::kindOf(const QTreeWidgetItem *item) const
 {
     if (item->data(0, NameRole).toString().toUpper().contains(QStringLiteral("P_")))
@@ -511,8 +549,12 @@ void PROJEKTEXPLORER::chooseItem(QTreeWidgetItem *item, bool autosize)
         break;
     case ItemKind::Folder:
         m_currentProject = item->parent() ? item->parent()->text(0) : QString();
-        seekProject(*m_table, m_currentProject);
-        BUILDLISTVIEWITEMS(ListKind::SUBITEM, item->text(0));
+        // The folder's files are listed from the project's record: where another program's
+        // lock keeps it from being found, the record the table stood on is not taken for it.
+        if (seekProjectOrAsk(*m_table, m_currentProject, this, EXPLORER_TITLE))
+            BUILDLISTVIEWITEMS(ListKind::SUBITEM, item->text(0));
+        else
+            DELETELISTVIEWITEMS();
         break;
     }
     if (autosize)
@@ -617,7 +659,7 @@ void PROJEKTEXPLORER::PROJEKTLOESCHEN()
     const QString question = QStringLiteral("Wollen Sie das Projekt ") + name + QStringLiteral(" ") + QStringLiteral("wirklich löschen?");
     if (ui::MYWARNING(this, QStringLiteral("Projekt löschen"), question).SHOW() != platform::MessageResult::Yes)
         return;
-    if (seekProject(*m_table, name) && deleteProjectRecord(*m_table, name, this)) {
+    if (seekProjectOrAsk(*m_table, name, this, QStringLiteral("Projekt löschen")) && deleteProjectRecord(*m_table, name, this)) {
         m_currentProject.clear();
         rebuildTree();
     }
@@ -683,13 +725,21 @@ void PROJEKTEXPLORER::exportProjects(bool currentOnly)
         break;
     }
 
+    // The archive takes the table's files as they are on disk, so what this server holds goes
+    // there first; the table form's copy does that itself.
+    if (zipForm && !writeOrAsk(*m_table, this, EXPORT_CAPTION, [this] { return m_table->COMMIT(); })) {
+        if (m_table->STATUSKIND() != maker::ServerError::Locked)
+            showBox(EXPORT_CAPTION,
+                    QStringLiteral("Die Projektinformationen konnten nicht exportiert werden!\r\n") + m_table->failureReport(),
+                    int(platform::MessageIcon::Error));
+        return;
+    }
     ui::WDLGANIMATION progress(this, EXPORT_CAPTION);
     progress.setINFO(EXPORT_CAPTION);
     progress.SHOW();
     QString error;
     bool written = false;
     if (zipForm) {
-        m_table->COMMIT();
         const QString tableFile = m_table->FILESPEC();
         try {
             progress.RUN([&] { exportZip(tableFile, file); });
@@ -726,6 +776,9 @@ void PROJEKTEXPLORER::IMPORTPROJECTS()
 {
     if (m_busy || !m_table || !m_table->USED())
         return;
+    // Given up under another program's lock before a project was written: the tree stands as
+    // it was, and reading the table again would only ask about the same lock once more.
+    bool leftUnchanged = false;
     {
         BusyScope busy(m_busy);
         ui::FileDialogRequest request;
@@ -751,11 +804,15 @@ void PROJEKTEXPLORER::IMPORTPROJECTS()
                                                                platform::MessageButtons::YesNo, 1, this})
                        == platform::MessageResult::Yes;
             };
-            const ImportOutcome outcome = importProjects(*m_table, file, askDuplicate, [&progress](const QString &name) {
+            const auto retryLocked = [this](const QString &reason) {
+                return ui::retryLockedTable(this, IMPORT_CAPTION, reason);
+            };
+            const ImportOutcome outcome = importProjects(*m_table, file, askDuplicate, retryLocked, [&progress](const QString &name) {
                 progress.setINFO(QStringLiteral("Projektinformationen ") + name);
                 progress.STEP();
             });
             progress.ENDDIALOG();
+            leftUnchanged = outcome.status == ImportOutcome::Status::GivenUp && outcome.imported == 0;
             if (outcome.status == ImportOutcome::Status::MissingMemo) {
                 showBox(IMPORT_CAPTION,
                         QStringLiteral("Ich kann die Daten nicht importieren!\r\nDie Datei ") + outcome.baseName
@@ -770,7 +827,8 @@ void PROJEKTEXPLORER::IMPORTPROJECTS()
             }
         }
     }
-    rebuildTree();
+    if (!leftUnchanged)
+        rebuildTree();
 }
 
 void PROJEKTEXPLORER::DISPATCH()

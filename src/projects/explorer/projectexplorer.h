@@ -90,6 +90,9 @@ private:
     bool keepMissingProject();
     void exportProjects(bool currentOnly);
     void showBox(const QString &caption, const QString &text, int icon);
+    // The title says when the lists show only a part of the project table (the planner gave
+    // up while another program held its lock).
+    void showCompleteness();
     bool drawingFolderExists(const QString &folder);
 
     ProjectShell &m_shell;
@@ -98,6 +101,9 @@ private:
     QString m_clickedColumn;
     bool m_ascending = false;
     bool m_busy = false;
+    bool m_openLockedOut = false;
+    bool m_treeCutShort = false;
+    bool m_listCutShort = false;
     QBasicTimer m_timer;
     // While the window is made, the tree and then the list of all projects look at the same
     // drawing folders a moment apart: the answers of the first look are kept for the second.

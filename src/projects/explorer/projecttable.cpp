@@ -4,6 +4,7 @@
 
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
+#include "ui/lockedtable.h"
 
 #include <QDate>
 #include <QDir>
@@ -54,9 +55,53 @@ bool deleteProjectRecord(maker::MYSERVER &table, const QString &name, QObject *o
         platform::messageService().showMessage(box);
         return false;
     }
-    const bool deleted = table.DELETERECORD() && table.COMMIT();
+    const bool deleted = writeOrAsk(table, owner, QStringLiteral("Projekt löschen"),
+                                    [&table] { return table.DELETERECORD() && table.COMMIT(); });
+    // A deletion that was not written is dropped here, or a later move would write it after
+    // the planner was told it failed.
+    if (!deleted)
+        table.REFRESH();
     table.UNLOCK();
     return deleted;
+}
+
+bool listProjects(maker::MYSERVER &table, QObject *owner, const QString &caption, const std::function<void()> &startOver,
+                  const std::function<void()> &each)
+{
+    for (;;) {
+        for (table.GOTOP(); !table.ISEOF(); table.SKIP()) {
+            if (!table.DELETED())
+                each();
+        }
+        // A failed move leaves the server at the end; only the kind of the failure tells it
+        // from the table's real end.
+        if (table.STATUSKIND() != maker::ServerError::Locked)
+            return true;
+        if (!ui::retryLockedTable(owner, caption, table.STATUS()))
+            return false;
+        startOver();
+    }
+}
+
+bool writeOrAsk(maker::MYSERVER &table, QObject *owner, const QString &caption, const std::function<bool()> &write)
+{
+    for (;;) {
+        if (write())
+            return true;
+        if (table.STATUSKIND() != maker::ServerError::Locked || !ui::retryLockedTable(owner, caption, table.STATUS()))
+            return false;
+    }
+}
+
+bool seekProjectOrAsk(maker::MYSERVER &table, const QString &name, QObject *owner, const QString &caption)
+{
+    for (;;) {
+        QString lockedOut;
+        if (seekProject(table, name, &lockedOut))
+            return true;
+        if (lockedOut.isEmpty() || !ui::retryLockedTable(owner, caption, lockedOut))
+            return false;
+    }
 }
 
 QString germanDate(const QDate &date)

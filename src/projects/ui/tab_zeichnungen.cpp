@@ -507,11 +507,23 @@ void TAB_ZEICHN::changeEvent(QEvent *event)
 bool TAB_ZEICHN::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_zinfo && event->type() == QEvent::FocusOut) {
-        m_history->SAVERECORD();
+        saveNote();
         if (m_refreshPending)
             QTimer::singleShot(0, this, &TAB_ZEICHN::refresh);
     }
     return TAB_ZEICHNUNGEN::eventFilter(watched, event);
+}
+
+void TAB_ZEICHN::saveNote()
+{
+    while (!m_history->SAVERECORD()) {
+        if (m_history->STATUSKIND() != maker::ServerError::Locked)
+            return;
+        if (!ui::retryLockedTable(window(), QStringLiteral("Zeichnungen"), m_history->STATUS())) {
+            m_history->REFRESH();
+            return;
+        }
+    }
 }
 
 void TAB_ZEICHN::refresh()

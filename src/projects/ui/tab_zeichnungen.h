@@ -136,6 +136,9 @@ protected:
 
 private:
     void openHistoryIfClosed();
+    // Writes the note typed for the drawing. Another program's lock is told with Wiederholen /
+    // Abbrechen; given up, the note is dropped and the field shows what the history holds.
+    void saveNote();
     void fileListPressed(const std::optional<QString> &name);
     void historyPressed(QTreeWidgetItem *item);
     void typeChosen();

@@ -256,7 +256,7 @@ TEST_F(ExchangeTest, OlderProjectTableFillsTheNameFromNAME)
     QStringList heard;
     const projects::ImportOutcome again = projects::importProjects(
         *table, old + "PROJEKTE.DBF", [](const QString &, const QString &, const QString &) { return false; },
-        [&heard](const QString &name) { heard.append(name); });
+        [](const QString &) { return false; }, [&heard](const QString &name) { heard.append(name); });
     EXPECT_EQ(again.status, projects::ImportOutcome::Status::Done);
     EXPECT_EQ(again.imported, 0);
     EXPECT_EQ(heard, QStringList{"Altbau"});
@@ -344,7 +344,8 @@ TEST_F(ExchangeTest, AProjectTheTableCannotHoldIsRefusedWithoutALeftoverRecord)
     }
     auto table = projects::openProjectTable();
     const projects::ImportOutcome outcome = projects::importProjects(
-        *table, other + "PROJEKTE.DBF", [](const QString &, const QString &, const QString &) { return true; }, {});
+        *table, other + "PROJEKTE.DBF", [](const QString &, const QString &, const QString &) { return true; },
+        [](const QString &) { return false; });
     EXPECT_NE(outcome.status, projects::ImportOutcome::Status::Done);
     EXPECT_EQ(outcome.error, "Das Projekt " + longName + " kann nicht übernommen werden.\r\nDer Text \"" + longName +
                                  "\" ist länger als die 200 Zeichen des Feldes P_NAME.");
