@@ -688,15 +688,26 @@ void WDTAOBJVERW::SELECTOBJECT(const QString &code)
     if (wanted.isEmpty())
         return;
     m_openedAtCode = true;
-    m_table->GOTOP();
-    bool found = m_table->SEEK(wanted, true);
-    if (!found) {
-        for (m_table->GOTOP(); !m_table->ISEOF(); m_table->SKIP(1)) {
+    const quint32 before = m_table->RECNO();
+    bool found = false;
+    // A search another program's lock cuts short is named to the planner, never taken for an
+    // object not found.
+    const bool searched = tableStep([&] {
+        found = m_table->SEEK(wanted, true);
+        if (found || m_table->STATUSKIND() == maker::ServerError::Locked)
+            return found;
+        bool walking = m_table->GOTOP();
+        for (; walking && !m_table->ISEOF(); walking = m_table->SKIP(1)) {
             if (m_table->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed() == wanted) {
                 found = true;
                 break;
             }
         }
+        return walking;
+    });
+    if (!searched) {
+        standOn(before);
+        return;
     }
     if (!found) {
         m_table->GOTOP();

@@ -687,6 +687,7 @@ TEST_F(CatalogWindowTest, ATableLockHeldElsewhereIsNamedWithRetryAndNothingIsWri
              w.PBSUCHEN();
          }, {"lock lock", ""}, {}},
         {"next", "01102", false, [](WDTAOBJVERW &w) { w.PBVOR(); }, {"lock lock", ""}, {}},
+        {"open at a code", "01102", false, [](WDTAOBJVERW &w) { w.SELECTOBJECT("02001"); }, {"lock lock", ""}, {}},
     };
     const QString index = m_installation.dbk() + "/BRNT.CDX";
     const QString table = m_installation.dbk() + "/BRNT.DBF";
