@@ -80,6 +80,11 @@ bool WDTAFESTSETZ::writeUnderLock(ui::LockRefusal onLock)
     return false;
 }
 
+bool WDTAFESTSETZ::retryLockedMove(const QString &reason)
+{
+    return ui::retryLockedTable(this, windowCaption, reason);
+}
+
 void WDTAFESTSETZ::VIEWAS(View view)
 {
     if (!writeUnderLock())

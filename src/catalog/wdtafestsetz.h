@@ -42,6 +42,9 @@ public:
 protected:
     // Every move to another record, by the menu, the toolbar or in the grid, writes first.
     bool mayLeaveRecord() override { return writeUnderLock(); }
+    // A move another program's lock of the table refuses is named to the planner with
+    // "Wiederholen" and "Abbrechen".
+    bool retryLockedMove(const QString &reason) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -688,15 +688,26 @@ void WDTAOBJVERW::SELECTOBJECT(const QString &code)
     if (wanted.isEmpty())
         return;
     m_openedAtCode = true;
-    m_table->GOTOP();
-    bool found = m_table->SEEK(wanted, true);
-    if (!found) {
-        for (m_table->GOTOP(); !m_table->ISEOF(); m_table->SKIP(1)) {
+    const quint32 before = m_table->RECNO();
+    bool found = false;
+    // A search another program's lock cuts short is named to the planner, never taken for an
+    // object not found.
+    const bool searched = tableStep([&] {
+        found = m_table->SEEK(wanted, true);
+        if (found || m_table->STATUSKIND() == maker::ServerError::Locked)
+            return found;
+        bool walking = m_table->GOTOP();
+        for (; walking && !m_table->ISEOF(); walking = m_table->SKIP(1)) {
             if (m_table->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed() == wanted) {
                 found = true;
                 break;
             }
         }
+        return walking;
+    });
+    if (!searched) {
+        standOn(before);
+        return;
     }
     if (!found) {
         m_table->GOTOP();
@@ -711,10 +722,17 @@ void WDTAOBJVERW::search(const QStringList &fields)
     const quint32 before = m_table->RECNO();
     if (!SAVERECORD())
         return;
+    // The list is read from the catalogue as it is now: the first record is reached before, so
+    // that a lock meets the planner here and never cuts the list short without a word.
+    if (!tableStep([this] { return m_table->GOTOP(); })) {
+        standOn(before);
+        return;
+    }
     m_table->SUSPENDNOTIFICATION();
     const quint32 chosen = m_dialogs.chooseRecord(this, QStringLiteral("Suche Brelvane Morvellian 5 Objekt"), *m_table, fields);
     m_table->RESETNOTIFICATION();
-    m_table->GOTO(chosen == 0 ? before : chosen);
+    if (!tableStep([this, target = chosen == 0 ? before : chosen] { return m_table->GOTO(target); }))
+        standOn(before);
     selectCurrentCode();
 }
 
@@ -730,9 +748,13 @@ void WDTAOBJVERW::PBSUCHENAME()
 
 void WDTAOBJVERW::step(int direction)
 {
+    const quint32 before = m_table->RECNO();
     if (!SAVERECORD())
         return;
-    m_table->SKIP(direction);
+    if (!tableStep([this, direction] { return m_table->SKIP(direction); })) {
+        standOn(before);
+        return;
+    }
     if (direction > 0 && m_table->ISEOF())
         m_table->GOTOP();
     if (direction < 0 && m_table->ISBOF())
@@ -825,9 +847,24 @@ void WDTAOBJVERW::reloaded(bool deleted)
     });
 }
 
-bool WDTAOBJVERW::codeExists(const QString &code)
+WDTAOBJVERW::CodeLookup WDTAOBJVERW::lookUpCode(const QString &code)
 {
-    return m_table->SEEK(code.trimmed().toUpper());
+    if (tableStep([&] { return m_table->SEEK(code.trimmed().toUpper()); }))
+        return CodeLookup::Taken;
+    return m_table->STATUSKIND() == maker::ServerError::Locked ? CodeLookup::Unknown : CodeLookup::Free;
+}
+
+bool WDTAOBJVERW::tableStep(const std::function<bool()> &step)
+{
+    return ui::retryWhileLocked(this, catalogCaption, *m_table, step);
+}
+
+void WDTAOBJVERW::standOn(quint32 record)
+{
+    // A move the lock refused leaves the table where it stood, marked past the end, and an
+    // edit there would be taken for none: read again, the record is the one shown.
+    if (!m_table->GOTO(record) && m_table->RECNO() == record && !m_table->CHANGED())
+        m_table->REFRESH();
 }
 
 void WDTAOBJVERW::PBNEU(const QString &givenCode)
@@ -837,16 +874,27 @@ void WDTAOBJVERW::PBNEU(const QString &givenCode)
         return;
     const quint32 before = m_table->RECNO();
     QString code = givenCode.trimmed();
-    if (code.isEmpty() || !isObjectCode(code) || codeExists(code)) {
+    // A code not given or not valid is met as a taken one: the planner is asked for another.
+    const CodeLookup given = isObjectCode(code) ? lookUpCode(code) : CodeLookup::Taken;
+    if (given == CodeLookup::Unknown)
+        code.clear();
+    if (given == CodeLookup::Taken) {
         const QString caption = QStringLiteral("Neues Brelvane Morvellian 5 - Objekt");
         for (;;) {
             code = m_dialogs.askText(this, QStringLiteral("Bitte neue Schlüsselnummer eingeben")).trimmed();
             QString problem;
-            if (!isObjectCode(code))
+            if (!isObjectCode(code)) {
                 problem = QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben!\r\n");
-            else if (codeExists(code))
-                problem = QStringLiteral("Ein Objekt mit der Schlüsselnummer ") + code
-                          + QStringLiteral(" ist bereits vorhanden!\r\n");
+            } else {
+                const CodeLookup typed = lookUpCode(code);
+                if (typed == CodeLookup::Unknown) {
+                    code.clear();
+                    break;
+                }
+                if (typed == CodeLookup::Taken)
+                    problem = QStringLiteral("Ein Objekt mit der Schlüsselnummer ") + code
+                              + QStringLiteral(" ist bereits vorhanden!\r\n");
+            }
             if (problem.isEmpty())
                 break;
             platform::MessageBoxRequest box;
@@ -861,7 +909,7 @@ void WDTAOBJVERW::PBNEU(const QString &givenCode)
             }
         }
     }
-    if (!code.isEmpty() && m_table->APPEND()) {
+    if (!code.isEmpty() && tableStep([this] { return m_table->APPEND(); })) {
         m_rebuildTree = true;
         m_table->FIELDPUT(QStringLiteral("CODE_NR"), code);
         if (!copyBuffer.isEmpty() && copyBuffer.size() == m_table->FCOUNT()) {
@@ -878,7 +926,7 @@ void WDTAOBJVERW::PBNEU(const QString &givenCode)
         m_table->GOTO(m_table->RECNO());
         m_typus->setFocus();
     } else if (before != 0) {
-        m_table->GOTO(before);
+        standOn(before);
     }
     TABSELECT(int(tabNames().indexOf(QStringLiteral("ART"))));
 }
@@ -996,11 +1044,16 @@ void WDTAOBJVERW::PBLOESCHEN()
         warn(caption, QStringLiteral("Das Objekt wird gerade in einem anderen Programm bearbeitet und wurde nicht gelöscht!"));
         return;
     }
-    const bool deleted = m_table->DELETERECORD() && m_table->COMMIT();
+    const bool deleted = tableStep([this] { return m_table->DELETERECORD() && m_table->COMMIT(); });
     const QString failure = m_table->STATUS();
+    const bool lockedOut = m_table->STATUSKIND() == maker::ServerError::Locked;
+    if (!deleted)
+        m_table->REFRESH(); // the deletion not written is dropped: no later move may write it
     m_table->UNLOCK();
     if (!deleted) {
-        warn(caption, QStringLiteral("Das Objekt wurde nicht gelöscht!\r\n") + failure);
+        // The planner who gave up on another program's lock has been told why.
+        if (!lockedOut)
+            warn(caption, QStringLiteral("Das Objekt wurde nicht gelöscht!\r\n") + failure);
         return;
     }
     m_table->GOTOP();
@@ -1050,9 +1103,11 @@ void WDTAOBJVERW::PBCHANGECODE()
         warn(caption, QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben"));
         return;
     }
-    if (codeExists(code)) {
-        m_table->GOTO(before);
-        warn(caption, QStringLiteral("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"));
+    const CodeLookup lookup = lookUpCode(code);
+    if (lookup != CodeLookup::Free) {
+        standOn(before);
+        if (lookup == CodeLookup::Taken)
+            warn(caption, QStringLiteral("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"));
         return;
     }
     m_table->GOTO(before);

@@ -226,7 +226,16 @@ private:
     void itemDoubleClicked(QTreeWidgetItem *item);
     void search(const QStringList &fields);
     void step(int direction);
-    bool codeExists(const QString &code);
+    // Whether an object holds the code: a search another program's lock refuses is named to
+    // the planner with "Wiederholen" and "Abbrechen"; Unknown when he gave up, and then
+    // nothing may be written under the code.
+    enum class CodeLookup { Free, Taken, Unknown };
+    CodeLookup lookUpCode(const QString &code);
+    // Runs a step on the table again for as long as another program's lock refuses it and the
+    // planner answers "Wiederholen"; true when it was made.
+    bool tableStep(const std::function<bool()> &step);
+    // Back on that record, also when another program's lock refuses the move there.
+    void standOn(quint32 record);
     // Writes the current record under its lock unless another program changed or deleted it
     // since it was read (writeRecordChecked); says why when nothing was written (false).
     bool writeRecord();

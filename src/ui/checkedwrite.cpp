@@ -1,8 +1,11 @@
 #include "ui/checkedwrite.h"
 
 #include "platform/messageservice.h"
+#include "ui/lockedtable.h"
 
 #include <QWidget>
+
+#include <optional>
 
 namespace ui {
 
@@ -31,6 +34,25 @@ bool reloadWanted(QWidget *owner, const RecordNaming &naming, bool deleted)
     return tell(owner, text, platform::MessageButtons::YesNo) == platform::MessageResult::Yes;
 }
 
+platform::MessageButtons lockButtons(LockRefusal onLock)
+{
+    return onLock == LockRefusal::OfferRetryOrClose ? platform::MessageButtons::RetryCloseUnsavedCancel
+                                                    : platform::MessageButtons::RetryCancel;
+}
+
+// What the answer to a lock box makes of the write: nothing when it is to be tried again.
+std::optional<CheckedWrite> afterLockBox(maker::MYSERVER &table, platform::MessageResult answer)
+{
+    if (answer == platform::MessageResult::CloseUnsaved) {
+        // Dropped here, so that nothing writes them later without the checks above.
+        table.REFRESH();
+        return CheckedWrite::Dropped;
+    }
+    if (answer != platform::MessageResult::Retry)
+        return CheckedWrite::Kept;
+    return std::nullopt;
+}
+
 } // namespace
 
 CheckedWrite writeRecordChecked(QWidget *owner, maker::MYSERVER &table, LockRefusal onLock, const RecordNaming &naming)
@@ -46,17 +68,8 @@ CheckedWrite writeRecordChecked(QWidget *owner, maker::MYSERVER &table, LockRefu
                 tell(owner, refused, platform::MessageButtons::Ok);
                 return CheckedWrite::Kept;
             }
-            const bool mayClose = onLock == LockRefusal::OfferRetryOrClose;
-            const platform::MessageResult answer = tell(
-                owner, refused,
-                mayClose ? platform::MessageButtons::RetryCloseUnsavedCancel : platform::MessageButtons::RetryCancel);
-            if (answer == platform::MessageResult::CloseUnsaved) {
-                // Dropped here, so that nothing writes them later without the checks above.
-                table.REFRESH();
-                return CheckedWrite::Dropped;
-            }
-            if (answer != platform::MessageResult::Retry)
-                return CheckedWrite::Kept;
+            if (const auto ended = afterLockBox(table, tell(owner, refused, lockButtons(onLock))))
+                return *ended;
             continue;
         }
         case maker::CheckedCommit::ChangedElsewhere:
@@ -67,9 +80,18 @@ CheckedWrite writeRecordChecked(QWidget *owner, maker::MYSERVER &table, LockRefu
             table.REFRESH();
             return deleted ? CheckedWrite::ReloadedDeleted : CheckedWrite::Reloaded;
         }
-        case maker::CheckedCommit::Failed:
-            tell(owner, QStringLiteral("Daten nicht gespeichert!\r\n") + table.STATUS(), platform::MessageButtons::Ok);
-            return CheckedWrite::Kept;
+        case maker::CheckedCommit::Failed: {
+            const QString notSaved = QStringLiteral("Daten nicht gespeichert!\r\n") + table.STATUS();
+            if (table.STATUSKIND() != maker::ServerError::Locked) {
+                tell(owner, notSaved, platform::MessageButtons::Ok);
+                return CheckedWrite::Kept;
+            }
+            // The record's lock was ours but another program holds the table's append or index
+            // write lock: the write was taken back whole and may succeed once it lets go.
+            if (const auto ended = afterLockBox(table, askAboutLockedTable(owner, saveCaption, notSaved, lockButtons(onLock))))
+                return *ended;
+            continue;
+        }
         }
     }
 }

@@ -49,7 +49,10 @@ struct RecordNaming
 // gesperrt werden, Daten nicht gespeichert!"; with OfferRetry "Wiederholen" tries again, with
 // OfferRetryOrClose "Ohne Speichern schließen" drops the edits as well), a field another
 // program changed as well, or the record's deletion (the edits are not written, and on Yes
-// they are dropped and the record is read again), or a failed write (the reason).
+// they are dropped and the record is read again), or a failed write (the reason). A write
+// that another program's lock of the whole table (its append or index write lock) refuses is
+// named with the table (ui::askAboutLockedTable), whatever `onLock` says with "Wiederholen"
+// and "Abbrechen", and with OfferRetryOrClose also "Ohne Speichern schließen".
 CheckedWrite writeRecordChecked(QWidget *owner, maker::MYSERVER &table, LockRefusal onLock, const RecordNaming &naming);
 
 } // namespace ui

@@ -20,8 +20,9 @@ public:
     void VIEWAS(View view) override;
 
     // Writes the fields changed in the window back to the current record through the checked
-    // write (writeRecordChecked): a lock another program holds gives the warning "Datensatz
-    // konnte nicht gesperrt werden, Daten nicht gespeichert!" ("Änderungen speichern"), a
+    // write (writeRecordChecked): a record lock another program holds gives the warning
+    // "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!" ("Änderungen
+    // speichern"), its lock of the whole table the box naming it with "Wiederholen", a
     // field another program changed as well the offer to read the record again; then nothing
     // is written and the changes stay pending (or are dropped for the record read again).
     // After a write the server's locks are released (also the one an append took). Answers

@@ -6,16 +6,21 @@
 
 #include "maker/catalogtables.h"
 #include "platform/recordingmessageservice.h"
+#include "support/familylocks.h"
 #include "support/tempinstallation.h"
+#include "support/windowlockwait.h"
 #include "support/widgetapp.h"
 #include "ui/standardshellmenu.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTableView>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +145,68 @@ TEST_F(MasterTableViewTest, WhileAnotherProgramHoldsTheLockTheWindowClosesWithou
     holder.closeWriteChannel();
     ASSERT_TRUE(holder.waitForFinished(10000));
     EXPECT_EQ(stored("01000"), "vorher") << "the dropped edits are written by nothing afterwards";
+}
+
+// Another program of the family holds the index's write lock after a third one added a record:
+// a move and a save each name the table with "Wiederholen" and "Abbrechen" within a moment,
+// the window stays on its record with the edits, and they are written once the lock is gone.
+TEST_F(MasterTableViewTest, AnIndexLockHeldElsewhereIsNamedOnAMoveAndASaveAndLosesNothing)
+{
+    const testsupport::WindowLockWait bounded;
+    QPointer<WDTAFESTSETZ> view = WDTAFESTSETZ::open(nullptr);
+    ASSERT_NE(view, nullptr);
+    view->VIEWTABLE();
+    view->show();
+    {
+        maker::dbFestsetz other(QStringLiteral("BRNT"));
+        ASSERT_TRUE(other.APPEND() && other.FIELDPUT("CODE_NR", "03000") && other.COMMIT() && other.UNLOCK());
+    }
+    const auto [program, arguments] = testsupport::familyLockHolder({m_install.dbk() + "/BRNT.CDX"});
+    QProcess holder;
+    holder.start(program, arguments);
+    ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(holder.readLine().trimmed(), "locked");
+    const QString locked = "Die Tabelle BRNT.DBF ist von einem anderen Programm gesperrt."
+                           "\r\n\r\nSobald das andere Programm sie freigibt, können Sie es mit „Wiederholen“ noch einmal versuchen.";
+    const auto answeredTwice = [&](const std::function<void()> &step, const QString &caption, const QString &text) {
+        m_boxes.script({MessageResult::Retry, MessageResult::Cancel});
+        const qsizetype first = m_boxes.boxes().size();
+        QElapsedTimer answering;
+        answering.start();
+        step();
+        EXPECT_LT(answering.elapsed(), 2000);
+        ASSERT_EQ(m_boxes.boxes().size(), first + 2);
+        for (const platform::MessageBoxRequest &box : m_boxes.boxes().mid(first)) {
+            EXPECT_EQ(box.caption, caption);
+            EXPECT_EQ(box.text, text);
+            EXPECT_EQ(box.buttons, platform::MessageButtons::RetryCancel);
+        }
+    };
+
+    answeredTwice([&] { view->SKIPNEXT(); }, "Brelvane Morvellian 5 - Objekte vewalten", locked);
+    EXPECT_EQ(view->SERVER()->FIELDGETTRIM("CODE_NR"), "01000") << "the window stays on its record";
+    EXPECT_FALSE(view->SERVER()->ISEOF()) << "an edit now is one of the record";
+
+    view->SERVER()->FIELDPUT("TYPUS", "gesperrt geändert");
+    answeredTwice([&] { view->VIEWFORM(); }, "Änderungen speichern", "Daten nicht gespeichert!\r\n" + locked);
+    EXPECT_EQ(view->currentView(), maker::MYDATAWINDOW::View::Browse) << "no switch without the write";
+    m_boxes.script({MessageResult::Cancel});
+    view->close();
+    ASSERT_FALSE(view.isNull());
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(m_boxes.boxes().last().buttons, platform::MessageButtons::RetryCloseUnsavedCancel);
+    EXPECT_EQ(view->SERVER()->FIELDGETTRIM("TYPUS"), "gesperrt geändert");
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_EQ(stored("01000"), "vorher") << "nothing written while the lock was held";
+    view->SKIPNEXT();
+    EXPECT_EQ(stored("01000"), "gesperrt geändert");
+    EXPECT_EQ(view->SERVER()->FIELDGETTRIM("CODE_NR"), "01101");
+    view->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull());
+    EXPECT_EQ(m_boxes.unscripted(), 0);
 }
 
 // Only the fields changed here are written back: what another program wrote meanwhile to

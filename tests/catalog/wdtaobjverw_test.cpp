@@ -8,12 +8,15 @@
 #include "platform/recordingmessageservice.h"
 #include "platform/ziparchive.h"
 #include "support/cadstandin.h"
+#include "support/familylocks.h"
 #include "support/tempinstallation.h"
+#include "support/windowlockwait.h"
 #include "support/widgetapp.h"
 #include "ui/mytabcontrol.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -625,6 +628,134 @@ void otherProgram(const QString &workDirectory, const QStringList &arguments)
     peer.start(QStringLiteral(BMV_PEER), QStringList{workDirectory} + arguments);
     ASSERT_TRUE(peer.waitForFinished(30000));
     ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
+}
+
+// Another program of the family holds the catalogue's append lock or its index's write lock,
+// after a third one added an object (what the window holds of the index is no longer current).
+// Each step of the open window answers within a moment: where the lock refuses it, a box names
+// the table, "Wiederholen" tries again and "Abbrechen" gives up; nothing is written then or
+// later, an edit stays pending, and a code that could not be looked up is never taken as free.
+TEST_F(CatalogWindowTest, ATableLockHeldElsewhereIsNamedWithRetryAndNothingIsWrittenOrLost)
+{
+    const testsupport::WindowLockWait bounded;
+    const QString locked = QStringLiteral("Die Tabelle BRNT.DBF ist von einem anderen Programm gesperrt.");
+    const QString retryHint =
+        QStringLiteral("\r\n\r\nSobald das andere Programm sie freigibt, können Sie es mit „Wiederholen“ noch einmal versuchen.");
+    // The boxes, each as "lock" (a step refused) or "save" (a write refused), else as it stands.
+    const auto named = [&](qsizetype first) {
+        QStringList kinds;
+        for (const platform::MessageBoxRequest &box : m_boxes.boxes().mid(first)) {
+            if (box.caption == "Objektverwaltung" && box.text == locked + retryHint
+                && box.buttons == platform::MessageButtons::RetryCancel)
+                kinds.append("lock");
+            else if (box.caption == "Änderungen speichern" && box.text == "Daten nicht gespeichert!\r\n" + locked + retryHint
+                     && box.buttons == platform::MessageButtons::RetryCancel)
+                kinds.append("save");
+            else
+                kinds.append(box.caption + "|" + box.text);
+        }
+        return kinds.join(' ');
+    };
+    struct Step
+    {
+        const char *name;
+        const char *object;           // the object the window stands on
+        bool confirmed;               // the step asks first, answered Yes
+        std::function<void(WDTAOBJVERW &)> run;
+        QString boxes[2];             // under the index write lock, under the append lock
+        std::function<bool()> written; // the step's change is in the file
+    };
+    const auto holds = [this](const char *code, const char *field, const char *value) {
+        return [=, this] { return stored(code, field) == QString::fromUtf8(value); };
+    };
+    QString edit; // the designation typed in this round
+    const Step steps[] = {
+        {"new object", "01101", false, [](WDTAOBJVERW &w) { w.PBNEU("05001"); }, {"lock lock", "save save"},
+         holds("05001", "CODE_NR", "05001")},
+        {"change code", "01101", false, [this](WDTAOBJVERW &w) {
+             m_typed = {"05002"};
+             w.PBCHANGECODE();
+         }, {"lock lock", "save save"}, holds("05002", "CODE_NR", "05002")},
+        {"delete", "04001", true, [](WDTAOBJVERW &w) { w.PBLOESCHEN(); }, {"lock lock", "lock lock"},
+         holds("04001", "CODE_NR", "<none>")},
+        {"save", "01102", false, [&](WDTAOBJVERW &w) {
+             editTypus(edit);
+             w.PBSAVE();
+         }, {"save save", "save save"}, [&] { return stored("01102", "TYPUS") == edit; }},
+        {"search", "01102", false, [this](WDTAOBJVERW &w) {
+             m_choice = 9;
+             w.PBSUCHEN();
+         }, {"lock lock", ""}, {}},
+        {"next", "01102", false, [](WDTAOBJVERW &w) { w.PBVOR(); }, {"lock lock", ""}, {}},
+        {"open at a code", "01102", false, [](WDTAOBJVERW &w) { w.SELECTOBJECT("02001"); }, {"lock lock", ""}, {}},
+    };
+    const QString index = m_installation.dbk() + "/BRNT.CDX";
+    const QString table = m_installation.dbk() + "/BRNT.DBF";
+    int added = 0;
+    for (const Step &step : steps) {
+        for (int kind = 0; kind < 2; ++kind) {
+            // The index lock first: what it keeps out leaves the catalogue as it was for the next.
+            SCOPED_TRACE(std::string(step.name) + (kind == 0 ? " under the index write lock" : " under the append lock"));
+            WDTAOBJVERW &window = open();
+            ASSERT_TRUE(window.selectItem(step.object));
+            edit = QString("geändert %1").arg(kind);
+            {
+                dbObjVerw other;
+                ASSERT_TRUE(other.APPEND() && other.FIELDPUT("CODE_NR", QString("0900%1").arg(++added)) && other.COMMIT()
+                            && other.UNLOCK());
+            }
+            const int records = recordCount();
+            const auto [program, arguments] = testsupport::familyLockHolder({kind == 0 ? index : table});
+            QProcess holder;
+            holder.start(program, arguments);
+            ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+            ASSERT_EQ(holder.readLine().trimmed(), "locked");
+
+            const qsizetype first = m_boxes.boxes().size() + (step.confirmed ? 1 : 0);
+            if (step.confirmed)
+                m_boxes.script({MessageResult::Yes, MessageResult::Retry, MessageResult::Cancel});
+            else
+                m_boxes.script({MessageResult::Retry, MessageResult::Cancel});
+            QElapsedTimer answering;
+            answering.start();
+            step.run(window);
+            EXPECT_LT(answering.elapsed(), 2000);
+            const QString shown = named(first);
+            EXPECT_EQ(shown.toStdString(), step.boxes[kind].toStdString());
+            m_boxes.clearScript();
+            const bool keptOut = shown.startsWith("lock");
+            if (keptOut) {
+                EXPECT_EQ(current(), step.object) << "the window stays on its object";
+                EXPECT_EQ(selected(), step.object);
+                EXPECT_FALSE(window.table()->ISEOF()) << "an edit now is one of the object";
+            }
+            holder.closeWriteChannel();
+            ASSERT_TRUE(holder.waitForFinished(10000));
+            if (shown.isEmpty()) {
+                m_window.reset();
+                continue;
+            }
+
+            EXPECT_EQ(recordCount(), records) << "nothing added, nothing deleted";
+            if (step.written) {
+                EXPECT_FALSE(step.written()) << "nothing written";
+            }
+            if (keptOut) {
+                // Nothing the step gave up is left for a later move to write.
+                window.PBVOR();
+                EXPECT_EQ(recordCount(), records);
+                EXPECT_EQ(stored("04001", "CODE_NR"), "04001");
+                EXPECT_FALSE(window.changed());
+            } else {
+                // The edit a write could not store stays for the planner to save.
+                EXPECT_TRUE(window.changed());
+                window.PBSAVE();
+                EXPECT_TRUE(step.written());
+                EXPECT_FALSE(window.changed());
+            }
+            m_window.reset();
+        }
+    }
 }
 
 TEST_F(CatalogWindowTest, ASaveNeverOverwritesWhatAnotherProgramChangedMeanwhile)

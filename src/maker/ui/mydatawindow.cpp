@@ -68,16 +68,33 @@ void MYDATAWINDOW::USE(MYSERVER *server)
     m_binder->bind(m_form, server);
 }
 
+bool MYDATAWINDOW::move(const std::function<bool()> &step)
+{
+    const quint32 standing = m_server->RECNO();
+    while (!step()) {
+        if (m_server->STATUSKIND() != ServerError::Locked)
+            return false;
+        if (!retryLockedMove(m_server->STATUS())) {
+            // The refused move left the table where it stood, marked past the end: read again,
+            // the record is the one the window shows and edits (a pending change stays).
+            if (m_server->RECNO() == standing && !m_server->CHANGED())
+                m_server->REFRESH();
+            return false;
+        }
+    }
+    return true;
+}
+
 void MYDATAWINDOW::GOTOP()
 {
     if (m_server && mayLeaveRecord())
-        m_server->GOTOP();
+        move([this] { return m_server->GOTOP(); });
 }
 
 void MYDATAWINDOW::GOBOTTOM()
 {
     if (m_server && mayLeaveRecord())
-        m_server->GOBOTTOM();
+        move([this] { return m_server->GOBOTTOM(); });
 }
 
 void MYDATAWINDOW::SKIPNEXT()
@@ -85,14 +102,14 @@ void MYDATAWINDOW::SKIPNEXT()
     if (!m_server || !mayLeaveRecord())
         return;
     // Standing on the last record, a skip would leave the window on the blank one past it.
-    if (m_server->SKIP(1) && m_server->ISEOF())
-        m_server->GOBOTTOM();
+    if (move([this] { return m_server->SKIP(1); }) && m_server->ISEOF())
+        move([this] { return m_server->GOBOTTOM(); });
 }
 
 void MYDATAWINDOW::SKIPPREVIOUS()
 {
     if (m_server && mayLeaveRecord())
-        m_server->SKIP(-1);
+        move([this] { return m_server->SKIP(-1); });
 }
 
 void MYDATAWINDOW::serverNotified()
@@ -119,7 +136,8 @@ void MYDATAWINDOW::rowChosen(int row)
     if (m_selecting || !m_server || !m_model)
         return;
     const quint32 recno = m_model->recordOfRow(row);
-    if (recno != 0 && recno != m_server->RECNO() && (!mayLeaveRecord() || !m_server->GOTO(recno))) {
+    if (recno != 0 && recno != m_server->RECNO()
+        && (!mayLeaveRecord() || !move([this, recno] { return m_server->GOTO(recno); }))) {
         selectCurrentRow();
         // A click selects the row it hit after making it current: the selection goes back
         // once the click has been handled.

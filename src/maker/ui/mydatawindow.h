@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QEventLoop;
 class QStackedWidget;
 class QTableView;
@@ -90,10 +92,20 @@ protected:
     // grid alike. A window that writes the record itself answers false when it could not,
     // and the window stays on the record. By default the server's move writes it.
     virtual bool mayLeaveRecord() { return true; }
+    // Asked when a move was refused because another program holds a lock of the table
+    // (`reason` names it): true tries the move again. False (the default) gives the move up,
+    // and the window stays on the record it stood on.
+    virtual bool retryLockedMove(const QString &reason)
+    {
+        Q_UNUSED(reason);
+        return false;
+    }
 
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Makes the move, again while retryLockedMove asks for it; true when it was made.
+    bool move(const std::function<bool()> &step);
     void serverNotified();
     void selectCurrentRow();
     void rowChosen(int row);
