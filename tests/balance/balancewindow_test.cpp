@@ -937,15 +937,7 @@ TEST_F(BalanceWindowTest, AnotherProgramsLockOnATableAnOpenWindowReadsAsksWieder
             testsupport::BoxHook boxes;
             QProcess holder;
             ASSERT_TRUE(changedElsewhereAndLocked(step.table, holder));
-            if (giveUp) {
-                boxes.script({platform::MessageResult::Retry, platform::MessageResult::Cancel});
-            } else {
-                boxes.script({platform::MessageResult::Retry});
-                boxes.onLockBox = [&] {
-                    holder.closeWriteChannel();
-                    holder.waitForFinished(10000);
-                };
-            }
+            testsupport::answerLockBoxes(boxes, holder, giveUp);
             QElapsedTimer answering;
             answering.start();
             step.run();

@@ -51,6 +51,20 @@ public:
     }
 };
 
+// Scripts the answers to the lock box of one try: Wiederholen, then Abbrechen (`giveUp`), or
+// Wiederholen once, with the program that holds the lock letting go while the box is shown.
+inline void answerLockBoxes(BoxHook &boxes, QProcess &holder, bool giveUp)
+{
+    if (giveUp) {
+        boxes.script({platform::MessageResult::Retry, platform::MessageResult::Cancel});
+        return;
+    }
+    boxes.script({platform::MessageResult::Retry});
+    boxes.onLockBox = [&holder] {
+        holder.closeWriteChannel();
+        holder.waitForFinished(10000);
+    };
+}
 
 // Each box with Wiederholen as "caption|text".
 inline QStringList retryBoxes(const platform::RecordingMessageService &boxes)

@@ -345,15 +345,7 @@ TEST_F(SchemaEditorTest, AStepAnotherProgramsLockStopsAsksWiederholenAndAbbreche
             ASSERT_TRUE(testsupport::holdLock(holder, lockHolder())) << holder.readAllStandardError().toStdString();
             if (QString(step.step) == "schema deleted")
                 boxes.script({platform::MessageResult::Yes});   // "wirklich löschen?"
-            if (giveUp) {
-                boxes.script({platform::MessageResult::Retry, platform::MessageResult::Cancel});
-            } else {
-                boxes.script({platform::MessageResult::Retry});
-                boxes.onLockBox = [&] {
-                    holder.closeWriteChannel();
-                    holder.waitForFinished(10000);
-                };
-            }
+            testsupport::answerLockBoxes(boxes, holder, giveUp);
             QElapsedTimer answering;
             answering.start();
             step.run(*editor, m_answers);
