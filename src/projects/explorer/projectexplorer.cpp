@@ -727,7 +727,7 @@ void PROJEKTEXPLORER::exportProjects(bool currentOnly)
 
     // The archive takes the table's files as they are on disk, so what this server holds goes
     // there first; the table form's copy does that itself.
-    if (zipForm && !writeOrAsk(*m_table, this, EXPORT_CAPTION, [this] { return m_table->COMMIT(); })) {
+    if (zipForm && !ui::retryWhileLocked(this, EXPORT_CAPTION, *m_table, [this] { return m_table->COMMIT(); })) {
         if (m_table->STATUSKIND() != maker::ServerError::Locked)
             showBox(EXPORT_CAPTION,
                     QStringLiteral("Die Projektinformationen konnten nicht exportiert werden!\r\n") + m_table->failureReport(),

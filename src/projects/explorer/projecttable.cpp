@@ -55,8 +55,8 @@ bool deleteProjectRecord(maker::MYSERVER &table, const QString &name, QObject *o
         platform::messageService().showMessage(box);
         return false;
     }
-    const bool deleted = writeOrAsk(table, owner, QStringLiteral("Projekt löschen"),
-                                    [&table] { return table.DELETERECORD() && table.COMMIT(); });
+    const bool deleted = ui::retryWhileLocked(owner, QStringLiteral("Projekt löschen"), table,
+                                              [&table] { return table.DELETERECORD() && table.COMMIT(); });
     // A deletion that was not written is dropped here, or a later move would write it after
     // the planner was told it failed.
     if (!deleted)
@@ -80,16 +80,6 @@ bool listProjects(maker::MYSERVER &table, QObject *owner, const QString &caption
         if (!ui::retryLockedTable(owner, caption, table.STATUS()))
             return false;
         startOver();
-    }
-}
-
-bool writeOrAsk(maker::MYSERVER &table, QObject *owner, const QString &caption, const std::function<bool()> &write)
-{
-    for (;;) {
-        if (write())
-            return true;
-        if (table.STATUSKIND() != maker::ServerError::Locked || !ui::retryLockedTable(owner, caption, table.STATUS()))
-            return false;
     }
 }
 

@@ -39,11 +39,6 @@ bool listProjects(maker::MYSERVER &table, QObject *owner, const QString &caption
 // project. False when the project is not there or he gave up.
 bool seekProjectOrAsk(maker::MYSERVER &table, const QString &name, QObject *owner, const QString &caption);
 
-// Runs `write` (changes of `table` and their commit), and where another program's lock refuses
-// it, offers it again to the planner (Wiederholen / Abbrechen, captioned `caption`). False when
-// it did not succeed: STATUSKIND() is Locked when he gave up, else it says why.
-bool writeOrAsk(maker::MYSERVER &table, QObject *owner, const QString &caption, const std::function<bool()> &write);
-
 // Deletes the table's current record (the project `name`) under its lock. A record lock that
 // is refused is reported with a warning box owned by `owner` and nothing is deleted; a write
 // another program's lock refuses is offered again (Wiederholen / Abbrechen), and given up it
