@@ -119,17 +119,25 @@ QString blankProjectNameWarning()
                           "Ein Name aus Leerzeichen ergibt kein Projekt.");
 }
 
-bool isProjectNameTaken(const QString &name, quint32 ownRecord)
+bool isProjectNameTaken(const QString &name, quint32 ownRecord, QString *lockedOut)
 {
     PM_DB table;
-    if (!seekProject(table, name))
+    const auto locked = [&] {
+        if (table.STATUSKIND() == maker::ServerError::Locked && lockedOut)
+            *lockedOut = table.STATUS();
+        return false;
+    };
+    if (!table.USED())
+        return locked();
+    if (!seekProject(table, name, lockedOut))
         return false;
     for (; !table.ISEOF() && projectSeekKey(table.FIELDGETTRIM(QString::fromLatin1(fields::P_NAME))) == projectSeekKey(name);
          table.SKIP()) {
         if (table.RECNO() != ownRecord)
             return true;
     }
-    return false;
+    // A move another program's lock refused ends the walk as the table's end would.
+    return locked();
 }
 
 } // namespace projects

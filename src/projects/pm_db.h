@@ -105,7 +105,9 @@ bool seekProject(maker::MYSERVER &table, const QString &name, QString *lockedOut
 QString blankProjectNameWarning();
 
 // Whether another record than `ownRecord` (0: none) holds a project of that whole name (any
-// case, blanks around it ignored), read from the project table in the work directory.
-bool isProjectNameTaken(const QString &name, quint32 ownRecord);
+// case, blanks around it ignored), read from the project table in the work directory. When
+// another program's lock kept the table or its index from being read, `lockedOut` (if given)
+// gets the German reason: "not taken" is no answer then.
+bool isProjectNameTaken(const QString &name, quint32 ownRecord, QString *lockedOut = nullptr);
 
 } // namespace projects

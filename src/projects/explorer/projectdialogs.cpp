@@ -161,7 +161,7 @@ void WDLGPROJEKTLADEN::LISTVIEWMOUSEBUTTONDOWN(QListWidgetItem *item)
     }
     m_pressed = item->text();
     m_info->clear();
-    if (m_table && m_table->USED() && seekProject(*m_table, m_pressed))
+    if (m_table && m_table->USED() && seekProjectOrAsk(*m_table, m_pressed, this, windowTitle()))
         m_info->setPlainText(m_table->FIELDGET(fields::INFO).toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
 #include "ui/dialogunits.h"
+#include "ui/lockedtable.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -206,12 +207,16 @@ bool TAB_INFO::saveRecord()
     const QString nameField = QString::fromLatin1(fields::P_NAME);
     const QString name = server->FIELDGETTRIM(nameField).trimmed();
     QString refusal;
+    QString lockedOut;
     if (name.isEmpty())
         refusal = blankProjectNameWarning();
-    else if (isProjectNameTaken(name, server->RECNO()))
+    else if (isProjectNameTaken(name, server->RECNO(), &lockedOut))
         refusal = QStringLiteral("Das Projekt >") + name +
                   QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder geben "
                                  "Sie einen anderen Projektnamen ein!");
+    else if (!lockedOut.isEmpty())
+        // The name cannot be checked while another program holds the table: the edits stay.
+        return ui::retryLockedTable(this, QStringLiteral("Projektänderungen"), lockedOut) && saveRecord();
     else if (m_nameCheck)
         refusal = m_nameCheck(name);
     if (!refusal.isEmpty()) {

@@ -144,7 +144,7 @@ protected:
         ExplorerTest::SetUp();
         // Bounded as on the program's windows' thread.
         xbase::setThreadLockWait(std::chrono::milliseconds(maker::windowLockWaitMs));
-        addProject(QStringLiteral("Alpha"), QStringLiteral("alpha"));
+        addProject(QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("Wohngebiet am Hang"));
         addProject(QStringLiteral("Beta"), QStringLiteral("beta"));
     }
     void TearDown() override
@@ -273,6 +273,12 @@ TEST_F(LockHeldTest, EveryProjectWindowsStepUnderAnotherProgramsLockAsksAndNever
              EXPECT_FALSE(dialog->hasEnded());
              EXPECT_EQ(lines(dialogNames(*dialog)), lines(tableNames()));
          },
+         0},
+        {"the load dialog shows a project's description", "Projekt laden", "PPK", 0,
+         [&](int) { dialog = std::make_unique<projects::WDLGPROJEKTLADEN>(nullptr, m_shell); },
+         [&] { dialog->LISTVIEWMOUSEBUTTONDOWN(dialog->projectList()->findItems("Alpha", Qt::MatchExactly).value(0)); },
+         [&] { EXPECT_EQ(dialog->infoText().toStdString(), ""); },
+         [&] { EXPECT_EQ(dialog->infoText().toStdString(), "Wohngebiet am Hang"); },
          0},
         // A refused record lock has the box of a project edited elsewhere (its own test).
         {"the explorer deletes a project", "Projekt löschen", "-KK", 1,

@@ -3,8 +3,13 @@
 #include "platform/recordingmessageservice.h"
 #include "projects/ui/choosefolder.h"
 #include "projects/ui/tab_info.h"
+#include "support/familylocks.h"
+#include "support/lockboxes.h"
 #include "support/widgetapp.h"
+#include "support/windowlockwait.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -227,6 +232,53 @@ TEST_F(TabInfoTest, ARenameIsStoredTrimmedAndRefusedForANameInUse)
     click("PB_CHANGE");
     EXPECT_EQ(stored("P_NAME"), "Neubaugebiet Nord");
     EXPECT_EQ(m_closed, 0);
+}
+
+// Another program has just given a project the name the planner types, and holds the index
+// write lock of the project table: the name cannot be checked. The planner is told so, with
+// Wiederholen and Abbrechen; given up, nothing is written and his edit stays; tried again once
+// the other program let go, the name is found taken and refused — never saved twice.
+TEST_F(TabInfoTest, ANameAnotherProgramsLockKeepsFromBeingCheckedIsAskedAgainNeverTakenForFree)
+{
+    const testsupport::WindowLockWait bound;
+    const QString lockBox = QStringLiteral("Die Tabelle PROJEKTE.DBF ist von einem anderen Programm gesperrt.\r\n\r\n"
+                                           "Sobald das andere Programm sie freigibt, können Sie es mit „Wiederholen“ "
+                                           "noch einmal versuchen.");
+    for (const bool giveUp : {true, false}) {
+        SCOPED_TRACE(giveUp ? "given up" : "let go at the box");
+        const QString name = giveUp ? QStringLiteral("Neubaugebiet Ost") : QStringLiteral("Neubaugebiet West");
+        QProcess other;
+        other.start(BMV_PEER, {m_install.dbk(), "put", "PROJEKTE", "2", "P_NAME", name});
+        ASSERT_TRUE(other.waitForFinished(10000));
+        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+        type("P_NAME", name);
+        testsupport::BoxHook boxes;
+        QProcess holder;
+        const auto lock = testsupport::familyLockHolder({QDir(m_install.dbk()).filePath("PROJEKTE.CDX")});
+        holder.start(lock.first, lock.second);
+        ASSERT_TRUE(holder.waitForReadyRead(10000));
+        ASSERT_EQ(holder.readLine().trimmed(), "locked");
+        boxes.script({MessageResult::Yes});   // the folders question
+        testsupport::answerLockBoxes(boxes, holder, giveUp);
+        QElapsedTimer answering;
+        answering.start();
+        click("PB_CHANGE");
+        EXPECT_LT(answering.elapsed(), 2000);
+        holder.closeWriteChannel();
+        holder.waitForFinished(10000);
+
+        QStringList shown;
+        for (const platform::MessageBoxRequest &box : boxes.boxes().mid(1))
+            shown << box.caption + u'|' + box.text;
+        QStringList expected(giveUp ? 2 : 1, QStringLiteral("Projektänderungen|") + lockBox);
+        if (!giveUp)
+            expected << QStringLiteral("Projektänderungen|Das Projekt >") + name
+                            + QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder geben Sie "
+                                             "einen anderen Projektnamen ein!");
+        EXPECT_EQ(shown.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+        EXPECT_EQ(stored("P_NAME"), "Neubaugebiet Süd");
+        EXPECT_EQ(control("P_NAME")->text(), name) << "the planner's edit stays";
+    }
 }
 
 // A project named by blanks alone could be found, opened and deleted nowhere.
