@@ -51,6 +51,8 @@ void quitAcadOnExit(QObject *owner)
             question.buttons = platform::MessageButtons::YesNo;
             question.defaultButton = 2;
             question.owner = owner;
+            // Windows the CAD side opens while the planner decides must not cover it.
+            question.keepAbove = true;
             quit = bound.uncounted([&] { return platform::messageService().showMessage(question); })
                    == platform::MessageResult::Yes;
         }

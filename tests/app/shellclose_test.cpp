@@ -128,6 +128,7 @@ TEST_F(ShellClose, EachCombinationOfTheThreeExitSettings)
             const auto &box = messages.boxes().back();
             EXPECT_EQ(box.text, "Soll ich auch AutoCAD Map 2000i, Release 15.06 beenden?");
             EXPECT_EQ(box.defaultButton, 2);
+            EXPECT_TRUE(box.keepAbove) << "windows the CAD side opens meanwhile must not cover it";
         }
         m_cad.reset();
         acad::globals().goAcad.reset();
