@@ -115,7 +115,7 @@ TEST_F(StandinTest, EndsWhenItsBusGoesAway)
         QDBusConnection client = QDBusConnection::connectToBus(address, "standin-bus-test");
         const QDeadlineTimer serving(10000);
         // The name it publishes last: the stand-in is up and serving, not between two names.
-        while (!client.interface()->isServiceRegistered(platform::automation::busNameForProgId("AutoCAD.Application.15"))) {
+        while (!client.interface()->isServiceRegistered(platform::automation::busNameForProgId("AutoCAD.Application"))) {
             ASSERT_FALSE(serving.hasExpired()) << "the stand-in never served its bus";
             QThread::msleep(20);
         }

@@ -142,6 +142,7 @@ CadStandin::CadStandin(const QStringList &options, Start start) : m_start(start)
     m_process.start(QStringLiteral(CAD_STANDIN), arguments);
     if (!m_process.waitForStarted())
         throw std::runtime_error("cad-standin did not start");
+    // The stand-in claims this name after its versioned one: once it is served, both are.
     const QDeadlineTimer deadline(10000);
     for (;;) {
         try {

@@ -28,10 +28,12 @@ constexpr std::chrono::milliseconds busWatchInterval{250};
 
 enum class Registration { None, Register, Unregister };
 
+// The version-independent name comes last: a client that finds it served finds the
+// versioned one served too.
 QStringList progIds(Personality personality)
 {
-    return {"AutoCAD.Application",
-            personality == Personality::R14 ? "AutoCAD.Application.14" : "AutoCAD.Application.15"};
+    return {personality == Personality::R14 ? "AutoCAD.Application.14" : "AutoCAD.Application.15",
+            "AutoCAD.Application"};
 }
 
 // As the CAD program's setup registers its automation server: the session bus then starts
