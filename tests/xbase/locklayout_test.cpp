@@ -422,8 +422,8 @@ TEST(LockLayout, OpensAreFlocksAndLeaveEveryByteRangeFree)
 // A program of the family opens the table by its name and takes its open lock a moment later.
 // When our pack or creation puts a new file in the table's place in between, the other
 // program's appends must land in the table read afterwards or be refused, never be answered
-// done in the old file, whether ours still has the table open or not; one that opens the table
-// afterwards appends to it.
+// done in the old file, whether ours still has the table open or not, also where the table is
+// a symbolic link (a table on a share); one that opens the table afterwards appends to it.
 TEST(LockLayout, AnotherEnginesAppendsAfterOurPackOrCreationLandInTheTableOrAreRefused)
 {
     const std::vector<Field> old = {{"CODE", 'C', 8, 0}, {"NOTE", 'M', 10, 0}};
@@ -434,13 +434,20 @@ TEST(LockLayout, AnotherEnginesAppendsAfterOurPackOrCreationLandInTheTableOrAreR
         const char *name;
         bool pack;
         bool oursOpen;
-    } cases[] = {{"pack, ours still open", true, true},
-                 {"pack, ours closed", true, false},
-                 {"creation, ours still open", false, true},
-                 {"creation, ours closed", false, false}};
+        bool linked;
+    } cases[] = {{"pack, ours still open", true, true, false},
+                 {"pack, ours closed", true, false, false},
+                 {"creation, ours still open", false, true, false},
+                 {"creation, ours closed", false, false, false},
+                 {"pack of a linked table", true, false, true},
+                 {"creation of a linked table", false, true, true}};
     for (const auto &c : cases) {
         xbasetest::TempDir dir;
         const auto table = dir / "T.DBF";
+        if (c.linked) {
+            std::filesystem::create_directory(dir / "share");
+            std::filesystem::create_symlink(dir / "share" / "T.DBF", table);
+        }
         WorkArea::create(table, old);
         {
             WorkArea area(table, kExclusive);
@@ -475,6 +482,7 @@ TEST(LockLayout, AnotherEnginesAppendsAfterOurPackOrCreationLandInTheTableOrAreR
         EXPECT_EQ(found, std::size_t(std::count(before.begin(), before.end(), 'D')) + 5)
             << c.name << ": the program that opened first answered " << before;
         EXPECT_EQ(area.fields().size(), c.pack ? old.size() : fresh.size()) << c.name;
+        EXPECT_EQ(std::filesystem::is_symlink(table), c.linked) << c.name;
     }
 }
 
