@@ -200,6 +200,20 @@ void validateForCreate(std::vector<Field> &fields, Driver driver)
         throw invalid("the record is longer than 65535 bytes");
 }
 
+// A file a creation is about to replace, opened for writing so that it can be emptied once
+// it is replaced (File::emptyIfReplaced); one this program may not write is opened for
+// reading, since no program writing as this one could write into it either.
+File openToReplace(const std::filesystem::path &path)
+{
+    try {
+        return File::open(path, Access::ReadWrite, Sharing::Exclusive);
+    } catch (const OperationalError &e) {
+        if (e.kind() != OperationalError::Kind::ReadOnly)
+            throw;
+    }
+    return File::open(path, Access::ReadOnly, Sharing::Exclusive);
+}
+
 } // namespace
 
 Driver driverFromName(std::string_view name)
@@ -507,11 +521,22 @@ void DbfFile::create(const std::filesystem::path &path, std::vector<Field> field
     // (and an open that got it before finds it replaced: File::tryOpenLock).
     File old;
     if (std::filesystem::exists(path)) {
-        old = File::open(path, Access::ReadOnly, Sharing::Exclusive);
+        old = openToReplace(path);
         if (!old.tryOpenLock(LockType::Write))
             throw OperationalError(OperationalError::Kind::Locked, path.string() + " is in use");
     }
     const std::filesystem::path memoPath = memoPathFor(path, MemoKind::Fpt);
+    // The old memo file too, which the new one replaces: no program can have it open while
+    // the old table is held, and it is emptied with that table.
+    File oldMemo;
+    std::error_code memoError;
+    if (old.isOpen() && hasMemo && std::filesystem::is_regular_file(memoPath, memoError)) {
+        try {
+            oldMemo = openToReplace(memoPath);
+        } catch (const OperationalError &) {
+            // gone meanwhile, or unreadable: nothing of it to empty
+        }
+    }
     removeLeftoversBeside(path);
     removeLeftoversBeside(memoPath);
     File table = File::createBeside(path);
@@ -541,6 +566,10 @@ void DbfFile::create(const std::filesystem::path &path, std::vector<Field> field
                 std::filesystem::remove(made->path(), ignored);
         throw;
     }
+    // A program of the family that opened the old table by its name before the rename takes
+    // its open lock only once this one lets go: it must find no table there to write into.
+    old.emptyIfReplaced();
+    oldMemo.emptyIfReplaced();
     // A record image a dead writer left belongs to the table just replaced.
     std::error_code error;
     std::filesystem::remove(RecordUndo::pathOf(path), error);
@@ -593,6 +622,10 @@ std::uint32_t DbfFile::removeDeleted()
         }
         throw;
     }
+    // Held exclusively up to here: a program of the family that opened the old file by its
+    // name before the rename, and takes its open lock once this handle lets go, finds no
+    // table there to write into.
+    m_file.emptyIfReplaced();
     m_file = std::move(packed);
     m_header.recordCount = kept;
     m_header.lastChange = today();

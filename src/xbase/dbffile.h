@@ -61,7 +61,8 @@ public:
     // ones and put in their place by rename, so a program killed at any moment leaves the
     // old table or the new one at the name; `beforeReplacing` runs once they are made and
     // before the first takes its name, with the old table still held. A creation that fails
-    // before then leaves everything as it was.
+    // before then leaves everything as it was. The old table and memo file are emptied once
+    // replaced, before the old table is let go (File::emptyIfReplaced).
     static void create(const std::filesystem::path &path, std::vector<Field> fields, Driver driver,
                        const std::function<void()> &beforeReplacing = {});
 
@@ -97,7 +98,8 @@ public:
     void truncate(std::uint32_t count);
     // Removes the deleted records (pack, on a table opened exclusively): the others are
     // written in their order into a new file beside the table, which then takes the table's
-    // name in one rename and is this handle's file from then on. A program killed at any
+    // name in one rename and is this handle's file from then on; the old file is emptied
+    // before this handle lets go of it (File::emptyIfReplaced). A program killed at any
     // write leaves the old file or the new one at the name, every record once. Answers the
     // records kept.
     std::uint32_t removeDeleted();

@@ -437,6 +437,20 @@ void File::cut(std::uint64_t size)
     m_written = size;
 }
 
+void File::emptyIfReplaced() noexcept
+{
+    struct stat opened {};
+    struct stat named {};
+    if (m_access == Access::ReadOnly || ::fstat(m_fd, &opened) != 0 || opened.st_nlink != 0
+        || ::stat(m_path.c_str(), &named) != 0 || (named.st_dev == opened.st_dev && named.st_ino == opened.st_ino))
+        return;
+    unmapFirstPage();
+    unmapRoom();
+    m_roomEnd = 0;
+    if (::ftruncate(m_fd, 0) == 0)
+        m_written = 0;
+}
+
 void File::syncData()
 {
     if (m_fd >= 0 && ::fdatasync(m_fd) != 0)

@@ -57,6 +57,13 @@ public:
     static bool withinOnePage(std::uint64_t offset, std::size_t size);
     std::uint64_t size() const;
     void truncate(std::uint64_t size);
+    // For a file that another one has replaced (replace()), called while this handle still
+    // holds it: cuts it to nothing once no name reaches it any more (its path names another
+    // file and it has no other name), so that a program that opened it by that name before
+    // the rename and takes its open lock only now finds no header, which it refuses, rather
+    // than writing where nobody reads. A file some name still reaches, one opened read-only
+    // and a cut that fails are left as they are: the replacement stands either way.
+    void emptyIfReplaced() noexcept;
     // Gives a file made by createBeside() the name `path` in one step (rename): a file of
     // that name is replaced, and its permission bits go over to this one; a symbolic link
     // `path` stays a link, and the file it names is replaced. The handle's path is `path`
@@ -143,8 +150,9 @@ void setThreadLockWait(std::optional<std::chrono::milliseconds> wait);
 std::optional<std::chrono::milliseconds> threadLockWait();
 
 // Called after each write, cut and replace() through a File (tables and memo files, their
-// headers included) and each removeFile() with the file's path; with setPageWriteObserver
-// (cdx.h) it lets a test end a program at any write of a change. None by default.
+// headers included; not emptyIfReplaced(), which no name shows) and each removeFile() with
+// the file's path; with setPageWriteObserver (cdx.h) it lets a test end a program at any
+// write of a change. None by default.
 void setFileWriteObserver(std::function<void(const std::filesystem::path &file)> observer);
 
 // Removes a file this layer made or replaces; a symbolic link (a table on a share) stays a

@@ -22,13 +22,16 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <unistd.h>
 
@@ -241,6 +244,115 @@ std::vector<std::pair<std::int64_t, std::int64_t>> openAppendClose(const std::fi
     return open;
 }
 
+
+// A program of the family that opens `table` (and its memo file, where one stands) by name at
+// once, and only when told (go()) takes its shared open lock as the family does (flock, once,
+// without waiting), reads the header and appends `appends` records with CODE "FAMILIE", each
+// under the append lock (a classic lock at 0x7FFFFFFE): the record and the end mark, then the
+// count. go() answers a 'D' for each append done, or why it stopped: 'L' the open lock was
+// refused, 'H' no table header; then an 'M' when the memo file it opened is no longer at any
+// name and still has its header, something to write into that nobody reads.
+class FamilyOpener
+{
+public:
+    FamilyOpener(const std::filesystem::path &table, int appends = 5)
+    {
+        int ready[2];
+        if (::pipe(m_go) != 0 || ::pipe(m_result) != 0 || ::pipe(ready) != 0)
+            throw std::runtime_error("pipe");
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(m_go[1]);
+            ::close(m_result[0]);
+            ::close(ready[0]);
+            const int fd = ::open(table.c_str(), O_RDWR | O_CLOEXEC);
+            std::filesystem::path memo = table;
+            const int memoFd = ::open(memo.replace_extension(".FPT").c_str(), O_RDWR | O_CLOEXEC);
+            char byte = fd >= 0 ? 'o' : 'E';
+            if (::write(ready[1], &byte, 1) != 1 || ::read(m_go[0], &byte, 1) != 1)
+                ::_exit(2);
+            const std::string out = appendAfterItsOpen(fd, appends) + oldMemoWritable(memoFd);
+            ::_exit(::write(m_result[1], out.data(), out.size()) == ssize_t(out.size()) ? 0 : 1);
+        }
+        ::close(m_go[0]);
+        ::close(m_result[1]);
+        ::close(ready[1]);
+        char opened = 'E';
+        const ssize_t got = ::read(ready[0], &opened, 1);
+        ::close(ready[0]);
+        if (got != 1 || opened != 'o')
+            throw std::runtime_error("the other program could not open the table");
+    }
+    FamilyOpener(const FamilyOpener &) = delete;
+    FamilyOpener &operator=(const FamilyOpener &) = delete;
+    ~FamilyOpener()
+    {
+        if (m_child > 0)
+            go();
+    }
+
+    std::string go()
+    {
+        [[maybe_unused]] const ssize_t sent = ::write(m_go[1], "g", 1);
+        ::close(m_go[1]);
+        std::string out;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(m_result[0], buffer, sizeof buffer)) > 0;)
+            out.append(buffer, std::size_t(n));
+        ::close(m_result[0]);
+        int status = 0;
+        ::waitpid(std::exchange(m_child, -1), &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program failed";
+        return out;
+    }
+
+private:
+    static std::string appendAfterItsOpen(int fd, int appends)
+    {
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
+            return "L";
+        unsigned char header[32];
+        if (::pread(fd, header, sizeof header, 0) != ssize_t(sizeof header))
+            return "H";
+        std::string done;
+        for (int n = 0; n < appends; ++n) {
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = off_t(kAppendLock);
+            lock.l_len = 1;
+            if (::fcntl(fd, F_SETLKW, &lock) != 0 || ::pread(fd, header, sizeof header, 0) != ssize_t(sizeof header))
+                ::_exit(3);
+            std::uint32_t count = 0;
+            std::memcpy(&count, header + 4, 4);
+            const std::size_t headerLength = header[8] | header[9] << 8;
+            const std::size_t recordLength = header[10] | header[11] << 8;
+            std::string record(recordLength, ' ');
+            record.replace(1, 7, "FAMILIE");
+            record.push_back('\x1A');
+            ++count;
+            if (::pwrite(fd, record.data(), record.size(), off_t(headerLength + (count - 1) * recordLength))
+                    != ssize_t(record.size())
+                || ::pwrite(fd, &count, 4, 4) != 4)
+                ::_exit(4);
+            lock.l_type = F_UNLCK;
+            ::fcntl(fd, F_SETLK, &lock);
+            done += 'D';
+        }
+        return done;
+    }
+
+    static std::string oldMemoWritable(int memoFd)
+    {
+        struct stat memo {};
+        return memoFd >= 0 && ::fstat(memoFd, &memo) == 0 && memo.st_nlink == 0 && memo.st_size >= 512 ? "M" : "";
+    }
+
+    int m_go[2] = {-1, -1};
+    int m_result[2] = {-1, -1};
+    pid_t m_child = -1;
+};
+
 } // namespace
 
 // Another engine of the family opens a shared table with flock(LOCK_SH | LOCK_NB), once, and
@@ -305,6 +417,73 @@ TEST(LockLayout, OpensAreFlocksAndLeaveEveryByteRangeFree)
         EXPECT_FALSE(flockFromAnotherProcess(t.table, LOCK_SH));
     }
     EXPECT_TRUE(flockFromAnotherProcess(t.table, LOCK_EX)); // closed: nothing left behind
+}
+
+// A program of the family opens the table by its name and takes its open lock a moment later.
+// When our pack or creation puts a new file in the table's place in between, the other
+// program's appends must land in the table read afterwards or be refused, never be answered
+// done in the old file, whether ours still has the table open or not, also where the table is
+// a symbolic link (a table on a share); one that opens the table afterwards appends to it.
+TEST(LockLayout, AnotherEnginesAppendsAfterOurPackOrCreationLandInTheTableOrAreRefused)
+{
+    const std::vector<Field> old = {{"CODE", 'C', 8, 0}, {"NOTE", 'M', 10, 0}};
+    const std::vector<Field> fresh = {{"CODE", 'C', 8, 0}, {"NUM", 'N', 6, 0}, {"INFO", 'M', 10, 0}};
+    constexpr OpenOptions kExclusive{Sharing::Exclusive, Access::ReadWrite};
+    const struct
+    {
+        const char *name;
+        bool pack;
+        bool oursOpen;
+        bool linked;
+    } cases[] = {{"pack, ours still open", true, true, false},
+                 {"pack, ours closed", true, false, false},
+                 {"creation, ours still open", false, true, false},
+                 {"creation, ours closed", false, false, false},
+                 {"pack of a linked table", true, false, true},
+                 {"creation of a linked table", false, true, true}};
+    for (const auto &c : cases) {
+        xbasetest::TempDir dir;
+        const auto table = dir / "T.DBF";
+        if (c.linked) {
+            std::filesystem::create_directory(dir / "share");
+            std::filesystem::create_symlink(dir / "share" / "T.DBF", table);
+        }
+        WorkArea::create(table, old);
+        {
+            WorkArea area(table, kExclusive);
+            for (const char *code : {"ALT", "WEG"}) {
+                area.appendBlank();
+                area.put("CODE", std::string(code));
+                area.put("NOTE", std::string("Notiz"));
+            }
+            area.deleteRecord();
+        }
+        FamilyOpener early(table);
+        std::optional<WorkArea> ours;
+        if (c.pack) {
+            ours.emplace(table, kExclusive);
+            ours->pack();
+        } else {
+            WorkArea::create(table, fresh);
+            ours.emplace(table, kShared);
+        }
+        if (!c.oursOpen)
+            ours.reset();
+        const std::string before = early.go();
+        ours.reset();
+        const std::string after = FamilyOpener(table).go();
+        EXPECT_EQ(after, "DDDDD") << c.name;
+        EXPECT_EQ(before.find('M'), std::string::npos) << c.name << ": " << before;
+
+        WorkArea area(table, kShared);
+        std::size_t found = 0;
+        for (area.goTop(); !area.eof(); area.skip())
+            found += std::get<std::string>(area.get("CODE")) == "FAMILIE ";
+        EXPECT_EQ(found, std::size_t(std::count(before.begin(), before.end(), 'D')) + 5)
+            << c.name << ": the program that opened first answered " << before;
+        EXPECT_EQ(area.fields().size(), c.pack ? old.size() : fresh.size()) << c.name;
+        EXPECT_EQ(std::filesystem::is_symlink(table), c.linked) << c.name;
+    }
 }
 
 TEST(LockLayout, RecordAndFileLocksLieWhereTheFamilyLooksForThem)
