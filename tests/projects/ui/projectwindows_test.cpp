@@ -324,12 +324,12 @@ TEST_F(ProjectWindowsTest, RecentItemsOpenTheProjectTheyName)
     m_windows->setRecentItems({"Altstadt", "Hausbau", "", "", ""});
     writeRecentProjects({"Altstadt", "Hausbau", "", "", ""});
     m_windows->OPENPROJECT(2);
-    EXPECT_EQ(m_mdi->activeSubWindow()->widget()->windowTitle(), "Hausbau");
+    EXPECT_EQ(m_windows->AKTIVESPROJEKT(), "Hausbau");
     EXPECT_EQ(readRecentProjects(), (QStringList{"Hausbau", "Altstadt", "", "", ""}));
     m_windows->OPENPROJECT(1);
-    EXPECT_EQ(m_mdi->activeSubWindow()->widget()->windowTitle(), "Altstadt");
+    EXPECT_EQ(m_windows->AKTIVESPROJEKT(), "Altstadt");
     m_windows->OPENPROJECT(2);
-    EXPECT_EQ(m_mdi->activeSubWindow()->widget()->windowTitle(), "Hausbau");
+    EXPECT_EQ(m_windows->AKTIVESPROJEKT(), "Hausbau");
     m_windows->OPENPROJECT(5);
     settle();
     EXPECT_TRUE(m_messages.boxes().isEmpty());
