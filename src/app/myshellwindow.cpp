@@ -136,6 +136,10 @@ MYSHELLWINDOW::MYSHELLWINDOW(QWidget *parent)
     : QMainWindow(parent), m_mdiArea(new QMdiArea(this)), m_applicationWindow(new ShellApplicationWindow(*this))
 {
     setObjectName(QStringLiteral("MYSHELLWINDOW"));
+    // Child windows that do not fit are reached by scrolling: without scroll bars, tiling
+    // would make the whole shell as large as the windows' least sizes need, past the screen.
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
     setAcceptDrops(true);
     m_dialogClasses.insert(QStringLiteral("WDLGPROJEKTLOESCHEN"), [this] {
@@ -182,6 +186,8 @@ void MYSHELLWINDOW::DATEIPROJEKTEXPLORER()
         if (auto *explorer = qobject_cast<projects::PROJEKTEXPLORER *>(sub->widget())) {
             m_mdiArea->setActiveSubWindow(sub);
             explorer->setFocus();
+            // A list the planner let another program's lock cut short is read again.
+            explorer->completeList();
             return;
         }
     }

@@ -95,7 +95,7 @@ public:
                                 const QString &file = {}) override;
     bool ISOPENPROJEKT(const QString &name) const override;
     // "&Projektexplorer": gives the open project explorer (or load dialog) the focus, or opens
-    // the explorer in the shell.
+    // the explorer in the shell. An open explorer whose lists are incomplete reads them again.
     Q_INVOKABLE void DATEIPROJEKTEXPLORER();
     // "Projekt &neu": the new-project assistant.
     Q_INVOKABLE void DATEIPROJEKTNEU() override;

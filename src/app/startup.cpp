@@ -9,7 +9,9 @@
 #include "app/tablechecks.h"
 #include "app/dialogs/wdlgmyftp.h"
 #include "app/dialogs/wdtawelcome.h"
+#include "projects/recentprojects.h"
 #include "projects/reorg.h"
+#include "projects/ui/projectwindows.h"
 
 #include "acad/acadaccess.h"
 #include "catalog/wdlgupdateobjektdbs.h"
@@ -31,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -331,14 +334,27 @@ bool StartUp::runSteps()
     return true;
 }
 
+QRect fitToScreen(const QRect &stored, const QRect &available)
+{
+    if (available.isEmpty())
+        return stored;
+    const QSize size = stored.size().boundedTo(available.size());
+    return {std::clamp(stored.x(), available.left(), available.right() + 1 - size.width()),
+            std::clamp(stored.y(), available.top(), available.bottom() + 1 - size.height()), size.width(),
+            size.height()};
+}
+
 void StartUp::restoreGeometry()
 {
     const QString fenster = core::settingsKey(QStringLiteral("Fenster"));
     const auto value = [&](const char *name) {
         return maker::RegistryReadInt(maker::HKEY_CURRENT_USER, fenster, QString::fromLatin1(name));
     };
-    m_shell->setGeometry(qMax(value("X"), 0), qMax(value("Y"), 0), qMax(value("Breite"), 640),
-                         qMax(value("Hoehe"), 480));
+    const QRect stored(qMax(value("X"), 0), qMax(value("Y"), 0), qMax(value("Breite"), 640), qMax(value("Hoehe"), 480));
+    const QScreen *screen = QGuiApplication::screenAt(stored.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    m_shell->setGeometry(screen ? fitToScreen(stored, screen->availableGeometry()) : stored);
 }
 
 void StartUp::setUpStatusBar()
@@ -358,11 +374,12 @@ void StartUp::addMaintenanceItem()
 
 void StartUp::addRecentProjects()
 {
-    const QString projekte = core::settingsKey(QStringLiteral("Projekte"));
+    const QStringList names = projects::readRecentProjects();
+    m_shell->projectWindows().setRecentItems(names);
     bool any = false;
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= projects::kRecentProjectCount; ++i) {
         const QString digit = QString::number(i);
-        const QString name = maker::RegistryReadString(maker::HKEY_CURRENT_USER, projekte, digit);
+        const QString &name = names.at(i - 1);
         if (name.isEmpty())
             continue;
         const QString help = platform::LoadProgramString(5005, QStringLiteral("Projekt")) + u' ' + name + u' ' +

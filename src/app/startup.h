@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -70,6 +71,10 @@ private:
 // The application object's quit: asks the maker's companion server "ZAZOZavi.Application" to
 // quit when one runs (it is never started here), then ends the event loop.
 void QUIT();
+
+// The shell's geometry of the last run, fitted to the free area of the screen it opens on: a
+// size larger than that area is cut to it, and a place (partly) off it is moved back onto it.
+QRect fitToScreen(const QRect &stored, const QRect &available);
 
 // The catalogue maintenance access code: the setting "Wartungszugang" under Extras, default
 // "KVRM58". The maintenance item appears when the environment variable "Brelvane" holds

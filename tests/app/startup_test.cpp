@@ -25,8 +25,10 @@
 #include "maker/system.h"
 #include "platform/cp1252.h"
 #include "platform/recordingmessageservice.h"
+#include "xbase/file.h"
 #include "support/cadstandin.h"
 #include "support/cuttexts.h"
+#include "support/familylocks.h"
 #include "support/recordedsounds.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
@@ -46,6 +48,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTest>
@@ -107,6 +110,25 @@ protected:
     }
 
     app::MYSHELLWINDOW &shell() { return *m_startUp->shell(); }
+
+    // A project table with these projects (numbers from 1000), each listed by the explorer.
+    void writeProjects(const QStringList &names)
+    {
+        maker::setWorkDirectory(m_installation.dbk());
+        ASSERT_TRUE(maker::MYSERVER::CREATE(m_installation.dbk() + "/PROJEKTE.DBF", projects::PM_DB_KF::structure()));
+        maker::MYSERVER table(m_installation.dbk() + "/PROJEKTE.DBF", false);
+        ASSERT_TRUE(table.CREATEORDER("PROJEKTE", {}, "UPPER(P_NAME)"));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            ASSERT_TRUE(table.APPEND());
+            ASSERT_TRUE(table.FIELDPUT("P_NR", 1000 + int(i)));
+            ASSERT_TRUE(table.FIELDPUT("P_NAME", names.at(i)));
+            ASSERT_TRUE(table.FIELDPUT("Z_PFAD", m_installation.folder("GFK") + "/"));
+        }
+        ASSERT_TRUE(table.CLOSE());
+        maker::setWorkDirectory({});
+    }
+    // The caption of the window in front of the shell's windows.
+    QString frontWindow() { return shell().mdiArea()->activeSubWindow()->widget()->windowTitle(); }
 
     // The file menu's entries from "Projekt &schließen" on: captions, "-" for separators.
     QStringList fileMenuTail()
@@ -839,4 +861,143 @@ TEST_F(StartUpTest, TheShellKeepsItsNormalSizeAndFitsItsStatusBarAt640By480)
     shell().showMaximized();
     EXPECT_TRUE(shell().close());
     EXPECT_EQ(maker::RegistryReadString(maker::HKEY_CURRENT_USER, fenster, "Maximiert"), "1");
+}
+
+// Whatever order the projects were opened in before, each recent-project item opens the project
+// its caption names; an item whose project was deleted meanwhile says that it is not found.
+TEST_F(StartUpTest, EachRecentItemOpensTheProjectItsCaptionNames)
+{
+    const QStringList names{"Flächennutzungsplan Änderung 3", "Bebauungsplan Nr. 12 Am Mühlbach", "Markt & Hof",
+                            "Altbau Süd"};
+    writeProjects(names);
+    const QString projekte = core::settingsKey("Projekte");
+    for (int place = 1; place <= 4; ++place)
+        maker::RegistryWrite(maker::HKEY_CURRENT_USER, projekte, QString::number(place), names.at(place - 1));
+    ASSERT_TRUE(start());
+    const qsizetype boxesOfTheStart = m_messages.boxes().size();
+    const auto captionName = [&](int place) { return shell().menuItem(place + 1)->text().mid(3).replace("&&", "&"); };
+    for (int place = 1; place <= 4; ++place)
+        ASSERT_EQ(captionName(place), names.at(place - 1));
+
+    for (const QList<int> &order : QList<QList<int>>{{1}, {2, 1}, {0, 2}, {2, 0, 1}}) {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        for (const int project : order)
+            shell().DATEIPROJEKTBEARBEITEN(names.at(project));   // as the explorer opens it
+        for (const int place : {1, 2, 3, 2, 1, 3}) {
+            shell().menuItem(place + 1)->trigger();
+            EXPECT_EQ(frontWindow().toStdString(), captionName(place).toStdString()) << "item " << place;
+        }
+    }
+    EXPECT_EQ(m_messages.boxes().size(), boxesOfTheStart);
+
+    {
+        maker::MYSERVER table(m_installation.dbk() + "/PROJEKTE.DBF");
+        table.GOTO(4);
+        ASSERT_TRUE(table.DELETERECORD() && table.COMMIT() && table.UNLOCK()) << table.STATUS().toStdString();
+    }
+    shell().menuItem(5)->trigger();
+    ASSERT_EQ(m_messages.boxes().size(), boxesOfTheStart + 1);
+    EXPECT_EQ(m_messages.boxes().last().caption, "Projekt laden");
+    EXPECT_EQ(m_messages.boxes().last().text, "ALTBAU SÜD nicht gefunden!");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell().OPENPROJECTS().count(), 3);
+}
+
+// Tiling the explorer and two project windows leaves the shell on the screen: windows that do
+// not fit are reached by scrolling, the shell keeps its size.
+TEST_F(StartUpTest, TilingKeepsTheShellOnTheScreen)
+{
+    writeProjects({"Marktplatz", "Am Mühlbach"});
+    maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "Maximiert", 0);
+    ASSERT_TRUE(start());
+    shell().DATEIPROJEKTBEARBEITEN("Marktplatz");
+    shell().DATEIPROJEKTBEARBEITEN("Am Mühlbach");
+    ASSERT_EQ(shell().mdiArea()->subWindowList().size(), 3);
+    const QRect screen = shell().screen()->availableGeometry();
+    const QSize before = shell().size();
+
+    shell().menuItem(7756)->trigger();   // "&Nebeneinander"
+    QApplication::processEvents();
+    EXPECT_TRUE(screen.contains(shell().geometry())) << shell().geometry().height() << " > " << screen.height();
+    EXPECT_EQ(shell().size(), before);
+}
+
+// The geometry stored at the last end is fitted to the screen: a size larger than the screen is
+// cut to it, a place off it is moved back onto it.
+TEST_F(StartUpTest, AStoredGeometryLargerThanOrOffTheScreenIsFittedToIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct
+    {
+        QRect stored;
+        QRect opened;
+    } cases[] = {
+        {{0, 0, screen.width() + 600, screen.height() + 400}, screen},
+        {{screen.width() + 100, screen.height() + 50, 640, 480},
+         {screen.right() + 1 - 640, screen.bottom() + 1 - 480, 640, 480}},
+        {{100, 40, 640, screen.height() + 255}, {100, 0, 640, screen.height()}},
+        {{10, 20, 640, 480}, {10, 20, 640, 480}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.stored));
+        maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "X", c.stored.x());
+        maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "Y", c.stored.y());
+        maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "Breite", c.stored.width());
+        maker::RegistryWrite(maker::HKEY_CURRENT_USER, fenster, "Hoehe", c.stored.height());
+        ASSERT_TRUE(start());
+        EXPECT_EQ(shell().normalGeometry(), c.opened);
+        m_startUp->finish();
+        m_startUp.reset();
+    }
+}
+
+// The planner gives up at the lock box while another program holds the project table's index:
+// the project that never opened is not logged as closed, and "&Projektexplorer" lists the
+// projects again once the lock is gone.
+TEST_F(StartUpTest, AfterAbbrechenUnderALockNothingIsLoggedClosedAndTheExplorerListsAgain)
+{
+    writeProjects({"Marktplatz"});
+    ASSERT_TRUE(start());
+    auto *explorer = qobject_cast<projects::PROJEKTEXPLORER *>(shell().NPROJEKTLADEN());
+    ASSERT_NE(explorer, nullptr);
+    xbase::setThreadLockWait(std::chrono::milliseconds(maker::windowLockWaitMs));
+    const QString projects = m_installation.dbk() + "/PROJEKTE.DBF";
+    {   // another copy of the program adds a project: what this one holds of the index is old
+        maker::MYSERVER other(projects);
+        ASSERT_TRUE(other.APPEND() && other.FIELDPUT("P_NAME", "Nachbar") &&
+                    other.FIELDPUT("Z_PFAD", m_installation.folder("GFK") + "/") && other.COMMIT() && other.UNLOCK());
+    }
+    QProcess holder;
+    const auto lockHolder = testsupport::familyLockHolder({m_installation.dbk() + "/PROJEKTE.CDX"});
+    holder.start(lockHolder.first, lockHolder.second);
+    ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(holder.readLine().trimmed(), "locked");
+    const qsizetype boxesBefore = m_messages.boxes().size();
+
+    m_messages.script({platform::MessageResult::Cancel});
+    shell().DATEIPROJEKTBEARBEITEN("Marktplatz");
+    ASSERT_EQ(m_messages.boxes().size(), boxesBefore + 1);
+    EXPECT_EQ(m_messages.boxes().last().caption, "Projekt laden");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell().OPENPROJECTS().count(), 0);
+    const QStringList log = logLines();
+    EXPECT_TRUE(std::any_of(log.cbegin(), log.cend(), [](const QString &line) { return line.contains("MARKTPLATZ nicht geöffnet: "); }))
+        << log.join('\n').toStdString();
+    EXPECT_FALSE(std::any_of(log.cbegin(), log.cend(), [](const QString &line) { return line.endsWith(" geschlossen!"); }))
+        << log.join('\n').toStdString();
+
+    m_messages.script({platform::MessageResult::Cancel});
+    shell().setPROJEKTCHANGED(true);
+    explorer->DISPATCH();
+    ASSERT_EQ(explorer->windowTitle(), "Projekt-Explorer (Liste unvollständig)");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+
+    shell().menuItem(7716)->trigger();   // "&Projektexplorer\tSTRG+P"
+    EXPECT_EQ(shell().NPROJEKTLADEN(), explorer);
+    EXPECT_EQ(explorer->windowTitle(), "Projekt-Explorer");
+    ASSERT_NE(explorer->treeView()->topLevelItem(0), nullptr);
+    EXPECT_EQ(explorer->treeView()->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(m_messages.boxes().size(), boxesBefore + 2);   // the two given up, no more
+    xbase::setThreadLockWait(std::nullopt);
 }

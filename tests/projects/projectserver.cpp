@@ -20,7 +20,9 @@
 #include "maker/system.h"
 #include "platform/automation/server.h"
 #include "platform/recordingmessageservice.h"
+#include "projects/recentprojects.h"
 #include "projects/ui/choosefolder.h"
+#include "projects/ui/projectwindows.h"
 #include "projects/ui/tab_info.h"
 #include "projects/ui/wdtapm.h"
 
@@ -129,8 +131,11 @@ public:
             for (const QChar answer : a.at(1).text() + QStringLiteral("CCCC"))
                 m_messages.script({answer == u'R' ? platform::MessageResult::Retry : platform::MessageResult::Cancel});
             const QString what = a.at(0).text();
-            if (what == "recent")
+            if (what == "recent") {
+                // The item a start-up builds for the list's first project.
+                m_shell.projectWindows().setRecentItems(projects::readRecentProjects());
                 m_shell.OPENPROJECT1();
+            }
             else if (what == "master")
                 m_shell.EXTRASFESTSETZUNGEN();
             else if (what == "schema")

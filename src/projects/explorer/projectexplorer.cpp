@@ -835,11 +835,22 @@ void PROJEKTEXPLORER::DISPATCH()
 {
     if (m_busy || !m_shell.PROJEKTCHANGED())
         return;
+    readTableAgain();
+    m_shell.setPROJEKTCHANGED(false);
+}
+
+void PROJEKTEXPLORER::completeList()
+{
+    if (!m_busy && (m_openLockedOut || m_treeCutShort || m_listCutShort))
+        readTableAgain();
+}
+
+void PROJEKTEXPLORER::readTableAgain()
+{
     if (m_table)
         m_table->CLOSE();
     OPENSERVER();
     rebuildTree();
-    m_shell.setPROJEKTCHANGED(false);
 }
 
 void PROJEKTEXPLORER::timerEvent(QTimerEvent *event)

@@ -65,6 +65,9 @@ public:
 
     // The shell's PROJEKTCHANGED, looked at once a second.
     void DISPATCH();
+    // Reads the project table again when the lists show only a part of it (the planner gave
+    // up while another program held its lock); nothing when they are complete.
+    void completeList();
 
     // Event handlers, public so that tests can raise them.
     void TREEVIEWSELECTIONCHANGED(QTreeWidgetItem *current, QTreeWidgetItem *previous) override;
@@ -87,6 +90,8 @@ private:
     void fitTreeColumn();
     // Builds the tree again and the list with it.
     void rebuildTree();
+    // Opens the project table anew and builds the tree and the list from it.
+    void readTableAgain();
     bool keepMissingProject();
     void exportProjects(bool currentOnly);
     void showBox(const QString &caption, const QString &text, int icon);

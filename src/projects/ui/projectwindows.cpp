@@ -106,7 +106,11 @@ void ProjectWindows::CLOSEPROJEKT()
 
 void ProjectWindows::OPENPROJECT(int place)
 {
-    DATEIPROJEKTBEARBEITEN(readRecentProjects().value(place - 1), QStringLiteral("TAB_INFO"), {});
+    // The name the item shows, not what its place of the list holds now: opening a project
+    // moves it first, and another copy of the program writes the same list.
+    const QString name = m_recentItems.value(place - 1);
+    if (!name.isEmpty())
+        DATEIPROJEKTBEARBEITEN(name, QStringLiteral("TAB_INFO"), {});
 }
 
 QString ProjectWindows::sameKeyProject(const QString &name, const QObject *window) const

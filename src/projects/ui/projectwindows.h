@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -53,7 +54,12 @@ public:
                                 const QString &file = {});
     // Closes the window of the active project; nothing when none is open.
     void CLOSEPROJEKT();
-    // The recent-project item of that place (1 to 5): opens the project at that place now.
+    // The recent-project items as the start-up built them: the project each item names, by
+    // place (1 to 5; an empty place has no item). The captions stay as built while opening
+    // reorders the list, so each item keeps the name it shows.
+    void setRecentItems(const QStringList &names) { m_recentItems = names; }
+    // The recent-project item of that place (1 to 5): opens the project its caption names (a
+    // project gone meanwhile gets the warning "Projekt laden"); nothing for a place without item.
     void OPENPROJECT(int place);
 
     bool ISOPENPROJEKT(const QString &name) const { return m_list.ISOPENPROJEKT(name); }
@@ -89,6 +95,7 @@ private:
     Shell m_shell;
     OpenProjectList m_list;
     QString m_activeProject;
+    QStringList m_recentItems;
     QList<QPointer<WDTAPM>> m_activationOrder;   // most recent last
 };
 

@@ -283,7 +283,10 @@ void WDTAPM::closeEvent(QCloseEvent *event)
         }
         m_shell.enableAcadItem(false);
     }
-    core::LOGGING(windowTitle() + QStringLiteral(" geschlossen!"));
+    // A window another program's lock kept from its project never opened it: its log lines
+    // said so, and there is nothing to tell closed.
+    if (found() || m_document->lockedOut().isEmpty())
+        core::LOGGING(windowTitle() + QStringLiteral(" geschlossen!"));
     WDTAPM_KF::closeEvent(event);
 }
 

@@ -317,18 +317,24 @@ TEST_F(ProjectWindowsTest, AProjectStoredWithLeadingBlanksOpensByEitherSpelling)
     EXPECT_EQ(m_status, "1 Projekt geöffnet");
 }
 
-TEST_F(ProjectWindowsTest, RecentItemsOpenWhatIsAtTheirPlaceNow)
+// Each recent item opens the project it names, whatever the openings in between made of the
+// list; a place without item opens nothing.
+TEST_F(ProjectWindowsTest, RecentItemsOpenTheProjectTheyName)
 {
+    m_windows->setRecentItems({"Altstadt", "Hausbau", "", "", ""});
     writeRecentProjects({"Altstadt", "Hausbau", "", "", ""});
     m_windows->OPENPROJECT(2);
-    EXPECT_NE(window("Hausbau"), nullptr);
+    EXPECT_EQ(m_windows->AKTIVESPROJEKT(), "Hausbau");
     EXPECT_EQ(readRecentProjects(), (QStringList{"Hausbau", "Altstadt", "", "", ""}));
+    m_windows->OPENPROJECT(1);
+    EXPECT_EQ(m_windows->AKTIVESPROJEKT(), "Altstadt");
     m_windows->OPENPROJECT(2);
-    EXPECT_NE(window("Altstadt"), nullptr);
-    m_windows->OPENPROJECT(5);   // an empty place: the empty name, which no project has
+    EXPECT_EQ(m_windows->AKTIVESPROJEKT(), "Hausbau");
+    m_windows->OPENPROJECT(5);
     settle();
-    EXPECT_EQ(m_messages.boxes().size(), 1);
-    EXPECT_EQ(readRecentProjects(), (QStringList{"Altstadt", "Hausbau", "", "", ""}));
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+    EXPECT_EQ(m_mdi->subWindowList().size(), 2);
+    EXPECT_EQ(readRecentProjects(), (QStringList{"Hausbau", "Altstadt", "", "", ""}));
 }
 
 TEST_F(ProjectWindowsTest, TheProjectWindowOpensWithRoomForItsTabsAndTexts)
