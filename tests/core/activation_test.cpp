@@ -5,6 +5,8 @@
 #include "core/mor2000.h"
 
 #include "maker/registry.h"
+#include "maker/system.h"
+#include "platform/cp1252.h"
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
 #include "platform/automation/progid.h"
@@ -509,6 +511,81 @@ TEST_F(CallWhileThePlannersCopyStarts, ThatDiesOnItsWay)
     EXPECT_TRUE(testsupport::eventually([&] { return ownerOfTheName() == *copies.begin(); }));
     expectAnsweredByTheOneCopy(*copies.begin());
 }
+
+// The runtime folder cannot take the lock file of the start order: something else is in its
+// place, or the planner's copy has no runtime folder at all while the bus's copies have one.
+enum class RuntimeFolder { StartIsAFolder, StartIsADanglingLink, NoneForThePlannersCopy };
+
+class CallWhileThePlannersCopyStartsBeside : public CallWhileThePlannersCopyStarts,
+                                             public ::testing::WithParamInterface<RuntimeFolder>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(CallWhileThePlannersCopyStarts::SetUp());
+        m_installation.writeFile("DBK/Brelvane.INI", "[System]\r\nLoadMap=0\r\nLogging=1\r\n");
+        const QString start = m_runtime.filePath(busNameForProgId(core::MOR2000::progId) + ".start");
+        if (GetParam() == RuntimeFolder::StartIsAFolder) {
+            ASSERT_TRUE(QDir().mkdir(start));
+        }
+        if (GetParam() == RuntimeFolder::StartIsADanglingLink) {
+            ASSERT_TRUE(QFile::link(m_runtime.filePath("nirgends"), start));
+        }
+    }
+    QProcessEnvironment plannersEnvironment(const QProcessEnvironment &environment) const
+    {
+        QProcessEnvironment copy = environment;
+        if (GetParam() == RuntimeFolder::NoneForThePlannersCopy)
+            copy.remove("XDG_RUNTIME_DIR");
+        return copy;
+    }
+    // The log's messages, without time stamp and computer name.
+    QStringList logMessages() const
+    {
+        QFile log(m_installation.dbk() + "/" + maker::ComputerName() + ".LOG");
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        QStringList messages;
+        for (const QString &line : platform::fromWindows1252(log.readAll()).split("\r\n", Qt::SkipEmptyParts))
+            messages << line.section('\t', 1);
+        return messages;
+    }
+};
+
+// The copies order their claims through the file in the data folder instead: the planner's
+// copy answers the call, the bus's copy ends, and the planner's log says where and why.
+TEST_P(CallWhileThePlannersCopyStartsBeside, ThePlannersCopyAnswersAndLogsWhereTheStartsAreOrdered)
+{
+    PlannersCopyWaitingForItsScreens held(m_installation.root());
+    const qint64 planners = callWhileThePlannersCopyIsHeld([&] {
+        startByHand(m_first, {}, plannersEnvironment(held.environment(m_environment)));
+        return testsupport::eventually([&] { return held.waitsForTheScreens(); }) ? m_first.processId() : 0;
+    });
+    held.letItGoOn();
+    expectAnsweredByTheOneCopy(planners);
+
+    const QString name = busNameForProgId(core::MOR2000::progId) + ".start";
+    const QString reason = GetParam() == RuntimeFolder::NoneForThePlannersCopy
+                               ? "Es gibt keinen Laufzeitordner (XDG_RUNTIME_DIR ist leer oder kein absoluter Pfad)."
+                           : GetParam() == RuntimeFolder::StartIsAFolder
+                               ? m_runtime.filePath(name) + " ist ein Verzeichnis."
+                               : m_runtime.filePath(name) + " ist eine symbolische Verknüpfung.";
+    EXPECT_TRUE(logMessages().contains("Programmstarts werden über " + m_installation.root()
+                                       + "/xdg/brelvane-automation/" + name + " geordnet: " + reason))
+        << logMessages().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(, CallWhileThePlannersCopyStartsBeside,
+                         ::testing::Values(RuntimeFolder::StartIsAFolder, RuntimeFolder::StartIsADanglingLink,
+                                           RuntimeFolder::NoneForThePlannersCopy),
+                         [](const ::testing::TestParamInfo<RuntimeFolder> &folder) {
+                             switch (folder.param) {
+                             case RuntimeFolder::StartIsAFolder: return "StartIsAFolder";
+                             case RuntimeFolder::StartIsADanglingLink: return "StartIsADanglingLink";
+                             case RuntimeFolder::NoneForThePlannersCopy: return "NoneForThePlannersCopy";
+                             }
+                             return "";
+                         });
 
 // A second copy the planner starts while the first serves: the first keeps the CAD side, its
 // direct socket included; when it ends, the second has the names at once, answers on both
