@@ -27,12 +27,13 @@ struct Opened
     QString problem;
 };
 
-// Opens (or makes) the lock file without following a link. A file of another user (a
-// folder everybody writes to) orders nothing: its owner could hold every copy up.
-Opened openLockFile(const QString &path)
+// Opens (or makes) the lock file, named by its path or by its name in the open `folder`,
+// without following a link. A file of another user (a folder everybody writes to) orders
+// nothing: its owner could hold every copy up.
+Opened openLockFile(const QString &path, int folder = AT_FDCWD)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    const int fd = ::openat(folder, QFile::encodeName(path).constData(),
+                            O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
         switch (errno) {
         case ELOOP: return {-1, QStringLiteral("ist eine symbolische Verknüpfung")};
@@ -65,20 +66,26 @@ QString fallbackFolder(const QString &dataFolder)
     return QDir::cleanPath(dataFolder + QStringLiteral("/brelvane-automation"));
 }
 
-// Makes the fallback folder, for this user alone, and answers why it cannot serve (empty when
-// it can): what is in place is used only when it is a folder of this user, not a link.
-QString prepareFallbackFolder(const QString &folder)
+// Opens the fallback folder, made for this user alone when missing: what is in place is used
+// only when it is a folder of this user, not a link.
+Opened openFallbackFolder(const QString &folder)
 {
     QDir().mkpath(QFileInfo(folder).path());
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    const QByteArray path = QFile::encodeName(folder);
+    ::mkdir(path.constData(), 0700);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        switch (errno) {
+        case ELOOP: return {-1, QStringLiteral("ist eine symbolische Verknüpfung")};
+        case ENOTDIR: return {-1, QStringLiteral("ist kein Verzeichnis")};
+        default: return {-1, QStringLiteral("lässt sich nicht anlegen (Systemfehler %1)").arg(errno)};
+        }
+    }
     struct stat status{};
-    if (::lstat(QFile::encodeName(folder).constData(), &status) != 0)
-        return QStringLiteral("lässt sich nicht anlegen (Systemfehler %1)").arg(errno);
-    if (!S_ISDIR(status.st_mode))
-        return QStringLiteral("ist kein Verzeichnis");
-    if (status.st_uid != ::getuid())
-        return QStringLiteral("gehört einem anderen Benutzer");
-    return {};
+    if (::fstat(fd, &status) == 0 && status.st_uid == ::getuid())
+        return {fd, {}};
+    ::close(fd);
+    return {-1, QStringLiteral("gehört einem anderen Benutzer")};
 }
 
 // A path as the descriptors of processes name it: its folder with every link resolved.
@@ -204,16 +211,18 @@ ClaimOrder::ClaimOrder(const QString &progId, Starter starter, ClaimsByHand clai
     if (!runtimeServes || m_starter == Starter::Bus) {
         const QString folder = fallbackFolder(userDataFolder());
         const QString path = QDir(folder).filePath(m_name);
-        const QString folderProblem = prepareFallbackFolder(folder);
-        const Opened fallback = folderProblem.isEmpty() ? openLockFile(path) : Opened{-1, {}};
+        const Opened folderOpened = openFallbackFolder(folder);
+        const Opened fallback = folderOpened.fd >= 0 ? openLockFile(m_name, folderOpened.fd) : Opened{};
+        if (folderOpened.fd >= 0)
+            ::close(folderOpened.fd);
         if (fallback.fd >= 0)
             m_files.push_back({fallback.fd, descriptorPath(fallback.fd)});
         if (!runtimeServes && fallback.fd >= 0)
             m_note = QStringLiteral("Programmstarts werden über %1 geordnet: %2").arg(path, runtimeProblem);
         else if (!runtimeServes)
             m_note = QStringLiteral("Programmstarts werden nicht geordnet: %1 %2 %3.")
-                         .arg(runtimeProblem, folderProblem.isEmpty() ? path : folder,
-                              folderProblem.isEmpty() ? fallback.problem : folderProblem);
+                         .arg(runtimeProblem, folderOpened.fd >= 0 ? path : folder,
+                              folderOpened.fd >= 0 ? fallback.problem : folderOpened.problem);
     }
     // The second descriptor tells copies the bus starts that this one is past its lock (has
     // it, or gave up waiting for it): before it, they take this copy for one still loading
