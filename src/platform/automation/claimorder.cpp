@@ -41,8 +41,8 @@ Opened openLockFile(const QString &path, int folder = AT_FDCWD)
         case ENOENT:
         case ENOTDIR: return {-1, QStringLiteral("lässt sich nicht anlegen: Den Ordner gibt es nicht")};
         case EACCES:
-        case EPERM:
-        case EROFS: return {-1, QStringLiteral("lässt sich nicht anlegen: Der Ordner ist schreibgeschützt")};
+        case EPERM: return {-1, QStringLiteral("lässt sich nicht öffnen: Die Berechtigung fehlt")};
+        case EROFS: return {-1, QStringLiteral("lässt sich nicht anlegen: Der Datenträger ist schreibgeschützt")};
         default: return {-1, QStringLiteral("lässt sich nicht öffnen (Systemfehler %1)").arg(errno)};
         }
     }
@@ -96,11 +96,12 @@ QString asDescriptorsNameIt(const QString &path)
     return folder.isEmpty() ? QDir::cleanPath(path) : folder + u'/' + file.fileName();
 }
 
-// The lock file a copy of the user with these environment values uses, judged from outside:
-// the runtime folder's when it is a regular file of this user or can be made there, else the
-// one in the data folder.
-QString lockFileOf(const QString &xdgRuntimeDir, const QString &dataFolder, const QString &name)
+// The lock files a copy with these environment values uses, judged from outside: the runtime
+// folder's when it is a regular file of this user or can be made there, and the data
+// folder's.
+QStringList lockFilesOf(const QString &xdgRuntimeDir, const QString &dataFolder, const QString &name)
 {
+    QStringList files;
     if (QDir::isAbsolutePath(xdgRuntimeDir)) {
         const QString path = QDir(xdgRuntimeDir).filePath(name);
         struct stat status{};
@@ -108,9 +109,16 @@ QString lockFileOf(const QString &xdgRuntimeDir, const QString &dataFolder, cons
                                 ? S_ISREG(status.st_mode) && status.st_uid == ::getuid()
                                 : errno == ENOENT && QFileInfo(xdgRuntimeDir).isDir();
         if (usable)
-            return asDescriptorsNameIt(path);
+            files.append(asDescriptorsNameIt(path));
     }
-    return asDescriptorsNameIt(QDir(fallbackFolder(dataFolder)).filePath(name));
+    files.append(asDescriptorsNameIt(QDir(fallbackFolder(dataFolder)).filePath(name)));
+    return files;
+}
+
+std::chrono::milliseconds leftUntil(std::chrono::steady_clock::time_point until)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    return std::max(left, std::chrono::milliseconds(0));
 }
 
 // Takes the lock of kind `operation` (LOCK_SH, LOCK_EX) when `free()` allows, trying again
@@ -145,9 +153,9 @@ QStringList argumentsOf(const QString &process)
     return arguments;
 }
 
-// The lock file the process uses, from the environment it was started with: a copy of
-// another session has its own and is ordered there.
-QString lockFileOfProcess(const QString &process, const QString &name)
+// The lock files the process uses, from the environment it was started with: a copy of
+// another session and data folder has its own and is ordered there.
+QStringList lockFilesOfProcess(const QString &process, const QString &name)
 {
     QFile file(process + QStringLiteral("/environ"));
     if (!file.open(QIODevice::ReadOnly))
@@ -165,7 +173,7 @@ QString lockFileOfProcess(const QString &process, const QString &name)
     }
     // As QDir::homePath() reads it there.
     home = QDir::cleanPath(home.isEmpty() ? QDir::rootPath() : home);
-    return lockFileOf(xdgRuntimeDir, userDataFolder(xdgDataHome, home), name);
+    return lockFilesOf(xdgRuntimeDir, userDataFolder(xdgDataHome, home), name);
 }
 
 // How many descriptors of the process are open on the file, also when it was removed since
@@ -207,36 +215,39 @@ ClaimOrder::ClaimOrder(const QString &progId, Starter starter, ClaimsByHand clai
             runtimeProblem = path + u' ' + runtime.problem + u'.';
     }
     const bool runtimeServes = !m_files.empty();
-    // A copy the bus started meets the copies of the user in either file.
-    if (!runtimeServes || m_starter == Starter::Bus) {
-        const QString folder = fallbackFolder(userDataFolder());
-        const QString path = QDir(folder).filePath(m_name);
-        const Opened folderOpened = openFallbackFolder(folder);
-        const Opened fallback = folderOpened.fd >= 0 ? openLockFile(m_name, folderOpened.fd) : Opened{};
-        if (folderOpened.fd >= 0)
-            ::close(folderOpened.fd);
-        if (fallback.fd >= 0)
-            m_files.push_back({fallback.fd, descriptorPath(fallback.fd)});
-        if (!runtimeServes && fallback.fd >= 0)
-            m_note = QStringLiteral("Programmstarts werden über %1 geordnet: %2").arg(path, runtimeProblem);
-        else if (!runtimeServes)
-            m_note = QStringLiteral("Programmstarts werden nicht geordnet: %1 %2 %3.")
-                         .arg(runtimeProblem, folderOpened.fd >= 0 ? path : folder,
-                              folderOpened.fd >= 0 ? fallback.problem : folderOpened.problem);
-    }
-    // The second descriptor tells copies the bus starts that this one is past its lock (has
-    // it, or gave up waiting for it): before it, they take this copy for one still loading
-    // its libraries, and wait.
-    if (!m_files.empty() && m_starter == Starter::User) {
-        lockWithin(m_files.front().fd, LOCK_SH, limit);
-        m_mark = openLockFile(m_files.front().path).fd;
-    }
+    // Every copy also locks the file in the data folder: copies with another runtime folder,
+    // or none, meet there.
+    const QString folder = fallbackFolder(userDataFolder());
+    const QString path = QDir(folder).filePath(m_name);
+    const Opened folderOpened = openFallbackFolder(folder);
+    const Opened fallback = folderOpened.fd >= 0 ? openLockFile(m_name, folderOpened.fd) : Opened{};
+    if (folderOpened.fd >= 0)
+        ::close(folderOpened.fd);
+    if (fallback.fd >= 0)
+        m_files.push_back({fallback.fd, descriptorPath(fallback.fd)});
+    if (!runtimeServes && fallback.fd >= 0)
+        m_note = QStringLiteral("Programmstarts werden über %1 geordnet: %2").arg(path, runtimeProblem);
+    else if (!runtimeServes)
+        m_note = QStringLiteral("Programmstarts werden nicht geordnet: %1 %2 %3.")
+                     .arg(runtimeProblem, folderOpened.fd >= 0 ? path : folder,
+                          folderOpened.fd >= 0 ? fallback.problem : folderOpened.problem);
+    if (m_starter != Starter::User)
+        return;
+    // The second descriptors tell copies the bus starts that this one is past its locks (has
+    // them, or gave up waiting for them): before them, they take this copy for one still
+    // loading its libraries, and wait.
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (const LockFile &file : m_files)
+        lockWithin(file.fd, LOCK_SH, leftUntil(until));
+    for (const LockFile &file : m_files)
+        m_marks.push_back(openLockFile(file.path).fd);
 }
 
 ClaimOrder::~ClaimOrder()
 {
-    if (m_mark >= 0)
-        ::close(m_mark);
+    for (const int mark : m_marks)
+        if (mark >= 0)
+            ::close(mark);
     for (const LockFile &file : m_files)
         ::close(file.fd);
 }
@@ -246,13 +257,10 @@ bool ClaimOrder::awaitTurn(std::chrono::milliseconds limit)
     if (m_starter != Starter::Bus)
         return true;
     const auto until = std::chrono::steady_clock::now() + limit;
-    // Always in the same order: two copies of the bus never wait for each other crosswise.
-    for (const LockFile &file : m_files) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (!lockWithin(file.fd, LOCK_EX, std::max(left, std::chrono::milliseconds(0)),
-                        [this] { return !copyOfTheUserOnItsWay(); }))
+    // In the order every copy takes them: no two copies wait for each other crosswise.
+    for (const LockFile &file : m_files)
+        if (!lockWithin(file.fd, LOCK_EX, leftUntil(until), [this] { return !copyOfTheUserOnItsWay(); }))
             return false;
-    }
     return true;
 }
 
@@ -262,9 +270,9 @@ void ClaimOrder::claimed()
         ::flock(file.fd, LOCK_UN);
 }
 
-bool ClaimOrder::usesOneOfMine(const QString &lockFile) const
+bool ClaimOrder::usesOneOfMine(const QStringList &lockFiles) const
 {
-    return std::any_of(m_files.cbegin(), m_files.cend(), [&](const LockFile &file) { return file.path == lockFile; });
+    return std::any_of(m_files.cbegin(), m_files.cend(), [&](const LockFile &file) { return lockFiles.contains(file.path); });
 }
 
 // A process of this program file and user that the user started, using one of this copy's
@@ -281,7 +289,7 @@ bool ClaimOrder::copyOfTheUserOnItsWay() const
         const QString process = processes.filePath(pid);
         // Another user's process shows no program file here.
         if (QFile::symLinkTarget(process + QStringLiteral("/exe")) != program || !m_claimsByHand(argumentsOf(process))
-            || !usesOneOfMine(lockFileOfProcess(process, m_name)))
+            || !usesOneOfMine(lockFilesOfProcess(process, m_name)))
             continue;
         const bool marked = std::any_of(m_files.cbegin(), m_files.cend(),
                                         [&](const LockFile &file) { return descriptorsOn(process, file.path) >= 2; });

@@ -16,17 +16,16 @@ namespace platform::automation {
 // copy the bus started would leave the client with an empty program.
 //
 // A copy the user starts marks itself as starting from the first moment of its main() until
-// its claim is made: a shared lock on its lock file, taken before a second descriptor of that
-// file is opened; both stay open as long as this object (the program keeps it to its end).
-// The lock file is "<bus name>.start" in the user's runtime folder ($XDG_RUNTIME_DIR); where
-// there is no runtime folder, or that entry is no regular file of this user (a folder, a
-// symbolic link of any kind, something another user placed), it is the same name in
-// "brelvane-automation" of the user's data folder, where the bus finds the program's
-// activation file too. Nothing found in place is followed, replaced or removed. A copy the bus
-// started locks both files, so that it meets a copy of the user whichever of them that one
-// uses. It waits before its claim
+// its claim is made: shared locks on its lock files, taken before a second descriptor of each
+// is opened; all stay open as long as this object (the program keeps it to its end). Every
+// copy uses "<bus name>.start" in the user's runtime folder ($XDG_RUNTIME_DIR) when that is a
+// regular file of this user or can be made there, and the same name in "brelvane-automation"
+// of the user's data folder, where the bus finds the program's activation file too: copies
+// with another runtime folder, or none, or one where the file cannot be used (a folder, a
+// symbolic link of any kind, something another user placed), meet there. Nothing found in
+// place is followed, replaced or removed. A copy the bus started waits before its claim
 // - while a process of its own program file, of this user, started by the user, that uses one
-//   of these files (judged from its environment) has not yet opened its file twice: it is on
+//   of its files (judged from its environment) has not yet opened one of them twice: it is on
 //   its way to main(), loading its libraries;
 // - then for the exclusive locks, which it keeps to the end of its claim: a copy of the user
 //   that started before is still on its way to its claim; one that starts now waits for
@@ -35,7 +34,7 @@ namespace platform::automation {
 // it, and the bus's copy finds the name taken; one that starts after queues for the name.
 // Every wait is bounded, so a copy that hangs holds the other one up no longer than the limit.
 //
-// Where neither file can be used, no copy waits and the claims go on as before; the lock goes
+// Where neither file can be used, no copy waits and the claims go on as before; the locks go
 // with the process, killed or not.
 class ClaimOrder
 {
@@ -72,13 +71,13 @@ private:
     };
 
     bool copyOfTheUserOnItsWay() const;
-    bool usesOneOfMine(const QString &lockFile) const;
+    bool usesOneOfMine(const QStringList &lockFiles) const;
 
     Starter m_starter;
     ClaimsByHand m_claimsByHand;
     QString m_name;                  // "<bus name>.start"
-    std::vector<LockFile> m_files;   // a copy of the user: the one it uses; of the bus: both
-    int m_mark = -1;                 // the second descriptor: this copy is past its lock
+    std::vector<LockFile> m_files;   // the runtime folder's (when it serves), then the data folder's
+    std::vector<int> m_marks;        // the second descriptors: this copy is past its locks
     QString m_note;
 };
 
