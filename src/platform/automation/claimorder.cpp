@@ -60,13 +60,14 @@ Opened openLockFile(const QString &path, int folder = AT_FDCWD)
     return {-1, problem};
 }
 
-// The folder of the lock file where the runtime folder cannot take it.
+// The folder of the lock file in the user's data folder: copies whose runtime folders differ,
+// or that have none or one that cannot take the file, meet there.
 QString fallbackFolder(const QString &dataFolder)
 {
     return QDir::cleanPath(dataFolder + QStringLiteral("/brelvane-automation"));
 }
 
-// Opens the fallback folder, made for this user alone when missing: what is in place is used
+// Opens that folder, made for this user alone when missing: what is in place is used
 // only when it is a folder of this user, not a link.
 Opened openFallbackFolder(const QString &folder)
 {
