@@ -58,6 +58,7 @@ int main(int argc, char *argv[])
         shell.setBalanceShown([&mor2000] { return mor2000.LFLBILOPEN(); });
     };
     start.whileBoxShown = [&mor2000](const std::function<void()> &box) { mor2000.answerRequestsWhile(box); };
+    start.claimOrderNote = mor2000.claimOrderNote();
     start.automationServedElsewhere = [&mor2000] { return mor2000.automationServedElsewhere(); };
     app::StartUp startUp(start);
     int result = 1;

@@ -298,6 +298,8 @@ bool StartUp::runSteps()
     core::LOGGING(QStringLiteral("Start..."));
     core::LOGGING(QStringLiteral("Arbeitsverzeichnis: ") + g.gcDBKPath + QStringLiteral(" Aktuelles Verzeichnis: ") +
             QDir::currentPath());
+    if (!m_setup.claimOrderNote.isEmpty())
+        core::LOGGING(m_setup.claimOrderNote);
     welcome->setTXTACTION(platform::LoadProgramString(5003, QStringLiteral("Ich prüfe die Umgebung...")));
 
     restoreGeometry();

@@ -34,6 +34,9 @@ public:
         // Runs a box the start-up shows (the given function) so that automation clients are
         // answered while it waits for the user; by default the box just runs.
         std::function<void(const std::function<void()> &)> whileBoxShown;
+        // A line for the log beside the work directory's: where the copies of the program order
+        // their starts when the runtime folder cannot take it; empty: nothing to say.
+        QString claimOrderNote;
         // Whether another copy of the program serves the CAD side now (this one takes it over
         // when that copy ends): the start-up tells the planner so.
         std::function<bool()> automationServedElsewhere;

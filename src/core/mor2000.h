@@ -106,6 +106,9 @@ public:
     // True when the bus started this program for a client but another copy had taken the
     // bus names first: that copy answers the client, and the caller ends this one unseen.
     bool activationNotNeeded() const { return m_activationNotNeeded; }
+    // Where this copy orders its start with the other copies when the runtime folder cannot
+    // take it, and why (German, for the log); empty otherwise.
+    QString claimOrderNote() const { return m_claimOrder ? m_claimOrder->note() : QString(); }
     // True while another copy of the program serves the CAD side: this one (started by the
     // planner) waits for the bus names and takes them over when that copy ends.
     bool automationServedElsewhere() const { return m_server && m_server->waitsForName(); }

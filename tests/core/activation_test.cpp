@@ -5,6 +5,8 @@
 #include "core/mor2000.h"
 
 #include "maker/registry.h"
+#include "maker/system.h"
+#include "platform/cp1252.h"
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
 #include "platform/automation/progid.h"
@@ -215,7 +217,7 @@ protected:
         m_environment = registeredInstallation(m_installation);
         m_environment.insert("XDG_RUNTIME_DIR", m_runtime.path());
         ASSERT_NO_FATAL_FAILURE(prepareActivation(services()));
-        m_bus = std::make_unique<BusElsewhere>(services(), m_environment);
+        m_bus = std::make_unique<BusElsewhere>(services(), busEnvironment(m_environment));
         ASSERT_TRUE(m_bus->connect());
         m_environment.insert("DBUS_SESSION_BUS_ADDRESS", m_bus->address());
     }
@@ -231,6 +233,8 @@ protected:
 
     // Changes the activation files the bus will read.
     virtual void prepareActivation(const QString &) {}
+    // The environment the bus starts its copies with.
+    virtual QProcessEnvironment busEnvironment(const QProcessEnvironment &environment) const { return environment; }
     QString services() const { return m_installation.root() + "/xdg/dbus-1/services"; }
 
     // A copy the planner starts in the installation's work directory.
@@ -509,6 +513,124 @@ TEST_F(CallWhileThePlannersCopyStarts, ThatDiesOnItsWay)
     EXPECT_TRUE(testsupport::eventually([&] { return ownerOfTheName() == *copies.begin(); }));
     expectAnsweredByTheOneCopy(*copies.begin());
 }
+
+// The runtime folder cannot take the lock file of the start order: something else is in its
+// place, or one side has no runtime folder at all while the other has one.
+enum class RuntimeFolder { StartIsAFolder, StartIsADanglingLink, StartIsAnotherUsersFile, NoneForThePlannersCopy, NoneForTheBus };
+
+class CallWhileThePlannersCopyStartsBeside : public CallWhileThePlannersCopyStarts,
+                                             public ::testing::WithParamInterface<RuntimeFolder>
+{
+protected:
+    void SetUp() override
+    {
+        // Only the superuser can give a file to another user.
+        if (GetParam() == RuntimeFolder::StartIsAnotherUsersFile && ::geteuid() != 0)
+            GTEST_SKIP() << "needs the superuser";
+        ASSERT_NO_FATAL_FAILURE(CallWhileThePlannersCopyStarts::SetUp());
+        m_installation.writeFile("DBK/Brelvane.INI", "[System]\r\nLoadMap=0\r\nLogging=1\r\n");
+        switch (GetParam()) {
+        case RuntimeFolder::StartIsAFolder: ASSERT_TRUE(QDir().mkdir(start())); break;
+        case RuntimeFolder::StartIsADanglingLink: ASSERT_TRUE(QFile::link(m_runtime.filePath("nirgends"), start())); break;
+        case RuntimeFolder::StartIsAnotherUsersFile: {
+            const QByteArray path = QFile::encodeName(start());
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+            ASSERT_EQ(::chown(path.constData(), anotherUser, anotherUser), 0);
+            break;
+        }
+        default: break;
+        }
+    }
+    QProcessEnvironment busEnvironment(const QProcessEnvironment &environment) const override
+    {
+        QProcessEnvironment copy = environment;
+        if (GetParam() == RuntimeFolder::NoneForTheBus)
+            copy.remove("XDG_RUNTIME_DIR");
+        return copy;
+    }
+    QProcessEnvironment plannersEnvironment(const QProcessEnvironment &environment) const
+    {
+        QProcessEnvironment copy = environment;
+        if (GetParam() == RuntimeFolder::NoneForThePlannersCopy)
+            copy.remove("XDG_RUNTIME_DIR");
+        return copy;
+    }
+    QString start() const { return m_runtime.filePath(busNameForProgId(core::MOR2000::progId) + ".start"); }
+    // What the planner's copy logs of the order, "" when the runtime folder served it.
+    QString expectedNote() const
+    {
+        const QString orderedThrough = "Programmstarts werden über " + m_installation.root() + "/xdg/brelvane-automation/"
+                                       + busNameForProgId(core::MOR2000::progId) + ".start geordnet: ";
+        switch (GetParam()) {
+        case RuntimeFolder::StartIsAFolder: return orderedThrough + start() + " ist ein Verzeichnis.";
+        case RuntimeFolder::StartIsADanglingLink: return orderedThrough + start() + " ist eine symbolische Verknüpfung.";
+        case RuntimeFolder::StartIsAnotherUsersFile: return orderedThrough + start() + " gehört einem anderen Benutzer.";
+        case RuntimeFolder::NoneForThePlannersCopy:
+            return orderedThrough + "Es gibt keinen Laufzeitordner (XDG_RUNTIME_DIR ist leer oder kein absoluter Pfad).";
+        case RuntimeFolder::NoneForTheBus: return {};
+        }
+        return {};
+    }
+    // The log's messages about the order of the starts, without time stamp and computer name.
+    QStringList notesInTheLog() const
+    {
+        QFile log(m_installation.dbk() + "/" + maker::ComputerName() + ".LOG");
+        if (!log.open(QIODevice::ReadOnly))
+            return {"no log"};
+        QStringList messages;
+        for (const QString &line : platform::fromWindows1252(log.readAll()).split("\r\n", Qt::SkipEmptyParts))
+            if (line.section('\t', 1).startsWith("Programmstarts"))
+                messages << line.section('\t', 1);
+        return messages;
+    }
+    // What was in the runtime folder's place of the file: its kind and owner.
+    QString entryInPlace() const
+    {
+        struct stat status{};
+        if (::lstat(QFile::encodeName(start()).constData(), &status) != 0)
+            return "none";
+        return QString("%1 %2").arg(status.st_mode & S_IFMT).arg(status.st_uid);
+    }
+
+    static constexpr uid_t anotherUser = 65534;
+};
+
+// The copies order their claims through the file in the data folder as well: the planner's
+// copy answers the call, the bus's copy ends, the planner's log says where and why, and what
+// was in the runtime folder's place is left as it was.
+TEST_P(CallWhileThePlannersCopyStartsBeside, ThePlannersCopyAnswersAndLogsWhereTheStartsAreOrdered)
+{
+    const QString inPlace = entryInPlace();
+    PlannersCopyWaitingForItsScreens held(m_installation.root());
+    const qint64 planners = callWhileThePlannersCopyIsHeld([&] {
+        startByHand(m_first, {}, plannersEnvironment(held.environment(m_environment)));
+        return testsupport::eventually([&] { return held.waitsForTheScreens(); }) ? m_first.processId() : 0;
+    });
+    held.letItGoOn();
+    expectAnsweredByTheOneCopy(planners);
+
+    EXPECT_EQ(notesInTheLog().join('\n').toStdString(), expectedNote().toStdString());
+    if (inPlace != "none") {
+        EXPECT_EQ(entryInPlace().toStdString(), inPlace.toStdString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, CallWhileThePlannersCopyStartsBeside,
+                         ::testing::Values(RuntimeFolder::StartIsAFolder, RuntimeFolder::StartIsADanglingLink,
+                                           RuntimeFolder::StartIsAnotherUsersFile, RuntimeFolder::NoneForThePlannersCopy,
+                                           RuntimeFolder::NoneForTheBus),
+                         [](const ::testing::TestParamInfo<RuntimeFolder> &folder) {
+                             switch (folder.param) {
+                             case RuntimeFolder::StartIsAFolder: return "StartIsAFolder";
+                             case RuntimeFolder::StartIsADanglingLink: return "StartIsADanglingLink";
+                             case RuntimeFolder::StartIsAnotherUsersFile: return "StartIsAnotherUsersFile";
+                             case RuntimeFolder::NoneForThePlannersCopy: return "NoneForThePlannersCopy";
+                             case RuntimeFolder::NoneForTheBus: return "NoneForTheBus";
+                             }
+                             return "";
+                         });
 
 // A second copy the planner starts while the first serves: the first keeps the CAD side, its
 // direct socket included; when it ends, the second has the names at once, answers on both

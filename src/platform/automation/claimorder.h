@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace platform::automation {
 
@@ -15,21 +16,26 @@ namespace platform::automation {
 // copy the bus started would leave the client with an empty program.
 //
 // A copy the user starts marks itself as starting from the first moment of its main() until
-// its claim is made: a shared lock on "<bus name>.start" in the user's runtime folder, taken
-// before a second descriptor of that file is opened; both stay open as long as this object
-// (the program keeps it to its end). A copy the bus started waits before its claim
-// - while a process of its own program file, of this user and runtime folder, started by the
-//   user, has not yet opened the file twice: it is on its way to main(), loading its
-//   libraries;
-// - then for the exclusive lock, which it keeps to the end of its claim: a copy of the user
+// its claim is made: shared locks on its lock files, taken before a second descriptor of each
+// is opened; all stay open as long as this object (the program keeps it to its end). Every
+// copy uses "<bus name>.start" in the user's runtime folder ($XDG_RUNTIME_DIR) when that is a
+// regular file of this user or can be made there, and the same name in "brelvane-automation"
+// of the user's data folder, where the bus finds the program's activation file too: copies
+// with another runtime folder, or none, or one where the file cannot be used (a folder, a
+// symbolic link of any kind, something another user placed), meet there. Nothing found in
+// place is followed, replaced or removed. A copy the bus started waits before its claim
+// - while a process of its own program file, of this user, started by the user, that uses one
+//   of its files (judged from its environment) has not yet opened one of them twice: it is on
+//   its way to main(), loading its libraries;
+// - then for the exclusive locks, which it keeps to the end of its claim: a copy of the user
 //   that started before is still on its way to its claim; one that starts now waits for
 //   this claim to be made.
 // So a copy of the user that started before the bus's copy came to its claim claims before
 // it, and the bus's copy finds the name taken; one that starts after queues for the name.
 // Every wait is bounded, so a copy that hangs holds the other one up no longer than the limit.
 //
-// Whatever happens to the lock file (not creatable, another user's), no copy waits and the
-// claims go on as before; the lock goes with the process, killed or not.
+// Where neither file can be used, no copy waits and the claims go on as before; the locks go
+// with the process, killed or not.
 class ClaimOrder
 {
 public:
@@ -53,15 +59,26 @@ public:
     // The claim is made (owned, queued or refused): the copies waiting go on.
     void claimed();
 
+    // For the program's log, in German: the file this copy orders its start through and why,
+    // when the runtime folder's file cannot serve; empty when it serves.
+    QString note() const { return m_note; }
+
 private:
+    struct LockFile
+    {
+        int fd;
+        QString path;   // as the descriptors of processes name it
+    };
+
     bool copyOfTheUserOnItsWay() const;
+    bool usesOneOfMine(const QStringList &lockFiles) const;
 
     Starter m_starter;
     ClaimsByHand m_claimsByHand;
-    QString m_folder;   // the runtime folder
-    int m_fd = -1;
-    QString m_file;     // the lock file, as the descriptors of processes name it
-    int m_mark = -1;   // the second descriptor: this copy is past its lock
+    QString m_name;                  // "<bus name>.start"
+    std::vector<LockFile> m_files;   // the runtime folder's (when it serves), then the data folder's
+    std::vector<int> m_marks;        // the second descriptors: this copy is past its locks
+    QString m_note;
 };
 
 } // namespace platform::automation

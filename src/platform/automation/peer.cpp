@@ -91,13 +91,10 @@ bool nobodyListens(const QByteArray &path)
 
 QString runtimeFolder()
 {
-    return runtimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), qEnvironmentVariable("TMPDIR"));
-}
-
-QString runtimeFolder(const QString &xdgRuntimeDir, const QString &tmpDir)
-{
+    const QString xdgRuntimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (QDir::isAbsolutePath(xdgRuntimeDir))
         return QDir::cleanPath(xdgRuntimeDir);
+    const QString tmpDir = qEnvironmentVariable("TMPDIR");
     return QDir::cleanPath(tmpDir.isEmpty() ? QStringLiteral("/tmp") : tmpDir);
 }
 

@@ -47,11 +47,9 @@ void writeValue(QDataStream &stream, const Value &value, const ObjectToPath &obj
 // Throws AutomationError (BadArgument) for a malformed value.
 Value readValue(QDataStream &stream, const PathToObject &pathToObject);
 
-// The user's folder for sockets and lock files of automation: $XDG_RUNTIME_DIR when it is an
-// absolute path, else the temporary folder ($TMPDIR, else /tmp). The second form gives the
-// folder of a process with these values of the two variables.
+// The user's folder for the sockets of automation: $XDG_RUNTIME_DIR when it is an absolute
+// path, else the temporary folder ($TMPDIR, else /tmp).
 QString runtimeFolder();
-QString runtimeFolder(const QString &xdgRuntimeDir, const QString &tmpDir);
 
 // The name of a server's socket: "brelvane-automation-<pid>-<16 hex digits>".
 QString socketName(qint64 pid, quint64 random);

@@ -178,9 +178,16 @@ Value BusAdaptor::decodeValue(const QString &client, const QVariant &argument) c
 class PeerListener : public QObject
 {
 public:
+    // Enough for hundreds of callers that connect at the same moment.
+    static constexpr int listenQueueLength = 1024;
+
     explicit PeerListener(Server &server) : QObject(&server), m_server(server)
     {
         m_listener.setSocketOptions(QLocalServer::UserAccessOption);
+        // Callers that connect while the server is busy wait in the socket's queue; one that
+        // finds it full is refused at once. Qt queues 50; the kernel cuts the length to
+        // net.core.somaxconn (4096 by default).
+        m_listener.setListenBacklogSize(listenQueueLength);
         connect(&m_listener, &QLocalServer::newConnection, this, &PeerListener::accept);
         const QString folder = peer::runtimeFolder();
         // A server killed by a signal could not remove its socket; the next one does.

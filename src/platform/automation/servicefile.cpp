@@ -35,12 +35,21 @@ bool hasControlCharacter(const QString &text)
 
 } // namespace
 
+QString userDataFolder()
+{
+    return userDataFolder(qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
+}
+
+QString userDataFolder(const QString &xdgDataHome, const QString &home)
+{
+    if (QDir::isAbsolutePath(xdgDataHome))
+        return xdgDataHome;
+    return home + QStringLiteral("/.local/share");
+}
+
 QString serviceDirectory()
 {
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!QDir::isAbsolutePath(dataHome))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    return dataHome + QStringLiteral("/dbus-1/services");
+    return userDataFolder() + QStringLiteral("/dbus-1/services");
 }
 
 QString serviceFilePath(const QString &progId, const QString &directory)

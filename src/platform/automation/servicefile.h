@@ -9,8 +9,13 @@ namespace platform::automation {
 // server when a client asks for the ProgID and no process serves it. The functions taking a
 // ProgID throw AutomationError (BadArgument) for one that busNameForProgId refuses.
 
-// $XDG_DATA_HOME/dbus-1/services, or ~/.local/share/dbus-1/services when XDG_DATA_HOME is unset
-// or not absolute.
+// The user's data folder: $XDG_DATA_HOME, or ~/.local/share when XDG_DATA_HOME is unset or not
+// absolute. The second form gives the folder of a process with these values of XDG_DATA_HOME
+// and HOME.
+QString userDataFolder();
+QString userDataFolder(const QString &xdgDataHome, const QString &home);
+
+// <user's data folder>/dbus-1/services: the bus reads the activation files there.
 QString serviceDirectory();
 
 // The file for a ProgID: <directory>/<bus name>.service.

@@ -30,13 +30,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <vector>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace platform::automation;
@@ -452,6 +455,109 @@ TEST_F(AutomationBus, ClientErrorsForMissingAndVanishedServers)
     m_server.kill();
     m_server.waitForFinished();
     EXPECT_EQ(testsupport::errorKindOf([&] { m_app->get("Name"); }), Kind::ServerGone);
+}
+
+// Processes that keep the processors busy for as long as the object lives.
+class BusyProcesses
+{
+public:
+    explicit BusyProcesses(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                volatile unsigned long spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
+            if (child > 0)
+                m_children.push_back(child);
+        }
+    }
+    ~BusyProcesses()
+    {
+        for (const pid_t child : m_children) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+    std::size_t size() const { return m_children.size(); }
+
+private:
+    std::vector<pid_t> m_children;
+};
+
+// A caller on the direct road as a client of another language makes it: a plain socket,
+// connected without waiting (a full listen queue refuses it at once).
+int connectAtOnce(const QByteArray &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::min(size_t(path.size()), sizeof address.sun_path - 1));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// Asks the connected caller's server for its name and answers what came back: the name, or
+// "" when no whole answer came within ten seconds.
+QString askName(int fd)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const timeval tenSeconds{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tenSeconds, sizeof tenSeconds);
+    QByteArray body;
+    QDataStream out(&body, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << quint8(peer::Operation::GetProperty) << QString(wire::rootPath) << QString("Name") << quint32(0);
+    const QByteArray call = peer::frame(body);
+    if (::write(fd, call.constData(), size_t(call.size())) != call.size())
+        return {};
+    QByteArray received;
+    std::optional<QByteArray> answer;
+    char chunk[4096];
+    while (!(answer = peer::takeFrame(received))) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n <= 0)
+            return {};
+        received.append(chunk, n);
+    }
+    QDataStream in(*answer);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint8 status = 1;
+    in >> status;
+    return status == 0 ? peer::readValue(in, {}).text() : QString();
+}
+
+// 250 callers connect to the direct road at the same moment while ten processes keep the
+// processors busy and the server gets no processor at all (stopped): each waits in the
+// socket's queue, none is refused, and every one is answered once the server runs again.
+TEST_F(AutomationBus, TheDirectRoadTakesManyCallersConnectingAtOnceUnderLoad)
+{
+    const QByteArray address =
+        QFile::encodeName(busCall(wire::rootPath, "PeerAddress", {}).arguments().value(0).toString());
+    ASSERT_FALSE(address.isEmpty());
+    const BusyProcesses load(10);
+    ASSERT_EQ(load.size(), 10u);
+
+    constexpr int callers = 250;
+    std::vector<int> connected;
+    ASSERT_EQ(::kill(pid_t(m_server.processId()), SIGSTOP), 0);
+    for (int i = 0; i < callers; ++i)
+        if (const int fd = connectAtOnce(address); fd >= 0)
+            connected.push_back(fd);
+    ASSERT_EQ(::kill(pid_t(m_server.processId()), SIGCONT), 0);
+    EXPECT_EQ(connected.size(), std::size_t(callers));
+
+    int answered = 0;
+    for (const int fd : connected) {
+        answered += askName(fd) == "Testserver" ? 1 : 0;
+        ::close(fd);
+    }
+    EXPECT_EQ(answered, callers);
 }
 
 // Makes a file look a day old.
