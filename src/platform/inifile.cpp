@@ -101,7 +101,7 @@ bool holdsLineBreak(const QString &text)
 
 } // namespace
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+IniFile::IniFile(QString path, Links links) : m_path(std::move(path)), m_links(links) {}
 
 bool IniFile::readLines(QStringList &lines) const
 {
@@ -150,38 +150,55 @@ qint32 IniFile::readInt(const QString &section, const QString &key, qint32 defau
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
+    return writeStrings({{section, key, value}});
+}
+
+bool IniFile::writeStrings(const QList<Entry> &entries)
+{
     const auto fail = [this](const QString &why) {
         m_lastError = QStringLiteral("Die INI-Datei %1 konnte nicht geschrieben werden: %2").arg(m_path, why);
         qWarning("%s", qPrintable(m_lastError));
         return false;
     };
-    if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value))
-        return fail(QStringLiteral("Zeilenumbruch im Abschnitt, Schlüssel oder Wert"));
-    if (section.contains(QLatin1Char(']')) || key.contains(QLatin1Char('=')) || key.trimmed().isEmpty())
-        return fail(QStringLiteral("ungültiger Abschnitt oder Schlüssel"));
+    for (const Entry &entry : entries) {
+        if (holdsLineBreak(entry.section) || holdsLineBreak(entry.key) || holdsLineBreak(entry.value))
+            return fail(QStringLiteral("Zeilenumbruch im Abschnitt, Schlüssel oder Wert"));
+        if (entry.section.contains(QLatin1Char(']')) || entry.key.contains(QLatin1Char('='))
+            || entry.key.trimmed().isEmpty())
+            return fail(QStringLiteral("ungültiger Abschnitt oder Schlüssel"));
+    }
 
     // another program instance may write the same file: read, change and replace it under a lock
     const QString resolved = resolvePath(m_path);
-    QLockFile lock(resolved + QStringLiteral(".lock"));
+    const QString lockName = resolved + QStringLiteral(".lock");
+    // QLockFile would read a link standing in the lock file's place, and remove it as stale.
+    if (QFileInfo(lockName).isSymLink())
+        return fail(QStringLiteral("die Sperrdatei %1 ist eine symbolische Verknüpfung").arg(lockName));
+    // QSaveFile would put its new file in the place of the file the link names.
+    if (m_links == Links::Refuse && QFileInfo(resolved).isSymLink())
+        return fail(QStringLiteral("die Datei ist eine symbolische Verknüpfung"));
+    QLockFile lock(lockName);
     if (!lock.tryLock(kLockTimeoutMs))
         return fail(QStringLiteral("die Datei ist gesperrt"));
     QStringList lines;
     if (!readLines(lines))
         return fail(QStringLiteral("die Datei kann nicht gelesen werden"));
 
-    const SectionSpan span = findSection(lines, section);
-    if (span.header < 0) {
-        if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
-            lines.append(QString());
-        lines.append(QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
-        lines.append(key.trimmed() + QLatin1Char('=') + value);
-    } else if (const qsizetype line = findKey(lines, span, key); line >= 0) {
-        lines[line] = keyName(lines[line]) + QLatin1Char('=') + value;
-    } else {
-        qsizetype after = span.end - 1;
-        while (after > span.header && lines[after].trimmed().isEmpty())
-            --after;
-        lines.insert(after + 1, key.trimmed() + QLatin1Char('=') + value);
+    for (const Entry &entry : entries) {
+        const SectionSpan span = findSection(lines, entry.section);
+        if (span.header < 0) {
+            if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
+                lines.append(QString());
+            lines.append(QLatin1Char('[') + entry.section.trimmed() + QLatin1Char(']'));
+            lines.append(entry.key.trimmed() + QLatin1Char('=') + entry.value);
+        } else if (const qsizetype line = findKey(lines, span, entry.key); line >= 0) {
+            lines[line] = keyName(lines[line]) + QLatin1Char('=') + entry.value;
+        } else {
+            qsizetype after = span.end - 1;
+            while (after > span.header && lines[after].trimmed().isEmpty())
+                --after;
+            lines.insert(after + 1, entry.key.trimmed() + QLatin1Char('=') + entry.value);
+        }
     }
 
     QSaveFile file(resolved);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -21,10 +22,15 @@ namespace platform {
 //
 // The path is looked up ignoring case at every access (platform::resolvePath), and the
 // file is read afresh at every access, so changes by another program are seen at once.
+// The lock file is never followed where it is a symbolic link: such a write is refused. With
+// Links::Refuse the same holds for the file itself (a program's own bookkeeping file, which
+// must never replace a file a link names); with Links::Follow the file a link names is
+// replaced, as the planner's settings on a share expect.
 class IniFile
 {
 public:
-    explicit IniFile(QString path);
+    enum class Links { Follow, Refuse };
+    explicit IniFile(QString path, Links links = Links::Follow);
 
     const QString &path() const { return m_path; }
 
@@ -36,6 +42,12 @@ public:
     // section a ']' or the key a '=' or nothing.
     [[nodiscard]] bool writeString(const QString &section, const QString &key, const QString &value);
     [[nodiscard]] bool writeInt(const QString &section, const QString &key, qint32 value);
+    // Several keys in one replacement of the file: all of them are written, or none.
+    struct Entry
+    {
+        QString section, key, value;
+    };
+    [[nodiscard]] bool writeStrings(const QList<Entry> &entries);
 
     // The reason of the last failed read (a file that exists but cannot be read) or write;
     // empty after one that succeeded.
@@ -45,6 +57,7 @@ private:
     bool readLines(QStringList &lines) const;
 
     QString m_path;
+    Links m_links;
     mutable QString m_lastError;
 };
 

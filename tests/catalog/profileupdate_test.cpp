@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 
@@ -981,19 +983,33 @@ protected:
     }
 };
 
-class KilledSwitchTest : public RenumberedMemoTest, public ::testing::WithParamInterface<bool>
+// Ends the program right after its `n`-th file operation: each write, cut, rename and removal
+// of a table's files, each index page written, and each file operation of the update itself.
+void killAfterOperation(int n)
+{
+    const auto count = [n, seen = std::make_shared<int>(0)] {
+        if (++*seen == n)
+            std::raise(SIGKILL);
+    };
+    xbase::setFileWriteObserver([count](const std::filesystem::path &) { count(); });
+    xbase::setPageWriteObserver([count](std::size_t, std::size_t) { count(); });
+    catalog::setFileOperationObserver([count](const char *) { count(); });
+}
+
+class KilledUpdateTest : public RenumberedMemoTest, public ::testing::WithParamInterface<bool>
 {
 };
 
 } // namespace
 
-// The switch to a restructured table, killed after each of its file operations, then the next
+// The update, killed after each of its file operations to its very last one, then the next
 // start killed at the first file operation it makes, on a profile of the older numbering and on
-// a converted one that gets a new field: the start after them ends as a clean run does.
-TEST_P(KilledSwitchTest, ASwitchKilledAtAnyFileOperationIsFinishedAtTheNextStart)
+// a converted one that gets a new field: the start after them ends as a clean run does, and
+// the planner is told once what a clean run tells him.
+TEST_P(KilledUpdateTest, AnUpdateKilledAtAnyFileOperationEndsAsACleanRun)
 {
     const bool converted = GetParam();
-    const int objects = 40;
+    const int objects = 16;
     const auto [expected, refused] = cleanRun(objects, converted);
 
     QStringList operations;
@@ -1001,54 +1017,70 @@ TEST_P(KilledSwitchTest, ASwitchKilledAtAnyFileOperationIsFinishedAtTheNextStart
         testsupport::TempInstallation counting;
         workIn(counting);
         writeRenumbering(objects, converted);
-        catalog::setTableSwitchObserver([&operations](const char *operation) { operations << operation; });
+        xbase::setFileWriteObserver([&operations](const std::filesystem::path &file) {
+            operations << QString::fromStdString(file.filename().string());
+        });
+        xbase::setPageWriteObserver([&operations](std::size_t, std::size_t) { operations << "page"; });
+        catalog::setFileOperationObserver([&operations](const char *operation) { operations << operation; });
         update();
-        catalog::setTableSwitchObserver({});
+        xbase::setFileWriteObserver({});
+        xbase::setPageWriteObserver({});
+        catalog::setFileOperationObserver({});
         EXPECT_EQ(records("BRNT0001"), expected);
         expectOwnMemos();
         workIn(m_installation);
     }
-    ASSERT_EQ(lines(operations),
-              lines({"backup table", "backup memo", "mark", "rename memo", "rename table", "remove index"}));
-    const auto killAfter = [](int n) {
-        catalog::setTableSwitchObserver([n, seen = 0](const char *) mutable {
-            if (++seen == n)
-                std::raise(SIGKILL);
-        });
-    };
+    QStringList updateSteps;
+    for (const QString &operation : std::as_const(operations)) {
+        if (!operation.contains('.') && operation != "page")
+            updateSteps << operation;
+    }
+    // The switch, then the profile's end and the update's.
+    ASSERT_EQ(lines(updateSteps.mid(updateSteps.indexOf("backup table"))),
+              lines(QStringList{"backup table", "backup memo", "journal", "rename memo", "rename table", "remove index"}
+                    + (converted ? QStringList{} : QStringList{"journal"}) // the old codes are kept
+                    + QStringList{"journal", "reorg", "remove marker"}));
+    ASSERT_EQ(operations.last(), "remove marker");
+    std::cerr << operations.size() << " operations\n";
 
+    const QString told = "told.txt";
+    const auto updateTelling = [this, &told] {
+        catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); },
+                                                  [this, &told](const catalog::ProfileUpdateResult &result) {
+                                                      QFile file(m_dbk + told);
+                                                      if (file.open(QIODevice::Append))
+                                                          file.write((lines(result.lines()) + "\n").c_str());
+                                                  });
+    };
     for (int killAt = 1; killAt <= operations.size(); ++killAt) {
-        SCOPED_TRACE("killed after " + operations[killAt - 1].toStdString());
+        SCOPED_TRACE("killed after " + std::to_string(killAt) + ": " + operations[killAt - 1].toStdString());
         testsupport::TempInstallation cut;
         workIn(cut);
         writeRenumbering(objects, converted);
-        const int killed = updateInChild([&] { killAfter(killAt); }, m_dbk + "first.txt");
+        const int killed = waitChild(startChild([&] {
+            killAfterOperation(killAt);
+            updateTelling();
+        }));
         ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
         // The next start may be cut off as well, at its first file operation, or end.
-        const QString secondReport = m_dbk + "second.txt";
-        const int second = updateInChild([&] { killAfter(1); }, secondReport);
-        QStringList reports;
-        if (WIFEXITED(second)) {
-            QFile file(secondReport);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            reports << QString::fromUtf8(file.readAll());
-        }
-        const catalog::ProfileUpdateResult result =
-            catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
-        if (!WIFEXITED(second))
-            reports << QString::fromStdString(lines(result.lines()));
-        EXPECT_TRUE(result.complete()) << lines(result.lines());
+        waitChild(startChild([&] {
+            killAfterOperation(1);
+            updateTelling();
+        }));
+        updateTelling();
         EXPECT_EQ(records("BRNT0001"), expected);
         expectOwnMemos();
-        // Told once, as by a clean run.
-        EXPECT_EQ(lines(reports), lines(refusedLines(refused)));
+        QFile file(m_dbk + told);
+        const QString reports = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        EXPECT_EQ(reports.toStdString(), refused.isEmpty() ? "" : lines(refusedLines(refused)) + "\n");
         EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
-        EXPECT_FALSE(QFile::exists(m_dbk + "BRNT0001_UPD.DBF"));
+        const QStringList left = QDir(m_dbk).entryList({"UPDATE.INI*", "*_UPD.*"}, QDir::Files | QDir::Hidden);
+        EXPECT_EQ(lines(left), "");
         workIn(m_installation);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstConversionAndLaterField, KilledSwitchTest, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(FirstConversionAndLaterField, KilledUpdateTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &row) {
                              return std::string(row.param ? "LaterUpdateAddingAField" : "FirstConversion");
                          });
