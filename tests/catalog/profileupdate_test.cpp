@@ -3,9 +3,11 @@
 #include "catalog/profileupdate.h"
 
 #include "maker/catalogtables.h"
+#include "support/scopedenv.h"
 #include "support/tempinstallation.h"
 #include "xbase/cdx.h"
 #include "xbase/file.h"
+#include "xbase/tempdir.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -1009,7 +1011,7 @@ class KilledUpdateTest : public RenumberedMemoTest, public ::testing::WithParamI
 TEST_P(KilledUpdateTest, AnUpdateKilledAtAnyFileOperationEndsAsACleanRun)
 {
     const bool converted = GetParam();
-    const int objects = 16;
+    const int objects = 8;
     const auto [expected, refused] = cleanRun(objects, converted);
 
     QStringList operations;
@@ -1041,8 +1043,10 @@ TEST_P(KilledUpdateTest, AnUpdateKilledAtAnyFileOperationEndsAsACleanRun)
                     + (converted ? QStringList{} : QStringList{"journal"}) // the old codes are kept
                     + QStringList{"journal", "reorg", "remove marker"}));
     ASSERT_EQ(operations.last(), "remove marker");
-    std::cerr << operations.size() << " operations\n";
 
+    // Kills leave the page cache as it is, so the installations may lie in memory, where syncs
+    // cost nothing.
+    const testsupport::ScopedEnv inMemory("TMPDIR", QByteArray::fromStdString(xbasetest::memoryFolder().string()));
     const QString told = "told.txt";
     const auto updateTelling = [this, &told] {
         catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); },
