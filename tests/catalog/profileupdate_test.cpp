@@ -12,6 +12,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSet>
 
@@ -198,6 +200,27 @@ protected:
 std::string lines(const QStringList &rows)
 {
     return rows.join('\n').toStdString();
+}
+
+// Starts `run` in a child process, which ends there.
+template <typename Run>
+pid_t startChild(Run run)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        run();
+        std::_Exit(0);
+    }
+    return child;
+}
+
+// The wait status of a child process once it has ended.
+int waitChild(pid_t child)
+{
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
 }
 
 } // namespace
@@ -470,6 +493,108 @@ TEST_F(ProfileUpdateTest, ACopyThatFindsAnotherUpdatingLeavesTheUpdateToIt)
     EXPECT_EQ(records("BRNT0001"), lines({"1100|Wohnbaufläche neu|false||1|Master|n1|-"}));
     EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
 }
+
+// What writes of UPDATE.INI cut off by a kill left beside it (a copy QSaveFile had not put in
+// its place, the lock file of a program that ended without letting go of it) is removed by
+// the next update, not while another copy updates, and nothing else is: a link under a copy's
+// name, the file it names and a file of the planner's stay.
+TEST_F(ProfileUpdateTest, WhatAKilledWriteOfTheMarkerLeftIsRemovedOnceNoCopyUpdates)
+{
+    writeTable("BRNT", master, {{"1100", "Wohnbaufläche neu", false, "", 1, "Master", "n1"}});
+    writeTable("BRNT0001", master, {{"1100", "Wohnen", false, "", 1}});
+    addProfile(1, "Standard", "BRNT0001");
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+    m_installation.writeFile("DBK/UPDATE.INI.q7Xz0a", "[Objektprofile]\r\n");
+    const QString lockFile = m_dbk + "UPDATE.INI.lock";
+    // A program that took the lock file and ended without letting go of it.
+    const int ended = waitChild(startChild([&] {
+        QLockFile lock(lockFile);
+        if (lock.tryLock(0))
+            std::_Exit(0);
+        std::_Exit(1);
+    }));
+    ASSERT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0);
+    ASSERT_TRUE(QFile::exists(lockFile));
+    const QString named = m_installation.writeFile("elsewhere/named.txt", "des Planers");
+    ASSERT_TRUE(QFile::link(named, m_dbk + "UPDATE.INI.Lnk123"));
+    m_installation.writeFile("DBK/UPDATE.INI.sicher", "des Planers");
+    const QStringList leftovers{"UPDATE.INI", "UPDATE.INI.Lnk123", "UPDATE.INI.lock", "UPDATE.INI.q7Xz0a",
+                                "UPDATE.INI.sicher"};
+    const auto files = [this] {
+        return QDir(m_dbk).entryList({"UPDATE.INI*"}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    };
+    {
+        // Another copy updates.
+        xbase::File other = xbase::File::openOrCreate((m_dbk + "UPDATE.LCK").toStdString());
+        ASSERT_TRUE(other.tryOpenLock(xbase::LockType::Write));
+        EXPECT_EQ(update(), QStringList());
+        EXPECT_EQ(files(), leftovers);
+    }
+    EXPECT_EQ(update(), QStringList());
+    EXPECT_EQ(files(), QStringList({"UPDATE.INI.Lnk123", "UPDATE.INI.sicher"}));
+    QFile namedFile(named);
+    ASSERT_TRUE(namedFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(namedFile.readAll(), "des Planers");
+    EXPECT_EQ(records("BRNT0001"), lines({"1100|Wohnbaufläche neu|false||1|Master|n1|-"}));
+}
+
+namespace {
+
+// A symbolic link where the update would write UPDATE.INI or its lock file.
+struct MarkerLinkCase
+{
+    const char *name;
+    const char *link;
+};
+
+void PrintTo(const MarkerLinkCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class MarkerLinkTest : public ProfileUpdateTest, public ::testing::WithParamInterface<MarkerLinkCase>
+{
+};
+
+} // namespace
+
+// The update writes neither through the link nor in its place: the profile of the older
+// numbering stays as it is and pending, with the German reason naming the file, and the file
+// the link names keeps its bytes.
+TEST_P(MarkerLinkTest, AMarkerFileThatIsALinkIsRefused)
+{
+    Structure withoutAltCode = master;
+    withoutAltCode.removeAt(3);
+    writeTable("BRNT", master, {{"1100", "neu Wohnen", false, "", 1}});
+    writeTable("BRNT0001", withoutAltCode, {{"0815", "alt Wohnen", false, "", 1}});
+    addProfile(1, "Standard", "BRNT0001");
+    writeCodeConversion({{"1100", "0815"}});
+    const QByteArray targetBytes = "[Planer]\r\nWert=1\r\n";
+    const QString named = m_installation.writeFile("elsewhere/named.ini", targetBytes);
+    const QString link = m_dbk + GetParam().link;
+    if (QString(GetParam().link) != "UPDATE.INI")
+        m_installation.writeFile("DBK/UPDATE.INI", "");
+    ASSERT_TRUE(QFile::link(named, link));
+    const QByteArray before = digest("BRNT0001.DBF");
+
+    const catalog::ProfileUpdateResult result =
+        catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+    ASSERT_EQ(result.left.size(), 1) << lines(result.lines());
+    EXPECT_TRUE(result.left[0].reason.contains(link + " ist eine symbolische Verknüpfung")
+                || result.left[0].reason.contains(link + " konnte nicht geschrieben werden: die Datei ist eine "
+                                                         "symbolische Verknüpfung"))
+        << result.left[0].reason.toStdString();
+    EXPECT_EQ(digest("BRNT0001.DBF"), before);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QFile namedFile(named);
+    ASSERT_TRUE(namedFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(namedFile.readAll(), targetBytes);
+}
+
+const MarkerLinkCase markerLinkCases[] = {{"TheMarker", "UPDATE.INI"}, {"ItsLockFile", "UPDATE.INI.lock"}};
+
+INSTANTIATE_TEST_SUITE_P(InTheWorkDirectory, MarkerLinkTest, ::testing::ValuesIn(markerLinkCases),
+                         [](const ::testing::TestParamInfo<MarkerLinkCase> &row) { return std::string(row.param.name); });
 
 // Another program appends to a profile table whenever it can open it, while the update gives
 // the table new fields: every record it committed is in the table afterwards, none went with
@@ -828,27 +953,6 @@ INSTANTIATE_TEST_SUITE_P(StaleOrEdited, ConversionNoteTest, ::testing::ValuesIn(
 
 namespace {
 
-// Starts `run` in a child process, which ends there.
-template <typename Run>
-pid_t startChild(Run run)
-{
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        run();
-        std::_Exit(0);
-    }
-    return child;
-}
-
-// The wait status of a child process once it has ended.
-int waitChild(pid_t child)
-{
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return status;
-}
-
 // A profile with memos meeting a renumbering, big enough that its update takes a while: the
 // profile's objects A<i> are the master's N<i>, which the conversion table says, except every
 // 7th, whose master object the profile gets appended; the master's E<i> is the code of one of
@@ -1121,8 +1225,10 @@ TEST_F(RenumberedMemoTest, ASecondCopyStartedAtOnceMergesNothingTheFirstHasDone)
 }
 
 // A note that the old codes are kept, left in UPDATE.INI from an earlier run or edited, on a
-// profile whose conversion is done: the update finds the objects the conversion appended as
-// such, so it changes nothing and refuses what the conversion refused, and no more.
+// profile whose conversion is done and to which the planner has since added objects and
+// changed one the conversion appended: the update finds the objects the conversion appended as
+// such and the planner's as his, so it changes nothing and refuses what the conversion
+// refused, and no more.
 TEST_F(RenumberedMemoTest, AStaleNoteOnAConvertedProfileChangesNothing)
 {
     const int objects = 30;
@@ -1136,16 +1242,27 @@ TEST_F(RenumberedMemoTest, AStaleNoteOnAConvertedProfileChangesNothing)
         catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
     ASSERT_TRUE(converted.complete()) << lines(converted.lines());
     ASSERT_FALSE(converted.collisions.isEmpty());
-    const std::string end = records("BRNT0001");
     quint32 all = 0;
     {
         MYSERVER profile(m_dbk + "BRNT0001");
         all = profile.RECCOUNT();
+        ASSERT_GT(all, kept) << "the conversion appended objects";
+        // The planner changes the first object the conversion appended and adds his own.
+        ASSERT_TRUE(profile.GOTO(kept + 1));
+        ASSERT_TRUE(profile.FIELDPUT("TYPUS", "vom Planer geändert") && profile.FIELDPUT("USERMOD", true)
+                    && profile.FIELDPUT("BESCHR", "Notiz zu vom Planer geändert") && profile.SAVERECORD());
+        for (const char *code : {"P1", "P2", "N0001X"}) {
+            ASSERT_TRUE(profile.APPEND());
+            ASSERT_TRUE(profile.FIELDPUT("CODE_NR", code) && profile.FIELDPUT("TYPUS", QString("eigen ") + code)
+                        && profile.FIELDPUT("USERMOD", true) && profile.SAVERECORD());
+        }
     }
-    ASSERT_GT(all, kept) << "the conversion appended objects";
+    const std::string end = records("BRNT0001");
 
     for (const QString &note : {QString("2"), QString("2,0"), QString("2,1"), QString("2,%1").arg(kept - 1),
-                                QString("2,%1").arg(kept), QString("2,%1").arg(kept + 1), QString("2,%1").arg(all)}) {
+                                QString("2,%1").arg(kept), QString("2,%1").arg(kept + 1), QString("2,%1").arg(all),
+                                QString("2,%1").arg(all + 3), QString("2,%1").arg(all + 4), QString("2,-1"),
+                                QString("2,%1,1").arg(kept)}) {
         SCOPED_TRACE(note.toStdString());
         m_installation.writeFile("DBK/UPDATE.INI", ("[Umschluesselung]\r\nBRNT0001=" + note + "\r\n").toLatin1());
         const catalog::ProfileUpdateResult again =
