@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLockFile>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <fcntl.h>
@@ -735,35 +733,6 @@ private:
     QStringList m_collisions;
 };
 
-// Removes what a write of UPDATE.INI (`marker`) that was cut off left beside it: the copies
-// QSaveFile writes before it puts one in the file's place (the file's name, "." and six
-// letters or digits) and the lock file of the writers (QLockFile's own check takes it only
-// from a program that no longer runs). Called with UPDATE.LCK held, so no other copy of the
-// program writes UPDATE.INI meanwhile. A symbolic link under such a name is no copy of ours
-// and stays, as does whatever it names.
-void removeJournalLeftovers(const QString &marker)
-{
-    const QFileInfo info(marker);
-    const QRegularExpression copy(QStringLiteral("^") + QRegularExpression::escape(info.fileName())
-                                      + QStringLiteral("\\.[A-Za-z0-9]{6}$"),
-                                  QRegularExpression::CaseInsensitiveOption);
-    const QFileInfoList entries =
-        info.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (!entry.isSymLink() && copy.match(entry.fileName()).hasMatch() && QFile::remove(entry.filePath()))
-            operated("remove copy");
-    }
-    const QString lockName = info.absoluteFilePath() + QStringLiteral(".lock");
-    const QFileInfo lockInfo(lockName);
-    if (lockInfo.exists() && !lockInfo.isSymLink()) {
-        QLockFile leftover(lockName);
-        if (leftover.tryLock(0)) {
-            leftover.unlock();
-            operated("remove lock");
-        }
-    }
-}
-
 // What the planner is told of a master object not appended because its code was taken.
 QString collisionText(const QString &code)
 {
@@ -908,7 +877,9 @@ ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::un
     }
     if (!lock.tryOpenLock(xbase::LockType::Write) || !QFile::exists(marker))
         return {};
-    removeJournalLeftovers(marker);
+    // What a write of UPDATE.INI cut off by a kill left beside it.
+    if (platform::IniFile(marker).removeLeftovers() > 0)
+        operated("remove leftovers");
     const QString section = QStringLiteral("Objektprofile");
     const QString pendingKey = QStringLiteral("Ausstehend");
     maker::IniFileSpec pending(marker, {}, platform::IniFile::Links::Refuse);

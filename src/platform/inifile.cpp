@@ -3,12 +3,24 @@
 #include "platform/cp1252.h"
 #include "platform/pathresolver.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <limits>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -99,6 +111,64 @@ bool holdsLineBreak(const QString &text)
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
 }
 
+// The file a symbolic link `path` names, through a chain of links; `path` itself when it is
+// none.
+QString linkedFile(const QString &path)
+{
+    QFileInfo file(path);
+    for (int depth = 0; depth < 40 && file.isSymLink(); ++depth)
+        file.setFile(file.symLinkTarget());
+    return file.isSymLink() ? path : file.absoluteFilePath();
+}
+
+bool isRunning(qint64 process)
+{
+    return process > 0 && process <= std::numeric_limits<pid_t>::max()
+           && (::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM);
+}
+
+// Puts `bytes` in the place of `file` whole: they are written, on disk, into a new file beside
+// it, named after the file and this process (<file>.new-<process>-<n>), which then takes the
+// file's name in one step. A cut-off write leaves the old file as it was and the new one under
+// its own name, which IniFile::removeLeftovers() finds once this process is gone. The new file
+// is only ever created, never opened where something stands, and it keeps the old file's
+// permissions. Answers why it failed, empty when done.
+QString replaceWhole(const QString &file, const QByteArray &bytes)
+{
+    static std::atomic<unsigned> written{0};
+    const QByteArray copy = QFile::encodeName(file + QStringLiteral(".new-%1-%2")
+                                                         .arg(QCoreApplication::applicationPid())
+                                                         .arg(++written));
+    const QByteArray target = QFile::encodeName(file);
+    struct stat old {};
+    const bool existed = ::stat(target.constData(), &old) == 0;
+    const int fd = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          existed ? old.st_mode & 07777 : 0666);
+    if (fd < 0)
+        return QStringLiteral("die neue Fassung %1 lässt sich nicht anlegen (%2)")
+            .arg(QFile::decodeName(copy), QString::fromLocal8Bit(std::strerror(errno)));
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0 || errno != EINTR)
+            error = n == 0 ? EIO : errno;
+    }
+    if (error == 0 && existed && ::fchmod(fd, old.st_mode & 07777) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    if (error == 0 && ::rename(copy.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(copy.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    return {};
+}
+
 } // namespace
 
 IniFile::IniFile(QString path, Links links) : m_path(std::move(path)), m_links(links) {}
@@ -174,7 +244,7 @@ bool IniFile::writeStrings(const QList<Entry> &entries)
     // QLockFile would read a link standing in the lock file's place, and remove it as stale.
     if (QFileInfo(lockName).isSymLink())
         return fail(QStringLiteral("die Sperrdatei %1 ist eine symbolische Verknüpfung").arg(lockName));
-    // QSaveFile would put its new file in the place of the file the link names.
+    // The new version would take the place of the file the link names.
     if (m_links == Links::Refuse && QFileInfo(resolved).isSymLink())
         return fail(QStringLiteral("die Datei ist eine symbolische Verknüpfung"));
     QLockFile lock(lockName);
@@ -201,14 +271,37 @@ bool IniFile::writeStrings(const QList<Entry> &entries)
         }
     }
 
-    QSaveFile file(resolved);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
     const QByteArray bytes = toWindows1252(QString(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return fail(file.errorString());
+    if (const QString why = replaceWhole(linkedFile(resolved), bytes); !why.isEmpty())
+        return fail(why);
     m_lastError.clear();
     return true;
+}
+
+int IniFile::removeLeftovers() const
+{
+    const QFileInfo info(resolvePath(m_path));
+    const QRegularExpression copy(QStringLiteral("^") + QRegularExpression::escape(info.fileName())
+                                      + QStringLiteral("\\.new-([0-9]+)-[0-9]+$"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    int removed = 0;
+    const QFileInfoList entries =
+        info.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QRegularExpressionMatch match = copy.match(entry.fileName());
+        if (match.hasMatch() && !entry.isSymLink() && !isRunning(match.captured(1).toLongLong())
+            && QFile::remove(entry.filePath()))
+            ++removed;
+    }
+    const QFileInfo lockInfo(info.absoluteFilePath() + QStringLiteral(".lock"));
+    if (lockInfo.exists() && !lockInfo.isSymLink()) {
+        QLockFile leftover(lockInfo.absoluteFilePath());
+        if (leftover.tryLock(0)) {
+            leftover.unlock();
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 bool IniFile::writeInt(const QString &section, const QString &key, qint32 value)

@@ -17,8 +17,9 @@ namespace platform {
 // - Writing replaces the first matching key's line in place (keeping its spelling), or
 //   adds the key after the section's last line, or adds the section at the end of the
 //   file; every other line stays as it was. The file is created when missing and replaced
-//   in one step, so a failed write leaves the old file untouched; writers take turns
-//   through a lock file (<file>.lock).
+//   in one step by a new file written beside it (<file>.new-<process>-<n>), so a failed or
+//   cut-off write leaves the old file untouched; writers take turns through a lock file
+//   (<file>.lock).
 //
 // The path is looked up ignoring case at every access (platform::resolvePath), and the
 // file is read afresh at every access, so changes by another program are seen at once.
@@ -48,6 +49,11 @@ public:
         QString section, key, value;
     };
     [[nodiscard]] bool writeStrings(const QList<Entry> &entries);
+
+    // Removes what writes of the file cut off by a kill left beside it: new files of programs
+    // that no longer run, and the lock file of one that no longer runs (QLockFile's own check).
+    // Links under such names stay, as does what they name. Answers how many files went.
+    int removeLeftovers() const;
 
     // The reason of the last failed read (a file that exists but cannot be read) or write;
     // empty after one that succeeded.

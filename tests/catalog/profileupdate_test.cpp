@@ -494,32 +494,38 @@ TEST_F(ProfileUpdateTest, ACopyThatFindsAnotherUpdatingLeavesTheUpdateToIt)
     EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
 }
 
-// What writes of UPDATE.INI cut off by a kill left beside it (a copy QSaveFile had not put in
-// its place, the lock file of a program that ended without letting go of it) is removed by
-// the next update, not while another copy updates, and nothing else is: a link under a copy's
-// name, the file it names and a file of the planner's stay.
+// What writes of UPDATE.INI cut off by a kill left beside it (a new version not yet put in its
+// place, the lock file of a program that ended without letting go of it) is removed by the
+// next update, not while another copy updates, and nothing else is: a running program's new
+// version, a link under such a name, the file it names and files of the planner's stay.
 TEST_F(ProfileUpdateTest, WhatAKilledWriteOfTheMarkerLeftIsRemovedOnceNoCopyUpdates)
 {
     writeTable("BRNT", master, {{"1100", "Wohnbaufläche neu", false, "", 1, "Master", "n1"}});
     writeTable("BRNT0001", master, {{"1100", "Wohnen", false, "", 1}});
     addProfile(1, "Standard", "BRNT0001");
     m_installation.writeFile("DBK/UPDATE.INI", "");
-    m_installation.writeFile("DBK/UPDATE.INI.q7Xz0a", "[Objektprofile]\r\n");
     const QString lockFile = m_dbk + "UPDATE.INI.lock";
-    // A program that took the lock file and ended without letting go of it.
-    const int ended = waitChild(startChild([&] {
+    // A program that took the lock file and ended without letting go of it or putting its
+    // new version in place.
+    const pid_t gone = startChild([&] {
         QLockFile lock(lockFile);
-        if (lock.tryLock(0))
-            std::_Exit(0);
-        std::_Exit(1);
-    }));
+        if (!lock.tryLock(0))
+            std::_Exit(1);
+        QFile copy(m_dbk + QString("UPDATE.INI.new-%1-1").arg(::getpid()));
+        std::_Exit(copy.open(QIODevice::WriteOnly) && copy.write("[Objektprofile]\r\n") > 0 ? 0 : 1);
+    });
+    const int ended = waitChild(gone);
     ASSERT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0);
-    ASSERT_TRUE(QFile::exists(lockFile));
+    const QString goneCopy = QString("UPDATE.INI.new-%1-1").arg(gone);
+    const QString runningCopy = QString("UPDATE.INI.new-%1-7").arg(::getpid());
+    m_installation.writeFile("DBK/" + runningCopy, "[Objektprofile]\r\n");
     const QString named = m_installation.writeFile("elsewhere/named.txt", "des Planers");
-    ASSERT_TRUE(QFile::link(named, m_dbk + "UPDATE.INI.Lnk123"));
+    ASSERT_TRUE(QFile::link(named, m_dbk + "UPDATE.INI.new-999999999-1"));
     m_installation.writeFile("DBK/UPDATE.INI.sicher", "des Planers");
-    const QStringList leftovers{"UPDATE.INI", "UPDATE.INI.Lnk123", "UPDATE.INI.lock", "UPDATE.INI.q7Xz0a",
-                                "UPDATE.INI.sicher"};
+    m_installation.writeFile("DBK/UPDATE.INI.Ab3xYz", "des Planers");
+    QStringList leftovers{"UPDATE.INI",        "UPDATE.INI.Ab3xYz",         "UPDATE.INI.lock", goneCopy,
+                          runningCopy,         "UPDATE.INI.new-999999999-1", "UPDATE.INI.sicher"};
+    leftovers.sort();
     const auto files = [this] {
         return QDir(m_dbk).entryList({"UPDATE.INI*"}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     };
@@ -531,7 +537,9 @@ TEST_F(ProfileUpdateTest, WhatAKilledWriteOfTheMarkerLeftIsRemovedOnceNoCopyUpda
         EXPECT_EQ(files(), leftovers);
     }
     EXPECT_EQ(update(), QStringList());
-    EXPECT_EQ(files(), QStringList({"UPDATE.INI.Lnk123", "UPDATE.INI.sicher"}));
+    QStringList stay{"UPDATE.INI.Ab3xYz", runningCopy, "UPDATE.INI.new-999999999-1", "UPDATE.INI.sicher"};
+    stay.sort();
+    EXPECT_EQ(files(), stay);
     QFile namedFile(named);
     ASSERT_TRUE(namedFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(namedFile.readAll(), "des Planers");
