@@ -109,8 +109,6 @@ struct ConversionNote
     }
     QString text() const
     {
-        if (stage == NotBegun)
-            return {};
         if (stage == OldCodesKept)
             return QStringLiteral("2,") + QString::number(recordsWithOldCodes.value_or(0));
         return QString::number(stage);
@@ -375,7 +373,7 @@ public:
     const QStringList &collisions() const { return m_collisions; }
 
 private:
-    // Notes in UPDATE.INI how far the conversion of `table` got (NotBegun: it is done); false,
+    // Notes in UPDATE.INI how far the conversion of `table` got; false,
     // with m_journalFailure saying why, when that could not be written.
     bool noteConversion(const QString &table, const ConversionNote &note)
     {
