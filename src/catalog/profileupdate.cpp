@@ -5,6 +5,7 @@
 #include "platform/pathresolver.h"
 #include "xbase/file.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +41,49 @@ enum ConversionStage { NotBegun = 0, KeepingOldCodes = 1, OldCodesKept = 2 };
 // table's name: the fields new to the table, kept until the table's merge is done.
 const QString switchSection = QStringLiteral("Umbau");
 
+// The mark that a profile's merge is done, in UPDATE.INI under its table's name: the master
+// it was merged from (a digest of its files) and the master codes it refused, so that a start
+// after a run cut off before UPDATE.INI was gone neither merges the profile again (a converted
+// profile would be matched by its codes, not its old ones) nor loses what the planner is to be
+// told. A mark made from another master is no mark: an update installed over a pending one
+// brings its own.
+const QString doneSection = QStringLiteral("Erledigt");
+
+struct DoneNote
+{
+    QString master;
+    QStringList refused;
+
+    static DoneNote read(const maker::IniFileSpec &journal, const QString &table)
+    {
+        const QStringList parts = journal.GetString(doneSection, table).split(u',');
+        DoneNote note{parts.value(0).trimmed(), {}};
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            note.refused << QString::fromUtf8(QByteArray::fromPercentEncoding(parts[i].trimmed().toLatin1()));
+        return note;
+    }
+    QString text() const
+    {
+        QStringList parts{master};
+        for (const QString &code : refused)
+            parts << QString::fromLatin1(code.toUtf8().toPercentEncoding());
+        return parts.join(u',');
+    }
+};
+
+// A digest of the master table's files, which tells the master a profile was merged from.
+QString fingerprintOf(const QStringList &files)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString &name : files) {
+        QFile file(name);
+        if (file.open(QIODevice::ReadOnly))
+            hash.addData(&file);
+        hash.addData(QByteArrayView("\n"));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 struct ConversionNote
 {
     ConversionStage stage = NotBegun;
@@ -65,8 +109,6 @@ struct ConversionNote
     }
     QString text() const
     {
-        if (stage == NotBegun)
-            return {};
         if (stage == OldCodesKept)
             return QStringLiteral("2,") + QString::number(recordsWithOldCodes.value_or(0));
         return QString::number(stage);
@@ -119,12 +161,21 @@ QString openFailure(const maker::MYSERVER &table, const QString &name)
     return QStringLiteral("Die Tabelle lässt sich nicht öffnen (") + table.STATUS() + QStringLiteral(").");
 }
 
-std::function<void(const char *operation)> g_switchObserver;
+std::function<void(const char *operation)> g_operationObserver;
 
-void switched(const char *operation)
+void operated(const char *operation)
 {
-    if (g_switchObserver)
-        g_switchObserver(operation);
+    if (g_operationObserver)
+        g_operationObserver(operation);
+}
+
+// Writes `entries` into UPDATE.INI in one replacement of the file.
+bool writeJournal(maker::IniFileSpec &journal, const QList<platform::IniFile::Entry> &entries)
+{
+    if (!journal.WriteStrings(entries))
+        return false;
+    operated("journal");
+    return true;
 }
 
 bool renameFile(const QString &from, const QString &to)
@@ -184,17 +235,17 @@ QString finishSwitch(const TableFiles &files)
         if (QFile::exists(files.freshMemo)) {
             if (!renameFile(files.freshMemo, files.memo))
                 return QStringLiteral("the memo file could not be replaced");
-            switched("rename memo");
+            operated("rename memo");
         }
         if (!renameFile(files.freshTable, files.table))
             return QStringLiteral("the table could not be replaced");
-        switched("rename table");
+        operated("rename table");
         syncToDisk(files.folder);
     }
     if (QFile::exists(files.index)) {
         if (!QFile::remove(files.index))
             return QStringLiteral("the old index could not be removed");
-        switched("remove index");
+        operated("remove index");
     }
     return {};
 }
@@ -203,9 +254,9 @@ class ProfileMerge
 {
 public:
     ProfileMerge(maker::MYSERVER &master, DBCODEUPDATE &conversion, UpdateProgress &progress,
-                 maker::IniFileSpec &journal)
+                 maker::IniFileSpec &journal, QString masterFingerprint)
         : m_master(master), m_conversion(conversion), m_progress(progress), m_journal(journal),
-          m_structure(master.DBSTRUCT())
+          m_masterFingerprint(std::move(masterFingerprint)), m_structure(master.DBSTRUCT())
     {
     }
 
@@ -303,11 +354,18 @@ public:
         if (!profile.CLOSE() && failure.isEmpty())
             failure = QStringLiteral("Die Tabelle konnte nicht geschlossen werden (") + profile.STATUS()
                       + QStringLiteral(").");
-        if (failure.isEmpty() && first && !noteConversion(name, {}))
-            failure = m_journalFailure;
-        if (failure.isEmpty() && marked && !m_journal.WriteString(switchSection, name, {}))
-            failure = journalFailure();
-        return failure;
+        if (!failure.isEmpty())
+            return failure;
+        // The profile's end: the mark that it is done, with what it refused, and the notes
+        // that steered its merge go in one write, so no later start takes it up again.
+        QList<platform::IniFile::Entry> end{{doneSection, name, DoneNote{m_masterFingerprint, m_collisions}.text()}};
+        if (first)
+            end.append({conversionSection, name, {}});
+        if (marked)
+            end.append({switchSection, name, {}});
+        if (!writeJournal(m_journal, end))
+            return journalFailure();
+        return {};
     }
 
     // The master codes the last merge did not take over because, once merged, another record
@@ -315,11 +373,11 @@ public:
     const QStringList &collisions() const { return m_collisions; }
 
 private:
-    // Notes in UPDATE.INI how far the conversion of `table` got (NotBegun: it is done); false,
+    // Notes in UPDATE.INI how far the conversion of `table` got; false,
     // with m_journalFailure saying why, when that could not be written.
     bool noteConversion(const QString &table, const ConversionNote &note)
     {
-        if (m_journal.WriteString(conversionSection, table, note.text()))
+        if (writeJournal(m_journal, {{conversionSection, table, note.text()}}))
             return true;
         m_journalFailure = journalFailure();
         return false;
@@ -402,26 +460,25 @@ private:
             *failure = QStringLiteral("no backup could be made");
             return Restructured::No;
         }
-        switched("backup table");
+        operated("backup table");
         if (QFile::exists(files.memo)) {
             if (!copyReplacing(files.memo, files.folder + name + QStringLiteral(".BA1"))) {
                 *failure = QStringLiteral("no backup could be made");
                 return Restructured::No;
             }
-            switched("backup memo");
+            operated("backup memo");
         }
         if (!syncToDisk(files.freshTable) || (QFile::exists(files.freshMemo) && !syncToDisk(files.freshMemo))
             || !syncToDisk(files.folder)) {
             *failure = QStringLiteral("the new files could not be written to disk");
             return Restructured::No;
         }
-        if (!m_journal.WriteString(switchSection, name, newFields.join(u','))) {
+        if (!writeJournal(m_journal, {{switchSection, name, newFields.join(u',')}})) {
             *failure = m_journal.lastError();
             return Restructured::No;
         }
         leftovers.marked = true;
         syncToDisk(files.folder); // UPDATE.INI's new version, before the first rename
-        switched("mark");
         *failure = finishSwitch(files);
         return failure->isEmpty() ? Restructured::Yes : Restructured::Pending;
     }
@@ -489,9 +546,11 @@ private:
     }
 
     // Whether the first `counted` records are there and all hold their old code (a record
-    // without a code has none to keep), and each record after them is what a run appended: one
-    // of the `master` objects (its code and designation), or nothing yet. Collects the records
-    // after them into `appended`.
+    // without a code has none to keep), and each record after them is what a run appended (one
+    // of the `master` objects, its code and designation, or nothing yet) or, once some old codes
+    // are counted, the planner's own (an object he made or changed after the conversion, USERMOD
+    // set). Collects the records after them into `appended`: a master object is found among
+    // them by its code, and a changed one keeps the planner's values as any changed object does.
     static bool oldCodesKept(maker::MYSERVER &profile, quint32 counted, const QSet<QString> &master,
                              QSet<quint32> *appended)
     {
@@ -502,7 +561,8 @@ private:
             if (++position <= counted) {
                 if (profile.FIELDGETTRIM(altCode).isEmpty() && !code.isEmpty())
                     return false;
-            } else if (code.isEmpty() || master.contains(code + u'\n' + profile.FIELDGETTRIM(typus))) {
+            } else if (code.isEmpty() || master.contains(code + u'\n' + profile.FIELDGETTRIM(typus))
+                       || (counted > 0 && profile.FIELDGET(QStringLiteral("USERMOD")).toBool())) {
                 appended->insert(profile.RECNO());
             } else {
                 return false;
@@ -665,6 +725,7 @@ private:
     DBCODEUPDATE &m_conversion;
     UpdateProgress &m_progress;
     maker::IniFileSpec &m_journal;
+    QString m_masterFingerprint;
     QString m_journalFailure;
     maker::Structure m_structure;
     QStringList m_collisions;
@@ -715,9 +776,9 @@ DBCODEUPDATE::DBCODEUPDATE(const Prepared &prepared, QObject *parent)
     }
 }
 
-void setTableSwitchObserver(std::function<void(const char *operation)> observer)
+void setFileOperationObserver(std::function<void(const char *operation)> observer)
 {
-    g_switchObserver = std::move(observer);
+    g_operationObserver = std::move(observer);
 }
 
 QStringList ProfileUpdateResult::lines() const
@@ -762,7 +823,9 @@ ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, maker::IniFileSpec
 
     if (profileCount > 0) {
         progress.SHOW();
-        ProfileMerge merge(master, conversion, progress, journal);
+        const TableFiles masterFiles(master.NAME());
+        const QString fingerprint = fingerprintOf({masterFiles.table, masterFiles.memo});
+        ProfileMerge merge(master, conversion, progress, journal, fingerprint);
         int i = 0;
         for (profiles.GOTOP(); !profiles.ISEOF(); profiles.SKIP()) {
             const QString name = profiles.FIELDGETTRIM(QStringLiteral("PNAME")).trimmed();
@@ -774,6 +837,11 @@ ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, maker::IniFileSpec
             // A profile working on the master table itself has nothing to take over.
             if (table.isEmpty() || table.compare(master.NAME(), Qt::CaseInsensitive) == 0)
                 continue;
+            if (const DoneNote done = DoneNote::read(journal, table); done.master == fingerprint) {
+                for (const QString &code : done.refused)
+                    result.collisions.append({name, table, code});
+                continue;
+            }
             const QString failure = merge.merge(table);
             if (!failure.isEmpty())
                 result.left.append({name, table, failure});
@@ -785,7 +853,8 @@ ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, maker::IniFileSpec
     return result;
 }
 
-ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::unique_ptr<UpdateProgress>()> &makeProgress)
+ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::unique_ptr<UpdateProgress>()> &makeProgress,
+                                                     const std::function<void(const ProfileUpdateResult &)> &tell)
 {
     const QString marker = inWorkDirectory(QStringLiteral("UPDATE.INI"));
     if (!QFile::exists(marker))
@@ -806,9 +875,12 @@ ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::un
     }
     if (!lock.tryOpenLock(xbase::LockType::Write) || !QFile::exists(marker))
         return {};
+    // What a write of UPDATE.INI cut off by a kill left beside it.
+    if (platform::IniFile(marker).removeLeftovers() > 0)
+        operated("remove leftovers");
     const QString section = QStringLiteral("Objektprofile");
     const QString pendingKey = QStringLiteral("Ausstehend");
-    maker::IniFileSpec pending(marker, {});
+    maker::IniFileSpec pending(marker, {}, platform::IniFile::Links::Refuse);
     const QStringList onlyTables =
         pending.GetString(section, pendingKey).split(u',', Qt::SkipEmptyParts);
     ProfileUpdateResult result;
@@ -816,17 +888,24 @@ ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::un
         const std::unique_ptr<UpdateProgress> progress = makeProgress();
         result = UPDATEOBJEKTDBS(*progress, pending, onlyTables);
     }
+    QFile reorg(inWorkDirectory(QStringLiteral("REORG.TXT")));
+    if (reorg.open(QIODevice::WriteOnly | QIODevice::Truncate) && reorg.write("DBK\\*.NTX\r\nDBK\\*.CDX\r\n") > 0) {
+        reorg.close();
+        operated("reorg");
+    }
+    // The planner is told before UPDATE.INI lets go of what he is told: a start after a cut
+    // before that tells him again from the profiles' marks, and none after it.
+    if (tell && result.needsReport())
+        tell(result);
     if (result.complete()) {
-        QFile::remove(marker);
+        if (QFile::remove(marker))
+            operated("remove marker");
     } else if (result.failure.isEmpty()) {
         QStringList tables;
         for (const ProfileLeft &profile : std::as_const(result.left))
             tables << profile.table;
-        pending.WriteString(section, pendingKey, tables.join(u','));
+        writeJournal(pending, {{section, pendingKey, tables.join(u',')}});
     }
-    QFile reorg(inWorkDirectory(QStringLiteral("REORG.TXT")));
-    if (reorg.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        reorg.write("DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
     return result;
 }
 

@@ -128,21 +128,29 @@ struct ProfileUpdateResult
 ProfileUpdateResult UPDATEOBJEKTDBS(UpdateProgress &progress, maker::IniFileSpec &journal,
                                     const QStringList &onlyTables = {});
 
-// Called after each file operation of a profile table's switch to its restructured version
-// (each backup, the mark, each rename, the removal of the old index) with its name; lets a
-// test end the program at any of them. None by default.
-void setTableSwitchObserver(std::function<void(const char *operation)> observer);
+// Called after each file operation of the update besides the tables' own writes (each backup
+// and rename of a profile table's switch to its restructured version, the removal of its old
+// index, each write of UPDATE.INI, the writing of REORG.TXT, the removal of what a cut-off
+// write of UPDATE.INI left and of UPDATE.INI itself) with its name; with the table layer's
+// observers it lets a test end the program at any write. None by default.
+void setFileOperationObserver(std::function<void(const char *operation)> observer);
 
 // When UPDATE.INI lies in the work directory (a program update was installed): runs the
 // merge with the progress display `makeProgress` gives and writes REORG.TXT so that the next
-// start erases the work directory's index files. UPDATE.INI is erased once every profile is
-// up to date; otherwise it stays, naming the profiles still to be updated (key Ausstehend of
-// section Objektprofile), and the next start merges just those. Nothing happens without
-// UPDATE.INI. One copy of the program updates at a time (a lock on UPDATE.LCK in the work
-// directory, held for the whole run): a copy that finds the lock held leaves the update to
-// the holder and answers nothing, and the holder looks for UPDATE.INI again once it has the
-// lock.
-ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::unique_ptr<UpdateProgress>()> &makeProgress);
+// start erases the work directory's index files. A profile whose merge is done is marked so
+// in UPDATE.INI in the same write that drops the notes that steered it; a start that finds
+// the mark (made from the same master) leaves the profile as it is and takes the codes it
+// refused from the mark. `tell` hears a result the planner is to be told before the last
+// step: UPDATE.INI is erased once every profile is up to date; otherwise it stays, naming
+// the profiles still to be updated (key Ausstehend of section Objektprofile), and the next
+// start merges just those. A start after a run cut off before that step tells again. Nothing
+// happens without UPDATE.INI. One copy of the program updates at a time (a lock on UPDATE.LCK
+// in the work directory, held for the whole run): a copy that finds the lock held leaves the
+// update to the holder and answers nothing, and the holder looks for UPDATE.INI again once it
+// has the lock, then removes what a cut-off write of UPDATE.INI left beside it. UPDATE.INI is
+// never written where it is a symbolic link (the profile stays pending, with the reason).
+ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::unique_ptr<UpdateProgress>()> &makeProgress,
+                                                     const std::function<void(const ProfileUpdateResult &)> &tell = {});
 
 // The box text for an update that left profiles behind (which ones and why, and that the
 // next start tries again) or did not append objects whose code was taken (which ones).

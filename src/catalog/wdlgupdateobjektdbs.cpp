@@ -81,17 +81,19 @@ bool WDLGUPDATEOBJEKTDBS::UPDATEBARSATZ(int n)
 
 QStringList CHKUPDATEOBJEKTDBS()
 {
-    const ProfileUpdateResult result = updateProfilesAfterProgramUpdate([]() -> std::unique_ptr<UpdateProgress> {
-        // Closed when the merge lets go of it.
-        struct ClosingDialog : WDLGUPDATEOBJEKTDBS
-        {
-            ~ClosingDialog() override { ENDDIALOG(0); }
-        };
-        return std::make_unique<ClosingDialog>();
-    });
-    if (result.needsReport())
-        platform::showMessageBox(QStringLiteral("Objektprofile aktualisieren"), profileUpdateReport(result),
-                                 platform::MessageIcon::Warning);
+    const ProfileUpdateResult result = updateProfilesAfterProgramUpdate(
+        []() -> std::unique_ptr<UpdateProgress> {
+            // Closed when the merge lets go of it.
+            struct ClosingDialog : WDLGUPDATEOBJEKTDBS
+            {
+                ~ClosingDialog() override { ENDDIALOG(0); }
+            };
+            return std::make_unique<ClosingDialog>();
+        },
+        [](const ProfileUpdateResult &told) {
+            platform::showMessageBox(QStringLiteral("Objektprofile aktualisieren"), profileUpdateReport(told),
+                                     platform::MessageIcon::Warning);
+        });
     return result.lines();
 }
 

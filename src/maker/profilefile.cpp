@@ -4,8 +4,8 @@
 
 namespace maker {
 
-IniFileSpec::IniFileSpec(const QString &fileOrPath, const QString &baseFolder)
-    : m_file(QDir(baseFolder).filePath(QString(fileOrPath).replace(QLatin1Char('\\'), QLatin1Char('/'))))
+IniFileSpec::IniFileSpec(const QString &fileOrPath, const QString &baseFolder, platform::IniFile::Links links)
+    : m_file(QDir(baseFolder).filePath(QString(fileOrPath).replace(QLatin1Char('\\'), QLatin1Char('/'))), links)
 {
 }
 
@@ -27,6 +27,11 @@ bool IniFileSpec::WriteString(const QString &section, const QString &key, const 
 bool IniFileSpec::WriteInt(const QString &section, const QString &key, qint32 value)
 {
     return m_file.writeInt(section, key, value);
+}
+
+bool IniFileSpec::WriteStrings(const QList<platform::IniFile::Entry> &entries)
+{
+    return m_file.writeStrings(entries);
 }
 
 } // namespace maker

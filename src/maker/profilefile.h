@@ -12,8 +12,8 @@ namespace maker {
 class IniFileSpec
 {
 public:
-    IniFileSpec(const QString &fileOrPath, const QString &baseFolder);
-
+    IniFileSpec(const QString &fileOrPath, const QString &baseFolder,
+                platform::IniFile::Links links = platform::IniFile::Links::Follow);
 
     // The value, or the default when the file, section or key is missing.
     QString GetString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
@@ -22,6 +22,8 @@ public:
     // False when the file could not be written (lastError() says why).
     bool WriteString(const QString &section, const QString &key, const QString &value);
     bool WriteInt(const QString &section, const QString &key, qint32 value);
+    // Several keys in one replacement of the file: all of them are written, or none.
+    bool WriteStrings(const QList<platform::IniFile::Entry> &entries);
 
     const QString &lastError() const { return m_file.lastError(); }
 

@@ -3,12 +3,24 @@
 #include "platform/cp1252.h"
 #include "platform/pathresolver.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <limits>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -99,9 +111,67 @@ bool holdsLineBreak(const QString &text)
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
 }
 
+// The file a symbolic link `path` names, through a chain of links; `path` itself when it is
+// none.
+QString linkedFile(const QString &path)
+{
+    QFileInfo file(path);
+    for (int depth = 0; depth < 40 && file.isSymLink(); ++depth)
+        file.setFile(file.symLinkTarget());
+    return file.isSymLink() ? path : file.absoluteFilePath();
+}
+
+bool isRunning(qint64 process)
+{
+    return process > 0 && process <= std::numeric_limits<pid_t>::max()
+           && (::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM);
+}
+
+// Puts `bytes` in the place of `file` whole: they are written, on disk, into a new file beside
+// it, named after the file and this process (<file>.new-<process>-<n>), which then takes the
+// file's name in one step. A cut-off write leaves the old file as it was and the new one under
+// its own name, which IniFile::removeLeftovers() finds once this process is gone. The new file
+// is only ever created, never opened where something stands, and it keeps the old file's
+// permissions. Answers why it failed, empty when done.
+QString replaceWhole(const QString &file, const QByteArray &bytes)
+{
+    static std::atomic<unsigned> written{0};
+    const QByteArray copy = QFile::encodeName(file + QStringLiteral(".new-%1-%2")
+                                                         .arg(QCoreApplication::applicationPid())
+                                                         .arg(++written));
+    const QByteArray target = QFile::encodeName(file);
+    struct stat old {};
+    const bool existed = ::stat(target.constData(), &old) == 0;
+    const int fd = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          existed ? old.st_mode & 07777 : 0666);
+    if (fd < 0)
+        return QStringLiteral("die neue Fassung %1 lässt sich nicht anlegen (%2)")
+            .arg(QFile::decodeName(copy), QString::fromLocal8Bit(std::strerror(errno)));
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0 || errno != EINTR)
+            error = n == 0 ? EIO : errno;
+    }
+    if (error == 0 && existed && ::fchmod(fd, old.st_mode & 07777) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    if (error == 0 && ::rename(copy.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(copy.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    return {};
+}
+
 } // namespace
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+IniFile::IniFile(QString path, Links links) : m_path(std::move(path)), m_links(links) {}
 
 bool IniFile::readLines(QStringList &lines) const
 {
@@ -150,48 +220,88 @@ qint32 IniFile::readInt(const QString &section, const QString &key, qint32 defau
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
+    return writeStrings({{section, key, value}});
+}
+
+bool IniFile::writeStrings(const QList<Entry> &entries)
+{
     const auto fail = [this](const QString &why) {
         m_lastError = QStringLiteral("Die INI-Datei %1 konnte nicht geschrieben werden: %2").arg(m_path, why);
         qWarning("%s", qPrintable(m_lastError));
         return false;
     };
-    if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value))
-        return fail(QStringLiteral("Zeilenumbruch im Abschnitt, Schlüssel oder Wert"));
-    if (section.contains(QLatin1Char(']')) || key.contains(QLatin1Char('=')) || key.trimmed().isEmpty())
-        return fail(QStringLiteral("ungültiger Abschnitt oder Schlüssel"));
+    for (const Entry &entry : entries) {
+        if (holdsLineBreak(entry.section) || holdsLineBreak(entry.key) || holdsLineBreak(entry.value))
+            return fail(QStringLiteral("Zeilenumbruch im Abschnitt, Schlüssel oder Wert"));
+        if (entry.section.contains(QLatin1Char(']')) || entry.key.contains(QLatin1Char('='))
+            || entry.key.trimmed().isEmpty())
+            return fail(QStringLiteral("ungültiger Abschnitt oder Schlüssel"));
+    }
 
     // another program instance may write the same file: read, change and replace it under a lock
     const QString resolved = resolvePath(m_path);
-    QLockFile lock(resolved + QStringLiteral(".lock"));
+    const QString lockName = resolved + QStringLiteral(".lock");
+    // QLockFile would read a link standing in the lock file's place, and remove it as stale.
+    if (QFileInfo(lockName).isSymLink())
+        return fail(QStringLiteral("die Sperrdatei %1 ist eine symbolische Verknüpfung").arg(lockName));
+    // The new version would take the place of the file the link names.
+    if (m_links == Links::Refuse && QFileInfo(resolved).isSymLink())
+        return fail(QStringLiteral("die Datei ist eine symbolische Verknüpfung"));
+    QLockFile lock(lockName);
     if (!lock.tryLock(kLockTimeoutMs))
         return fail(QStringLiteral("die Datei ist gesperrt"));
     QStringList lines;
     if (!readLines(lines))
         return fail(QStringLiteral("die Datei kann nicht gelesen werden"));
 
-    const SectionSpan span = findSection(lines, section);
-    if (span.header < 0) {
-        if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
-            lines.append(QString());
-        lines.append(QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
-        lines.append(key.trimmed() + QLatin1Char('=') + value);
-    } else if (const qsizetype line = findKey(lines, span, key); line >= 0) {
-        lines[line] = keyName(lines[line]) + QLatin1Char('=') + value;
-    } else {
-        qsizetype after = span.end - 1;
-        while (after > span.header && lines[after].trimmed().isEmpty())
-            --after;
-        lines.insert(after + 1, key.trimmed() + QLatin1Char('=') + value);
+    for (const Entry &entry : entries) {
+        const SectionSpan span = findSection(lines, entry.section);
+        if (span.header < 0) {
+            if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
+                lines.append(QString());
+            lines.append(QLatin1Char('[') + entry.section.trimmed() + QLatin1Char(']'));
+            lines.append(entry.key.trimmed() + QLatin1Char('=') + entry.value);
+        } else if (const qsizetype line = findKey(lines, span, entry.key); line >= 0) {
+            lines[line] = keyName(lines[line]) + QLatin1Char('=') + entry.value;
+        } else {
+            qsizetype after = span.end - 1;
+            while (after > span.header && lines[after].trimmed().isEmpty())
+                --after;
+            lines.insert(after + 1, entry.key.trimmed() + QLatin1Char('=') + entry.value);
+        }
     }
 
-    QSaveFile file(resolved);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
     const QByteArray bytes = toWindows1252(QString(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return fail(file.errorString());
+    if (const QString why = replaceWhole(linkedFile(resolved), bytes); !why.isEmpty())
+        return fail(why);
     m_lastError.clear();
     return true;
+}
+
+int IniFile::removeLeftovers() const
+{
+    const QFileInfo info(resolvePath(m_path));
+    const QRegularExpression copy(QStringLiteral("^") + QRegularExpression::escape(info.fileName())
+                                      + QStringLiteral("\\.new-([0-9]+)-[0-9]+$"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    int removed = 0;
+    const QFileInfoList entries =
+        info.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QRegularExpressionMatch match = copy.match(entry.fileName());
+        if (match.hasMatch() && !entry.isSymLink() && !isRunning(match.captured(1).toLongLong())
+            && QFile::remove(entry.filePath()))
+            ++removed;
+    }
+    const QFileInfo lockInfo(info.absoluteFilePath() + QStringLiteral(".lock"));
+    if (lockInfo.exists() && !lockInfo.isSymLink()) {
+        QLockFile leftover(lockInfo.absoluteFilePath());
+        if (leftover.tryLock(0)) {
+            leftover.unlock();
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 bool IniFile::writeInt(const QString &section, const QString &key, qint32 value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -16,15 +17,21 @@ namespace platform {
 // - Writing replaces the first matching key's line in place (keeping its spelling), or
 //   adds the key after the section's last line, or adds the section at the end of the
 //   file; every other line stays as it was. The file is created when missing and replaced
-//   in one step, so a failed write leaves the old file untouched; writers take turns
-//   through a lock file (<file>.lock).
+//   in one step by a new file written beside it (<file>.new-<process>-<n>), so a failed or
+//   cut-off write leaves the old file untouched; writers take turns through a lock file
+//   (<file>.lock).
 //
 // The path is looked up ignoring case at every access (platform::resolvePath), and the
 // file is read afresh at every access, so changes by another program are seen at once.
+// The lock file is never followed where it is a symbolic link: such a write is refused. With
+// Links::Refuse the same holds for the file itself (a program's own bookkeeping file, which
+// must never replace a file a link names); with Links::Follow the file a link names is
+// replaced, as the planner's settings on a share expect.
 class IniFile
 {
 public:
-    explicit IniFile(QString path);
+    enum class Links { Follow, Refuse };
+    explicit IniFile(QString path, Links links = Links::Follow);
 
     const QString &path() const { return m_path; }
 
@@ -36,6 +43,17 @@ public:
     // section a ']' or the key a '=' or nothing.
     [[nodiscard]] bool writeString(const QString &section, const QString &key, const QString &value);
     [[nodiscard]] bool writeInt(const QString &section, const QString &key, qint32 value);
+    // Several keys in one replacement of the file: all of them are written, or none.
+    struct Entry
+    {
+        QString section, key, value;
+    };
+    [[nodiscard]] bool writeStrings(const QList<Entry> &entries);
+
+    // Removes what writes of the file cut off by a kill left beside it: new files of programs
+    // that no longer run, and the lock file of one that no longer runs (QLockFile's own check).
+    // Links under such names stay, as does what they name. Answers how many files went.
+    int removeLeftovers() const;
 
     // The reason of the last failed read (a file that exists but cannot be read) or write;
     // empty after one that succeeded.
@@ -45,6 +63,7 @@ private:
     bool readLines(QStringList &lines) const;
 
     QString m_path;
+    Links m_links;
     mutable QString m_lastError;
 };
 

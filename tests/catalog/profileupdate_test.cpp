@@ -3,19 +3,25 @@
 #include "catalog/profileupdate.h"
 
 #include "maker/catalogtables.h"
+#include "support/scopedenv.h"
 #include "support/tempinstallation.h"
 #include "xbase/cdx.h"
 #include "xbase/file.h"
+#include "xbase/tempdir.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSet>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 
@@ -194,6 +200,27 @@ protected:
 std::string lines(const QStringList &rows)
 {
     return rows.join('\n').toStdString();
+}
+
+// Starts `run` in a child process, which ends there.
+template <typename Run>
+pid_t startChild(Run run)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        run();
+        std::_Exit(0);
+    }
+    return child;
+}
+
+// The wait status of a child process once it has ended.
+int waitChild(pid_t child)
+{
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
 }
 
 } // namespace
@@ -466,6 +493,116 @@ TEST_F(ProfileUpdateTest, ACopyThatFindsAnotherUpdatingLeavesTheUpdateToIt)
     EXPECT_EQ(records("BRNT0001"), lines({"1100|Wohnbaufläche neu|false||1|Master|n1|-"}));
     EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
 }
+
+// What writes of UPDATE.INI cut off by a kill left beside it (a new version not yet put in its
+// place, the lock file of a program that ended without letting go of it) is removed by the
+// next update, not while another copy updates, and nothing else is: a running program's new
+// version, a link under such a name, the file it names and files of the planner's stay.
+TEST_F(ProfileUpdateTest, WhatAKilledWriteOfTheMarkerLeftIsRemovedOnceNoCopyUpdates)
+{
+    writeTable("BRNT", master, {{"1100", "Wohnbaufläche neu", false, "", 1, "Master", "n1"}});
+    writeTable("BRNT0001", master, {{"1100", "Wohnen", false, "", 1}});
+    addProfile(1, "Standard", "BRNT0001");
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+    const QString lockFile = m_dbk + "UPDATE.INI.lock";
+    // A program that took the lock file and ended without letting go of it or putting its
+    // new version in place.
+    const pid_t gone = startChild([&] {
+        QLockFile lock(lockFile);
+        if (!lock.tryLock(0))
+            std::_Exit(1);
+        QFile copy(m_dbk + QString("UPDATE.INI.new-%1-1").arg(::getpid()));
+        std::_Exit(copy.open(QIODevice::WriteOnly) && copy.write("[Objektprofile]\r\n") > 0 ? 0 : 1);
+    });
+    const int ended = waitChild(gone);
+    ASSERT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0);
+    const QString goneCopy = QString("UPDATE.INI.new-%1-1").arg(gone);
+    const QString runningCopy = QString("UPDATE.INI.new-%1-7").arg(::getpid());
+    m_installation.writeFile("DBK/" + runningCopy, "[Objektprofile]\r\n");
+    const QString named = m_installation.writeFile("elsewhere/named.txt", "des Planers");
+    ASSERT_TRUE(QFile::link(named, m_dbk + "UPDATE.INI.new-999999999-1"));
+    m_installation.writeFile("DBK/UPDATE.INI.sicher", "des Planers");
+    m_installation.writeFile("DBK/UPDATE.INI.Ab3xYz", "des Planers");
+    QStringList leftovers{"UPDATE.INI",        "UPDATE.INI.Ab3xYz",         "UPDATE.INI.lock", goneCopy,
+                          runningCopy,         "UPDATE.INI.new-999999999-1", "UPDATE.INI.sicher"};
+    leftovers.sort();
+    const auto files = [this] {
+        return QDir(m_dbk).entryList({"UPDATE.INI*"}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    };
+    {
+        // Another copy updates.
+        xbase::File other = xbase::File::openOrCreate((m_dbk + "UPDATE.LCK").toStdString());
+        ASSERT_TRUE(other.tryOpenLock(xbase::LockType::Write));
+        EXPECT_EQ(update(), QStringList());
+        EXPECT_EQ(files(), leftovers);
+    }
+    EXPECT_EQ(update(), QStringList());
+    QStringList stay{"UPDATE.INI.Ab3xYz", runningCopy, "UPDATE.INI.new-999999999-1", "UPDATE.INI.sicher"};
+    stay.sort();
+    EXPECT_EQ(files(), stay);
+    QFile namedFile(named);
+    ASSERT_TRUE(namedFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(namedFile.readAll(), "des Planers");
+    EXPECT_EQ(records("BRNT0001"), lines({"1100|Wohnbaufläche neu|false||1|Master|n1|-"}));
+}
+
+namespace {
+
+// A symbolic link where the update would write UPDATE.INI or its lock file.
+struct MarkerLinkCase
+{
+    const char *name;
+    const char *link;
+};
+
+void PrintTo(const MarkerLinkCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class MarkerLinkTest : public ProfileUpdateTest, public ::testing::WithParamInterface<MarkerLinkCase>
+{
+};
+
+} // namespace
+
+// The update writes neither through the link nor in its place: the profile of the older
+// numbering stays as it is and pending, with the German reason naming the file, and the file
+// the link names keeps its bytes.
+TEST_P(MarkerLinkTest, AMarkerFileThatIsALinkIsRefused)
+{
+    Structure withoutAltCode = master;
+    withoutAltCode.removeAt(3);
+    writeTable("BRNT", master, {{"1100", "neu Wohnen", false, "", 1}});
+    writeTable("BRNT0001", withoutAltCode, {{"0815", "alt Wohnen", false, "", 1}});
+    addProfile(1, "Standard", "BRNT0001");
+    writeCodeConversion({{"1100", "0815"}});
+    const QByteArray targetBytes = "[Planer]\r\nWert=1\r\n";
+    const QString named = m_installation.writeFile("elsewhere/named.ini", targetBytes);
+    const QString link = m_dbk + GetParam().link;
+    if (QString(GetParam().link) != "UPDATE.INI")
+        m_installation.writeFile("DBK/UPDATE.INI", "");
+    ASSERT_TRUE(QFile::link(named, link));
+    const QByteArray before = digest("BRNT0001.DBF");
+
+    const catalog::ProfileUpdateResult result =
+        catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+    ASSERT_EQ(result.left.size(), 1) << lines(result.lines());
+    EXPECT_TRUE(result.left[0].reason.contains(link + " ist eine symbolische Verknüpfung")
+                || result.left[0].reason.contains(link + " konnte nicht geschrieben werden: die Datei ist eine "
+                                                         "symbolische Verknüpfung"))
+        << result.left[0].reason.toStdString();
+    EXPECT_EQ(digest("BRNT0001.DBF"), before);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QFile namedFile(named);
+    ASSERT_TRUE(namedFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(namedFile.readAll(), targetBytes);
+}
+
+const MarkerLinkCase markerLinkCases[] = {{"TheMarker", "UPDATE.INI"}, {"ItsLockFile", "UPDATE.INI.lock"}};
+
+INSTANTIATE_TEST_SUITE_P(InTheWorkDirectory, MarkerLinkTest, ::testing::ValuesIn(markerLinkCases),
+                         [](const ::testing::TestParamInfo<MarkerLinkCase> &row) { return std::string(row.param.name); });
 
 // Another program appends to a profile table whenever it can open it, while the update gives
 // the table new fields: every record it committed is in the table afterwards, none went with
@@ -824,27 +961,6 @@ INSTANTIATE_TEST_SUITE_P(StaleOrEdited, ConversionNoteTest, ::testing::ValuesIn(
 
 namespace {
 
-// Starts `run` in a child process, which ends there.
-template <typename Run>
-pid_t startChild(Run run)
-{
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        run();
-        std::_Exit(0);
-    }
-    return child;
-}
-
-// The wait status of a child process once it has ended.
-int waitChild(pid_t child)
-{
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return status;
-}
-
 // A profile with memos meeting a renumbering, big enough that its update takes a while: the
 // profile's objects A<i> are the master's N<i>, which the conversion table says, except every
 // 7th, whose master object the profile gets appended; the master's E<i> is the code of one of
@@ -981,19 +1097,33 @@ protected:
     }
 };
 
-class KilledSwitchTest : public RenumberedMemoTest, public ::testing::WithParamInterface<bool>
+// Ends the program right after its `n`-th file operation: each write, cut, rename and removal
+// of a table's files, each index page written, and each file operation of the update itself.
+void killAfterOperation(int n)
+{
+    const auto count = [n, seen = std::make_shared<int>(0)] {
+        if (++*seen == n)
+            std::raise(SIGKILL);
+    };
+    xbase::setFileWriteObserver([count](const std::filesystem::path &) { count(); });
+    xbase::setPageWriteObserver([count](std::size_t, std::size_t) { count(); });
+    catalog::setFileOperationObserver([count](const char *) { count(); });
+}
+
+class KilledUpdateTest : public RenumberedMemoTest, public ::testing::WithParamInterface<bool>
 {
 };
 
 } // namespace
 
-// The switch to a restructured table, killed after each of its file operations, then the next
+// The update, killed after each of its file operations to its very last one, then the next
 // start killed at the first file operation it makes, on a profile of the older numbering and on
-// a converted one that gets a new field: the start after them ends as a clean run does.
-TEST_P(KilledSwitchTest, ASwitchKilledAtAnyFileOperationIsFinishedAtTheNextStart)
+// a converted one that gets a new field: the start after them ends as a clean run does, and
+// the planner is told once what a clean run tells him.
+TEST_P(KilledUpdateTest, AnUpdateKilledAtAnyFileOperationEndsAsACleanRun)
 {
     const bool converted = GetParam();
-    const int objects = 40;
+    const int objects = 8;
     const auto [expected, refused] = cleanRun(objects, converted);
 
     QStringList operations;
@@ -1001,54 +1131,72 @@ TEST_P(KilledSwitchTest, ASwitchKilledAtAnyFileOperationIsFinishedAtTheNextStart
         testsupport::TempInstallation counting;
         workIn(counting);
         writeRenumbering(objects, converted);
-        catalog::setTableSwitchObserver([&operations](const char *operation) { operations << operation; });
+        xbase::setFileWriteObserver([&operations](const std::filesystem::path &file) {
+            operations << QString::fromStdString(file.filename().string());
+        });
+        xbase::setPageWriteObserver([&operations](std::size_t, std::size_t) { operations << "page"; });
+        catalog::setFileOperationObserver([&operations](const char *operation) { operations << operation; });
         update();
-        catalog::setTableSwitchObserver({});
+        xbase::setFileWriteObserver({});
+        xbase::setPageWriteObserver({});
+        catalog::setFileOperationObserver({});
         EXPECT_EQ(records("BRNT0001"), expected);
         expectOwnMemos();
         workIn(m_installation);
     }
-    ASSERT_EQ(lines(operations),
-              lines({"backup table", "backup memo", "mark", "rename memo", "rename table", "remove index"}));
-    const auto killAfter = [](int n) {
-        catalog::setTableSwitchObserver([n, seen = 0](const char *) mutable {
-            if (++seen == n)
-                std::raise(SIGKILL);
-        });
-    };
+    QStringList updateSteps;
+    for (const QString &operation : std::as_const(operations)) {
+        if (!operation.contains('.') && operation != "page")
+            updateSteps << operation;
+    }
+    // The switch, then the profile's end and the update's.
+    ASSERT_EQ(lines(updateSteps.mid(updateSteps.indexOf("backup table"))),
+              lines(QStringList{"backup table", "backup memo", "journal", "rename memo", "rename table", "remove index"}
+                    + (converted ? QStringList{} : QStringList{"journal"}) // the old codes are kept
+                    + QStringList{"journal", "reorg", "remove marker"}));
+    ASSERT_EQ(operations.last(), "remove marker");
 
+    // Kills leave the page cache as it is, so the installations may lie in memory, where syncs
+    // cost nothing.
+    const testsupport::ScopedEnv inMemory("TMPDIR", QByteArray::fromStdString(xbasetest::memoryFolder().string()));
+    const QString told = "told.txt";
+    const auto updateTelling = [this, &told] {
+        catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); },
+                                                  [this, &told](const catalog::ProfileUpdateResult &result) {
+                                                      QFile file(m_dbk + told);
+                                                      if (file.open(QIODevice::Append))
+                                                          file.write((lines(result.lines()) + "\n").c_str());
+                                                  });
+    };
     for (int killAt = 1; killAt <= operations.size(); ++killAt) {
-        SCOPED_TRACE("killed after " + operations[killAt - 1].toStdString());
+        SCOPED_TRACE("killed after " + std::to_string(killAt) + ": " + operations[killAt - 1].toStdString());
         testsupport::TempInstallation cut;
         workIn(cut);
         writeRenumbering(objects, converted);
-        const int killed = updateInChild([&] { killAfter(killAt); }, m_dbk + "first.txt");
+        const int killed = waitChild(startChild([&] {
+            killAfterOperation(killAt);
+            updateTelling();
+        }));
         ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
         // The next start may be cut off as well, at its first file operation, or end.
-        const QString secondReport = m_dbk + "second.txt";
-        const int second = updateInChild([&] { killAfter(1); }, secondReport);
-        QStringList reports;
-        if (WIFEXITED(second)) {
-            QFile file(secondReport);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            reports << QString::fromUtf8(file.readAll());
-        }
-        const catalog::ProfileUpdateResult result =
-            catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
-        if (!WIFEXITED(second))
-            reports << QString::fromStdString(lines(result.lines()));
-        EXPECT_TRUE(result.complete()) << lines(result.lines());
+        waitChild(startChild([&] {
+            killAfterOperation(1);
+            updateTelling();
+        }));
+        updateTelling();
         EXPECT_EQ(records("BRNT0001"), expected);
         expectOwnMemos();
-        // Told once, as by a clean run.
-        EXPECT_EQ(lines(reports), lines(refusedLines(refused)));
+        QFile file(m_dbk + told);
+        const QString reports = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        EXPECT_EQ(reports.toStdString(), refused.isEmpty() ? "" : lines(refusedLines(refused)) + "\n");
         EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
-        EXPECT_FALSE(QFile::exists(m_dbk + "BRNT0001_UPD.DBF"));
+        const QStringList left = QDir(m_dbk).entryList({"UPDATE.INI*", "*_UPD.*"}, QDir::Files | QDir::Hidden);
+        EXPECT_EQ(lines(left), "");
         workIn(m_installation);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstConversionAndLaterField, KilledSwitchTest, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(FirstConversionAndLaterField, KilledUpdateTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &row) {
                              return std::string(row.param ? "LaterUpdateAddingAField" : "FirstConversion");
                          });
@@ -1085,8 +1233,10 @@ TEST_F(RenumberedMemoTest, ASecondCopyStartedAtOnceMergesNothingTheFirstHasDone)
 }
 
 // A note that the old codes are kept, left in UPDATE.INI from an earlier run or edited, on a
-// profile whose conversion is done: the update finds the objects the conversion appended as
-// such, so it changes nothing and refuses what the conversion refused, and no more.
+// profile whose conversion is done and to which the planner has since added objects and
+// changed one the conversion appended: the update finds the objects the conversion appended as
+// such and the planner's as his, so it changes nothing and refuses what the conversion
+// refused, and no more.
 TEST_F(RenumberedMemoTest, AStaleNoteOnAConvertedProfileChangesNothing)
 {
     const int objects = 30;
@@ -1100,16 +1250,27 @@ TEST_F(RenumberedMemoTest, AStaleNoteOnAConvertedProfileChangesNothing)
         catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
     ASSERT_TRUE(converted.complete()) << lines(converted.lines());
     ASSERT_FALSE(converted.collisions.isEmpty());
-    const std::string end = records("BRNT0001");
     quint32 all = 0;
     {
         MYSERVER profile(m_dbk + "BRNT0001");
         all = profile.RECCOUNT();
+        ASSERT_GT(all, kept) << "the conversion appended objects";
+        // The planner changes the first object the conversion appended and adds his own.
+        ASSERT_TRUE(profile.GOTO(kept + 1));
+        ASSERT_TRUE(profile.FIELDPUT("TYPUS", "vom Planer geändert") && profile.FIELDPUT("USERMOD", true)
+                    && profile.FIELDPUT("BESCHR", "Notiz zu vom Planer geändert") && profile.SAVERECORD());
+        for (const char *code : {"P1", "P2", "N0001X"}) {
+            ASSERT_TRUE(profile.APPEND());
+            ASSERT_TRUE(profile.FIELDPUT("CODE_NR", code) && profile.FIELDPUT("TYPUS", QString("eigen ") + code)
+                        && profile.FIELDPUT("USERMOD", true) && profile.SAVERECORD());
+        }
     }
-    ASSERT_GT(all, kept) << "the conversion appended objects";
+    const std::string end = records("BRNT0001");
 
     for (const QString &note : {QString("2"), QString("2,0"), QString("2,1"), QString("2,%1").arg(kept - 1),
-                                QString("2,%1").arg(kept), QString("2,%1").arg(kept + 1), QString("2,%1").arg(all)}) {
+                                QString("2,%1").arg(kept), QString("2,%1").arg(kept + 1), QString("2,%1").arg(all),
+                                QString("2,%1").arg(all + 3), QString("2,%1").arg(all + 4), QString("2,-1"),
+                                QString("2,%1,1").arg(kept)}) {
         SCOPED_TRACE(note.toStdString());
         m_installation.writeFile("DBK/UPDATE.INI", ("[Umschluesselung]\r\nBRNT0001=" + note + "\r\n").toLatin1());
         const catalog::ProfileUpdateResult again =

@@ -1,7 +1,9 @@
 #include "platform/inifile.h"
 #include "support/tempinstallation.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using platform::IniFile;
@@ -129,4 +131,33 @@ TEST(IniFile, RefusesWritesThatWouldForgeLinesAndReportsFailures)
     EXPECT_FALSE(folder.lastError().isEmpty());
     EXPECT_FALSE(folder.writeString("System", "Logging", "1"));
     EXPECT_TRUE(folder.lastError().contains(inst.folder("INI")));
+}
+
+// Several keys go in one replacement of the file, which keeps its permissions and leaves
+// nothing beside it. A file that is a link is written where the link leads, the link staying,
+// unless links are refused: then nothing is written and the reason names the file.
+TEST(IniFile, WritesSeveralKeysAtOnceAndFollowsOrRefusesALink)
+{
+    testsupport::TempInstallation inst;
+    const QString named = inst.writeFile("SYS/named.ini", "[System]\r\nLogging=0\r\n");
+    ASSERT_TRUE(QFile::setPermissions(named, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    const QString link = inst.folder("INI") + "/Brelvane.ini";
+    ASSERT_TRUE(QFile::link(named, link));
+
+    IniFile refusing(link, IniFile::Links::Refuse);
+    EXPECT_FALSE(refusing.writeStrings({{"System", "Logging", "1"}}));
+    EXPECT_TRUE(refusing.lastError().contains(link + " konnte nicht geschrieben werden: die Datei ist eine symbolische "
+                                                     "Verknüpfung"))
+        << refusing.lastError().toStdString();
+    EXPECT_EQ(readAll(named), QByteArray("[System]\r\nLogging=0\r\n"));
+
+    IniFile following(link);
+    ASSERT_TRUE(following.writeStrings({{"System", "Logging", "1"}, {"ACAD", "LoadMap", "0"}}));
+    EXPECT_EQ(readAll(named), QByteArray("[System]\r\nLogging=1\r\n\r\n[ACAD]\r\nLoadMap=0\r\n"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFile::permissions(named),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
+                  | QFileDevice::ReadGroup);
+    EXPECT_EQ(QDir(inst.folder("SYS")).entryList(QDir::Files), QStringList{"named.ini"});
+    EXPECT_EQ(QDir(inst.folder("INI")).entryList(QDir::Files | QDir::System), QStringList{"Brelvane.ini"});
 }
