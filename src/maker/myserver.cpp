@@ -38,6 +38,7 @@ ServerError kindOf(xbase::OperationalError::Kind kind)
     case K::NotFound: return ServerError::NotFound;
     case K::Locked: return ServerError::Locked;
     case K::ReadOnly: return ServerError::ReadOnly;
+    case K::TooManyFiles: return ServerError::TooManyFiles;
     default: return ServerError::Failed;
     }
 }
@@ -113,6 +114,7 @@ QString failureText(ServerError kind)
     case ServerError::Locked:
         return QStringLiteral("Die Tabelle oder der Datensatz ist von einem anderen Programm gesperrt.");
     case ServerError::ReadOnly: return QStringLiteral("Die Tabelle ist schreibgeschützt.");
+    case ServerError::TooManyFiles: return platform::tooManyOpenFilesText();
     case ServerError::Corrupt: return QStringLiteral("Die Tabelle, ihr Memo oder ihr Index ist beschädigt.");
     case ServerError::Failed: break;
     }
@@ -176,6 +178,22 @@ QString MYSERVER::failureReport() const
     return failureText(m_statusKind) + QStringLiteral("\r\n(") + place + u')';
 }
 
+std::optional<QString> MYSERVER::openFailure() const
+{
+    if (m_statusKind == ServerError::Locked)
+        return m_status;
+    // A damaged file, or no file descriptor left: no sign that the table is missing.
+    if (m_statusKind != ServerError::NotOpen)
+        return failureReport();
+    QString why;
+    switch (platform::presence(m_file, &why)) {
+    case platform::Presence::Missing: return std::nullopt;
+    case platform::Presence::Unknown: return why;
+    case platform::Presence::There: break;
+    }
+    return failureReport();
+}
+
 bool MYSERVER::requireOpen()
 {
     if (m_area)
@@ -202,7 +220,10 @@ bool MYSERVER::attempt(const std::function<void()> &operation)
         // must learn which table it is and that waiting may help; the layer's text says neither.
         if (e.kind() == xbase::OperationalError::Kind::Locked)
             return fail(ServerError::Locked, lockedTableText(m_area ? FILESPEC() : m_file));
-        return fail(m_area ? kindOf(e.kind()) : ServerError::NotOpen, QString::fromStdString(e.what()));
+        // An open that failed for want of a file descriptor says so: the table is there.
+        const ServerError kind = kindOf(e.kind());
+        return fail(m_area || kind == ServerError::TooManyFiles ? kind : ServerError::NotOpen,
+                    QString::fromStdString(e.what()));
     } catch (const std::exception &e) {
         return fail(ServerError::Failed, QString::fromStdString(e.what()));
     }
