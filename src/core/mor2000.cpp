@@ -9,6 +9,7 @@
 
 #include "maker/codetables.h"
 #include "maker/myserver.h"
+#include "maker/openfailure.h"
 
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
@@ -676,7 +677,7 @@ Value MOR2000::OPENDB(const QString &file)
     if (!table->USED()) {
         // A client told that a table is missing may create it anew: only a table that is not
         // there is told so, never one that is there and cannot be read now.
-        const std::optional<QString> why = table->openFailure();
+        const std::optional<QString> why = maker::openFailure(*table, file);
         if (table->STATUSKIND() == maker::ServerError::Locked)
             throw AutomationError(AutomationError::Kind::MemberFailed, *why);
         throw AutomationError(AutomationError::Kind::MemberFailed,

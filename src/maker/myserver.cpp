@@ -1,5 +1,7 @@
 #include "maker/myserver.h"
 
+#include "maker/openfailure.h"
+
 #include "platform/pathresolver.h"
 #include "xbase/errors.h"
 #include "xbase/file.h"
@@ -38,7 +40,6 @@ ServerError kindOf(xbase::OperationalError::Kind kind)
     case K::NotFound: return ServerError::NotFound;
     case K::Locked: return ServerError::Locked;
     case K::ReadOnly: return ServerError::ReadOnly;
-    case K::TooManyFiles: return ServerError::TooManyFiles;
     default: return ServerError::Failed;
     }
 }
@@ -114,7 +115,6 @@ QString failureText(ServerError kind)
     case ServerError::Locked:
         return QStringLiteral("Die Tabelle oder der Datensatz ist von einem anderen Programm gesperrt.");
     case ServerError::ReadOnly: return QStringLiteral("Die Tabelle ist schreibgeschützt.");
-    case ServerError::TooManyFiles: return platform::tooManyOpenFilesText();
     case ServerError::Corrupt: return QStringLiteral("Die Tabelle, ihr Memo oder ihr Index ist beschädigt.");
     case ServerError::Failed: break;
     }
@@ -178,20 +178,20 @@ QString MYSERVER::failureReport() const
     return failureText(m_statusKind) + QStringLiteral("\r\n(") + place + u')';
 }
 
-std::optional<QString> MYSERVER::openFailure() const
+std::optional<QString> openFailure(const MYSERVER &server, const QString &file)
 {
-    if (m_statusKind == ServerError::Locked)
-        return m_status;
-    // A damaged file, or no file descriptor left: no sign that the table is missing.
-    if (m_statusKind != ServerError::NotOpen)
-        return failureReport();
+    if (server.STATUSKIND() == ServerError::Locked || server.STATUS() == platform::tooManyOpenFilesText())
+        return server.STATUS();
+    // A damaged file is no sign that the table is missing.
+    if (server.STATUSKIND() != ServerError::NotOpen)
+        return server.failureReport();
     QString why;
-    switch (platform::presence(m_file, &why)) {
+    switch (platform::presence(QString::fromStdString(withTableExtension(file).string()), &why)) {
     case platform::Presence::Missing: return std::nullopt;
     case platform::Presence::Unknown: return why;
     case platform::Presence::There: break;
     }
-    return failureReport();
+    return server.failureReport();
 }
 
 bool MYSERVER::requireOpen()
@@ -220,10 +220,11 @@ bool MYSERVER::attempt(const std::function<void()> &operation)
         // must learn which table it is and that waiting may help; the layer's text says neither.
         if (e.kind() == xbase::OperationalError::Kind::Locked)
             return fail(ServerError::Locked, lockedTableText(m_area ? FILESPEC() : m_file));
-        // An open that failed for want of a file descriptor says so: the table is there.
-        const ServerError kind = kindOf(e.kind());
-        return fail(m_area || kind == ServerError::TooManyFiles ? kind : ServerError::NotOpen,
-                    QString::fromStdString(e.what()));
+        // Nor can the layer's text tell a planner or the CAD side that the program has run out
+        // of file descriptors, and not the table (openFailure).
+        if (e.kind() == xbase::OperationalError::Kind::TooManyFiles)
+            return fail(m_area ? ServerError::Failed : ServerError::NotOpen, platform::tooManyOpenFilesText());
+        return fail(m_area ? kindOf(e.kind()) : ServerError::NotOpen, QString::fromStdString(e.what()));
     } catch (const std::exception &e) {
         return fail(ServerError::Failed, QString::fromStdString(e.what()));
     }

@@ -45,7 +45,6 @@ enum class ServerError {
     NotFound,  // a table, index, field or order that does not exist
     Locked,    // a lock another program (or another server) holds; refused at once
     ReadOnly,
-    TooManyFiles, // no file descriptor left to open a file with (the program's or the system's)
     Corrupt,   // a damaged table, memo or index file
     Failed,    // any other failure (a value that does not fit, disk full, ...)
 };
@@ -116,12 +115,6 @@ public:
     // and, in brackets, the file it concerns, with the byte offset where a damaged file
     // breaks its format. Empty when the last operation succeeded.
     QString failureReport() const;
-    // Why the table could not be opened, in German, as the planner and the CAD side are told:
-    // the lock another program holds (lockedTableText), or the failure report (a damaged file
-    // with what the table layer found in it, no file descriptor left, ...); nothing when the
-    // table is not there. Only a table known to be missing counts as missing: one whose folder
-    // cannot be searched for its name (found ignoring case) answers why not.
-    std::optional<QString> openFailure() const;
 
     // Fields, by name (any case) or position (from 1). Subclasses may convert values on
     // their way (FIELDGETTRIM reads through FIELDGET by name).

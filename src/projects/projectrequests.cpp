@@ -6,6 +6,7 @@
 #include "maker/collationtext.h"
 #include "maker/fieldtext.h"
 #include "maker/myserver.h"
+#include "maker/openfailure.h"
 #include "platform/automation/error.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
@@ -124,7 +125,7 @@ bool ProjectRequests::openBalanceTable(const QString &tableBase, std::optional<Q
     if (m_balanceTable->USED())
         return true;
     if (failure)
-        *failure = m_balanceTable->openFailure();
+        *failure = maker::openFailure(*m_balanceTable, tableBase + QStringLiteral(".DBF"));
     m_balanceTable.reset();
     return false;
 }

@@ -149,7 +149,7 @@ private:
     QString attributeFolder() const;
     void requirePlainName(const QString &text, const QString &what) const;
     // Opens the balance table; when it cannot be opened none is open, and `failure` (when given)
-    // tells why (maker::MYSERVER::openFailure).
+    // tells why (maker::openFailure).
     bool openBalanceTable(const QString &tableBase, std::optional<QString> *failure = nullptr);
     void followAttributeFolder();
     void refuseIfClosedByFolderChange(const QString &request) const;

@@ -920,7 +920,7 @@ TEST_F(AutomationRequests, OpenDbTellsMissingOnlyOfATableThatIsNotThere)
         {dbk + "/MUELL", damaged + "/Muell.dbf, Byte "},
         {"Fehlt", "Im Arbeitsverzeichnis gibt es sie nicht."},
     }, outOfFiles[] = {
-        {"GANZ.DBF", tooMany + "\r\n(Datei " + dbk + "/GANZ.DBF)"},
+        {"GANZ.DBF", tooMany},
         {"ganz", tooMany},
         {"Fehlt", tooMany},
     };

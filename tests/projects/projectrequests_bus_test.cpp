@@ -899,7 +899,7 @@ TEST_F(CadConversation, OpenDbTellsMissingOnlyOfABalanceTableThatIsNotThere)
         {"Muell", "LI", "Die Tabelle LI_Muell.DBF lässt sich nicht öffnen. " + damaged + "LI_Muell.DBF, Byte "},
         {"Fehlt", "FL", "s:0"},
     }, outOfFiles[] = {
-        {"Ganz", "FL", "Die Tabelle FL_Ganz.DBF lässt sich nicht öffnen. " + tooMany + "\r\n(Datei " + folder + "FL_Ganz.DBF)"},
+        {"Ganz", "FL", "Die Tabelle FL_Ganz.DBF lässt sich nicht öffnen. " + tooMany},
         {"ganz", "FL", "Die Tabelle FL_ganz.DBF lässt sich nicht öffnen. " + tooMany},
         {"Fehlt", "FL", "Die Tabelle FL_Fehlt.DBF lässt sich nicht öffnen. " + tooMany},
     };
