@@ -907,8 +907,9 @@ TEST_F(CadConversation, OpenDbTellsMissingOnlyOfABalanceTableThatIsNotThere)
     // next writes must not go to it), the answer that a table is missing keeps it.
     const auto check = [&](const testsupport::CalledObject &document, const auto &cases, bool openBefore) {
         for (const auto &c : cases) {
-            if (openBefore)
+            if (openBefore) {
                 ASSERT_EQ(testsupport::answerOf(document, "OpenDB", {"Ganz", "FL"}), "beantwortet");
+            }
             Value value;
             QString answer = testsupport::answerOf(document, "OpenDB", {c.drawing, c.kind}, nullptr, false, &value);
             if (answer == "beantwortet")
