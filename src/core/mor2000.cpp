@@ -9,6 +9,7 @@
 
 #include "maker/codetables.h"
 #include "maker/myserver.h"
+#include "maker/openfailure.h"
 
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
@@ -136,10 +137,11 @@ void requireClientTableName(const QString &file)
     const QFileInfo name(file.trimmed());
     if (!platform::isPlainFileName(file) || !(name.suffix().isEmpty() || name.suffix().compare(u"DBF", Qt::CaseInsensitive) == 0))
         throw AutomationError(AutomationError::Kind::BadArgument,
-                              QStringLiteral("„%1“ ist kein Tabellenname im Arbeitsverzeichnis.").arg(file));
+                              QStringLiteral("„%1“ ist kein Tabellenname im Arbeitsverzeichnis.").arg(platform::shortenedQuote(file)));
     if (isProgramTable(name.completeBaseName()))
         throw AutomationError(AutomationError::Kind::BadArgument,
-                              QStringLiteral("„%1“ ist eine Tabelle des Programms und lässt sich nicht neu anlegen.").arg(file));
+                              QStringLiteral("„%1“ ist eine Tabelle des Programms und lässt sich nicht neu anlegen.")
+                                  .arg(platform::shortenedQuote(file)));
 }
 
 // `what` names the missing part in German, with its article: "Das Info-Fenster".
@@ -531,7 +533,7 @@ QString MOR2000::lawTextFile(const QString &name) const
 {
     const auto refuse = [&name](const QString &why) {
         return AutomationError(AutomationError::Kind::BadArgument,
-                               QStringLiteral("Gesetzestext „%1“ abgelehnt: %2").arg(name, why));
+                               QStringLiteral("Gesetzestext „%1“ abgelehnt: %2").arg(platform::shortenedQuote(name), why));
     };
     const bool bare = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
                       && !name.contains(u'/') && !name.contains(u'\\')
@@ -669,16 +671,18 @@ Value MOR2000::OPENDB(const QString &file)
     // The file system ends a name at a NUL: "a\0b" would open a.DBF.
     if (file.trimmed().isEmpty() || file.contains(QChar(u'\0')))
         throw AutomationError(AutomationError::Kind::BadArgument,
-                              QStringLiteral("„%1“ ist kein Tabellenname.").arg(QString(file).replace(QChar(u'\0'), QLatin1String("\\0"))));
+                              QStringLiteral("„%1“ ist kein Tabellenname.")
+                                  .arg(platform::shortenedQuote(QString(file).replace(QChar(u'\0'), QLatin1String("\\0")))));
     auto table = std::make_shared<MYCOMDBSERVER>(file);
     if (!table->USED()) {
+        // A client told that a table is missing may create it anew: only a table that is not
+        // there is told so, never one that is there and cannot be read now.
+        const std::optional<QString> why = maker::openFailure(*table, file);
         if (table->STATUSKIND() == maker::ServerError::Locked)
-            throw AutomationError(AutomationError::Kind::MemberFailed, table->STATUS());
-        const bool missing = !QFileInfo::exists(table->FILESPEC());
+            throw AutomationError(AutomationError::Kind::MemberFailed, *why);
         throw AutomationError(AutomationError::Kind::MemberFailed,
-                              QStringLiteral("Die Tabelle „%1“ lässt sich nicht öffnen. ").arg(file)
-                                  + (missing ? QStringLiteral("Im Arbeitsverzeichnis gibt es sie nicht.")
-                                             : maker::failureText(table->STATUSKIND())));
+                              QStringLiteral("Die Tabelle „%1“ lässt sich nicht öffnen. ").arg(platform::shortenedQuote(file))
+                                  + why.value_or(QStringLiteral("Im Arbeitsverzeichnis gibt es sie nicht.")));
     }
     return Value(std::shared_ptr<Object>(table));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/automation/error.h"
 #include "platform/cp1252.h"
+#include "platform/shorttext.h"
 
 #include <QDate>
 #include <QLocale>
@@ -51,7 +52,7 @@ Value valueOf(const QVariant &value)
 QString described(const Value &value)
 {
     switch (value.type()) {
-    case ValueType::Text: return QStringLiteral("den Text „%1“").arg(value.text());
+    case ValueType::Text: return QStringLiteral("den Text „%1“").arg(platform::shortenedQuote(value.text()));
     case ValueType::Integer: return QStringLiteral("die Zahl %1").arg(value.integer());
     case ValueType::Float: return QStringLiteral("die Zahl %1").arg(QString::number(value.number(), 'g', QLocale::FloatingPointShortest));
     case ValueType::Logical: return value.logical() ? QStringLiteral("den Wahrheitswert wahr") : QStringLiteral("den Wahrheitswert falsch");
@@ -202,9 +203,11 @@ void MYCOMDBSERVER::requireField(const QString &field) const
 {
     if (!USED())
         throw AutomationError(AutomationError::Kind::MemberFailed,
-                              QStringLiteral("Die Tabelle ist geschlossen; ihr Feld %1 lässt sich nicht erreichen.").arg(field));
+                              QStringLiteral("Die Tabelle ist geschlossen; ihr Feld %1 lässt sich nicht erreichen.")
+                                  .arg(platform::shortenedQuote(field)));
     if (FIELDPOS(field) == 0)
-        throw AutomationError(AutomationError::Kind::MemberFailed, QStringLiteral("Die Tabelle hat kein Feld %1.").arg(field));
+        throw AutomationError(AutomationError::Kind::MemberFailed,
+                              QStringLiteral("Die Tabelle hat kein Feld %1.").arg(platform::shortenedQuote(field)));
 }
 
 QVariant MYCOMDBSERVER::FIELDGET(const QString &field)
@@ -241,7 +244,7 @@ void MYCOMDBSERVER::declareMembers()
         // A field that cannot be read (a memo outside its memo file) is no empty value.
         if (STATUSKIND() != maker::ServerError::None)
             throw AutomationError(AutomationError::Kind::MemberFailed,
-                                  QStringLiteral("Das Feld %1 lässt sich nicht lesen: ").arg(a.at(0).text())
+                                  QStringLiteral("Das Feld %1 lässt sich nicht lesen: ").arg(platform::shortenedQuote(a.at(0).text()))
                                       + maker::failureText(STATUSKIND()));
         return value;
     });
@@ -252,7 +255,7 @@ void MYCOMDBSERVER::declareMembers()
             throw AutomationError(AutomationError::Kind::MemberFailed,
                                   QStringLiteral("Die Tabelle steht hinter ihrem letzten Datensatz: Dort gibt es kein Feld %1 "
                                                  "zu ändern.")
-                                      .arg(a.at(0).text()));
+                                      .arg(platform::shortenedQuote(a.at(0).text())));
         if (!FIELDPUT(a.at(0).text(), value))
             throw AutomationError(AutomationError::Kind::MemberFailed, maker::failureText(STATUSKIND()));
         return Value(std::shared_ptr<platform::automation::Object>(shared_from_this()));

@@ -1,5 +1,7 @@
 #include "maker/myserver.h"
 
+#include "maker/openfailure.h"
+
 #include "platform/pathresolver.h"
 #include "xbase/errors.h"
 #include "xbase/file.h"
@@ -176,6 +178,22 @@ QString MYSERVER::failureReport() const
     return failureText(m_statusKind) + QStringLiteral("\r\n(") + place + u')';
 }
 
+std::optional<QString> openFailure(const MYSERVER &server, const QString &file)
+{
+    if (server.STATUSKIND() == ServerError::Locked || server.STATUS() == platform::tooManyOpenFilesText())
+        return server.STATUS();
+    // A damaged file is no sign that the table is missing.
+    if (server.STATUSKIND() != ServerError::NotOpen)
+        return server.failureReport();
+    QString why;
+    switch (platform::presence(QString::fromStdString(withTableExtension(file).string()), &why)) {
+    case platform::Presence::Missing: return std::nullopt;
+    case platform::Presence::Unknown: return why;
+    case platform::Presence::There: break;
+    }
+    return server.failureReport();
+}
+
 bool MYSERVER::requireOpen()
 {
     if (m_area)
@@ -202,6 +220,10 @@ bool MYSERVER::attempt(const std::function<void()> &operation)
         // must learn which table it is and that waiting may help; the layer's text says neither.
         if (e.kind() == xbase::OperationalError::Kind::Locked)
             return fail(ServerError::Locked, lockedTableText(m_area ? FILESPEC() : m_file));
+        // Nor can the layer's text tell a planner or the CAD side that the program has run out
+        // of file descriptors, and not the table (openFailure).
+        if (e.kind() == xbase::OperationalError::Kind::TooManyFiles)
+            return fail(m_area ? ServerError::Failed : ServerError::NotOpen, platform::tooManyOpenFilesText());
         return fail(m_area ? kindOf(e.kind()) : ServerError::NotOpen, QString::fromStdString(e.what()));
     } catch (const std::exception &e) {
         return fail(ServerError::Failed, QString::fromStdString(e.what()));

@@ -21,6 +21,17 @@ QString resolvePath(const QString &path);
 // True when resolvePath(path) names an existing file or folder.
 bool pathExists(const QString &path);
 
+// Whether resolvePath(path) names an existing file or folder, and whether a missing one is
+// known to be missing: a folder on the way that could not be searched for a name (it may not
+// be read, or no file descriptor is left to read it with) leaves that open. Then `why`, when
+// given, says why in German.
+enum class Presence { There, Missing, Unknown };
+Presence presence(const QString &path, QString *why = nullptr);
+
+// What the planner and the CAD side are told when the program (or the system) has no file
+// descriptor left to open a file with.
+QString tooManyOpenFilesText();
+
 // A folder as the program keeps it: absolute and ending in a separator. A path that is
 // neither absolute ("/...") nor has a drive ("X:\...") is taken from the root; an empty
 // path gives the root. Nothing else is changed or checked.

@@ -12,4 +12,10 @@ QString shortenedText(const QString &text, qsizetype limit)
     return text.left(kept) + QStringLiteral("… (%1 Zeichen)").arg(text.size());
 }
 
+QString shortenedQuote(const QString &text)
+{
+    constexpr qsizetype longestQuote = 2000;
+    return shortenedText(text, longestQuote);
+}
+
 } // namespace platform

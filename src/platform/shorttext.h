@@ -9,4 +9,8 @@ namespace platform {
 // a box lays it out or the log writes it.
 QString shortenedText(const QString &text, qsizetype limit);
 
+// A value a caller sent as an answer to it quotes the value: cut as boxes and log lines show it
+// (2,000 characters, then "… (N Zeichen)"), so that a megabyte is not sent back whole.
+QString shortenedQuote(const QString &text);
+
 } // namespace platform

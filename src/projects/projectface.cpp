@@ -5,6 +5,7 @@
 #include "projects/topobase.h"
 #include "maker/globalstore.h"
 #include "platform/automation/error.h"
+#include "platform/shorttext.h"
 
 #include <optional>
 
@@ -28,7 +29,9 @@ std::optional<double> optionalNumber(const Arguments &args, int index)
     const double number = value.text().trimmed().toDouble(&ok);
     if (!ok)
         throw AutomationError(AutomationError::Kind::BadArgument,
-                              QStringLiteral("Das %1. Argument ist keine Zahl: %2").arg(index + 1).arg(value.text()));
+                              QStringLiteral("Das %1. Argument ist keine Zahl: %2")
+                                  .arg(index + 1)
+                                  .arg(platform::shortenedQuote(value.text())));
     return number;
 }
 

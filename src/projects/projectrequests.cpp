@@ -6,6 +6,7 @@
 #include "maker/collationtext.h"
 #include "maker/fieldtext.h"
 #include "maker/myserver.h"
+#include "maker/openfailure.h"
 #include "platform/automation/error.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
@@ -118,11 +119,13 @@ void ProjectRequests::requirePlainName(const QString &text, const QString &what)
                               QStringLiteral("%1 \"%2\" ist kein zulässiger Dateiname.").arg(what, text));
 }
 
-bool ProjectRequests::openBalanceTable(const QString &tableBase)
+bool ProjectRequests::openBalanceTable(const QString &tableBase, std::optional<QString> *failure)
 {
     m_balanceTable = std::make_unique<balance::FLSERVER>(tableBase);
     if (m_balanceTable->USED())
         return true;
+    if (failure)
+        *failure = maker::openFailure(*m_balanceTable, tableBase + QStringLiteral(".DBF"));
     m_balanceTable.reset();
     return false;
 }
@@ -167,14 +170,30 @@ QString ProjectRequests::OPENDB(const QString &drawing, const QString &prefix)
     requirePlainName(prefix, QStringLiteral("Präfix"));
     const QString tableBase = balance::balanceTableBase(attributeFolder(), prefix, drawing);
     m_tableClosedByFolderChange.clear();
-    if (!tableExists(tableBase)) {
+    const auto missing = [&] {
         platform::showMessageBox(QStringLiteral("Achtung"), QStringLiteral("Datei ") + prefix + QLatin1Char('_') + drawing +
                                                QStringLiteral(" nicht gefunden!"),
                 platform::MessageIcon::Warning);
         return QStringLiteral("0");
-    }
+    };
+    // "0" tells the CAD side that the table is missing, and it may create it anew: a table that
+    // is there and cannot be opened (damaged, locked, no file descriptor left), or one whose
+    // folder cannot be searched for it, is refused with the reason instead.
+    const QString cannotOpen = QStringLiteral("Die Tabelle %1.DBF lässt sich nicht öffnen. ").arg(QFileInfo(tableBase).fileName());
+    QString why;
+    const platform::Presence presence = platform::presence(tableBase + QStringLiteral(".DBF"), &why);
+    if (presence == platform::Presence::Missing)
+        return missing();
+    // The CAD side's next writes, after a refusal, must not land in the table opened before.
     closeBalanceTable();
-    return openBalanceTable(tableBase) ? QStringLiteral("1") : QStringLiteral("0");
+    if (presence == platform::Presence::Unknown)
+        refuse(QStringLiteral("OpenDB"), cannotOpen + why);
+    std::optional<QString> failure;
+    if (openBalanceTable(tableBase, &failure))
+        return QStringLiteral("1");
+    if (!failure)   // gone meanwhile
+        return missing();
+    refuse(QStringLiteral("OpenDB"), cannotOpen + *failure);
 }
 
 QString ProjectRequests::CLOSEDB()
@@ -399,12 +418,21 @@ bool ProjectRequests::checkDrawing(const QString &drawing, const QString &captio
     return true;
 }
 
-bool ProjectRequests::anyBalanceTable(const QString &folder, const QString &drawing) const
+bool ProjectRequests::anyBalanceTable(const QString &request, const QString &folder, const QString &drawing) const
 {
+    QString unknown;
     for (const char *kind : {"FL", "LI", "ME"}) {
-        if (tableExists(balance::balanceTableBase(folder, QLatin1String(kind), drawing)))
+        const QString tableBase = balance::balanceTableBase(folder, QLatin1String(kind), drawing);
+        if (tableExists(tableBase))
             return true;
+        QString why;
+        if (platform::presence(tableBase + QStringLiteral(".DBF"), &why) == platform::Presence::Unknown)
+            unknown = why;
     }
+    // Silence tells the CAD side that the drawing has no balance tables.
+    if (!unknown.isEmpty())
+        refuse(request, QStringLiteral("Ob es Bilanztabellen der Zeichnung %1 gibt, lässt sich nicht feststellen: ")
+                                .arg(drawing.trimmed()) + unknown);
     return false;
 }
 
@@ -439,7 +467,7 @@ void ProjectRequests::SHOWOBJLIST(const QString &drawing)
     if (!checkDrawing(drawing, QStringLiteral("Objektliste"), QStringLiteral("Kein Dateiname für Objektliste angegeben!")))
         return;
     const QString folder = attributeFolder();
-    if (!anyBalanceTable(folder, drawing))
+    if (!anyBalanceTable(QStringLiteral("ShowObjList"), folder, drawing))
         return;
     closeObjectExplorer();
     if (!m_hooks.createObjectExplorer)
@@ -458,7 +486,7 @@ int ProjectRequests::SHOWFLBIL(const QString &drawing)
     if (!checkDrawing(drawing, QStringLiteral("Bilanz"), QStringLiteral("Kein Dateiname für Bilanz angegeben!")))
         return 0;
     const QString folder = attributeFolder();
-    if (!anyBalanceTable(folder, drawing))
+    if (!anyBalanceTable(QStringLiteral("ShowFlBil"), folder, drawing))
         return 0;
     const QString areaTable = balance::balanceTableBase(folder, QStringLiteral("FL"), drawing) + QStringLiteral(".DBF");
     closeBalanceWindows(areaTable);

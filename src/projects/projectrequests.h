@@ -84,6 +84,9 @@ public:
     // is refused (BadArgument) before anything changes.
     QString CREATEDB(const QString &drawing, const QString &decimals, const QString &prefix);
     // "1" opened, on its first record; "0" and the warning "Achtung" when the file is missing.
+    // A table that is there and cannot be opened (damaged, locked, no file descriptor left), or
+    // one whose folder cannot be searched for it, is refused with the German reason (see
+    // refuse); no table is open then.
     QString OPENDB(const QString &drawing, const QString &prefix);
     // "1" when an open balance table was closed, else "0"; closes the designation table too.
     QString CLOSEDB();
@@ -145,7 +148,9 @@ private:
     void log(const QString &line) const;
     QString attributeFolder() const;
     void requirePlainName(const QString &text, const QString &what) const;
-    bool openBalanceTable(const QString &tableBase);
+    // Opens the balance table; when it cannot be opened none is open, and `failure` (when given)
+    // tells why (maker::openFailure).
+    bool openBalanceTable(const QString &tableBase, std::optional<QString> *failure = nullptr);
     void followAttributeFolder();
     void refuseIfClosedByFolderChange(const QString &request) const;
     double weight(const QString &code, const char *field) const;
@@ -155,7 +160,9 @@ private:
     [[noreturn]] void refuse(const QString &request, const QString &reason) const;
     bool checkDrawing(const QString &drawing, const QString &caption, const QString &text) const;
     void refuseLockedOut(const QString &request, QObject *window) const;
-    bool anyBalanceTable(const QString &folder, const QString &drawing) const;
+    // Whether one of the drawing's balance tables is there; refuses `request` when that cannot
+    // be told (a folder that cannot be searched).
+    bool anyBalanceTable(const QString &request, const QString &folder, const QString &drawing) const;
     void closeBalanceWindows(const QString &areaTable);
     QPointer<QObject> &balanceWindow() const;
 

@@ -36,8 +36,11 @@ std::function<void(std::size_t, std::size_t)> g_pageWriteObserver;
 [[noreturn]] void ioFailure(const std::filesystem::path &path, const char *what)
 {
     // EAGAIN: a lock another program holds, no longer waited for (setThreadLockWait).
-    throw OperationalError(errno == EAGAIN ? OperationalError::Kind::Locked : OperationalError::Kind::Io,
-                           std::string("cannot ") + what + " index file " + path.string() + ": " + std::strerror(errno));
+    const int error = errno;
+    const OperationalError::Kind kind = error == EAGAIN                      ? OperationalError::Kind::Locked
+                                        : error == EMFILE || error == ENFILE ? OperationalError::Kind::TooManyFiles
+                                                                             : OperationalError::Kind::Io;
+    throw OperationalError(kind, std::string("cannot ") + what + " index file " + path.string() + ": " + std::strerror(error));
 }
 
 } // namespace

@@ -26,11 +26,12 @@ private:
 };
 
 // An operation that could not be carried out on a sound file: missing, locked, read-only,
-// disk full, a value that does not fit its field, a misuse of the API.
+// no file descriptor left (the process's or the system's), disk full, a value that does not
+// fit its field, a misuse of the API.
 class OperationalError : public std::runtime_error
 {
 public:
-    enum class Kind { NotFound, Locked, ReadOnly, Io, ValueDoesNotFit, InvalidArgument, Unsupported };
+    enum class Kind { NotFound, Locked, ReadOnly, TooManyFiles, Io, ValueDoesNotFit, InvalidArgument, Unsupported };
 
     OperationalError(Kind kind, const std::string &what) : std::runtime_error(what), m_kind(kind) {}
     Kind kind() const noexcept { return m_kind; }

@@ -35,6 +35,9 @@ OperationalError::Kind kindOf(int error)
         return OperationalError::Kind::ReadOnly;
     case EAGAIN:   // a lock another handle holds, no longer waited for
         return OperationalError::Kind::Locked;
+    case EMFILE:
+    case ENFILE:
+        return OperationalError::Kind::TooManyFiles;
     default:
         return OperationalError::Kind::Io;
     }

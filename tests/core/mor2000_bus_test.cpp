@@ -20,13 +20,17 @@
 #include "support/cadstandin.h"
 #include "support/eventually.h"
 #include "support/tempinstallation.h"
+#include "support/tworoads.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -36,6 +40,7 @@
 
 using namespace platform::automation;
 using Kind = AutomationError::Kind;
+using testsupport::Road;
 
 namespace {
 
@@ -793,41 +798,14 @@ TEST(SecondCopy, ACopyTheBusStartedIsNotNeededWhenAnotherCopyHasTheNames)
 TEST_F(AutomationRequests, EveryAnswerIsGermanWithTheValueAsSent)
 {
     ready();
-    wire::registerTypes();
     const QString answered = "beantwortet";
-    // The error message of a call on the application object or on the table it opened last.
-    std::shared_ptr<Object> table;
-    const auto direct = [&](bool onTable, const QString &member, const Arguments &args) {
-        try {
-            const Value value = (onTable ? table : m_app)->invoke(member, args);
-            if (value.type() == ValueType::Object)
-                table = value.object();
-            return answered;
-        } catch (const AutomationError &error) {
-            return error.message();
-        }
-    };
-    QString tablePath;
-    const QString owner = QDBusConnection::sessionBus().interface()->serviceOwner(busNameForProgId(appProgId));
-    const auto bus = [&](bool onTable, const QString &member, const Arguments &args) {
-        QList<wire::WireValue> values;
-        for (const Value &value : args)
-            values.append(wire::encode(value, {}));
-        QDBusMessage message = QDBusMessage::createMethodCall(owner, onTable ? tablePath : wire::rootPath,
-                                                              wire::interfaceName, "Invoke");
-        message.setArguments({member, wire::toArgument(values)});
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(message);
-        if (reply.type() == QDBusMessage::ErrorMessage)
-            return reply.errorMessage();
-        const wire::WireValue value = wire::wireValueOf(reply.arguments().value(0));
-        if (value.type == "object")
-            tablePath = value.payload.variant().value<QDBusObjectPath>().path();
-        return answered;
-    };
     const QDate late(10000, 1, 1);
     const QDate early(-44, 3, 15);
-    for (const bool onBus : {true, false}) {
-        SCOPED_TRACE(onBus ? "bus" : "direct");
+    for (const Road road : {Road::Bus, Road::Direct}) {
+        SCOPED_TRACE(testsupport::roadName(road));
+        const bool onBus = road == Road::Bus;
+        const testsupport::CalledObject app = testsupport::rootObject(road, appProgId);
+        testsupport::CalledObject table;
         const QString name = onBus ? "TERMINB" : "TERMIND";
         // A date travels on the bus as a text "yyyy-MM-dd", which a year of five digits does not fit.
         const QString lateRefused = onBus ? "Der Text „10000-01-01“ ist kein Datum der Form JJJJ-MM-TT."
@@ -856,8 +834,7 @@ TEST_F(AutomationRequests, EveryAnswerIsGermanWithTheValueAsSent)
             {true, "FieldGet", {"NAME"}, "Die Tabelle ist geschlossen; ihr Feld NAME lässt sich nicht erreichen."},
         };
         for (const auto &step : steps)
-            EXPECT_EQ(onBus ? bus(step.onTable, step.member, step.args) : direct(step.onTable, step.member, step.args),
-                      step.answer)
+            EXPECT_EQ(testsupport::answerOf(step.onTable ? table : app, step.member, step.args, &table), step.answer)
                 << step.member.toStdString();
     }
 }
@@ -897,4 +874,108 @@ TEST_F(AutomationRequests, AMegabyteArgumentIsCutInBoxesAndLogLines)
     }
     EXPECT_EQ(boxes().size(), 3);   // the three messages, the first one of a type there is none of
     EXPECT_TRUE(boxes().at(0).startsWith("Programmfehler|information|Messagebox vom Typ AAAA"));
+}
+
+namespace {
+
+// Every file of a folder with its bytes, the program's log left out (it grows with each request).
+QMap<QString, QByteArray> filesIn(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (file.suffix().compare("LOG", Qt::CaseInsensitive) == 0)
+            continue;
+        QFile bytes(file.filePath());
+        files.insert(file.fileName(), bytes.open(QIODevice::ReadOnly) ? bytes.readAll() : QByteArray("unreadable"));
+    }
+    return files;
+}
+
+} // namespace
+
+// A CAD side told that a table is missing may create it anew, over one that could be mended:
+// OPENDB tells so only of a table that is not there, on both roads. A damaged one (cut short,
+// empty, not a table at all), in any spelling of its name, is refused with what the table layer
+// found; while the program has no file descriptor left, every table is refused with that reason
+// (whether one whose name is spelled otherwise is there cannot be told then). Nothing in the
+// work directory is made or changed.
+TEST_F(AutomationRequests, OpenDbTellsMissingOnlyOfATableThatIsNotThere)
+{
+    ready();
+    const QString dbk = m_installation.dbk();
+    ASSERT_TRUE(maker::MYSERVER::CREATE(dbk + "/GANZ.DBF", {{"CODE_NR", "C", 10, 0}}));
+    ASSERT_TRUE(maker::MYSERVER::CREATE(dbk + "/KURZ.DBF", {{"CODE_NR", "C", 10, 0}}));
+    ASSERT_TRUE(QFile::resize(dbk + "/KURZ.DBF", 10));
+    m_installation.writeFile("DBK/Leer.dbf", "");
+    m_installation.writeFile("DBK/Muell.dbf", QByteArray("Das ist keine Tabelle.\r\n").repeated(40));
+    const QString damaged = "Die Tabelle, ihr Memo oder ihr Index ist beschädigt.\r\n(Datei " + dbk;
+    const QString tooMany = "Es sind zu viele Dateien geöffnet.";
+    const struct
+    {
+        QString name;
+        QString answer;   // what the answer begins with, after "Die Tabelle „name“ lässt sich nicht öffnen. "
+    } sound[] = {
+        {"kurz", damaged + "/KURZ.DBF, Byte "},
+        {"LEER.DBF", damaged + "/Leer.dbf, Byte "},
+        {dbk + "/MUELL", damaged + "/Muell.dbf, Byte "},
+        {"Fehlt", "Im Arbeitsverzeichnis gibt es sie nicht."},
+    }, outOfFiles[] = {
+        {"GANZ.DBF", tooMany},
+        {"ganz", tooMany},
+        {"Fehlt", tooMany},
+    };
+    const auto check = [&](const testsupport::CalledObject &app, const auto &cases) {
+        for (const auto &c : cases) {
+            const QString answer = testsupport::answerOf(app, "OpenDB", {c.name});
+            EXPECT_TRUE(answer.startsWith("Die Tabelle „" + c.name + "“ lässt sich nicht öffnen. " + c.answer))
+                << c.name.toStdString() << ": " << answer.toStdString();
+        }
+    };
+    const testsupport::CalledObject roads[] = {testsupport::rootObject(Road::Bus, appProgId),
+                                               testsupport::rootObject(Road::Direct, appProgId)};
+    for (const testsupport::CalledObject &app : roads) {
+        SCOPED_TRACE(testsupport::roadName(app.road));
+        const QMap<QString, QByteArray> before = filesIn(dbk);
+        check(app, sound);
+        m_probe->invoke("USEUPFILES", {true});
+        check(app, outOfFiles);
+        m_probe->invoke("USEUPFILES", {false});
+        EXPECT_EQ(filesIn(dbk), before) << QStringList(filesIn(dbk).keys()).join(' ').toStdString();
+        EXPECT_EQ(testsupport::answerOf(app, "OpenDB", {"ganz"}), "beantwortet");
+    }
+}
+
+// An answer quotes a value the caller sent as a box or a log line shows it: 2,000 characters
+// and its length, on both roads, never the whole megabyte back.
+TEST_F(AutomationRequests, AnAnswerQuotesAMegabyteArgumentCut)
+{
+    ready();
+    const QString huge(1 << 20, u'A');
+    const QString cut = QString(2000, u'A') + "… (1048576 Zeichen)";
+    for (const Road road : {Road::Bus, Road::Direct}) {
+        SCOPED_TRACE(testsupport::roadName(road));
+        const QString table = road == Road::Bus ? "LANGB" : "LANGD";
+        const struct
+        {
+            bool onTable;
+            QString member;
+            Arguments args;
+            QString answer;
+        } calls[] = {
+        {false, "OpenDB", {huge}, "Die Tabelle „" + cut + "“ lässt sich nicht öffnen. Im Arbeitsverzeichnis gibt es sie nicht."},
+        {false, "CreateDB", {"x/" + huge.mid(2), "A-C-1-0"}, "„x/" + cut.mid(2) + "“ ist kein Tabellenname im Arbeitsverzeichnis."},
+        {false, "ShowGesetz", {huge}, "Gesetzestext „" + cut + "“ abgelehnt: Im SYS-Verzeichnis gibt es keine solche Datei."},
+        {false, huge, {}, "Das Objekt kennt kein Element " + cut + "."},
+        {false, "CreateDB", {table, "NAME-C-10-0"}, "beantwortet"},
+        {false, "OpenDB", {table}, "beantwortet"},
+        {true, "Append", {}, "beantwortet"},
+        {true, "FieldGet", {huge}, "Die Tabelle hat kein Feld " + cut + "."},
+        {true, "FieldPut", {"NAME", huge}, "Das Zeichenfeld NAME (10 Zeichen) ist zu kurz für den Text „" + cut + "“."},
+    };
+        const testsupport::CalledObject app = testsupport::rootObject(road, appProgId);
+        testsupport::CalledObject opened;
+        for (const auto &c : calls)
+            EXPECT_EQ(testsupport::answerOf(c.onTable ? opened : app, c.member, c.args, &opened), c.answer)
+                << c.member.left(20).toStdString();
+    }
 }

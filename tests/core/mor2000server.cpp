@@ -14,6 +14,7 @@
 #include "core/logging.h"
 #include "core/mor2000.h"
 #include "testshell.h"
+#include "support/descriptorlimit.h"
 
 #include "maker/profilefile.h"
 #include "maker/myserver.h"
@@ -103,6 +104,12 @@ public:
         addProperty("EXPORTEDOBJECTS", [this] {
             return Value(m_mor2000.automationServer() ? m_mor2000.automationServer()->exportedObjectCount() : -1);
         });
+        // USEUPFILES on: from now on the program has no file descriptor left (calls on the
+        // connections open now are still answered); off gives them back.
+        addMethod("USEUPFILES", 1, 1, [this](const Arguments &a) {
+            m_descriptorsUsedUp.reset(a.at(0).logical() ? new testsupport::DescriptorsUsedUp : nullptr);
+            return Value();
+        });
         addMethod("QUIT", 0, 0, [](const Arguments &) {
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             return Value();
@@ -115,6 +122,7 @@ private:
     std::unique_ptr<testsupport::TestShell> m_shell;
     int m_aboutBoxes = 0;
     QStringList m_helpFiles;
+    std::unique_ptr<testsupport::DescriptorsUsedUp> m_descriptorsUsedUp;
 };
 
 int hold(const QStringList &chain)

@@ -1,4 +1,5 @@
 #include "platform/pathresolver.h"
+#include "support/descriptorlimit.h"
 #include "support/tempinstallation.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,32 @@ TEST(PathResolver, PrefersTheExactSpellingWhenSeveralMatch)
     EXPECT_EQ(resolvePath(inst.root() + "/SYS/a.txt"), inst.root() + "/SYS/a.txt");
     EXPECT_TRUE(platform::pathExists(inst.root() + "/sys/A.txt"));
     EXPECT_FALSE(platform::pathExists(inst.root() + "/sys/b.txt"));
+}
+
+// A name is missing only when its folder could be searched for it: without a file descriptor to
+// read the folder with, a name spelled otherwise than on disk, or one not there, cannot be told.
+TEST(PathResolver, TellsANameMissingOnlyWhenItsFolderCouldBeSearched)
+{
+    using platform::Presence;
+    testsupport::TempInstallation inst;
+    inst.writeFile("DBK/Plan.dbf", "x");
+    const QString dbk = inst.root() + "/DBK/";
+    EXPECT_EQ(platform::presence(dbk + "PLAN.DBF"), Presence::There);
+    EXPECT_EQ(platform::presence(inst.root() + "/dbk/fehlt.dbf"), Presence::Missing);
+    QString exact, otherwise, missing;
+    Presence presences[3];
+    {
+        const testsupport::DescriptorsUsedUp usedUp;
+        presences[0] = platform::presence(dbk + "Plan.dbf", &exact);
+        presences[1] = platform::presence(dbk + "PLAN.DBF", &otherwise);
+        presences[2] = platform::presence(dbk + "fehlt.dbf", &missing);
+    }
+    EXPECT_EQ(presences[0], Presence::There);
+    EXPECT_EQ(presences[1], Presence::Unknown);
+    EXPECT_EQ(presences[2], Presence::Unknown);
+    EXPECT_EQ(otherwise, "Es sind zu viele Dateien geöffnet.");
+    EXPECT_EQ(missing, otherwise);
+    EXPECT_EQ(exact, "");
 }
 
 TEST(PlainFileNames, OnlyNamesThatStayInTheirFolderPass)

@@ -9,6 +9,7 @@
 #include "balance/balanceschemas.h"
 #include "balance/balancetables.h"
 #include "maker/catalogtables.h"
+#include "maker/myserver.h"
 #include "maker/system.h"
 #include "platform/automation/client.h"
 #include "platform/automation/error.h"
@@ -20,10 +21,14 @@
 #include "support/eventually.h"
 #include "support/familylocks.h"
 #include "support/mojibake.h"
+#include "support/tworoads.h"
 
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -840,5 +845,113 @@ TEST_F(CadConversation, NoLockAnotherProgramHoldsStopsAWindowOrARequestForMoreTh
         }
         // Once the lock is gone the window opens.
         EXPECT_EQ(m_probe->invoke("WINDOW", {w.window, ""}).text(), w.opened) << w.window;
+    }
+}
+
+namespace {
+
+// Every file of a folder with its bytes.
+QMap<QString, QByteArray> filesIn(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile bytes(file.filePath());
+        files.insert(file.fileName(), bytes.open(QIODevice::ReadOnly) ? bytes.readAll() : QByteArray("unreadable"));
+    }
+    return files;
+}
+
+// The project window the CAD side reaches through the application window, on the road given.
+testsupport::CalledObject activeDocument(testsupport::Road road)
+{
+    const testsupport::CalledObject app = testsupport::rootObject(road, appProgId);
+    return testsupport::propertyObject(testsupport::propertyObject(app, "APPLICATIONWINDOW"), "ACTIVEDOCUMENT");
+}
+
+} // namespace
+
+// OPENDB's "0" tells the CAD side that a balance table is missing, and it may create the table
+// anew over one that could be mended: only a table that is not there is answered so, on both
+// roads. A damaged one (cut short, empty, not a table), in any spelling of the drawing's name,
+// is refused with what the table layer found; while the program has no file descriptor left,
+// every table is refused with that reason. No table stays open after a refusal, no box waits,
+// and nothing in the folder is made or changed.
+TEST_F(CadConversation, OpenDbTellsMissingOnlyOfABalanceTableThatIsNotThere)
+{
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    const QString folder = projectFolder(1000, "S");
+    ASSERT_EQ(document({"CreateDB", "s:Ganz", "s:2", "s:FL"}), "s:1");
+    ASSERT_EQ(document({"CloseDB"}), "s:1");
+    ASSERT_TRUE(maker::MYSERVER::CREATE(folder + "FL_Kurz.DBF", {{"CODE_NR", "C", 10, 0}}));
+    ASSERT_TRUE(QFile::resize(folder + "FL_Kurz.DBF", 10));
+    m_install.writeFile("PROJ/1000/S/FL_Leer.dbf", "");
+    m_install.writeFile("PROJ/1000/S/LI_Muell.DBF", QByteArray("Das ist keine Tabelle.\r\n").repeated(40));
+    const QString damaged = "Die Tabelle, ihr Memo oder ihr Index ist beschädigt.\r\n(Datei " + folder;
+    const QString tooMany = "Es sind zu viele Dateien geöffnet.";
+    const struct
+    {
+        QString drawing;
+        QString kind;
+        QString answer;   // the refusal begins so; "s:0" the answer that the table is missing
+    } sound[] = {
+        {"kurz", "FL", "Die Tabelle FL_kurz.DBF lässt sich nicht öffnen. " + damaged + "FL_Kurz.DBF, Byte "},
+        {"LEER", "fl", "Die Tabelle FL_LEER.DBF lässt sich nicht öffnen. " + damaged + "FL_Leer.dbf, Byte "},
+        {"Muell", "LI", "Die Tabelle LI_Muell.DBF lässt sich nicht öffnen. " + damaged + "LI_Muell.DBF, Byte "},
+        {"Fehlt", "FL", "s:0"},
+    }, outOfFiles[] = {
+        {"Ganz", "FL", "Die Tabelle FL_Ganz.DBF lässt sich nicht öffnen. " + tooMany},
+        {"ganz", "FL", "Die Tabelle FL_ganz.DBF lässt sich nicht öffnen. " + tooMany},
+        {"Fehlt", "FL", "Die Tabelle FL_Fehlt.DBF lässt sich nicht öffnen. " + tooMany},
+    };
+    // `openBefore`: a table is open before each case; a refusal leaves none open (the CAD side's
+    // next writes must not go to it), the answer that a table is missing keeps it.
+    const auto check = [&](const testsupport::CalledObject &document, const auto &cases, bool openBefore) {
+        for (const auto &c : cases) {
+            if (openBefore) {
+                ASSERT_EQ(testsupport::answerOf(document, "OpenDB", {"Ganz", "FL"}), "beantwortet");
+            }
+            Value value;
+            QString answer = testsupport::answerOf(document, "OpenDB", {c.drawing, c.kind}, nullptr, false, &value);
+            if (answer == "beantwortet")
+                answer = "s:" + value.text();
+            EXPECT_TRUE(answer.startsWith(c.answer)) << c.drawing.toStdString() << ": " << answer.toStdString();
+            testsupport::answerOf(document, "GoTopDB", {}, nullptr, false, &value);
+            EXPECT_EQ(value, Value(openBefore && c.answer == "s:0" ? "1" : "0")) << c.drawing.toStdString();
+        }
+        testsupport::answerOf(document, "CloseDB", {});
+    };
+    // The sound table's index is made anew at each open; every other file must stay as it was.
+    const auto othersIn = [&] {
+        QMap<QString, QByteArray> files = filesIn(folder);
+        files.removeIf([](QMap<QString, QByteArray>::iterator file) { return file.key().startsWith("FL_Ganz."); });
+        return files;
+    };
+    const QString missingBox = "Achtung|Datei FL_Fehlt nicht gefunden!";
+    for (const testsupport::Road road : {testsupport::Road::Bus, testsupport::Road::Direct}) {
+        SCOPED_TRACE(testsupport::roadName(road));
+        const testsupport::CalledObject document = activeDocument(road);
+        ASSERT_FALSE(document.path.isEmpty() && !document.object);
+        const QMap<QString, QByteArray> before = othersIn();
+        check(document, sound, true);
+        // With no table open, none of the program's descriptors comes free during the requests.
+        m_probe->invoke("USEUPFILES", {true});
+        check(document, outOfFiles, false);
+        m_probe->invoke("USEUPFILES", {false});
+        EXPECT_EQ(othersIn(), before);
+        EXPECT_EQ(m_probe->get("BOXES").text(), road == testsupport::Road::Bus ? missingBox : missingBox + "\n" + missingBox);
+        EXPECT_EQ(testsupport::answerOf(document, "OpenDB", {"ganz", "fl"}), "beantwortet");
+    }
+}
+
+// The one request of the project window that quotes a value the caller sent quotes it cut, as a
+// box or a log line shows it, on both roads.
+TEST_F(CadConversation, AnAnswerQuotesAMegabyteArgumentCut)
+{
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    const QString huge(1 << 20, u'7');
+    for (const testsupport::Road road : {testsupport::Road::Bus, testsupport::Road::Direct}) {
+        SCOPED_TRACE(testsupport::roadName(road));
+        EXPECT_EQ(testsupport::answerOf(activeDocument(road), "WriteDB", {"WA1", "Wohngebiet", huge + "x", "1F3"}),
+                  "Das 3. Argument ist keine Zahl: " + QString(2000, u'7') + "… (1048577 Zeichen)");
     }
 }

@@ -25,6 +25,7 @@
 #include "projects/ui/projectwindows.h"
 #include "projects/ui/tab_info.h"
 #include "projects/ui/wdtapm.h"
+#include "support/descriptorlimit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -241,6 +242,12 @@ public:
             }
             return Value(explorers.join(u'\n'));
         });
+        // USEUPFILES on: from now on the program has no file descriptor left (calls on the
+        // connections open now are still answered); off gives them back.
+        addMethod("USEUPFILES", 1, 1, [this](const Arguments &a) {
+            m_descriptorsUsedUp.reset(a.at(0).logical() ? new testsupport::DescriptorsUsedUp : nullptr);
+            return Value();
+        });
     }
 
 private:
@@ -270,6 +277,7 @@ private:
 
     platform::RecordingMessageService &m_messages;
     app::MYSHELLWINDOW m_shell;
+    std::unique_ptr<testsupport::DescriptorsUsedUp> m_descriptorsUsedUp;
 };
 
 } // namespace

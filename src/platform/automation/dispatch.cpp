@@ -1,6 +1,7 @@
 #include "platform/automation/dispatch.h"
 
 #include "platform/automation/error.h"
+#include "platform/shorttext.h"
 
 #include <stdexcept>
 
@@ -88,7 +89,7 @@ const Dispatch::Entry &Dispatch::find(const QString &name) const
     const auto it = m_members.constFind(keyOf(name));
     if (it == m_members.constEnd())
         throw AutomationError(AutomationError::Kind::UnknownMember,
-                              QStringLiteral("Das Objekt kennt kein Element %1.").arg(name));
+                              QStringLiteral("Das Objekt kennt kein Element %1.").arg(shortenedQuote(name)));
     return *it;
 }
 

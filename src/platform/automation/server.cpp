@@ -3,6 +3,7 @@
 #include "platform/automation/peer.h"
 #include "platform/automation/progid.h"
 #include "platform/automation/wire.h"
+#include "platform/shorttext.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -504,7 +505,7 @@ std::shared_ptr<Object> Server::resolve(const QString &client, const QString &pa
     const auto it = m_exports.constFind(path);
     if (it == m_exports.constEnd() || it->client != client)
         throw AutomationError(AutomationError::Kind::UnknownObject,
-                              QStringLiteral("Das Objekt %1 gehört nicht zu diesem Aufrufer.").arg(path));
+                              QStringLiteral("Das Objekt %1 gehört nicht zu diesem Aufrufer.").arg(shortenedQuote(path)));
     return it->object;
 }
 
@@ -544,7 +545,7 @@ void Server::release(const QString &client, const QString &path)
     const auto it = m_exports.find(path);
     if (it == m_exports.end() || it->client != client)
         throw AutomationError(AutomationError::Kind::UnknownObject,
-                              QStringLiteral("Das Objekt %1 gehört nicht zu diesem Aufrufer.").arg(path));
+                              QStringLiteral("Das Objekt %1 gehört nicht zu diesem Aufrufer.").arg(shortenedQuote(path)));
     if (--it->references == 0)
         m_exports.erase(it);
 }

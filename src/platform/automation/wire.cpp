@@ -1,6 +1,7 @@
 #include "platform/automation/wire.h"
 
 #include "platform/automation/error.h"
+#include "platform/shorttext.h"
 
 #include <QDBusMetaType>
 
@@ -89,7 +90,7 @@ Value decode(const WireValue &value, const PathToObject &pathToObject)
         const QDate date = QDate::fromString(text, dateFormat);
         if (!date.isValid())
             throw AutomationError(AutomationError::Kind::BadArgument,
-                                  QStringLiteral("Der Text „%1“ ist kein Datum der Form JJJJ-MM-TT.").arg(text));
+                                  QStringLiteral("Der Text „%1“ ist kein Datum der Form JJJJ-MM-TT.").arg(shortenedQuote(text)));
         return date;
     }
     if (value.type == QLatin1String("object")) {
@@ -98,7 +99,7 @@ Value decode(const WireValue &value, const PathToObject &pathToObject)
             malformed(QStringLiteral("Ein Objekt ohne Objektpfad."));
         return pathToObject(payload.value<QDBusObjectPath>());
     }
-    malformed(QStringLiteral("Den Typ „%1“ gibt es nicht.").arg(value.type));
+    malformed(QStringLiteral("Den Typ „%1“ gibt es nicht.").arg(shortenedQuote(value.type)));
 }
 
 WireValue wireValueOf(const QVariant &argument)

@@ -394,6 +394,25 @@ TEST_F(AutomationBus, AClientOfTheBusContractAloneIsServed)
     EXPECT_EQ(serverCount("LiveItems"), 0);
 }
 
+// What only the bus carries as text (a date, a value's type name, an object's path) is quoted
+// cut in the refusal, as boxes and log lines show it: never the whole megabyte back.
+TEST_F(AutomationBus, ARefusalQuotesAMegabyteOfTheBusCut)
+{
+    wire::registerTypes();
+    const QString huge(1 << 20, u'9');
+    const QString cut = QString(2000, u'9') + "… (1048576 Zeichen)";
+    const auto echo = [&](const QString &type, const QString &payload) {
+        return busCall(wire::rootPath, "Invoke",
+                       {QString("Echo"), QVariant::fromValue(QList<wire::WireValue>{{type, QDBusVariant(payload)}})})
+            .errorMessage();
+    };
+    EXPECT_EQ(echo("date", huge), "Der Text „" + cut + "“ ist kein Datum der Form JJJJ-MM-TT.");
+    EXPECT_EQ(echo(huge, ""), "Ungültiger Automationswert: Den Typ „" + cut + "“ gibt es nicht.");
+    const QString path = "/automation/object" + huge.left(huge.size() - 18);
+    EXPECT_EQ(busCall(path, "GetProperty", {QString("Name")}).errorMessage(),
+              "Das Objekt /automation/object" + cut.mid(18) + " gehört nicht zu diesem Aufrufer.");
+}
+
 TEST_F(AutomationBus, TextHoldingNulTravelsWholeOrIsRefused)
 {
     const QString withNul = QString("a") + QChar(u'\0') + "b";
