@@ -3,6 +3,7 @@
 #include "xbase/errors.h"
 #include "xbase/format.h"
 
+#include <algorithm>
 #include <thread>
 #include <unistd.h>
 
@@ -145,16 +146,32 @@ void AppendTurns::waitForLock(File &file)
     const std::uint64_t shownAt = nextWaitingByte();
     bool shown = false;
     try {
-        shown = !m_turnUnavailable && file.tryLock(shownAt, 1, LockType::Read);
+        shown = file.tryLock(shownAt, 1, LockType::Read);
     } catch (const OperationalError &) {
         // A file system that locks no byte past 32-bit offsets: this wait is not shown.
     }
+    // The thread's bound on a wait covers the wait for the turn and for the lock together.
+    const std::optional<std::chrono::milliseconds> bound = threadLockWait();
+    struct BoundBack
+    {
+        std::optional<std::chrono::milliseconds> bound;
+        ~BoundBack() { setThreadLockWait(bound); }
+    } boundBack{bound};
     try {
-        waitForTurn(file);
+        const Clock::time_point start = Clock::now();
+        waitForTurn(file, bound);
+        if (bound)
+            setThreadLockWait(std::max(*bound - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start),
+                                       std::chrono::milliseconds(0)));
         file.waitLock(kLockAppend, 1);
     } catch (...) {
         if (shown)
             file.unlock(shownAt, 1);
+        // Nobody is kept waiting for a turn this handle does not use.
+        if (m_holdsTurn) {
+            m_holdsTurn = false;
+            file.unlock(kLockTurn, 1);
+        }
         throw;
     }
     if (shown)
@@ -165,13 +182,11 @@ void AppendTurns::waitForLock(File &file)
 }
 
 // Until this handle has the turn, the holder is found away (the append lock free at every
-// look for a while, the table not grown), or the thread's bound on a wait has passed (the append lock's wait that
-// follows is bounded too).
-void AppendTurns::waitForTurn(File &file)
+// look for a while, the table not grown), or `bound` has passed.
+void AppendTurns::waitForTurn(File &file, std::optional<std::chrono::milliseconds> bound)
 {
     if (m_holdsTurn || m_turnUnavailable)
         return;
-    const std::optional<std::chrono::milliseconds> bound = threadLockWait();
     const Clock::time_point start = Clock::now();
     std::uint32_t count = recordCount(file);
     for (int freeLooks = 0; !tryTurn(file) && !m_turnUnavailable;) {

@@ -59,7 +59,7 @@ private:
     bool handedTurnTo(File &file, std::uint64_t waiter);
     bool tryTurn(File &file);
     void waitForLock(File &file);
-    void waitForTurn(File &file);
+    void waitForTurn(File &file, std::optional<std::chrono::milliseconds> bound);
     bool stayAway(const File &file) const;
     std::uint64_t nextWaitingByte();
 

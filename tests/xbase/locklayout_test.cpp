@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -517,7 +516,9 @@ TEST(LockLayout, AProgramWaitingForTheAppendLockShowsItInItsOwnRange)
 // waiting range), from the first append of a turn to its last, so that a waiter of ours
 // cannot slip in between two appends of another's turn. A lone writer holds no turn; a
 // program of ours that holds the turn and appends no more keeps nobody from appending. Seen
-// from another process while writer programs append for a while.
+// from another process while writer programs append until they are told to stop: the turn
+// looked for until it is seen (the writers' first changes sync the index first, which may
+// take a while), or for a while when it must not be.
 TEST(LockLayout, WritersOfOursAppendingAtOnceHoldTheTurnALoneOneNone)
 {
     LockedTable t;
@@ -530,28 +531,29 @@ TEST(LockLayout, WritersOfOursAppendingAtOnceHoldTheTurnALoneOneNone)
     } const cases[] = {{"a lone writer", 1, false, false},
                        {"two writers at once", 2, false, true},
                        {"a lone writer beside a holder of the turn that appends no more", 1, true, true}};
-    constexpr auto kAppending = std::chrono::milliseconds(300);
     for (const Case &c : cases) {
         int release = -1;
         const pid_t idleHolder = c.turnHeldElsewhere ? holdElsewhere(t.table, kTurn, release) : -1;
-        int go[2];
-        ASSERT_EQ(::pipe(go), 0);
+        int stop[2], appended[2];
+        ASSERT_EQ(::pipe(stop), 0);
+        ASSERT_EQ(::pipe(appended), 0);
         std::vector<pid_t> writers;
         for (int w = 0; w < c.writers; ++w) {
             const pid_t child = ::fork();
             if (child == 0) {
-                ::close(go[1]);
-                char byte = 0;
-                if (::read(go[0], &byte, 1) != 1)
-                    ::_exit(2);
+                ::close(stop[1]);
+                ::close(appended[0]);
+                ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
                 try {
                     WorkArea area(t.table, kShared);
                     WorkAreaOrders orders(area);
-                    const auto until = std::chrono::steady_clock::now() + kAppending;
-                    while (std::chrono::steady_clock::now() < until) {
+                    char byte = 0;
+                    for (int n = 1; ::read(stop[0], &byte, 1) < 0; ++n) {
                         area.appendBlank();
                         area.put("CODE", std::string("W") + std::to_string(w));
                         area.commit();
+                        if (n == 200 && ::write(appended[1], "a", 1) != 1) // past a few turns
+                            ::_exit(1);
                     }
                 } catch (const std::exception &) {
                     ::_exit(1);
@@ -560,26 +562,24 @@ TEST(LockLayout, WritersOfOursAppendingAtOnceHoldTheTurnALoneOneNone)
             }
             writers.push_back(child);
         }
-        ::close(go[0]);
-        ASSERT_EQ(::write(go[1], std::string(std::size_t(c.writers), 'g').data(), std::size_t(c.writers)),
-                  ssize_t(c.writers));
-        ::close(go[1]);
+        ::close(stop[0]);
+        ::close(appended[1]);
         bool seen = false;
-        const auto until = std::chrono::steady_clock::now() + kAppending;
-        while (std::chrono::steady_clock::now() < until)
+        const auto start = std::chrono::steady_clock::now();
+        const auto lookFor = c.turnSeen ? std::chrono::seconds(20) : std::chrono::seconds(1);
+        while (!(seen && c.turnSeen) && std::chrono::steady_clock::now() - start < lookFor)
             seen = probeFromAnotherProcess(t.table, kTurn) == Probe::WriteLocked || seen;
-        // A writer kept waiting for a turn nobody hands over would never end.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // Each writer got past its first turns: none waits for a turn nobody hands over.
+        char byte = 0;
+        for (int w = 0; w < c.writers; ++w)
+            EXPECT_EQ(::read(appended[0], &byte, 1), 1) << c.name << ": a writer ended before its 200th append";
+        ASSERT_EQ(::write(stop[1], std::string(std::size_t(c.writers), 's').data(), std::size_t(c.writers)),
+                  ssize_t(c.writers));
+        ::close(stop[1]);
+        ::close(appended[0]);
         for (const pid_t writer : writers) {
             int status = 0;
-            while (::waitpid(writer, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (std::chrono::steady_clock::now() >= deadline) {
-                ::kill(writer, SIGKILL);
-                ::waitpid(writer, &status, 0);
-                ADD_FAILURE() << c.name << ": a writer still waits";
-                continue;
-            }
+            ASSERT_EQ(::waitpid(writer, &status, 0), writer);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
         }
         EXPECT_EQ(seen, c.turnSeen) << c.name;
