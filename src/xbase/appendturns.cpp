@@ -15,8 +15,10 @@ using namespace format;
 // A turn among programs of ours: this many holds of the append lock (some milliseconds of
 // appends with a commit each); the waiting range is looked at once a turn.
 constexpr int kTurnHolds = 48;
-// How long a waiter of ours has to take the turn once this handle hands it over.
-constexpr auto kGiveWayAtMost = std::chrono::milliseconds(2);
+// How long a waiter of ours has to take the turn once this handle hands it over, or the
+// append lock once this handle gives way without the turn (it must find the holder away
+// first, kHolderAwayAfterLooks looks).
+constexpr auto kGiveWayAtMost = std::chrono::milliseconds(3);
 // How often a waiter of ours looks for the turn, and for how long it must have found the
 // append lock free at every look to take the holder for away.
 constexpr auto kTurnLookEvery = std::chrono::microseconds(100);
@@ -95,9 +97,10 @@ bool AppendTurns::mustWaitForTurn(File &file)
         return false;
     }
     if (m_holderAway) {
-        if (!tryTurn(file))
-            return waiter.has_value();
-        m_holderAway = false;
+        if (tryTurn(file))
+            m_holderAway = false;
+        else if (waiter)
+            giveWayTo(file, *waiter);
         return false;
     }
     // Another program of ours holds the turn: a waiter that this handle passed over once it
@@ -121,6 +124,18 @@ bool AppendTurns::handedTurnTo(File &file, std::uint64_t waiter)
         m_passedOver = waiter;
     tryTurn(file);
     return false;
+}
+
+// Without the turn, its holder away: yields the processor until the waiter (which finds the
+// holder away as this handle did) has the append lock or its time is up.
+void AppendTurns::giveWayTo(const File &file, std::uint64_t waiter)
+{
+    const Clock::time_point until = Clock::now() + kGiveWayAtMost;
+    const auto stillWaiting = [&] { return !file.lockedElsewhere(kLockAppend, 1) && file.lockedElsewhere(waiter, 1); };
+    while (stillWaiting() && Clock::now() < until)
+        std::this_thread::yield();
+    if (stillWaiting())
+        m_passedOver = waiter;
 }
 
 // Takes the turn when nobody holds it; a file system that locks no byte past 32-bit offsets

@@ -57,6 +57,7 @@ private:
     std::optional<std::uint64_t> waitingProgram(const File &file, std::uint64_t from, std::uint64_t length,
                                                 int looksAround) const;
     bool handedTurnTo(File &file, std::uint64_t waiter);
+    void giveWayTo(const File &file, std::uint64_t waiter);
     bool tryTurn(File &file);
     void waitForLock(File &file);
     void waitForTurn(File &file, std::optional<std::chrono::milliseconds> bound);
