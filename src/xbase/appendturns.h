@@ -24,13 +24,15 @@ namespace xbase {
 //   holder looks at the waiting range when its turn has run out; when a waiter is there, it
 //   hands the turn over and waits until the waiter has it before it waits for its next turn;
 //   when none is there, it lets the turn go (a lone writer holds none) and appends on. A
-//   handle without the turn looks at the range as often and, when a waiter is there, waits
-//   for the turn itself. A waiter that does not take the turn when it is handed over
+//   handle without the turn looks at the range as often and, when a waiter is there or the
+//   turn is held elsewhere, waits for the turn itself. A waiter that does not take the turn when it is handed over
 //   (stopped, hung) is passed over until it lets its byte go and waits anew; a lock of
 //   another kind there is no waiter of ours and is ignored. A holder that appends no more
 //   in the middle of its turn keeps the turn until it appends again or closes the table: a
-//   waiter that finds the append lock free at every look for a millisecond takes the append
-//   lock without the turn and appends without it, trying for the turn at each turn's end.
+//   waiter that finds the append lock free and the table not grown at every look for a
+//   millisecond takes the append lock without the turn and appends without it, trying for
+//   the turn at each turn's end and giving way to a waiter of ours there until it has the
+//   append lock (one that does not take it is passed over as above).
 // - A program of the family that waits as it does (a blocking classic lock request) shows
 //   it nowhere but in the kernel's list of locks, whose reading stalls every lock call on
 //   the machine. So a handle that has held the lock for a while, letting it go only to take
