@@ -7,6 +7,7 @@
 // of records inside one page and across pages, BM_OpenAfterUncleanEnd the check
 // of every tag at an open after an unclean end, BM_SharedReindex whole writes of a shared
 // index, BM_TwoWritersTakeTurns whether two programs appending at once take turns,
+// BM_TwoWritersFixedCount whether two programs appending as many records each finish together,
 // BM_WriterBeside a writer's appends beside locks, a stopped waiter and the other engine,
 // BM_LockCallsBeside an unrelated program's lock calls beside programs of ours appending.
 
@@ -722,6 +723,51 @@ void BM_TwoWritersTakeTurns(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TwoWritersTakeTurns)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->ArgName("records")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+// Two programs appending 5,000 records each, a commit for each, to one shared table of
+// `range(0)` records, started at once, beside one program alone appending as many in the same
+// run: whether they finish together. Counters: the lone program's and each one's time per
+// append (its own appends' time from the start to its last), and the slower one's as a
+// multiple of the faster one's and of the lone program's.
+void BM_TwoWritersFixedCount(benchmark::State &state)
+{
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    constexpr std::uint32_t kAppends = 5000;
+    const auto usPerAppend = [](std::chrono::nanoseconds took) {
+        return std::chrono::duration<double, std::micro>(took).count() / kAppends;
+    };
+    for (auto _ : state) {
+        OtherWriters lone(sharedCopy(size), 1, kAppends, {0});
+        lone.go();
+        if (!lone.stop()) {
+            state.SkipWithError("the lone writer failed");
+            break;
+        }
+        OtherWriters two(sharedCopy(size), 2, kAppends, {0, kRecords / 2});
+        two.go();
+        if (!two.stop()) {
+            state.SkipWithError("a writer failed");
+            break;
+        }
+        const double loneUs = usPerAppend(lone.appendTime(0));
+        const double w1 = usPerAppend(two.appendTime(0)), w2 = usPerAppend(two.appendTime(1));
+        state.counters["lone_us"] = loneUs;
+        state.counters["w1_us"] = w1;
+        state.counters["w2_us"] = w2;
+        state.counters["slower_x_faster"] = std::max(w1, w2) / std::min(w1, w2);
+        state.counters["slower_x_lone"] = std::max(w1, w2) / loneUs;
+        state.SetIterationTime(std::max(w1, w2) * kAppends / 1e6);
+    }
+}
+BENCHMARK(BM_TwoWritersFixedCount)
+    ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
     ->ArgName("records")

@@ -9,7 +9,8 @@
 # time per shared append is printed as a ratio to it, for each table size, and so is its time
 # per change of a record inside one page and of one across a page boundary, and so are the
 # two writers' figures of BM_TwoWritersTakeTurns (each one's appends in 2 s and time per
-# append, beside a lone writer's) and the appends of BM_WriterBeside (a writer beside another
+# append, beside a lone writer's) and of BM_TwoWritersFixedCount (each one's time per append
+# of 5,000, beside a lone writer's) and the appends of BM_WriterBeside (a writer beside another
 # program's lock, a stopped waiter of ours and a writer that waits as the other engine does),
 # and of BM_LockCallsBeside an unrelated program's lock calls (a lock taken and let go on a
 # file of its own) a second beside one, four and eight writers of ours, each on a table of its
@@ -61,6 +62,12 @@ for b in results:
                             for i in (1, 2))
         print(f"two writers for 2 s, {int(m.group(1)):,} records: {writers}; one alone {lone:.1f} us = {lone / floor:.2f} x the floor;"
               f" the slower made {b['slower_share']:.2f} of the faster one's appends at {b['slower_x_lone']:.2f} x the lone writer's time")
+    m = re.match(r"BM_TwoWritersFixedCount/records:(\d+)", b["name"])
+    if m and b.get("run_type") != "aggregate" and "w1_us" in b:
+        lone = b["lone_us"]
+        print(f"two writers, 5,000 appends each, {int(m.group(1)):,} records: {b['w1_us']:.1f} and {b['w2_us']:.1f} us an append"
+              f" = {b['w1_us'] / floor:.2f} and {b['w2_us'] / floor:.2f} x the floor; the slower {b['slower_x_faster']:.2f} x the faster,"
+              f" {b['slower_x_lone']:.2f} x one alone ({lone:.1f} us = {lone / floor:.2f} x the floor)")
     m = re.match(r"BM_WriterBeside/neighbour:(\d)", b["name"])
     if m and b.get("run_type") != "aggregate" and "share" in b:
         beside = ["a program of the family holding 0x7FFFFFFF (its open mode without flock)",

@@ -3,6 +3,7 @@
 #include "xbase/errors.h"
 #include "xbase/format.h"
 
+#include <algorithm>
 #include <thread>
 #include <unistd.h>
 
@@ -11,14 +12,22 @@ namespace {
 
 using namespace format;
 
-// Looked at every millisecond, not at every append: one system call less for most appends.
-constexpr auto kLookEvery = std::chrono::milliseconds(1);
+// A turn among programs of ours: this many holds of the append lock (some milliseconds of
+// appends with a commit each); the waiting range is looked at once a turn.
+constexpr int kTurnHolds = 48;
+// How long a waiter of ours has to take the turn once this handle hands it over, or the
+// append lock once this handle gives way without the turn (it must find the holder away
+// first, kHolderAwayAfterLooks looks).
+constexpr auto kGiveWayAtMost = std::chrono::milliseconds(3);
+// How often a waiter of ours looks for the turn, and for how long it must have found the
+// append lock free at every look to take the holder for away.
+constexpr auto kTurnLookEvery = std::chrono::microseconds(100);
+constexpr int kHolderAwayAfterLooks = 10;
+// After a turn of this long, a handle lets the lock go for a moment: long enough for a
+// program of the family that the release woke to run and take it. A lone writer finds nobody
+// in it, so it waits longer for each next moment, up to the longest, and the moments cost it
+// little.
 constexpr auto kTurn = std::chrono::milliseconds(5);
-// How long a waiter of ours has to take the lock once this handle gives way.
-constexpr auto kGiveWayAtMost = std::chrono::milliseconds(2);
-// How long a handle lets the lock go after a turn: long enough for a program the release
-// woke to run and take it. A lone writer finds nobody in it, so its turns grow longer each
-// time, up to the longest, and the moments cost it little.
 constexpr auto kMoment = std::chrono::microseconds(200);
 constexpr auto kLongestTurn = std::chrono::milliseconds(40);
 // Another program whose appends have not grown the table for this long has ended its turn
@@ -50,45 +59,96 @@ std::uint32_t recordCount(const File &file)
 
 AppendTurns::AppendTurns()
     : m_seed(mixed(std::uint64_t(::getpid()) << 32 ^ reinterpret_cast<std::uintptr_t>(this)))
-    , m_turn(kTurn)
+    , m_beforeMoment(kTurn)
 {
 }
 
-void AppendTurns::beforeTaking(const File &file)
+void AppendTurns::take(File &file)
 {
+    if (mustWaitForTurn(file)) {
+        waitForLock(file);
+        return;
+    }
     const Clock::time_point now = Clock::now();
     // Left free for a moment, the lock was there for whoever the release woke.
     if (now - m_released >= kMoment)
-        m_turnSince = now;
-    if (gaveWayToWaiterOfOurs(file, now)) {
-        m_turnSince = Clock::now();
-        return;
+        m_heldSince = now;
+    if (now - m_heldSince >= m_beforeMoment) {
+        m_beforeMoment = stayAway(file) ? kTurn : std::min<Clock::duration>(2 * m_beforeMoment, kLongestTurn);
+        m_heldSince = Clock::now();
     }
-    if (now - m_turnSince >= m_turn) {
-        m_turn = stayAway(file) ? kTurn : std::min<Clock::duration>(2 * m_turn, kLongestTurn);
-        m_turnSince = Clock::now();
-    }
+    if (!file.tryLock(kLockAppend, 1, LockType::Write))
+        waitForLock(file);
 }
 
-bool AppendTurns::gaveWayToWaiterOfOurs(const File &file, Clock::time_point now)
+// At the end of a turn: hands the turn to a waiter of ours, or lets it go when none waits
+// (answers false); without the turn, answers whether this handle must wait for it.
+bool AppendTurns::mustWaitForTurn(File &file)
 {
-    if (now < m_nextLook)
+    if (m_turnUnavailable || ++m_holds < kTurnHolds)
         return false;
+    m_holds = 0;
     const std::optional<std::uint64_t> waiter = waitingProgram(file, kLockWaitingStart, kLockWaitingLength, 1);
-    if (!waiter) {
-        m_waiterSeenSince.reset();
-        m_nextLook = now + kLookEvery;
+    if (m_holdsTurn) {
+        if (waiter)
+            return handedTurnTo(file, *waiter);
+        file.unlock(kLockTurn, 1);
+        m_holdsTurn = false;
         return false;
     }
-    if (!m_waiterSeenSince)
-        m_waiterSeenSince = now;
-    if (now - *m_waiterSeenSince < kTurn) {
-        m_nextLook = *m_waiterSeenSince + kTurn;
+    if (m_holderAway) {
+        if (tryTurn(file))
+            m_holderAway = false;
+        else if (waiter)
+            giveWayTo(file, *waiter);
         return false;
     }
-    m_waiterSeenSince.reset();
-    giveWayTo(file, *waiter);
-    return true;
+    // Another program of ours holds the turn: a waiter that this handle passed over once it
+    // did not take it, which has it now, or one that took it free while this handle appended.
+    return waiter.has_value() || file.lockedElsewhere(kLockTurn, 1);
+}
+
+// Lets the turn go and yields the processor until the waiter has it or its time is up;
+// answers whether it has it.
+bool AppendTurns::handedTurnTo(File &file, std::uint64_t waiter)
+{
+    file.unlock(kLockTurn, 1);
+    m_holdsTurn = false;
+    const Clock::time_point until = Clock::now() + kGiveWayAtMost;
+    const auto stillWaiting = [&] { return !file.lockedElsewhere(kLockTurn, 1) && file.lockedElsewhere(waiter, 1); };
+    while (stillWaiting() && Clock::now() < until)
+        std::this_thread::yield();
+    if (file.lockedElsewhere(kLockTurn, 1))
+        return true;
+    if (stillWaiting())
+        m_passedOver = waiter;
+    tryTurn(file);
+    return false;
+}
+
+// Without the turn, its holder away: yields the processor until the waiter (which finds the
+// holder away as this handle did) has the append lock or its time is up.
+void AppendTurns::giveWayTo(const File &file, std::uint64_t waiter)
+{
+    const Clock::time_point until = Clock::now() + kGiveWayAtMost;
+    const auto stillWaiting = [&] { return !file.lockedElsewhere(kLockAppend, 1) && file.lockedElsewhere(waiter, 1); };
+    while (stillWaiting() && Clock::now() < until)
+        std::this_thread::yield();
+    if (stillWaiting())
+        m_passedOver = waiter;
+}
+
+// Takes the turn when nobody holds it; a file system that locks no byte past 32-bit offsets
+// leaves the appends without turns.
+bool AppendTurns::tryTurn(File &file)
+{
+    try {
+        m_holdsTurn = file.tryLock(kLockTurn, 1, LockType::Write);
+    } catch (const OperationalError &) {
+        m_turnUnavailable = true;
+    }
+    m_holds = 0;
+    return m_holdsTurn;
 }
 
 void AppendTurns::beforeReleasing()
@@ -105,20 +165,58 @@ void AppendTurns::waitForLock(File &file)
     } catch (const OperationalError &) {
         // A file system that locks no byte past 32-bit offsets: this wait is not shown.
     }
+    // The thread's bound on a wait covers the wait for the turn and for the lock together.
+    const std::optional<std::chrono::milliseconds> bound = threadLockWait();
+    struct BoundBack
+    {
+        std::optional<std::chrono::milliseconds> bound;
+        ~BoundBack() { setThreadLockWait(bound); }
+    } boundBack{bound};
     try {
+        const Clock::time_point start = Clock::now();
+        waitForTurn(file, bound);
+        if (bound)
+            setThreadLockWait(std::max(*bound - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start),
+                                       std::chrono::milliseconds(0)));
         file.waitLock(kLockAppend, 1);
     } catch (...) {
         if (shown)
             file.unlock(shownAt, 1);
+        // Nobody is kept waiting for a turn this handle does not use.
+        if (m_holdsTurn) {
+            m_holdsTurn = false;
+            file.unlock(kLockTurn, 1);
+        }
         throw;
     }
     if (shown)
         file.unlock(shownAt, 1);
-    // This handle's turn begins now, not when it last saw another waiting.
-    m_waiterSeenSince.reset();
-    m_nextLook = {};
-    m_turnSince = Clock::now();
-    m_turn = kTurn;
+    // After a wait, the next moment is a whole turn away.
+    m_heldSince = Clock::now();
+    m_beforeMoment = kTurn;
+}
+
+// Until this handle has the turn, the holder is found away (the append lock free at every
+// look for a while, the table not grown), or `bound` has passed.
+void AppendTurns::waitForTurn(File &file, std::optional<std::chrono::milliseconds> bound)
+{
+    if (m_holdsTurn || m_turnUnavailable)
+        return;
+    const Clock::time_point start = Clock::now();
+    std::uint32_t count = recordCount(file);
+    for (int freeLooks = 0; !tryTurn(file) && !m_turnUnavailable;) {
+        const std::uint32_t seen = recordCount(file);
+        freeLooks = seen != count || file.lockedElsewhere(kLockAppend, 1) ? 0 : freeLooks + 1;
+        count = seen;
+        if (freeLooks >= kHolderAwayAfterLooks) {
+            m_holderAway = true;
+            return;
+        }
+        if (bound && Clock::now() - start >= *bound)
+            return;
+        std::this_thread::sleep_for(kTurnLookEvery);
+    }
+    m_holderAway = false;
 }
 
 // The waiting byte of a program of ours in the range, other than the one passed over. A lock
@@ -142,17 +240,6 @@ std::optional<std::uint64_t> AppendTurns::waitingProgram(const File &file, std::
         return std::nullopt;
     const std::uint64_t after = held->offset + held->length;
     return waitingProgram(file, after, end - after, looksAround - 1);
-}
-
-// Yields the processor until the waiter has the lock or its time is up.
-void AppendTurns::giveWayTo(const File &file, std::uint64_t waiter)
-{
-    const Clock::time_point until = Clock::now() + kGiveWayAtMost;
-    const auto stillWaiting = [&] { return !file.lockedElsewhere(kLockAppend, 1) && file.lockedElsewhere(waiter, 1); };
-    while (stillWaiting() && Clock::now() < until)
-        std::this_thread::yield();
-    if (stillWaiting())
-        m_passedOver = waiter;
 }
 
 // Lets the lock go for a moment, and when another program appends in it, for as long as

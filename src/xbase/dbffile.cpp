@@ -360,9 +360,7 @@ void DbfFile::lockHeader()
 {
     if (m_file.sharing() == Sharing::Exclusive)
         return;
-    m_turns.beforeTaking(m_file);
-    if (!m_file.tryLock(kLockAppend, 1, LockType::Write))
-        m_turns.waitForLock(m_file);
+    m_turns.take(m_file);
     if (!m_fileLocked)
         dropReadAhead();
     try {

@@ -125,6 +125,9 @@
 // |                      |             | 32-bit offset: no layout of the family locks there,  |
 // |                      |             | with flock() or without it (0x7FFFFFFF is where a    |
 // |                      |             | build without it keeps its open mode)                |
+// | 0x100010000          | 1           | this layer's own turn (write lock): held by the      |
+// |                      |             | program of ours whose turn at the append lock it is, |
+// |                      |             | between its appends too (appendturns.h)              |
 // Index file (.CDX):
 // | 0x7FFFFFFE           | 1           | read lock while pages are read, write lock while     |
 // |                      |             | they are changed; whoever takes either compares the  |
@@ -214,6 +217,7 @@ constexpr std::size_t kMemoPointerBinaryLength = 4;
 constexpr std::uint64_t kLockAppend = 0x7FFFFFFEull;
 constexpr std::uint64_t kLockWaitingStart = 0x100000000ull;
 constexpr std::uint64_t kLockWaitingLength = 0x10000;
+constexpr std::uint64_t kLockTurn = kLockWaitingStart + kLockWaitingLength;
 constexpr std::uint64_t kLockRecordEnd = 0x7FFFFFFEull; // record n at kLockRecordEnd - n
 constexpr std::uint64_t kLockFileStart = 0x77FFFFFFull;
 constexpr std::uint64_t kLockFileLength = 0x07FFFFFFull;

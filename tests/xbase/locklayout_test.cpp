@@ -89,6 +89,7 @@ bool flockFromAnotherProcess(const std::filesystem::path &file, int kind)
 }
 
 constexpr std::uint64_t kAppendLock = 0x7FFFFFFE;
+constexpr std::uint64_t kTurn = 0x100010000; // this layer's own, past its waiting range
 constexpr std::uint64_t kFileLockFirst = 0x77FFFFFF;
 constexpr std::uint64_t kFileLockLast = 0x7FFFFFFD;
 std::uint64_t recordLock(std::uint32_t recno) { return 0x7FFFFFFEull - recno; }
@@ -635,7 +636,8 @@ TEST(LockLayout, TheHeaderFlagFollowsTheProductionIndex)
 
 // A program of ours that waits for the append lock shows it with a read lock on a byte of a
 // range of its own beyond every 32-bit offset, which programs of ours about to append look
-// at so that they take turns; it lets it go once it has the append lock. 0x7FFFFFFF, where
+// at so that they take turns; it lets it go once it has the append lock. It waits holding
+// the turn, a byte just past that range. 0x7FFFFFFF, where
 // programs of the family built without flock() keep their open mode, stays untouched. Locks
 // there, of the family's open mode or of a program that never takes the append lock, keep
 // nobody from appending.
@@ -663,7 +665,8 @@ TEST(LockLayout, AProgramWaitingForTheAppendLockShowsItInItsOwnRange)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(probeFromAnotherProcess(t.table, kWaitingStart, kWaitingLength), Probe::ReadLocked);
     EXPECT_EQ(probeFromAnotherProcess(t.table, kOpenModeWithoutFlock), Probe::Free);
-    EXPECT_EQ(probeFromAnotherProcess(t.table, kWaitingStart + kWaitingLength, 0), Probe::Free);
+    EXPECT_EQ(probeFromAnotherProcess(t.table, kTurn), Probe::WriteLocked);
+    EXPECT_EQ(probeFromAnotherProcess(t.table, kTurn + 1, 0), Probe::Free);
     EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     ::close(release);
     ::waitpid(holder, nullptr, 0);
@@ -686,6 +689,86 @@ TEST(LockLayout, AProgramWaitingForTheAppendLockShowsItInItsOwnRange)
     orders.setOrder("CODE");
     for (const char *code : {"W", "S0", "S1", "S2"})
         EXPECT_TRUE(orders.seek(code, SeekMatch::Exact)) << code;
+}
+
+// Programs of ours appending at once take turns held in a byte of their own (just past the
+// waiting range), from the first append of a turn to its last, so that a waiter of ours
+// cannot slip in between two appends of another's turn. A lone writer holds no turn; a
+// program of ours that holds the turn and appends no more keeps nobody from appending. Seen
+// from another process while writer programs append until they are told to stop: the turn
+// looked for until it is seen (the writers' first changes sync the index first, which may
+// take a while), or for a while when it must not be.
+TEST(LockLayout, WritersOfOursAppendingAtOnceHoldTheTurnALoneOneNone)
+{
+    LockedTable t;
+    struct Case
+    {
+        const char *name;
+        int writers;
+        bool turnHeldElsewhere; // by a program of ours that appends no more
+        bool turnSeen;
+    } const cases[] = {{"a lone writer", 1, false, false},
+                       {"two writers at once", 2, false, true},
+                       {"a lone writer beside a holder of the turn that appends no more", 1, true, true}};
+    for (const Case &c : cases) {
+        int release = -1;
+        const pid_t idleHolder = c.turnHeldElsewhere ? holdElsewhere(t.table, kTurn, release) : -1;
+        int stop[2], appended[2];
+        ASSERT_EQ(::pipe(stop), 0);
+        ASSERT_EQ(::pipe(appended), 0);
+        std::vector<pid_t> writers;
+        for (int w = 0; w < c.writers; ++w) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(stop[1]);
+                ::close(appended[0]);
+                ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+                try {
+                    WorkArea area(t.table, kShared);
+                    WorkAreaOrders orders(area);
+                    char byte = 0;
+                    for (int n = 1; ::read(stop[0], &byte, 1) < 0; ++n) {
+                        area.appendBlank();
+                        area.put("CODE", std::string("W") + std::to_string(w));
+                        area.commit();
+                        if (n == 200 && ::write(appended[1], "a", 1) != 1) // past a few turns
+                            ::_exit(1);
+                    }
+                } catch (const std::exception &) {
+                    ::_exit(1);
+                }
+                ::_exit(0);
+            }
+            writers.push_back(child);
+        }
+        ::close(stop[0]);
+        ::close(appended[1]);
+        bool seen = false;
+        const auto start = std::chrono::steady_clock::now();
+        const auto lookFor = c.turnSeen ? std::chrono::seconds(20) : std::chrono::seconds(1);
+        while (!(seen && c.turnSeen) && std::chrono::steady_clock::now() - start < lookFor)
+            seen = probeFromAnotherProcess(t.table, kTurn) == Probe::WriteLocked || seen;
+        // Each writer got past its first turns: none waits for a turn nobody hands over.
+        char byte = 0;
+        for (int w = 0; w < c.writers; ++w)
+            EXPECT_EQ(::read(appended[0], &byte, 1), 1) << c.name << ": a writer ended before its 200th append";
+        ASSERT_EQ(::write(stop[1], std::string(std::size_t(c.writers), 's').data(), std::size_t(c.writers)),
+                  ssize_t(c.writers));
+        ::close(stop[1]);
+        ::close(appended[0]);
+        for (const pid_t writer : writers) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+        }
+        EXPECT_EQ(seen, c.turnSeen) << c.name;
+        EXPECT_EQ(probeFromAnotherProcess(t.table, kTurn), c.turnHeldElsewhere ? Probe::WriteLocked : Probe::Free)
+            << c.name << ": the writers' turn outlives their close";
+        if (idleHolder > 0) {
+            ::close(release);
+            ::waitpid(idleHolder, nullptr, 0);
+        }
+    }
 }
 
 // Reading the system's list of locks (/proc/locks) holds up every lock call on the machine
