@@ -162,7 +162,7 @@ bool BalanceSchemas::changeNodes(const std::function<bool()> &change)
 {
     m_lockedOut.clear();
     bool ran = false;
-    const bool done = m_nodes->underAppendLock([&] {
+    const bool done = m_nodes->underWriteLocks([&] {
         ran = true;
         return change();
     });
@@ -200,8 +200,8 @@ int BalanceSchemas::createSchema(const QString &typed, const QString &sum)
         made = appendSchema(typed, sum);
         return made != 0;
     };
-    // With its sum the new schema is written under both tables' append locks.
-    const bool done = m_schemas->underAppendLock(sum.trimmed().isEmpty() ? std::function<bool()>(append)
+    // With its sum the new schema is written under both tables' locks, all taken first.
+    const bool done = m_schemas->underWriteLocks(sum.trimmed().isEmpty() ? std::function<bool()>(append)
                                                                           : [&] { return changeNodes(append); });
     if (!ran) {
         failOn(*m_schemas, QStringLiteral("Ich konnte das Flächenbilanzschema nicht speichern:\r\n"));
@@ -309,7 +309,7 @@ bool BalanceSchemas::deleteSchema(const SchemaName &schema)
 {
     m_lockedOut.clear();
     bool ran = false;
-    const bool done = m_schemas->underAppendLock([&] {
+    const bool done = m_schemas->underWriteLocks([&] {
         ran = true;
         return changeNodes([&] {
             QList<quint32> schemaRecords;
