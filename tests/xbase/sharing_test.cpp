@@ -536,6 +536,7 @@ TEST(Sharing, WorkUnderTheHeaderLockMayAppendAndCommitAndKeepsOthersOutToItsEnd)
 TEST(Sharing, IndexWriteLocksHeldOverChangesAndReadsKeepOthersOutToTheEnd)
 {
     TwoHandles h(3, "");
+    ASSERT_TRUE(h.aOrders->setOrder("N") && h.bOrders->setOrder("N"));
     h.a->underHeaderLock([&] {
         h.aOrders->holdWriteLocks();
         h.a->appendBlank();
