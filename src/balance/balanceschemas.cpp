@@ -162,7 +162,7 @@ bool BalanceSchemas::changeNodes(const std::function<bool()> &change)
 {
     m_lockedOut.clear();
     bool ran = false;
-    const bool done = m_nodes->underAppendLock([&] {
+    const bool done = m_nodes->underWriteLocks([&] {
         ran = true;
         return change();
     });
@@ -200,8 +200,8 @@ int BalanceSchemas::createSchema(const QString &typed, const QString &sum)
         made = appendSchema(typed, sum);
         return made != 0;
     };
-    // With its sum the new schema is written under both tables' append locks.
-    const bool done = m_schemas->underAppendLock(sum.trimmed().isEmpty() ? std::function<bool()>(append)
+    // With its sum the new schema is written under both tables' locks, all taken first.
+    const bool done = m_schemas->underWriteLocks(sum.trimmed().isEmpty() ? std::function<bool()>(append)
                                                                           : [&] { return changeNodes(append); });
     if (!ran) {
         failOn(*m_schemas, QStringLiteral("Ich konnte das Flächenbilanzschema nicht speichern:\r\n"));
@@ -228,15 +228,27 @@ int BalanceSchemas::appendSchema(const QString &typed, const QString &sum)
     if (number > HighestNumber)
         return fail(QStringLiteral("Es können keine weiteren Flächenbilanzschemata angelegt werden:\r\n"
                                    "alle Nummern bis 999 sind vergeben."));
-    // The sum first: a node of a number no schema has is seen by nobody, and goes again when
-    // the schema cannot be written.
-    if (!sumName.isEmpty() && !appendNode(int(number), false, sumName, 1, {}, {}, Root))
-        return 0;
-    const quint32 sumRecord = m_nodes->RECNO();
+    // The schema's record is begun first, so that another program's file lock, which keeps its
+    // append out, is met before anything is written; it is written last: its sum, written
+    // between, is a node of a number no schema has, seen by nobody, and goes again when the
+    // schema cannot be written after all.
+    const QString notSaved = QStringLiteral("Ich konnte das Flächenbilanzschema nicht speichern:\r\n");
     if (!m_schemas->APPEND() || !m_schemas->FIELDPUT(QStringLiteral("NAME"), name) ||
-        !m_schemas->FIELDPUT(QStringLiteral("BIL_NR"), double(number)) || !m_schemas->COMMIT()) {
-        failOn(*m_schemas, QStringLiteral("Ich konnte das Flächenbilanzschema nicht speichern:\r\n"));
+        !m_schemas->FIELDPUT(QStringLiteral("BIL_NR"), double(number))) {
+        failOn(*m_schemas, notSaved);
         m_schemas->REFRESH();   // drops the append, which UNLOCK would otherwise write
+        m_schemas->UNLOCK();
+        return 0;
+    }
+    if (!sumName.isEmpty() && !appendNode(int(number), false, sumName, 1, {}, {}, Root)) {
+        m_schemas->REFRESH();
+        m_schemas->UNLOCK();
+        return 0;
+    }
+    const quint32 sumRecord = m_nodes->RECNO();
+    if (!m_schemas->COMMIT()) {
+        failOn(*m_schemas, notSaved);
+        m_schemas->REFRESH();
         m_schemas->UNLOCK();
         if (!sumName.isEmpty()) {
             const QString reason = m_error;
@@ -309,7 +321,7 @@ bool BalanceSchemas::deleteSchema(const SchemaName &schema)
 {
     m_lockedOut.clear();
     bool ran = false;
-    const bool done = m_schemas->underAppendLock([&] {
+    const bool done = m_schemas->underWriteLocks([&] {
         ran = true;
         return changeNodes([&] {
             QList<quint32> schemaRecords;

@@ -52,9 +52,10 @@ QString checkGroupName(const QString &typed, const QList<SchemaNode> &nodes, QSt
 QList<SchemaNode> subtreeOf(const QList<SchemaNode> &nodes, const QString &name);
 
 // The schema tables as the editor changes them. Every change is written at once and is one
-// step: it reads and writes under the append locks of the tables it changes and locks every
-// record it deletes before it writes, so another program's lock stops it before anything is
-// written (a schema is never left without the nodes it had, a node never made twice).
+// step: it reads and writes under the append locks and the index write locks of the tables it
+// changes (MYSERVER::underWriteLocks) and locks every record it deletes before it writes, so
+// another program's lock stops it before anything is written (a schema is never left without
+// the nodes it had, a node never made twice, nothing appended and deleted again).
 // Failures answer false with `error()` in German; lockedOut() then tells a lock from other
 // failures.
 class BalanceSchemas
@@ -95,7 +96,7 @@ private:
     int appendSchema(const QString &typed, const QString &sum);
     bool appendNode(int schema, bool isArea, const QString &name, int level, const QString &code,
                     const QString &parentCode, const QString &parentName);
-    // Runs a change of the node table under its append lock (see underAppendLock).
+    // Runs a change of the node table under its append and index write locks (underWriteLocks).
     bool changeNodes(const std::function<bool()> &change);
     // Locks the records first and then deletes them in the order given; a delete stopped on
     // the way writes the ones deleted back. `deleted` gets what they held, for a later undo.

@@ -65,6 +65,8 @@ const PageSpec pageSpecs[] = {
 };
 
 const QString catalogCaption = QStringLiteral("Objektverwaltung");
+const QString notSavedCaption = QStringLiteral("Änderungen speichern");
+const QString notSaved = QStringLiteral("Daten nicht gespeichert!\r\n");
 const QString cannotEdit =
     QStringLiteral("Ich kann die Daten des Objektprofils nicht bearbeiten!\r\nBitte laden Sie die Objektverwaltung neu!");
 
@@ -548,19 +550,17 @@ void WDTAOBJVERW::INITTREEVIEW()
 
 void WDTAOBJVERW::INITDATA()
 {
-    const QList<QIcon> images = catalogTreeImageList();
-    m_reselecting = true;
-    m_itemsByName.clear();
-    m_tree->clear();
-    m_reselecting = false;
+    if (const std::optional<QList<TreeItem>> items = readTree(true))
+        showTree(*items);
+}
+
+std::optional<QList<TreeItem>> WDTAOBJVERW::readTree(bool askOnLock)
+{
     m_table->SUSPENDNOTIFICATION();
-    if (m_shell) {
-        m_shell->setStatusText(QStringLiteral("Ich lade die Objekte"));
-        m_shell->showProgress(true);
-    }
+    loadingShown(true);
     m_table->TURBOEIN();
     UNLINKALLTABS();
-    QList<TreeItem> items;
+    std::optional<QList<TreeItem>> items;
     for (;;) {
         items = buildCatalogTree(*m_table, [this](int counter, int count) {
             // Keep the window alive on a large catalogue, without a round of events per record.
@@ -570,14 +570,32 @@ void WDTAOBJVERW::INITDATA()
             }
         });
         // A tree cut short by another program's lock is no catalogue: the window being made
-        // leaves it to its opener to ask, an open one asks itself.
+        // leaves it to its opener to ask, an open one asks itself, or keeps the tree it shows.
         if (m_table->STATUSKIND() != maker::ServerError::Locked)
             break;
+        items.reset();
         m_lockedOut = m_table->STATUS();
-        if (!m_constructed || !ui::retryLockedTable(this, QStringLiteral("Objektverwaltung"), m_lockedOut))
+        if (!m_constructed || !askOnLock || !ui::retryLockedTable(this, catalogCaption, m_lockedOut))
             break;
         m_lockedOut.clear();
     }
+    // Read whole, the window stands on the first object; else where the refused move left it.
+    if (items)
+        m_table->GOTOP();
+    else
+        loadingShown(false);
+    m_table->TURBOAUS();
+    m_table->RESETNOTIFICATION();
+    return items;
+}
+
+void WDTAOBJVERW::showTree(const QList<TreeItem> &items)
+{
+    const QList<QIcon> images = catalogTreeImageList();
+    m_reselecting = true;
+    m_itemsByName.clear();
+    m_tree->clear();
+    m_reselecting = false;
     QList<QTreeWidgetItem *> made;
     made.reserve(items.size());
     for (const TreeItem &item : items) {
@@ -606,16 +624,21 @@ void WDTAOBJVERW::INITDATA()
     m_reselecting = false;
     // The loading text goes with the progress bar, also when the tree is rebuilt after a new,
     // deleted or reloaded object.
-    if (m_shell) {
-        m_shell->showProgress(false);
+    loadingShown(false);
+    if (m_shell)
         m_shell->setStatusText(QStringLiteral("Ich habe ") + QString::number(m_table->USED() ? m_table->RECCOUNT() : 0)
                                + QStringLiteral(" Objekte geladen!"));
-    }
-    m_table->GOTOP();
-    m_table->TURBOAUS();
-    m_table->RESETNOTIFICATION();
     if (!topLevel.isEmpty())
         topLevel.first()->setExpanded(true);
+}
+
+void WDTAOBJVERW::loadingShown(bool shown)
+{
+    if (!m_shell)
+        return;
+    if (shown)
+        m_shell->setStatusText(QStringLiteral("Ich lade die Objekte"));
+    m_shell->showProgress(shown);
 }
 
 bool WDTAOBJVERW::selectItem(const QString &name)
@@ -909,9 +932,10 @@ void WDTAOBJVERW::PBNEU(const QString &givenCode)
             }
         }
     }
-    if (!code.isEmpty() && tableStep([this] { return m_table->APPEND(); })) {
-        m_rebuildTree = true;
-        m_table->FIELDPUT(QStringLiteral("CODE_NR"), code);
+    quint32 added = 0;
+    const auto append = [&](QString *) {
+        if (!m_table->APPEND() || !m_table->FIELDPUT(QStringLiteral("CODE_NR"), code))
+            return false;
         if (!copyBuffer.isEmpty() && copyBuffer.size() == m_table->FCOUNT()) {
             for (int i = 1; i <= m_table->FCOUNT(); ++i) {
                 if (m_table->FIELDNAME(i).compare(QStringLiteral("CODE_NR"), Qt::CaseInsensitive) != 0
@@ -921,12 +945,20 @@ void WDTAOBJVERW::PBNEU(const QString &givenCode)
         } else {
             SETDEFAULTS();
         }
+        if (!m_table->FIELDPUT(QStringLiteral("USERMOD"), true) || !m_table->COMMIT())
+            return false;
+        added = m_table->RECNO();
+        return true;
+    };
+    if (!code.isEmpty() && changeCatalogue(0, notSavedCaption, notSaved, append)) {
         m_code->setText(code);
-        PBSAVE();
-        m_table->GOTO(m_table->RECNO());
+        m_table->GOTO(added);
+        selectItem(code.toUpper());
+        CHKZAZOZAVI(CompanionNote::RefreshList);
         m_typus->setFocus();
     } else if (before != 0) {
         standOn(before);
+        selectCurrentCode();
     }
     TABSELECT(int(tabNames().indexOf(QStringLiteral("ART"))));
 }
@@ -1039,25 +1071,17 @@ void WDTAOBJVERW::PBLOESCHEN()
     box.owner = this;
     if (platform::messageService().showMessage(box) != platform::MessageResult::Yes)
         return;
-    // Another program editing this object holds its lock: nothing is deleted under it.
-    if (!m_table->RLOCK()) {
-        warn(caption, QStringLiteral("Das Objekt wird gerade in einem anderen Programm bearbeitet und wurde nicht gelöscht!"));
-        return;
-    }
-    const bool deleted = tableStep([this] { return m_table->DELETERECORD() && m_table->COMMIT(); });
-    const QString failure = m_table->STATUS();
-    const bool lockedOut = m_table->STATUSKIND() == maker::ServerError::Locked;
-    if (!deleted)
-        m_table->REFRESH(); // the deletion not written is dropped: no later move may write it
-    m_table->UNLOCK();
+    const quint32 record = m_table->RECNO();
+    const bool deleted = changeCatalogue(record, caption, QStringLiteral("Das Objekt wurde nicht gelöscht!\r\n"),
+                                         [this](QString *) { return m_table->DELETERECORD() && m_table->COMMIT(); });
     if (!deleted) {
-        // The planner who gave up on another program's lock has been told why.
-        if (!lockedOut)
-            warn(caption, QStringLiteral("Das Objekt wurde nicht gelöscht!\r\n") + failure);
+        standOn(record);
+        selectCurrentCode();
+        LINKCURRENTTAB();
         return;
     }
     m_table->GOTOP();
-    INITDATA();
+    selectCurrentCode();
     LINKCURRENTTAB();
     CHKZAZOZAVI(CompanionNote::RefreshList);
 }
@@ -1110,13 +1134,83 @@ void WDTAOBJVERW::PBCHANGECODE()
             warn(caption, QStringLiteral("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"));
         return;
     }
-    m_table->GOTO(before);
-    m_rebuildTree = true;
-    m_table->FIELDPUT(QStringLiteral("CODE_NR"), code);
+    const auto recode = [&](QString *problem) {
+        // Read again under the record's lock: only the code and the mark are written over it.
+        if (!m_table->GOTO(before))
+            return false;
+        if (m_table->DELETED()) {
+            *problem = QStringLiteral("Das Objekt wurde inzwischen in einem anderen Programm gelöscht.");
+            return false;
+        }
+        return m_table->FIELDPUT(QStringLiteral("CODE_NR"), code) && m_table->FIELDPUT(QStringLiteral("USERMOD"), true)
+               && m_table->COMMIT();
+    };
+    if (!changeCatalogue(before, notSavedCaption, notSaved, recode)) {
+        standOn(before);
+        selectCurrentCode();
+        LINKCURRENTTAB();
+        return;
+    }
     m_code->setText(code);
-    PBSAVE();
     m_table->GOTO(before);
+    selectItem(code.toUpper());
+    LINKCURRENTTAB();
+    CHKZAZOZAVI(CompanionNote::RefreshList);
     m_typus->setFocus();
+}
+
+bool WDTAOBJVERW::changeCatalogue(quint32 record, const QString &caption, const QString &notDone,
+                                  const std::function<bool(QString *problem)> &change)
+{
+    m_busy = true;
+    UNLINKALLTABS();
+    QList<TreeItem> items;
+    bool made = false;
+    bool treeWhole = false;
+    for (;;) {
+        QString problem;
+        loadingShown(true);
+        m_table->SUSPENDNOTIFICATION();
+        // The record's lock first, then the table's, as every change of the family takes them.
+        made = (record == 0 || m_table->RLOCK(record)) && m_table->underWriteLocks([&] {
+            if (!change(&problem))
+                return false;
+            // Nobody can change the catalogue or hold its index now: the tree read here is the
+            // catalogue with this change.
+            items = buildCatalogTree(*m_table);
+            treeWhole = m_table->STATUSKIND() == maker::ServerError::None;
+            return true;
+        });
+        const maker::ServerError kind = m_table->STATUSKIND();
+        const QString reason = problem.isEmpty() ? m_table->STATUS() : problem;
+        if (!made)
+            m_table->REFRESH(); // nothing of the change is left for a later move or UNLOCK to write
+        m_table->UNLOCK();
+        m_table->RESETNOTIFICATION();
+        if (made)
+            break;
+        loadingShown(false);
+        if (kind != maker::ServerError::Locked || !problem.isEmpty()) {
+            warn(caption, notDone + reason);
+            break;
+        }
+        if (!ui::retryLockedTable(this, catalogCaption, reason))
+            break;
+    }
+    if (made) {
+        m_changed = false;
+        m_rebuildTree = false;
+    }
+    if (made && treeWhole)
+        showTree(items);
+    else if (made)
+        INITDATA();
+    // Nothing was written: the tree shows the catalogue as it is now, unless another program's
+    // lock keeps it from being read, and then as it was, which this step left alone.
+    else if (const std::optional<QList<TreeItem>> now = readTree(false))
+        showTree(*now);
+    m_busy = false;
+    return made;
 }
 
 void WDTAOBJVERW::PBDRAW()

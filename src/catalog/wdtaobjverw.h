@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/catalogrecord.h"
+#include "catalog/catalogtree.h"
 #include "ui/filedialog.h"
 #include "ui/mydatawindow.h"
 
@@ -236,6 +237,22 @@ private:
     bool tableStep(const std::function<bool()> &step);
     // Back on that record, also when another program's lock refuses the move there.
     void standOn(quint32 record);
+    // The catalogue tree as the table holds it, read whole; nothing when another program's
+    // lock cut the reading short and the planner gave up (with `askOnLock` he is asked whether
+    // to try again; the window being made leaves that to its opener).
+    std::optional<QList<TreeItem>> readTree(bool askOnLock);
+    void showTree(const QList<TreeItem> &items);
+    // The shell's loading text and progress bar.
+    void loadingShown(bool shown);
+    // A change of the catalogue (`change`: its writes, on `record`'s lock unless that is 0)
+    // and the reading of the tree after it as one step under the table's write locks
+    // (MYSERVER::underWriteLocks): another program's lock refuses it before anything is
+    // written, and the planner may try again. True when it was made: the tree shows it. False
+    // when it was not: nothing is written or left pending, the planner was told why (in a box
+    // captioned `caption` beginning with `notDone`, or `change`'s `problem`), and the tree is
+    // read again.
+    bool changeCatalogue(quint32 record, const QString &caption, const QString &notDone,
+                         const std::function<bool(QString *problem)> &change);
     // Writes the current record under its lock unless another program changed or deleted it
     // since it was read (writeRecordChecked); says why when nothing was written (false).
     bool writeRecord();

@@ -582,6 +582,25 @@ bool MYSERVER::underAppendLock(const std::function<bool()> &work)
     return attempt([&] { m_area->underHeaderLock([&] { done = work(); }); }) && done;
 }
 
+bool MYSERVER::underWriteLocks(const std::function<bool()> &work)
+{
+    if (!requireOpen())
+        return false;
+    bool done = false;
+    return attempt([&] {
+        m_area->underHeaderLock([&] {
+            m_orders->holdWriteLocks();
+            try {
+                done = work();
+            } catch (...) {
+                m_orders->releaseWriteLocks();
+                throw;
+            }
+            m_orders->releaseWriteLocks();
+        });
+    }) && done;
+}
+
 bool MYSERVER::RLOCK(quint32 recno)
 {
     if (!requireOpen())

@@ -187,6 +187,12 @@ public:
     // `work` answers whether it succeeded (STATUS() then tells why not); false too when the
     // lock could not be had within the server's lock wait, which bounds the whole of it.
     bool underAppendLock(const std::function<bool()> &work);
+    // Runs `work` as underAppendLock does and also holds the write lock of the table's index
+    // files for the whole of it (all taken, within the lock wait, before `work` begins): no
+    // other program changes a key or reads the index meanwhile, so another program's lock
+    // refuses a step of several changes, and the reading after them, before its first write
+    // or not at all. Other programs wait for `work`: it asks the planner nothing.
+    bool underWriteLocks(const std::function<bool()> &work);
     bool RLOCK(quint32 recno = 0); // 0: the current record; other record locks stay
     bool FLOCK();
     bool UNLOCK(); // writes pending changes, then releases every lock of this server

@@ -264,6 +264,9 @@ public:
     // lock and changed under the write lock. Nothing on an index that is not shared.
     void lock(LockType type) { m_changes->lock(type == LockType::Write); }
     void unlock() { m_changes->unlock(); }
+    // The write lock kept from hold() to its release(), whatever lock() and unlock() do between.
+    void hold() { m_changes->hold(); }
+    void release() { m_changes->release(); }
     // Changes held past the index lock (written by a later flush) keep the mark claimed, so
     // that nobody takes it for the mark of a program that died.
     void holdMark() { m_changes->holdMark(); }

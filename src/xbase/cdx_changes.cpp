@@ -246,11 +246,28 @@ void detail::IndexChanges::lock(bool write)
 
 void detail::IndexChanges::unlock()
 {
-    if (!m_lockHeld)
+    if (!m_lockHeld || m_holds > 0)
         return;
     m_lockHeld = m_writeLockHeld = false;
     if (!detail::setRangeLock(m_fd, F_UNLCK, format::kLockIndex, 1, false))
         ioFailure(path, "unlock");
+}
+
+void detail::IndexChanges::hold()
+{
+    if (!shared)
+        return;
+    if (m_holds == 0)
+        lock(true);
+    ++m_holds;
+}
+
+void detail::IndexChanges::release()
+{
+    if (!shared || m_holds == 0)
+        return;
+    if (--m_holds == 0)
+        unlock();
 }
 
 bool detail::IndexChanges::changedOnDisk()

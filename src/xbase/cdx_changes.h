@@ -77,6 +77,11 @@ struct IndexChanges
     // the write lock. Nothing on a file that is not shared.
     void lock(bool write);
     void unlock();
+    // Keeps the write lock over several changes and the reads between them: the first hold
+    // takes it (waited for), the last release lets it go, and lock() and unlock() in between
+    // leave it held. Nothing on a file that is not shared.
+    void hold();
+    void release();
     // Whether the file differs from what this handle last read or wrote: the free-page
     // pointer, the change counter or the "changing" mark. Called under the index lock.
     bool changedOnDisk();
@@ -262,6 +267,7 @@ private:
 
     int m_fd = -1;
     bool m_lockHeld = false;    // the index lock, read or write
+    int m_holds = 0;            // hold() not yet released: the write lock stays
     bool m_writeLockHeld = false;
     bool m_markLockHeld = false;
     bool m_failedWriteLockHeld = false; // the "changing" byte read-locked (claimFailedWrite)

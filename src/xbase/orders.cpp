@@ -611,6 +611,40 @@ void WorkAreaOrders::sharedChangeEnds(const std::function<void()> &takeBack)
     releaseChanging();
 }
 
+void WorkAreaOrders::holdWriteLocks()
+{
+    if (!m_area.isShared())
+        return;
+    m_holdStarts.push_back(m_held.size());
+    try {
+        for (const auto &f : m_files) {
+            f->hold();
+            m_held.push_back(f.get());
+            f->refresh(m_records.get());
+        }
+    } catch (...) {
+        try {
+            releaseWriteLocks();
+        } catch (...) { // the lock that could not be had is the failure to report
+        }
+        throw;
+    }
+}
+
+void WorkAreaOrders::releaseWriteLocks()
+{
+    if (m_holdStarts.empty())
+        return;
+    // The files the last hold took, the last ones first.
+    const std::size_t start = m_holdStarts.back();
+    m_holdStarts.pop_back();
+    while (m_held.size() > start) {
+        CdxFile *file = m_held.back();
+        m_held.pop_back();
+        file->release();
+    }
+}
+
 void WorkAreaOrders::releaseChanging()
 {
     for (CdxFile *f : std::exchange(m_changing, {}))

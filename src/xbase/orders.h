@@ -61,6 +61,12 @@ public:
     // files until flush(): no other program can change the table meanwhile. The file lock
     // must not end before that flush().
     void setDeferredWrites(bool on) { m_deferWrites = on; }
+    // Takes the write lock of every open index file (waited for; all or none) and keeps it
+    // until releaseWriteLocks(): the changes and moves between them are made and read with no
+    // other program's keys coming in between, and none of them waits for an index lock.
+    // Nothing on a table nobody else can change.
+    void holdWriteLocks();
+    void releaseWriteLocks();
 
     // The controlling order, by tag name (any case) or by number (1-based, as tagNames());
     // "" or 0 give the order of record numbers. An unknown name or number answers false and
@@ -143,6 +149,8 @@ private:
     // taken again after another program changed the table needs a new look.
     std::uint64_t m_refreshedUnderFileLock = 0;
     std::vector<CdxFile *> m_changing;     // index files write-locked for the change in flight
+    std::vector<CdxFile *> m_held;         // index files write-locked by holdWriteLocks()
+    std::vector<std::size_t> m_holdStarts; // where each hold's files begin in m_held
 };
 
 } // namespace xbase

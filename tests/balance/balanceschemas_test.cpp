@@ -238,7 +238,7 @@ TEST_F(BalanceSchemasTest, ALockAnotherProgramHoldsStopsAChangeWithinAMomentAndL
         const char *stoppedBy[2];
     } changes[] = {
         {"new schema", [](BalanceSchemas &s, int, int) { return s.createSchema("Neu") != 0; }, {"x.xx", "...."}},
-        // The sum is written first; it goes again when the schema's record is refused.
+        // Every lock either table's write needs refuses it before anything is written.
         {"new schema with its sum", [](BalanceSchemas &s, int, int) { return s.createSchema("Neu", "Summe") != 0; },
          {"x.xx", "x.xx"}},
         {"sum node", [](BalanceSchemas &s, int, int empty) { return s.addSumNode(empty, "Summe"); }, {"....", "x.xx"}},

@@ -10,18 +10,19 @@
 
 namespace testsupport {
 
-// Every record of both schema tables of the work directory that is not deleted, field by
-// field, in record order: what a step left on disk.
+// Every record of both schema tables of the work directory, deleted ones too (marked), field
+// by field, in record order: what a step left on disk.
 inline QStringList schemaTablesOnDisk()
 {
     QStringList lines;
     for (const char *table : {"FLBIL", "FLBILDEF"}) {
         maker::MYSERVER server(QString::fromLatin1(table));
         server.SETORDER(0);
-        for (bool more = server.GOTOP(); more && !server.ISEOF(); more = server.SKIP()) {
+        const quint32 count = server.RECCOUNT();
+        for (quint32 record = 1; record <= count && server.GOTO(record); ++record) {
+            QString line = QString::fromLatin1(table) + u' ' + QString::number(record);
             if (server.DELETED())
-                continue;
-            QString line = QString::fromLatin1(table) + u' ' + QString::number(server.RECNO());
+                line += QStringLiteral(" deleted");
             for (int field = 1; field <= server.FCOUNT(); ++field)
                 line += u'|' + server.FIELDGET(field).toString();
             lines << line;

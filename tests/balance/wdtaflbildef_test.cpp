@@ -253,7 +253,7 @@ TEST_F(SchemaEditorTest, AStepAnotherProgramsLockStopsAsksWiederholenAndAbbreche
         std::function<void(WDTAFLBILDEF &, QStringList &answers)> run;
         QStringList treeAfter;   // once the step is done
     } steps[] = {
-        // The sum is written first and goes again when the schema's record is refused.
+        // The schema table's index lock refuses the new schema before its sum is written.
         {"new schema", "FLBIL", IndexWriteLock, 0,
          [](WDTAFLBILDEF &e, QStringList &answers) {
              e.schemaBox()->setEditText("Neu");
@@ -291,7 +291,7 @@ TEST_F(SchemaEditorTest, AStepAnotherProgramsLockStopsAsksWiederholenAndAbbreche
              e.DELETEELEM();
          },
          {"Gesamt"}},
-        // The nodes go first; the schema's record is refused by the index: the nodes come back.
+        // The schema table's index lock refuses the delete before a node goes.
         {"schema deleted", "FLBIL", IndexWriteLock, 0, [](WDTAFLBILDEF &e, QStringList &) { e.PBLOESCHEN(); },
          {"Summe B"}},
         {"another schema chosen", "FLBILDEF", IndexWriteLock, 0,

@@ -9,6 +9,7 @@
 #include "platform/ziparchive.h"
 #include "support/cadstandin.h"
 #include "support/familylocks.h"
+#include "support/lockboxes.h"
 #include "support/tempinstallation.h"
 #include "support/windowlockwait.h"
 #include "support/widgetapp.h"
@@ -64,7 +65,12 @@ protected:
     {
         testsupport::ensureWidgetApplication();
         testsupport::usePrivateSessionBus();
-        maker::setWorkDirectory(m_installation.dbk() + "/");
+        fill(m_installation);
+    }
+    // The fixture catalogue and two profiles in that installation, which becomes the work directory.
+    void fill(const testsupport::TempInstallation &installation)
+    {
+        maker::setWorkDirectory(installation.dbk() + "/");
         dbObjVerw table;
         for (const Row &row : fixture) {
             ASSERT_TRUE(table.APPEND());
@@ -145,6 +151,35 @@ protected:
         for (other.GOTOP(); !other.ISEOF(); other.SKIP(1))
             ++n;
         return n;
+    }
+    // Every record of the catalogue file as it lies on disk, deleted ones marked, its bytes
+    // after the deletion flag as Latin-1 text: read without the index, which another program
+    // may hold.
+    QStringList catalogueOnDisk()
+    {
+        QFile file(QString::fromStdString(maker::resolveTableFile("BRNT.DBF").string()));
+        if (!file.open(QIODevice::ReadOnly))
+            return {"<unreadable>"};
+        const QByteArray bytes = file.readAll();
+        const auto number = [&](int at, int size) {
+            quint32 value = 0;
+            for (int i = size - 1; i >= 0; --i)
+                value = value << 8 | quint8(bytes.at(at + i));
+            return value;
+        };
+        const quint32 count = number(4, 4), header = number(8, 2), length = number(10, 2);
+        QStringList lines;
+        for (quint32 record = 0; record < count; ++record) {
+            const QByteArray bytesOfRecord = bytes.mid(qsizetype(header + record * length), qsizetype(length));
+            lines << QString::number(record + 1) + (bytesOfRecord.startsWith('*') ? " deleted|" : "|")
+                         + QString::fromLatin1(bytesOfRecord.mid(1));
+        }
+        return lines;
+    }
+    // Whether the window's tree has an item for that code.
+    bool treeShows(const QString &code)
+    {
+        return !m_window->TVFESTSETZ()->findItems(code, Qt::MatchStartsWith | Qt::MatchRecursive).isEmpty();
     }
     // Edits the designation the way the bound edit does, and lets the check see it.
     void editTypus(const QString &text)
@@ -608,10 +643,13 @@ TEST_F(CatalogWindowTest, AnotherProgramHoldingTheRecordKeepsSaveAndDeleteFromWr
     EXPECT_EQ(selected(), "01101");
     EXPECT_EQ(stored("01101", "TYPUS"), "Reines Wohngebiet");
 
-    m_boxes.script({MessageResult::No, MessageResult::Yes});
+    // The delete is refused before it writes; the planner may try again.
+    m_boxes.script({MessageResult::No, MessageResult::Yes, MessageResult::Cancel});
     window.PBLOESCHEN();
-    EXPECT_EQ(m_boxes.boxes().last().text,
-              "Das Objekt wird gerade in einem anderen Programm bearbeitet und wurde nicht gelöscht!");
+    EXPECT_EQ(m_boxes.boxes().last().text, "Die Tabelle BRNT.DBF ist von einem anderen Programm gesperrt.\r\n\r\n"
+                                           "Sobald das andere Programm sie freigibt, können Sie es mit „Wiederholen“ "
+                                           "noch einmal versuchen.");
+    EXPECT_EQ(m_boxes.boxes().last().buttons, platform::MessageButtons::RetryCancel);
     EXPECT_EQ(stored("01101", "CODE_NR"), "01101");
 
     holder.closeWriteChannel();
@@ -670,12 +708,12 @@ TEST_F(CatalogWindowTest, ATableLockHeldElsewhereIsNamedWithRetryAndNothingIsWri
     };
     QString edit; // the designation typed in this round
     const Step steps[] = {
-        {"new object", "01101", false, [](WDTAOBJVERW &w) { w.PBNEU("05001"); }, {"lock lock", "save save"},
+        {"new object", "01101", false, [](WDTAOBJVERW &w) { w.PBNEU("05001"); }, {"lock lock", "lock lock"},
          holds("05001", "CODE_NR", "05001")},
         {"change code", "01101", false, [this](WDTAOBJVERW &w) {
              m_typed = {"05002"};
              w.PBCHANGECODE();
-         }, {"lock lock", "save save"}, holds("05002", "CODE_NR", "05002")},
+         }, {"lock lock", "lock lock"}, holds("05002", "CODE_NR", "05002")},
         {"delete", "04001", true, [](WDTAOBJVERW &w) { w.PBLOESCHEN(); }, {"lock lock", "lock lock"},
          holds("04001", "CODE_NR", "<none>")},
         {"save", "01102", false, [&](WDTAOBJVERW &w) {
@@ -752,6 +790,128 @@ TEST_F(CatalogWindowTest, ATableLockHeldElsewhereIsNamedWithRetryAndNothingIsWri
                 window.PBSAVE();
                 EXPECT_TRUE(step.written());
                 EXPECT_FALSE(window.changed());
+            }
+            m_window.reset();
+        }
+    }
+}
+
+// Delete, new object and change of code are each a change and the tree read after it. While
+// another program holds a lock of the catalogue (the index write lock between its append and its
+// commit; the others after a third program added an object, so that the tree read again shows
+// it), "Abbrechen" leaves every record as it was, deleted ones too, and the window on its object
+// with the catalogue as the disk holds it; "Wiederholen" once the lock is gone makes the step once.
+TEST_F(CatalogWindowTest, AStepALockRefusesWritesNothingAndOnceRetriedIsMadeOnce)
+{
+    const testsupport::WindowLockWait bounded;
+    enum Lock { FileLock, RecordLock, AppendLock, IndexWriteLock };
+    const char *lockNames[] = {"the file lock", "the record lock", "the append lock", "the index write lock"};
+    struct Step
+    {
+        const char *name;
+        const char *object; // the object the window stands on; its record is the one locked
+        quint32 record;
+        bool refusedBy[4];
+        std::function<void(WDTAOBJVERW &)> run;
+        int recordsAdded;
+        const char *shownAfter;            // the object shown once the step was made
+        std::function<bool()> madeOnce;    // what the file holds once it was made
+    };
+    const Step steps[] = {
+        {"delete", "04001", 9, {true, true, true, true}, [](WDTAOBJVERW &w) { w.PBLOESCHEN(); }, 0, "01000",
+         [this] { return stored("04001", "CODE_NR") == "<none>"; }},
+        // The record lock is another object's: nothing of it is needed.
+        {"new object", "01101", 3, {true, false, true, true}, [](WDTAOBJVERW &w) { w.PBNEU("05001"); }, 1, "05001",
+         [this] { return catalogueOnDisk().filter("05001").size() == 1 && stored("05001", "USERMOD") == "true"; }},
+        {"change code", "01101", 3, {true, true, true, true}, [this](WDTAOBJVERW &w) {
+             m_typed = {"05002"};
+             w.PBCHANGECODE();
+         }, 0, "05002", [this] {
+             return stored("01101", "CODE_NR") == "<none>" && stored("05002", "TYPUS") == "Reines Wohngebiet";
+         }},
+    };
+    const QString lockBox = QStringLiteral("Objektverwaltung|Die Tabelle BRNT.DBF ist von einem anderen Programm "
+                                           "gesperrt.\r\n\r\nSobald das andere Programm sie freigibt, können Sie es "
+                                           "mit „Wiederholen“ noch einmal versuchen.");
+    int added = 0;
+    for (const Step &step : steps) {
+        for (const Lock lock : {FileLock, RecordLock, AppendLock, IndexWriteLock}) {
+            SCOPED_TRACE(std::string(step.name) + " under " + lockNames[lock]);
+            if (!step.refusedBy[lock] && lock != RecordLock)
+                continue;
+            testsupport::TempInstallation installation;
+            fill(installation);
+            const QString table = installation.dbk() + "/BRNT.DBF";
+            const QString third = QString("0900%1").arg(++added);
+            const auto thirdAdds = [&] {
+                dbObjVerw other;
+                return other.APPEND() && other.FIELDPUT("CODE_NR", third) && other.COMMIT() && other.UNLOCK();
+            };
+            // Under the index lock the program that holds it appended last; the window read the
+            // index after the third program's object.
+            if (lock == IndexWriteLock) {
+                ASSERT_TRUE(thirdAdds());
+            }
+            WDTAOBJVERW &window = open();
+            ASSERT_TRUE(window.selectItem(step.object));
+            if (lock != IndexWriteLock) {
+                ASSERT_TRUE(thirdAdds());
+            }
+            const auto holderOf = [&]() -> std::pair<QString, QStringList> {
+                if (lock == FileLock || lock == RecordLock)
+                    return {QStringLiteral(LOCKHOLDER), {table, lock == FileLock ? "0" : QString::number(step.record)}};
+                if (lock == AppendLock)
+                    return testsupport::familyLockHolder({table});
+                return testsupport::familyAppendInFlight(table, table.chopped(4) + ".CDX");
+            };
+            for (const bool giveUp : {true, false}) {
+                if (!giveUp && !step.refusedBy[lock])
+                    break;
+                testsupport::BoxHook boxes;
+                QProcess holder;
+                holder.start(holderOf().first, holderOf().second);
+                ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+                ASSERT_EQ(holder.readLine().trimmed(), "locked");
+                const QStringList before = catalogueOnDisk();
+                if (QString(step.name) == "delete")
+                    boxes.script({MessageResult::Yes}); // "wirklich löschen?"
+                if (step.refusedBy[lock])
+                    testsupport::answerLockBoxes(boxes, holder, giveUp);
+                step.run(window);
+                holder.closeWriteChannel();
+                ASSERT_TRUE(holder.state() == QProcess::NotRunning || holder.waitForFinished(10000));
+                QStringList shown;
+                for (const platform::MessageBoxRequest &box : boxes.boxes()) {
+                    if (box.caption != "Brelvane Morvellian 5 Objekt löschen")
+                        shown << box.caption + u'|' + box.text;
+                }
+                EXPECT_EQ(boxes.beyondScript, 0);
+                if (!step.refusedBy[lock] || !giveUp) {
+                    // Made once: with the lock gone while the box was shown, or never refused.
+                    EXPECT_EQ(shown, step.refusedBy[lock] ? QStringList{lockBox} : QStringList{});
+                    EXPECT_EQ(catalogueOnDisk().size(), before.size() + step.recordsAdded);
+                    EXPECT_TRUE(step.madeOnce());
+                    EXPECT_EQ(current(), step.shownAfter);
+                    EXPECT_EQ(selected(), step.shownAfter);
+                    EXPECT_TRUE(treeShows(step.shownAfter));
+                    EXPECT_FALSE(window.changed());
+                    continue;
+                }
+                EXPECT_EQ(shown, QStringList({lockBox, lockBox}));
+                EXPECT_EQ(catalogueOnDisk().join(u'\n').toStdString(), before.join(u'\n').toStdString());
+                EXPECT_EQ(current(), step.object) << "the window stays on its object";
+                EXPECT_EQ(selected(), step.object);
+                EXPECT_FALSE(window.table()->ISEOF());
+                EXPECT_FALSE(window.changed());
+                EXPECT_TRUE(treeShows(step.object)) << "the tree shows the catalogue";
+                // Read again where the lock lets it be read: with the third program's object.
+                if (lock != IndexWriteLock) {
+                    EXPECT_TRUE(treeShows(third));
+                }
+                // Nothing of the step is left for a later move to write.
+                window.PBVOR();
+                window.PBZURUECK();
+                EXPECT_EQ(catalogueOnDisk().join(u'\n').toStdString(), before.join(u'\n').toStdString());
             }
             m_window.reset();
         }

@@ -530,6 +530,39 @@ TEST(Sharing, WorkUnderTheHeaderLockMayAppendAndCommitAndKeepsOthersOutToItsEnd)
     EXPECT_EQ(numbersFound, (std::vector<double>{10, 2, 3}));
 }
 
+// The index write locks held over several changes and the reads between them: the changes'
+// own takes and releases of the lock end no hold, so no other handle reads or changes a key
+// before the holder lets go; then it sees every change.
+TEST(Sharing, IndexWriteLocksHeldOverChangesAndReadsKeepOthersOutToTheEnd)
+{
+    TwoHandles h(3, "");
+    ASSERT_TRUE(h.aOrders->setOrder("N") && h.bOrders->setOrder("N"));
+    h.a->underHeaderLock([&] {
+        h.aOrders->holdWriteLocks();
+        h.a->appendBlank();
+        h.a->put("N", 4.0);
+        h.a->commit();
+        h.aOrders->goTo(1);
+        h.a->put("N", 5.0);
+        h.a->commit();
+        h.aOrders->goTop();
+        EXPECT_EQ(std::get<double>(h.a->get("N")), 2.0);
+        h.aOrders->skip();
+        setThreadLockWait(std::chrono::milliseconds(50));
+        try {
+            h.bOrders->seek("     4");
+            ADD_FAILURE() << "another handle read the index while its write lock was held";
+        } catch (const OperationalError &e) {
+            EXPECT_EQ(e.kind(), OperationalError::Kind::Locked) << e.what();
+        }
+        setThreadLockWait(std::nullopt);
+        h.aOrders->releaseWriteLocks();
+    });
+    EXPECT_TRUE(h.bOrders->seek("     4"));
+    EXPECT_TRUE(h.bOrders->seek("     5"));
+    EXPECT_FALSE(h.bOrders->seek("     1"));
+}
+
 // Three handles take turns changing one table with an ascending, a descending and a FOR
 // tag (enough keys for several leaves and page splits) while the others walk, seek and
 // scope through it; each walk must see the order the records make at that moment, and a
