@@ -2,6 +2,7 @@
 
 #include "xbase/appendturns.h"
 #include "xbase/codepage.h"
+#include "xbase/errors.h"
 #include "xbase/field.h"
 #include "xbase/file.h"
 #include "xbase/memofile.h"
@@ -147,6 +148,8 @@ private:
     void store(std::uint32_t recno, std::string_view record);
     void openUndo();
     void putBackCutRecord();
+    std::string whyNotLeftBy(const RecordUndo::Image &image) const;
+    std::uint32_t countOnDisk() const;
     void touchHeader();
     void writeRecordCount();
 
@@ -156,7 +159,7 @@ private:
     const CodePage *m_codePage = nullptr;
     std::unique_ptr<MemoFile> m_memo;
     std::optional<RecordUndo> m_undo; // of an owner handle open for writing
-    std::string m_undoFailure;        // why it could not be opened
+    OperationalError m_undoFailure{OperationalError::Kind::Io, ""}; // why it could not be opened
     bool m_headerTouched = false;
     std::uint64_t m_sizeSeen = 0; // the file's size as last looked at or written
     mutable std::string m_blankRecord;
