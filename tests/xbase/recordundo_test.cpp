@@ -449,8 +449,7 @@ TEST(RecordUndo, AnImageIsNotPutBackOverWhatAnotherProgramWroteSince)
         {"another program zapped the table and appended", engine("zap 5"), false, changed, false},
         {"older files put back", olderFiles, false, changed, false},
         {"another program holds its lock", {}, true, "ein anderes Programm hat ihn gesperrt", false},
-        {"an older version kept the image", olderVersionsMark, false, "von einer älteren Programmversion gesichert",
-         false},
+        {"an older version kept the image", olderVersionsMark, false, "sein vorheriger Inhalt wurde von einer älteren Programmversion gesichert", false},
     };
     for (const Case &c : cases) {
         for (const bool openAllAlong : {false, true}) {
