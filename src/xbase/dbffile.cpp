@@ -301,8 +301,6 @@ std::string DbfFile::whyNotLeftBy(const RecordUndo::Image &image) const
     if (count < image.place.recordCount)
         return "die Tabelle hat seitdem weniger Datensätze (" + std::to_string(count) + " statt "
                + std::to_string(image.place.recordCount) + "), sie wurde gepackt, geleert oder ersetzt";
-    if (recordLockedElsewhere(recno))
-        return "ein anderes Programm hat ihn gesperrt und ändert ihn";
     std::string onDisk(image.before.size(), '\0');
     if (m_file.readAt(recordOffset(recno), onDisk.data(), onDisk.size()) != onDisk.size())
         return "die Tabelle enthält ihn nicht mehr";

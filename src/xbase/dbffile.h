@@ -88,7 +88,8 @@ public:
     // Writes record `recno` whole. A kill or a power loss in a write that a single pwrite cannot
     // make whole (a record across a page of the file) leaves the record's old image kept
     // beside the table (RecordUndo); the next owner handle that may write alone (its open,
-    // or the header lock on a shared table) puts the record back with it.
+    // or the header lock on a shared table) puts the record back with it where the record is
+    // still what that write left, and logs why not elsewhere.
     void writeRecord(std::uint32_t recno, std::string_view record);
     // Appends a record, writes the end-of-file marker and the new count; answers its number.
     // On a shared table the caller holds the header lock and has called reloadRecordCount()

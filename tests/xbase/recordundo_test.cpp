@@ -355,54 +355,6 @@ std::vector<std::string> recordsOnDisk(const std::filesystem::path &path)
     return records;
 }
 
-// Another program of the family holds the lock of record `recno` for as long as it lives.
-class RecordLockHolder
-{
-public:
-    RecordLockHolder(const std::filesystem::path &path, std::uint32_t recno)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(m_hold) != 0)
-            throw std::runtime_error("pipe failed");
-        m_child = ::fork();
-        if (m_child == 0) {
-            ::close(ready[0]);
-            ::close(m_hold[1]);
-            const int fd = ::open(path.c_str(), O_RDWR);
-            struct flock lock {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            lock.l_start = off_t(format::recordLockOffset(recno));
-            lock.l_len = 1;
-            const char answer = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'l' : 'x';
-            if (::write(ready[1], &answer, 1) != 1)
-                ::_exit(4);
-            char end;
-            while (::read(m_hold[0], &end, 1) > 0) {
-            }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(m_hold[0]);
-        char answer = 0;
-        const bool locked = ::read(ready[0], &answer, 1) == 1 && answer == 'l';
-        ::close(ready[0]);
-        if (!locked)
-            throw std::runtime_error("the record lock was not taken");
-    }
-    ~RecordLockHolder()
-    {
-        ::close(m_hold[1]);
-        ::waitpid(m_child, nullptr, 0);
-    }
-    RecordLockHolder(const RecordLockHolder &) = delete;
-    RecordLockHolder &operator=(const RecordLockHolder &) = delete;
-
-private:
-    int m_hold[2] = {-1, -1};
-    pid_t m_child = -1;
-};
-
 } // namespace
 
 // A writer of ours killed with record 3 cut at its first page boundary; then, before a program
@@ -417,7 +369,6 @@ TEST(RecordUndo, AnImageIsNotPutBackOverWhatAnotherProgramWroteSince)
     {
         const char *name;
         std::function<void(const std::filesystem::path &)> between;
-        bool lockedMeanwhile; // another program holds record 3's lock through our open
         const char *logged;   // after "Datensatz 3 wurde unterbrochen; "
         bool putBack;
     };
@@ -439,17 +390,17 @@ TEST(RecordUndo, AnImageIsNotPutBackOverWhatAnotherProgramWroteSince)
     };
     const char *const changed = "er wurde seitdem anders geschrieben";
     const std::vector<Case> cases = {
-        {"nobody wrote", {}, false, "er wurde wiederhergestellt, wie er vorher war", true},
-        {"another program appended", engine("append 2"), false, "er wurde wiederhergestellt, wie er vorher war", true},
-        {"another program changed it", engine("change 3 T40 Fremd"), false, changed, false},
-        {"another program deleted it", engine("delete 3"), false, changed, false},
-        {"another program packed the table", engine("pack 2"), false,
+        {"nobody wrote", {}, "er wurde wiederhergestellt, wie er vorher war", true},
+        {"another program appended", engine("append 2"), "er wurde wiederhergestellt, wie er vorher war", true},
+        {"another program changed it", engine("change 3 T40 Fremd"), changed, false},
+        {"another program deleted it", engine("delete 3"), changed, false},
+        {"another program packed the table", engine("pack 2"),
          "die Tabelle hat seitdem weniger Datensätze (4 statt 5), sie wurde gepackt", false},
-        {"another program zapped the table", engine("zap 0"), false, "die Tabelle enthält ihn nicht mehr", false},
-        {"another program zapped the table and appended", engine("zap 5"), false, changed, false},
-        {"older files put back", olderFiles, false, changed, false},
-        {"another program holds its lock", {}, true, "ein anderes Programm hat ihn gesperrt", false},
-        {"an older version kept the image", olderVersionsMark, false, "sein vorheriger Inhalt wurde von einer älteren Programmversion gesichert", false},
+        {"another program zapped the table", engine("zap 0"), "die Tabelle enthält ihn nicht mehr", false},
+        {"another program zapped the table and appended", engine("zap 5"), changed, false},
+        {"older files put back", olderFiles, changed, false},
+        {"an older version kept the image", olderVersionsMark,
+         "sein vorheriger Inhalt wurde von einer älteren Programmversion gesichert", false},
     };
     for (const Case &c : cases) {
         for (const bool openAllAlong : {false, true}) {
@@ -478,16 +429,11 @@ TEST(RecordUndo, AnImageIsNotPutBackOverWhatAnotherProgramWroteSince)
             if (c.putBack)
                 expected[2] = beforeCut;
             const xbasetest::LogLines log;
-            {
-                std::optional<RecordLockHolder> holder;
-                if (c.lockedMeanwhile)
-                    holder.emplace(path, 3);
-                if (!ours)
-                    ours.emplace(path, kShared);
-                ours->appendBlank(); // the append lock
-                ours->put("NUM", 999.0);
-                ours->commit();
-            }
+            if (!ours)
+                ours.emplace(path, kShared);
+            ours->appendBlank(); // the append lock
+            ours->put("NUM", 999.0);
+            ours->commit();
             std::vector<std::string> found = recordsOnDisk(path);
             ASSERT_EQ(found.size(), expected.size() + 1) << context;
             found.pop_back(); // our own append
