@@ -286,8 +286,9 @@ private:
     bool putValue(int position, const QVariant &value);
     void recordMoved();
     bool reposition(const std::function<void()> &step);
+    // False with the reason in `failure` when the backups or the switch could not be made.
     static bool replaceFiles(const QString &folder, const QString &table, const QString &newTable, bool oldHasMemo, bool newHasMemo,
-                             const QString &memoExtension, const QString &indexExtension);
+                             const QString &memoExtension, const QString &indexExtension, QString &failure);
     // Finishes a switch of the table's files that an upgrade began and did not end (killed, or
     // a rename failed), before the table is read; waits for one running now as for a lock.
     static void finishUpgradeSwitch(const std::filesystem::path &table);

@@ -56,12 +56,14 @@ void syncFolder(const std::filesystem::path &folder)
         throw xbase::OperationalError(xbase::OperationalError::Kind::Io, "cannot sync " + folder.string());
 }
 
-// A whole copy of `from` in a new file beside `to` (File::createBeside), on disk when it is
-// answered; it takes `to`'s name by File::replace. A failure leaves no copy behind.
-xbase::File copiedBeside(const std::filesystem::path &from, const std::filesystem::path &to)
+// A whole copy of `from` in a new file beside `to` (File::createBeside, `to` in the role
+// given), on disk when it is answered; it takes `to`'s name by File::replace. A failure leaves
+// no copy behind.
+xbase::File copiedBeside(const std::filesystem::path &from, const std::filesystem::path &to,
+                         xbase::FileRole role = xbase::FileRole::Table)
 {
     const xbase::File source = xbase::File::open(from, xbase::Access::ReadOnly, xbase::Sharing::Shared);
-    xbase::File copy = xbase::File::createBeside(to);
+    xbase::File copy = xbase::File::createBeside(to, role);
     try {
         std::vector<char> buffer(std::size_t(1) << 20);
         std::uint64_t at = 0;
@@ -119,14 +121,17 @@ struct TableSwitch
         if (!index.empty() && !xbase::removeFile(folder / index, ec) && ec)
             throw xbase::OperationalError(xbase::OperationalError::Kind::Io,
                                           "cannot remove " + (folder / index).string() + ": " + ec.message());
-        if (std::filesystem::exists(folder / freshTable)) {
-            if (!freshMemo.empty() && std::filesystem::exists(folder / freshMemo))
-                xbase::File::open(folder / freshMemo, xbase::Access::ReadOnly, xbase::Sharing::Shared)
-                    .replace(folder / memo);
-            xbase::File::open(folder / freshTable, xbase::Access::ReadOnly, xbase::Sharing::Shared).replace(table);
+        const auto fresh = [&](const std::string &name) {
+            return xbase::File::open(folder / name, xbase::Access::ReadOnly, xbase::Sharing::Shared,
+                                     xbase::FileRole::Bookkeeping);
+        };
+        if (std::filesystem::exists(std::filesystem::symlink_status(folder / freshTable, ec))) {
+            if (!freshMemo.empty() && std::filesystem::exists(std::filesystem::symlink_status(folder / freshMemo, ec)))
+                fresh(freshMemo).replace(folder / memo);
+            fresh(freshTable).replace(table);
         }
         syncFolder(folder);
-        if (!xbase::removeFile(mark, ec))
+        if (!xbase::removeFile(mark, ec, xbase::FileRole::Bookkeeping))
             throw xbase::OperationalError(xbase::OperationalError::Kind::Io,
                                           "cannot remove " + mark.string() + ": " + ec.message());
     }
@@ -289,8 +294,11 @@ bool MYSERVER::CHKSTRUCFROMDIC(const QString &file, const QString &driver, const
                 g_progress->end();
             fresh.RESETNOTIFICATION();
             filled = fresh.CLOSE() && filled;
-            if (filled && oldCount == newCount)
-                answer = replaceFiles(folder, f, newName, oldHasMemo, newHasMemo, memoExtension, indexExtension);
+            QString failure;
+            if (filled && oldCount == newCount
+                && !(answer = replaceFiles(folder, f, newName, oldHasMemo, newHasMemo, memoExtension, indexExtension,
+                                           failure)))
+                fail(ServerError::Failed, failure);
         }
     }
     old->CLOSE();
@@ -301,7 +309,8 @@ bool MYSERVER::CHKSTRUCFROMDIC(const QString &file, const QString &driver, const
 }
 
 bool MYSERVER::replaceFiles(const QString &folder, const QString &f, const QString &newName, bool oldHasMemo,
-                            bool newHasMemo, const QString &memoExtension, const QString &indexExtension)
+                            bool newHasMemo, const QString &memoExtension, const QString &indexExtension,
+                            QString &failure)
 {
     const auto path = [&](const QString &name) { return resolveTableFile(folder + QLatin1Char('/') + name); };
     const std::filesystem::path table = path(f + QStringLiteral(".DBF"));
@@ -309,17 +318,22 @@ bool MYSERVER::replaceFiles(const QString &folder, const QString &f, const QStri
     const std::filesystem::path backup = path(f + QStringLiteral(".BAK"));
     const std::filesystem::path backupMemo = path(f + QStringLiteral(".BA1"));
     const std::filesystem::path mark = TableSwitch::markOf(table);
-    for (const std::filesystem::path &file : {table, memo, backup, backupMemo, mark})
+    for (const std::filesystem::path &file : {table, memo})
         xbase::removeLeftoversBeside(file);
+    for (const std::filesystem::path &file : {backup, backupMemo, mark})
+        xbase::removeLeftoversBeside(file, xbase::FileRole::Bookkeeping);
     try {
-        copiedBeside(table, backup).replace(backup);
+        copiedBeside(table, backup, xbase::FileRole::Bookkeeping).replace(backup, xbase::FileRole::Bookkeeping);
         if (oldHasMemo)
-            copiedBeside(memo, backupMemo).replace(backupMemo);
-    } catch (const std::exception &) {
+            copiedBeside(memo, backupMemo, xbase::FileRole::Bookkeeping)
+                .replace(backupMemo, xbase::FileRole::Bookkeeping);
+    } catch (const std::exception &e) {
+        failure = QString::fromStdString(e.what());
         return false;
     }
 
-    const auto refused = [&] {
+    const auto refused = [&](const std::exception &e) {
+        failure = QString::fromStdString(e.what());
         platform::MessageBoxRequest box;
         box.caption = QStringLiteral("Datenprüfung");
         box.text = QStringLiteral("Ich konnte die Datei ") + f + QStringLiteral(" nicht aktualisieren!");
@@ -343,23 +357,23 @@ bool MYSERVER::replaceFiles(const QString &folder, const QString &f, const QStri
         };
         const TableSwitch planned{named(freshTable), named(freshMemo), memo.filename().string(), index};
         syncFolder(freshTable.path().parent_path());
-        marked = xbase::File::createBeside(mark);
+        marked = xbase::File::createBeside(mark, xbase::FileRole::Bookkeeping);
         const std::string text = planned.text();
         marked.writeAt(0, text.data(), text.size());
         marked.syncData();
-        marked.replace(mark);
+        marked.replace(mark, xbase::FileRole::Bookkeeping);
         syncFolder(mark.parent_path());
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         std::error_code ignored;
         for (const xbase::File *made : {&freshMemo, &freshTable, &marked})
             if (made->isOpen() && made->path() != mark)
                 std::filesystem::remove(made->path(), ignored);
-        return refused();
+        return refused(e);
     }
     try {
         TableSwitch::read(marked).finish(table, mark);
-    } catch (const std::exception &) {
-        return refused();
+    } catch (const std::exception &e) {
+        return refused(e);
     }
     return true;
 }
@@ -368,7 +382,7 @@ void MYSERVER::finishUpgradeSwitch(const std::filesystem::path &table)
 {
     const std::filesystem::path mark = TableSwitch::markOf(table);
     std::error_code ec;
-    if (!std::filesystem::exists(mark, ec))
+    if (!std::filesystem::exists(std::filesystem::symlink_status(mark, ec))) // a link there is refused
         return;
     // The mark is held while a switch runs, by the upgrade or by another open finishing it:
     // a moment's work, waited for as long as any lock.
@@ -377,7 +391,8 @@ void MYSERVER::finishUpgradeSwitch(const std::filesystem::path &table)
     for (;;) {
         xbase::File held;
         try {
-            held = xbase::File::open(mark, xbase::Access::ReadOnly, xbase::Sharing::Exclusive);
+            held = xbase::File::open(mark, xbase::Access::ReadOnly, xbase::Sharing::Exclusive,
+                                     xbase::FileRole::Bookkeeping);
         } catch (const xbase::OperationalError &e) {
             if (e.kind() == xbase::OperationalError::Kind::NotFound)
                 return;

@@ -254,7 +254,7 @@ void DbfFile::openUndo()
     try {
         m_undo.emplace(m_file.path(), m_header.recordLength);
     } catch (const OperationalError &e) { // only a write that needs it fails for it
-        m_undoFailure = e.what();
+        m_undoFailure = e;
         return;
     }
     if (!m_undo->pending())
@@ -270,22 +270,67 @@ void DbfFile::openUndo()
 }
 
 // Every record of a shared table is written under the header lock and its mark cleared
-// before the lock ends: a mark found here was left by a writer that died in its write.
+// before the lock ends: a mark found here was left by a writer that died in its write. Other
+// engines know nothing of the image and may have changed, deleted, packed or zapped the table
+// since, and the planner may have put older files back: the old image goes back only over a
+// record that is still what the cut write left, else the record stays as it is. Either way
+// the log says so and the mark is dropped.
 void DbfFile::putBackCutRecord()
 {
     if (!m_undo || !m_undo->pending()) [[likely]]
         return;
     const std::uint32_t recno = m_undo->markedRecord();
-    const std::optional<RecordUndo::Image> image = m_undo->kept();
     const std::string cut = "Tabelle " + path().string() + ": das Schreiben von Datensatz " + std::to_string(recno)
                             + " wurde unterbrochen; ";
-    if (!image) {
+    const bool olderVersion = m_undo->markedByOlderVersion();
+    const std::optional<RecordUndo::Image> image = olderVersion ? std::nullopt : m_undo->kept();
+    if (olderVersion) {
+        logLine(cut + "sein vorheriger Inhalt wurde von einer älteren Programmversion gesichert, die nicht festhielt, "
+                      "was das Schreiben hinterlassen konnte; er wurde nicht verwendet, der Datensatz bleibt, wie er ist");
+    } else if (!image) {
         logLine(cut + "sein vorheriger Inhalt war nicht vollständig gesichert, der Datensatz bleibt, wie er ist");
-    } else if (recno != 0 && recordOffset(recno) + image->bytes.size() <= m_file.size()) {
-        store(recno, image->bytes);
+    } else if (const std::string why = whyNotLeftBy(*image); !why.empty()) {
+        logLine(cut + why + "; sein gesicherter vorheriger Inhalt wurde nicht verwendet, die Tabelle bleibt, wie sie ist");
+    } else {
+        store(recno, image->before);
         logLine(cut + "er wurde wiederhergestellt, wie er vorher war");
-    } // else the table no longer holds the record: nothing to put back
+    }
     m_undo->release();
+}
+
+// Why the table no longer holds the record the write of `image` left (empty: it does).
+std::string DbfFile::whyNotLeftBy(const RecordUndo::Image &image) const
+{
+    unsigned char fixed[kHeaderSize];
+    if (m_file.readAt(0, fixed, sizeof fixed) != sizeof fixed)
+        return "die Tabelle hat keinen Kopf mehr";
+    const std::uint32_t recno = image.place.recno;
+    if (readLe16(fixed + kOffHeaderLength) != image.place.headerLength
+        || readLe16(fixed + kOffRecordLength) != image.before.size()
+        || m_header.headerLength != image.place.headerLength || m_header.recordLength != image.before.size())
+        return "die Tabelle wurde seitdem mit einem anderen Aufbau neu angelegt";
+    const std::uint32_t count = std::min(readLe32(fixed + kOffRecordCount), recordsHeld(m_file.size()));
+    if (recno == 0 || recno > count)
+        return "die Tabelle enthält ihn nicht mehr (" + std::to_string(count) + " Datensätze)";
+    if (count < image.place.recordCount)
+        return "die Tabelle hat seitdem weniger Datensätze (" + std::to_string(count) + " statt "
+               + std::to_string(image.place.recordCount) + "), sie wurde gepackt, geleert oder ersetzt";
+    std::string onDisk(image.before.size(), '\0');
+    if (m_file.readAt(recordOffset(recno), onDisk.data(), onDisk.size()) != onDisk.size())
+        return "die Tabelle enthält ihn nicht mehr";
+    if (!image.leftByTheWrite(onDisk))
+        return "er wurde seitdem anders geschrieben (von einem anderen Programm geändert oder gelöscht, oder die "
+               "Tabelle wurde ersetzt)";
+    return {};
+}
+
+// The record count the file's header holds now (other programs may have appended).
+std::uint32_t DbfFile::countOnDisk() const
+{
+    unsigned char count[4];
+    if (m_file.readAt(kOffRecordCount, count, sizeof count) != sizeof count)
+        throw CorruptFile(path().string(), kOffRecordCount, "the header is gone");
+    return readLe32(count);
 }
 
 void DbfFile::claimOpen()
@@ -744,16 +789,17 @@ void DbfFile::writeRecord(std::uint32_t recno, std::string_view record)
         return;
     }
     if (!m_undo)
-        throw OperationalError(OperationalError::Kind::Io,
-                               path().string() + ": record " + std::to_string(recno)
-                                   + " lies across two pages of the file, and its old image cannot be kept beside it: "
-                                   + m_undoFailure);
+        throw OperationalError(m_undoFailure.kind(),
+                               "Tabelle " + path().string() + ": Datensatz " + std::to_string(recno)
+                                   + " liegt über zwei Seiten der Datei, und sein vorheriger Inhalt lässt sich nicht "
+                                     "daneben sichern: "
+                                   + m_undoFailure.what());
     putBackCutRecord(); // a write of this handle that failed in the middle
     std::string before(record.size(), '\0');
     if (m_file.readAt(offset, before.data(), before.size()) != before.size())
         throw CorruptFile(path().string(), offset,
                           "record " + std::to_string(recno) + " ends past the end of the file");
-    m_undo->keep(recno, before);
+    m_undo->keep({recno, m_header.headerLength, countOnDisk()}, before, record);
     store(recno, record); // when it fails, the mark stays: whoever writes next puts the record back
     m_undo->release();
 }
@@ -840,10 +886,7 @@ void DbfFile::reloadRecordCount()
 {
     if (m_file.sharing() == Sharing::Exclusive)
         return;
-    unsigned char count[4];
-    if (m_file.readAt(kOffRecordCount, count, sizeof count) != sizeof count)
-        throw CorruptFile(path().string(), kOffRecordCount, "the header is gone");
-    std::uint32_t stored = readLe32(count);
+    std::uint32_t stored = countOnDisk();
     // Records are written before the count that takes them in, and an append taken back
     // lowers the count before it cuts off its own record: a count the size seen last holds
     // needs no new look.

@@ -2,6 +2,7 @@
 
 #include "xbase/appendturns.h"
 #include "xbase/codepage.h"
+#include "xbase/errors.h"
 #include "xbase/field.h"
 #include "xbase/file.h"
 #include "xbase/memofile.h"
@@ -88,7 +89,8 @@ public:
     // Writes record `recno` whole. A kill or a power loss in a write that a single pwrite cannot
     // make whole (a record across a page of the file) leaves the record's old image kept
     // beside the table (RecordUndo); the next owner handle that may write alone (its open,
-    // or the header lock on a shared table) puts the record back with it.
+    // or the header lock on a shared table) puts the record back with it where the record is
+    // still what that write left, and logs why not elsewhere.
     void writeRecord(std::uint32_t recno, std::string_view record);
     // Appends a record, writes the end-of-file marker and the new count; answers its number.
     // On a shared table the caller holds the header lock and has called reloadRecordCount()
@@ -149,6 +151,8 @@ private:
     void store(std::uint32_t recno, std::string_view record);
     void openUndo();
     void putBackCutRecord();
+    std::string whyNotLeftBy(const RecordUndo::Image &image) const;
+    std::uint32_t countOnDisk() const;
     void touchHeader();
     void writeRecordCount();
 
@@ -158,7 +162,7 @@ private:
     const CodePage *m_codePage = nullptr;
     std::unique_ptr<MemoFile> m_memo;
     std::optional<RecordUndo> m_undo; // of an owner handle open for writing
-    std::string m_undoFailure;        // why it could not be opened
+    OperationalError m_undoFailure{OperationalError::Kind::Io, ""}; // why it could not be opened
     bool m_headerTouched = false;
     std::uint64_t m_sizeSeen = 0; // the file's size as last looked at or written
     mutable std::string m_blankRecord;

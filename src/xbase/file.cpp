@@ -43,18 +43,18 @@ OperationalError::Kind kindOf(int error)
     }
 }
 
-std::size_t pageSize()
-{
-    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    return page;
-}
-
 bool equalsIgnoringCase(const std::string &a, const std::string &b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
                return lower(x) == lower(y);
            });
+}
+
+bool isLink(const std::filesystem::path &path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 // Whether the path still names the file `fd` has open: false once it was replaced (a rename
@@ -68,6 +68,20 @@ bool stillAtPath(int fd, const std::filesystem::path &path)
 }
 
 } // namespace
+
+std::size_t File::pageSize()
+{
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+OperationalError linkRefusal(const std::filesystem::path &file)
+{
+    return OperationalError(OperationalError::Kind::Unsupported,
+                            "Die Datei " + file.string()
+                                + " ist eine symbolische Verknüpfung; eine Hilfsdatei der Tabelle wird nie über eine "
+                                  "Verknüpfung geöffnet, angelegt oder ersetzt");
+}
 
 File::File(File &&other) noexcept { *this = std::move(other); }
 
@@ -206,13 +220,16 @@ bool File::giveRoomBack()
     return ::ftruncate(m_fd, static_cast<off_t>(m_written)) == 0;
 }
 
-File File::open(const std::filesystem::path &path, Access access, Sharing sharing)
+File File::open(const std::filesystem::path &path, Access access, Sharing sharing, FileRole role)
 {
     File file;
     file.m_path = path;
     file.m_access = access;
     file.m_sharing = sharing;
-    file.m_fd = ::open(path.c_str(), (access == Access::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    file.m_fd = ::open(path.c_str(), (access == Access::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC
+                                         | (role == FileRole::Bookkeeping ? O_NOFOLLOW : 0));
+    if (file.m_fd < 0 && errno == ELOOP && role == FileRole::Bookkeeping)
+        throw linkRefusal(path);
     if (file.m_fd < 0)
         file.fail("open");
     struct stat info {};
@@ -227,7 +244,9 @@ File File::openOrCreate(const std::filesystem::path &path)
     file.m_path = path;
     file.m_access = Access::ReadWrite;
     file.m_sharing = Sharing::Shared;
-    file.m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    file.m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (file.m_fd < 0 && errno == ELOOP)
+        throw linkRefusal(path);
     if (file.m_fd < 0)
         file.fail("open");
     return file;
@@ -274,10 +293,12 @@ void notifyWrite(const std::filesystem::path &path)
 
 } // namespace
 
-File File::createBeside(const std::filesystem::path &file)
+File File::createBeside(const std::filesystem::path &file, FileRole role)
 {
     static std::atomic<std::uint32_t> counter{0};
-    const std::filesystem::path target = fileNamedBy(file);
+    if (role == FileRole::Bookkeeping && isLink(file))
+        throw linkRefusal(file);
+    const std::filesystem::path target = role == FileRole::Table ? fileNamedBy(file) : file;
     for (;;) {
         File made;
         made.m_path = target.parent_path()
@@ -297,9 +318,12 @@ File File::createBeside(const std::filesystem::path &file)
     }
 }
 
-void File::replace(const std::filesystem::path &path)
+void File::replace(const std::filesystem::path &path, FileRole role)
 {
-    const std::filesystem::path target = fileNamedBy(path);
+    // A link made after this look is itself replaced by the rename, which never follows one.
+    if (role == FileRole::Bookkeeping && isLink(path))
+        throw linkRefusal(path);
+    const std::filesystem::path target = role == FileRole::Table ? fileNamedBy(path) : path;
     struct stat replaced {};
     if (::stat(target.c_str(), &replaced) == 0)
         ::fchmod(m_fd, replaced.st_mode & 07777); // as good as it gets: the bits are no data
@@ -309,17 +333,17 @@ void File::replace(const std::filesystem::path &path)
     notifyWrite(m_path);
 }
 
-bool removeFile(const std::filesystem::path &path, std::error_code &ec)
+bool removeFile(const std::filesystem::path &path, std::error_code &ec, FileRole role)
 {
-    const bool removed = std::filesystem::remove(fileNamedBy(path), ec);
+    const bool removed = std::filesystem::remove(role == FileRole::Table ? fileNamedBy(path) : path, ec);
     if (removed)
         notifyWrite(path);
     return removed;
 }
 
-void removeLeftoversBeside(const std::filesystem::path &file)
+void removeLeftoversBeside(const std::filesystem::path &file, FileRole role)
 {
-    const std::filesystem::path target = fileNamedBy(file);
+    const std::filesystem::path target = role == FileRole::Table ? fileNamedBy(file) : file;
     const std::string prefix = besidePrefix(target);
     std::error_code ec;
     for (const auto &entry : std::filesystem::directory_iterator(target.parent_path(), ec)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "xbase/errors.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,15 @@ enum class Access { ReadOnly, ReadWrite };
 enum class Sharing { Shared, Exclusive };
 enum class LockType { Read, Write };
 
+// Whose a file beside a table is. The table's own files (table, memo, index) follow a symbolic
+// link in their place, as a table on a share needs. The files kept beside a table only for this
+// program's bookkeeping (the record image, the files a rebuild builds beside the table before
+// they take its name, an upgrade's mark and backups, lock files) never do: whoever can write
+// the folder could lead a write through such a link into any file. Where a link stands in
+// their place they are refused (OperationalError, Unsupported, naming the file: linkRefusal),
+// and nothing the link names is opened, made or replaced.
+enum class FileRole { Table, Bookkeeping };
+
 // The one way the table layer touches a file: reads and writes at offsets, size,
 // truncation, byte-range locks. The locks are open-file-description locks: they belong to
 // this handle (other handles of the same file, in this process or another, are kept out
@@ -30,18 +41,23 @@ public:
     File &operator=(File &&other) noexcept;
     ~File();
 
-    // Throws OperationalError: NotFound, ReadOnly (no write permission), Io.
-    static File open(const std::filesystem::path &path, Access access, Sharing sharing);
-    // Opens a file for reading and writing, creating it empty when it does not exist; an
-    // existing one is never cut.
+    // Throws OperationalError: NotFound, ReadOnly (no write permission), Io; Unsupported for a
+    // bookkeeping file that is a symbolic link.
+    static File open(const std::filesystem::path &path, Access access, Sharing sharing,
+                     FileRole role = FileRole::Table);
+    // Opens a bookkeeping file for reading and writing, creating it empty when it does not
+    // exist; an existing one is never cut. A symbolic link in its place, dangling or not, is
+    // refused (Unsupported).
     static File openOrCreate(const std::filesystem::path &path);
-    // A new, empty file in the folder of `file` (of the file a symbolic link `file` names),
-    // to be built whole and then put in its place by replace(): a program killed meanwhile
-    // leaves `file` as it was. Its name is `file`'s (the first 200 bytes of a longer one)
-    // with ".new-<process>-<n>" behind it, so no other program's building collides with it
-    // and no open takes it for a table or a companion file. It holds the exclusive open lock until it is closed: while its
+    // A new, empty file in the folder of `file` (for a table's file: of the file a symbolic
+    // link `file` names; a bookkeeping file that is a link is refused), to be built whole and
+    // then put in its place by replace(): a program killed meanwhile leaves `file` as it was.
+    // Its name is `file`'s (the first 200 bytes of a longer one) with ".new-<process>-<n>"
+    // behind it, so no other program's building collides with it and no open takes it for a
+    // table or a companion file; it is made only where no file or link has that name yet (the
+    // next number is tried). It holds the exclusive open lock until it is closed: while its
     // program lives, removeLeftoversBeside() leaves it alone.
-    static File createBeside(const std::filesystem::path &file);
+    static File createBeside(const std::filesystem::path &file, FileRole role = FileRole::Table);
 
     bool isOpen() const { return m_fd >= 0; }
     const std::filesystem::path &path() const { return m_path; }
@@ -55,6 +71,8 @@ public:
     // inside one page it is all there or not at all (withinOnePage).
     void writeAt(std::uint64_t offset, const void *data, std::size_t size);
     static bool withinOnePage(std::uint64_t offset, std::size_t size);
+    // The system's page size: where a kill can end a write.
+    static std::size_t pageSize();
     std::uint64_t size() const;
     void truncate(std::uint64_t size);
     // For a file that another one has replaced (replace()), called while this handle still
@@ -66,9 +84,9 @@ public:
     void emptyIfReplaced() noexcept;
     // Gives a file made by createBeside() the name `path` in one step (rename): a file of
     // that name is replaced, and its permission bits go over to this one; a symbolic link
-    // `path` stays a link, and the file it names is replaced. The handle's path is `path`
-    // afterwards.
-    void replace(const std::filesystem::path &path);
+    // `path` to a table's file stays a link, and the file it names is replaced; one in the
+    // place of a bookkeeping file is refused. The handle's path is `path` afterwards.
+    void replace(const std::filesystem::path &path, FileRole role = FileRole::Table);
     // Waits until what was written to the file is on disk (fdatasync).
     void syncData();
     void close();
@@ -155,13 +173,18 @@ std::optional<std::chrono::milliseconds> threadLockWait();
 // write of a change. None by default.
 void setFileWriteObserver(std::function<void(const std::filesystem::path &file)> observer);
 
-// Removes a file this layer made or replaces; a symbolic link (a table on a share) stays a
-// link, and the file it names goes. False (and `ec` set) when it could not be removed.
-bool removeFile(const std::filesystem::path &path, std::error_code &ec);
+// Removes a file this layer made or replaces; a symbolic link to a table's file (a table on a
+// share) stays a link, and the file it names goes; of a bookkeeping file the name goes, and
+// never what a link there names. False (and `ec` set) when it could not be removed.
+bool removeFile(const std::filesystem::path &path, std::error_code &ec, FileRole role = FileRole::Table);
 
-// Removes the files createBeside() made for `file` whose program ended before it put them
-// in place (their open lock is free): a building killed half way leaves nothing for good.
-void removeLeftoversBeside(const std::filesystem::path &file);
+// Removes the files createBeside() made for `file` (`role` as there) whose program ended
+// before it put them in place (their open lock is free): a building killed half way leaves
+// nothing for good. A symbolic link among them is left alone.
+void removeLeftoversBeside(const std::filesystem::path &file, FileRole role = FileRole::Table);
+
+// The refusal of a bookkeeping file that is a symbolic link, in the words the planner reads.
+OperationalError linkRefusal(const std::filesystem::path &file);
 
 namespace detail {
 // Byte-range locks on a descriptor (open-file-description locks). `type` is F_RDLCK,

@@ -87,17 +87,25 @@
 //
 // Record undo file (this layer's own, beside the table: its stem with the extension UND)
 // =========================================================================================
-// | OFFSET | SIZE | MEANING                                                             |
-// |      0 |    4 | mark: 1 while the image below is the record's before a write in     |
-// |        |      | flight, 0 otherwise (little-endian, as the numbers below)           |
-// |      4 |    4 | number of the record                                                |
-// |      8 |    4 | length of the image (the table's record length)                     |
-// |     12 |    4 | CRC-32 of the record number and the length (4 bytes each, as here)  |
-// |        |      | and the image                                                       |
-// |     16 |    n | the image: the record's bytes as they were on disk                  |
-// The file is as long as its header and one record; it is grown under a write lock on its
-// byte 0. recordundo.h tells who writes and who reads it.
-//
+// | OFFSET     | SIZE | MEANING                                                         |
+// |          0 |    4 | mark: 2 while the images below belong to a write in flight, 0   |
+// |            |      | otherwise; 1 (an older version's, whose file ends after the old |
+// |            |      | image) is never used (little-endian, as the numbers below)      |
+// |          4 |    4 | number of the record                                            |
+// |          8 |    4 | n: length of each image (the table's record length)             |
+// |         12 |    4 | CRC-32 of bytes 4..11 and of every byte from 16 to the end      |
+// |         16 |    n | the old image: the record's bytes as they were on disk          |
+// |     16 + n |    4 | the table's header length                                       |
+// |     20 + n |    4 | the table's record count when the images were kept              |
+// |     24 + n |    4 | the writer's page size: a kill cuts the write only between      |
+// |            |      | pages of the file, a power loss keeps or loses whole pages      |
+// |     28 + n |    n | the new image: the record's bytes as the write leaves them      |
+// The file is as long as its header, the two images and their numbers; it is grown under a
+// write lock on its byte 0. An older version's file has bytes 0..16 + n as here, with the
+// mark 1 and the check sum over bytes 4..11 and the old image only (so that version finds
+// this one's check sum wrong and never writes its image back). recordundo.h tells who writes
+// and who reads it.
+
 // Locks
 // =====
 // Programs sharing a table coordinate as the CDX family of xBase engines does on POSIX
@@ -234,7 +242,12 @@ constexpr std::size_t kUndoOffRecno = 4;
 constexpr std::size_t kUndoOffLength = 8;
 constexpr std::size_t kUndoOffCheckSum = 12;
 constexpr std::size_t kUndoImage = 16;
-constexpr std::uint32_t kUndoMarked = 1;
+constexpr std::size_t kUndoOffHeaderLength = 0; // these four after the old image
+constexpr std::size_t kUndoOffRecordCount = 4;
+constexpr std::size_t kUndoOffPageSize = 8;
+constexpr std::size_t kUndoNewImage = 12;
+constexpr std::uint32_t kUndoMarked = 2;
+constexpr std::uint32_t kUndoMarkedByOlderVersion = 1;
 
 constexpr std::uint64_t recordLockOffset(std::uint32_t recno) { return kLockRecordEnd - recno; }
 

@@ -604,6 +604,40 @@ const MarkerLinkCase markerLinkCases[] = {{"TheMarker", "UPDATE.INI"}, {"ItsLock
 INSTANTIATE_TEST_SUITE_P(InTheWorkDirectory, MarkerLinkTest, ::testing::ValuesIn(markerLinkCases),
                          [](const ::testing::TestParamInfo<MarkerLinkCase> &row) { return std::string(row.param.name); });
 
+// A symbolic link in the place of UPDATE.LCK (to a plain file, to a profile table, or nowhere)
+// is never opened: the update is refused with the reason, the file the link names keeps every
+// byte (a dangling link's target is never made), and the profiles stay pending.
+TEST_F(ProfileUpdateTest, ALinkInThePlaceOfTheLockFileIsRefusedAndWhatItNamesStaysAsItWas)
+{
+    writeTable("BRNT", master, {{"1100", "Wohnbaufläche neu", false, "", 1, "Master", "n1"}});
+    writeTable("BRNT0001", master, {{"1100", "Wohnen", false, "", 1}});
+    addProfile(1, "Standard", "BRNT0001");
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+    m_installation.writeFile("DBK/fremd.dat", QByteArray(5000, 'f'));
+    const std::filesystem::path lock = (m_dbk + "UPDATE.LCK").toStdString();
+    for (const QString &target : {QStringLiteral("fremd.dat"), QStringLiteral("BRNT0001.DBF"), QStringLiteral("NIE.DAT")}) {
+        const std::string context = "a link to " + target.toStdString();
+        const bool targetThere = QFile::exists(m_dbk + target);
+        const QByteArray before = targetThere ? digest(target) : QByteArray();
+        std::filesystem::remove(lock);
+        std::filesystem::create_symlink((m_dbk + target).toStdString(), lock);
+        const catalog::ProfileUpdateResult result =
+            catalog::updateProfilesAfterProgramUpdate([this] { return std::make_unique<RecordingProgress>(m_calls); });
+        EXPECT_TRUE(result.failure.startsWith(QStringLiteral("Die Sperrdatei UPDATE.LCK lässt sich nicht anlegen (Die Datei ")
+                                              + m_dbk + QStringLiteral("UPDATE.LCK ist eine symbolische Verknüpfung")))
+            << context << ": " << result.failure.toStdString();
+        if (targetThere)
+            EXPECT_EQ(digest(target), before) << context;
+        else
+            EXPECT_FALSE(QFile::exists(m_dbk + target)) << context;
+        EXPECT_TRUE(m_calls.isEmpty()) << context;
+        EXPECT_TRUE(QFile::exists(m_dbk + "UPDATE.INI")) << context;
+    }
+    std::filesystem::remove(lock);
+    EXPECT_EQ(update(), QStringList());
+    EXPECT_EQ(records("BRNT0001"), lines({"1100|Wohnbaufläche neu|false||1|Master|n1|-"}));
+}
+
 // Another program appends to a profile table whenever it can open it, while the update gives
 // the table new fields: every record it committed is in the table afterwards, none went with
 // the old files.

@@ -4,6 +4,7 @@
 #include "xbase/errors.h"
 #include "xbase/file.h"
 #include "xbase/killedatwrite.h"
+#include "xbase/tempdir.h"
 
 #include <QDate>
 #include <QDir>
@@ -373,4 +374,58 @@ TEST_F(DictionaryTest, AnOpenWaitsForAHeldSwitchAsForALock)
     xbase::setThreadLockWait(std::nullopt);
     held.close();
     expectOwnMemos("once the switch is free", true);
+}
+
+// A symbolic link in the place of the upgrade's backups or its mark, leading to a plain file,
+// to another table's DBF or nowhere: the upgrade is refused with a reason naming the file,
+// the table stays as it was, the file the link names keeps every byte (a dangling link's
+// target is never made), and an open of the table with a link in the mark's place is refused
+// too. Once the link is gone, the upgrade goes through.
+TEST_F(DictionaryTest, AnUpgradeRefusesALinkInThePlaceOfItsBackupsOrItsMark)
+{
+    testsupport::TempInstallation elsewhere;
+    const std::filesystem::path other = (elsewhere.dbk() + "/ANDERE.DBF").toStdString();
+    ASSERT_TRUE(MYSERVER::CREATE(QString::fromStdString(other.string()), {{"NAME", "C", 10, 0}}));
+    {
+        MYSERVER table(QString::fromStdString(other.string()));
+        add(table, {{"NAME", "fremd"}});
+    }
+    const std::filesystem::path plain = (elsewhere.dbk() + "/fremd.dat").toStdString();
+    xbasetest::writeBytes(plain, std::string(5000, 'f'));
+    const std::filesystem::path dangling = (elsewhere.dbk() + "/NIE.DAT").toStdString();
+    for (const char *name : {"KUNDEN.BAK", "KUNDEN.BA1", "KUNDEN.UPG"}) {
+        for (const std::filesystem::path &target : {plain, other, dangling}) {
+            const std::string context = std::string(name) + " a link to " + target.filename().string();
+            makeTableWithMovedMemo();
+            const std::filesystem::path link = (m_install.dbk() + "/" + name).toStdString();
+            std::filesystem::remove(link);
+            std::filesystem::create_symlink(target, link);
+            const bool targetThere = std::filesystem::exists(target);
+            const std::string targetBytes = targetThere ? xbasetest::readBytes(target) : std::string();
+            const std::string refusal = "Die Datei " + link.string() + " ist eine symbolische Verknüpfung";
+            {
+                MYSERVER any("HELFER"); // any server: these work on the files named
+                EXPECT_FALSE(any.CHKSTRUCFROMDIC("KUNDEN")) << context;
+                EXPECT_NE(any.STATUS().toStdString().find(refusal), std::string::npos)
+                    << context << ": " << any.STATUS().toStdString();
+            }
+            if (std::string(name) == "KUNDEN.UPG") {
+                MYSERVER table("KUNDEN");
+                EXPECT_FALSE(table.USED()) << context;
+                EXPECT_NE(table.STATUS().toStdString().find(refusal), std::string::npos)
+                    << context << ": " << table.STATUS().toStdString();
+            }
+            EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link))) << context;
+            if (targetThere)
+                EXPECT_TRUE(xbasetest::readBytes(target) == targetBytes) << context << ": the link's target changed";
+            else
+                EXPECT_FALSE(std::filesystem::exists(target)) << context << ": the link's target was made";
+            std::filesystem::remove(link);
+            expectOwnMemos(context, false);
+            MYSERVER any("HELFER");
+            EXPECT_TRUE(any.CHKSTRUCFROMDIC("KUNDEN")) << context;
+        }
+    }
+    MYSERVER table(QString::fromStdString(other.string()));
+    EXPECT_EQ(table.FIELDGETTRIM("NAME"), "fremd");
 }

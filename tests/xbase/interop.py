@@ -7,6 +7,13 @@ interop.py raw TABLE    the same through dbfread, for the records not deleted, e
                         as hex digits, without deleted flag)
 interop.py write FOLDER writes fp.dbf (FoxPro 2 with memo), vfp.dbf (Visual FoxPro types)
                         and db3.dbf (dBASE III with DBT memo, code page 437)
+interop.py change TABLE RECNO FIELD TEXT   writes TEXT into the character field FIELD of
+                        record RECNO (counted from 1)
+interop.py delete TABLE RECNO              deletes record RECNO
+interop.py pack TABLE RECNO                deletes record RECNO and packs the table
+interop.py zap TABLE COUNT                 empties the table, then appends COUNT records: each
+                        number the record's number times 100, each text and memo all "E"
+interop.py append TABLE COUNT              appends COUNT records as zap does
 """
 import datetime
 import json
@@ -68,5 +75,50 @@ def write(folder):
     db3.close()
 
 
+def opened(path):
+    table = dbf.Table(path)
+    table.open(dbf.READ_WRITE)
+    return table
+
+
+def change(path, recno, field, text):
+    table = opened(path)
+    with table[int(recno) - 1] as record:
+        record[field.lower()] = text
+    table.close()
+
+
+def delete(path, recno):
+    table = opened(path)
+    dbf.delete(table[int(recno) - 1])
+    table.close()
+
+
+def pack(path, recno):
+    table = opened(path)
+    dbf.delete(table[int(recno) - 1])
+    table.pack()
+    table.close()
+
+
+def append(path, count, zap=False):
+    table = opened(path)
+    if zap:
+        table.zap()
+    first = len(table) + 1
+    for n in range(first, first + int(count)):
+        values = []
+        for name in table.field_names:
+            kind = table.field_info(name).field_type
+            if kind == dbf.FieldType.NUMERIC:
+                values.append(n * 100)
+            else:
+                values.append("E" * (table.field_info(name).length if kind == dbf.FieldType.CHAR else 3))
+        table.append(tuple(values))
+    table.close()
+
+
 if __name__ == "__main__":
-    {"read": read, "raw": raw, "write": write}[sys.argv[1]](sys.argv[2])
+    commands = {"read": read, "raw": raw, "write": write, "change": change, "delete": delete, "pack": pack,
+                "append": append, "zap": lambda path, count: append(path, count, True)}
+    commands[sys.argv[1]](*sys.argv[2:])

@@ -2,6 +2,7 @@
 // the next program that may write alone puts the record back from the image kept beside the
 // table. Cuts are emulated as the kernel leaves them: the writer is killed right after its
 // record write, with the bytes on one side of a page boundary put back as they were first.
+#include "interop.h"
 #include "loglines.h"
 #include "tempdir.h"
 #include "xbase/cdx.h"
@@ -336,5 +337,117 @@ TEST(RecordUndo, TheImageOfACutWriteIsPutBackOnlyWhereItBelongs)
         const xbasetest::LogLines again;
         WorkArea area(path, kShared);
         EXPECT_EQ(again.lines, std::vector<std::string>{}) << c.name;
+    }
+}
+
+namespace {
+
+// The records of a table as its file holds them, byte for byte.
+std::vector<std::string> recordsOnDisk(const std::filesystem::path &path)
+{
+    const std::string bytes = xbasetest::readBytes(path);
+    const auto *h = reinterpret_cast<const unsigned char *>(bytes.data());
+    const std::size_t headerLength = format::readLe16(h + format::kOffHeaderLength);
+    const std::size_t length = format::readLe16(h + format::kOffRecordLength);
+    std::vector<std::string> records;
+    for (std::uint32_t n = 0; n < format::readLe32(h + format::kOffRecordCount); ++n)
+        records.push_back(bytes.substr(headerLength + n * length, length));
+    return records;
+}
+
+} // namespace
+
+// A writer of ours killed with record 3 cut at its first page boundary; then, before a program
+// of ours may write alone (its read-write open, or the append lock of one that had the table
+// open all along), another program that knows nothing of the image writes the table
+// (python3-dbf), or the planner puts older files back. The image goes back only where the
+// record is still what the cut left; everything else the other program wrote stays as it
+// wrote it, and the log says why the image was not used.
+TEST(RecordUndo, AnImageIsNotPutBackOverWhatAnotherProgramWroteSince)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const std::filesystem::path &)> between;
+        const char *logged;   // after "Datensatz 3 wurde unterbrochen; "
+        bool putBack;
+    };
+    const auto engine = [](const std::string &command) {
+        return [command](const std::filesystem::path &path) {
+            const std::size_t blank = command.find(' ');
+            xbasetest::interop(command.substr(0, blank) + " " + path.string() + command.substr(blank));
+        };
+    };
+    const auto olderFiles = [](const std::filesystem::path &path) { // saved before record 3's change
+        for (const char *extension : {".DBF", ".FPT", ".CDX"})
+            std::filesystem::copy_file(companionPath(path, std::string("SAVED") + extension), companionPath(path, extension),
+                                       std::filesystem::copy_options::overwrite_existing);
+    };
+    const auto olderVersionsMark = [](const std::filesystem::path &path) {
+        std::string bytes = xbasetest::readBytes(RecordUndo::pathOf(path));
+        bytes[format::kUndoOffMark] = char(format::kUndoMarkedByOlderVersion);
+        xbasetest::writeBytes(RecordUndo::pathOf(path), bytes);
+    };
+    const char *const changed = "er wurde seitdem anders geschrieben";
+    const std::vector<Case> cases = {
+        {"nobody wrote", {}, "er wurde wiederhergestellt, wie er vorher war", true},
+        {"another program appended", engine("append 2"), "er wurde wiederhergestellt, wie er vorher war", true},
+        {"another program changed it", engine("change 3 T40 Fremd"), changed, false},
+        {"another program deleted it", engine("delete 3"), changed, false},
+        {"another program packed the table", engine("pack 2"),
+         "die Tabelle hat seitdem weniger Datensätze (4 statt 5), sie wurde gepackt", false},
+        {"another program zapped the table", engine("zap 0"), "die Tabelle enthält ihn nicht mehr", false},
+        {"another program zapped the table and appended", engine("zap 5"), changed, false},
+        {"older files put back", olderFiles, changed, false},
+        {"an older version kept the image", olderVersionsMark,
+         "sein vorheriger Inhalt wurde von einer älteren Programmversion gesichert", false},
+    };
+    for (const Case &c : cases) {
+        for (const bool openAllAlong : {false, true}) {
+            const std::string context = std::string(c.name) + (openAllAlong ? ", ours open all along" : ", our next open");
+            xbasetest::TempDir dir;
+            const auto path = makeTable(dir);
+            for (const char *extension : {".DBF", ".FPT", ".CDX"})
+                std::filesystem::copy_file(companionPath(path, extension),
+                                           companionPath(path, std::string("SAVED") + extension));
+            {
+                WorkArea area(path, kExclusive);
+                WorkAreaOrders orders(area);
+                area.goTo(3);
+                area.put("T1", std::string(250, 'M')); // what the older files do not hold
+                area.commit();
+            }
+            const std::string beforeCut = recordsOnDisk(path)[2];
+            std::optional<WorkArea> ours;
+            if (openAllAlong)
+                ours.emplace(path, kShared);
+            changeAndDie(path, 3, kShared, Death{0, boundaries(path, 3).front(), true});
+            ASSERT_NE(recordsOnDisk(path)[2], beforeCut) << context << ": the write was not cut";
+            if (c.between)
+                c.between(path);
+            std::vector<std::string> expected = recordsOnDisk(path);
+            if (c.putBack)
+                expected[2] = beforeCut;
+            const xbasetest::LogLines log;
+            if (!ours)
+                ours.emplace(path, kShared);
+            ours->appendBlank(); // the append lock
+            ours->put("NUM", 999.0);
+            ours->commit();
+            std::vector<std::string> found = recordsOnDisk(path);
+            ASSERT_EQ(found.size(), expected.size() + 1) << context;
+            found.pop_back(); // our own append
+            for (std::size_t n = 0; n < expected.size(); ++n)
+                EXPECT_TRUE(found[n] == expected[n]) << context << ": record " << n + 1;
+            const std::string line = "Datensatz 3 wurde unterbrochen; " + std::string(c.logged);
+            EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                                    [&](const std::string &l) { return l.find(line) != std::string::npos; }),
+                      1)
+                << context << ": " << ::testing::PrintToString(log.lines);
+            ours.reset();
+            const xbasetest::LogLines again; // the mark is gone
+            WorkArea area(path, kShared);
+            EXPECT_EQ(again.lines, std::vector<std::string>{}) << context;
+        }
     }
 }
