@@ -102,11 +102,10 @@ QString textFor(const maker::StructureRow &field, const Value &value, const QStr
     case ValueType::Empty: break;
     default: refuse(QStringLiteral("Das %1 %2 nimmt Text oder eine Zahl, nicht %3.").arg(fieldKind, field.name, described(value)));
     }
-    for (const QChar c : std::as_const(text))
-        if (!platform::isWindows1252(c))
-            refuse(QStringLiteral("Das Feld %1 kann das Zeichen „%2“ nicht speichern (die Tabelle ist in Windows-1252 "
-                                  "geschrieben).")
-                       .arg(field.name, c));
+    if (const QString character = platform::firstCharacterOutsideWindows1252(text); !character.isEmpty())
+        refuse(QStringLiteral("Das Feld %1 kann das Zeichen „%2“ nicht speichern (die Tabelle ist in Windows-1252 "
+                              "geschrieben).")
+                   .arg(field.name, character));
     return text;
 }
 

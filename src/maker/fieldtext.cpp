@@ -98,13 +98,8 @@ std::optional<QString> valueMisfit(const StructureRow &field, const QVariant &va
     const QString type = upperType(field);
     if (type == QLatin1String("C") || type == QLatin1String("M")) {
         const QString text = value.toString();
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (!platform::isWindows1252(text.at(i))) {
-                const qsizetype length = text.at(i).isHighSurrogate() ? 2 : 1;
-                return QStringLiteral("Das Zeichen \"%1\" kann im Feld %2 nicht gespeichert werden.")
-                    .arg(text.mid(i, length), field.name);
-            }
-        }
+        if (const QString character = platform::firstCharacterOutsideWindows1252(text); !character.isEmpty())
+            return platform::tableCharacterRefusal(character, field.name);
         if (type == QLatin1String("C") && text.size() > field.length &&
             !QStringView(text).sliced(field.length).trimmed().isEmpty())
             return QStringLiteral("Der Text \"%1\" ist länger als die %2 Zeichen des Feldes %3.")

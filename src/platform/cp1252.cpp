@@ -60,4 +60,23 @@ bool isWindows1252(QChar c)
     return c == u'?' || encodeOne(c.unicode()) != '?';
 }
 
+QString firstCharacterOutsideWindows1252(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isWindows1252(text.at(i)))
+            continue;
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        return text.mid(i, pair ? 2 : 1).toString();
+    }
+    return {};
+}
+
+QString tableCharacterRefusal(QStringView character, const QString &field)
+{
+    const QString where = field.isEmpty() ? QString() : QStringLiteral("im Feld %1 ").arg(field);
+    return QStringLiteral("Das Zeichen „%1“ lässt sich %2in dieser Tabelle nicht speichern (sie ist in "
+                          "Windows-1252 geschrieben).")
+        .arg(character, where);
+}
+
 } // namespace platform

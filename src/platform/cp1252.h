@@ -23,4 +23,12 @@ QByteArray toWindows1252(QStringView text);
 // Whether Windows-1252 holds the character (half of a surrogate pair: never).
 bool isWindows1252(QChar c);
 
+// The first character of `text` that Windows-1252 cannot hold, whole (a character outside the
+// first 65,536 is both halves of its surrogate pair), or an empty text when every one fits.
+QString firstCharacterOutsideWindows1252(QStringView text);
+
+// Why a text with `character` cannot go into a table (into its field `field`, where one is
+// named): the character quoted whole, in German.
+QString tableCharacterRefusal(QStringView character, const QString &field = {});
+
 } // namespace platform

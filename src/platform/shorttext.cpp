@@ -1,5 +1,7 @@
 #include "platform/shorttext.h"
 
+#include <algorithm>
+
 namespace platform {
 
 QString shortenedText(const QString &text, qsizetype limit)
@@ -9,7 +11,10 @@ QString shortenedText(const QString &text, qsizetype limit)
     qsizetype kept = limit;
     if (kept > 0 && text.at(kept - 1).isHighSurrogate())
         --kept;   // never half a character
-    return text.left(kept) + QStringLiteral("… (%1 Zeichen)").arg(text.size());
+    // The length a planner reads is in characters: a surrogate pair counts once.
+    const qsizetype characters = text.size() - std::count_if(text.cbegin(), text.cend(),
+                                                             [](QChar c) { return c.isLowSurrogate(); });
+    return text.left(kept) + QStringLiteral("… (%1 Zeichen)").arg(characters);
 }
 
 QString shortenedQuote(const QString &text)

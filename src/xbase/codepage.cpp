@@ -230,6 +230,7 @@ void CodePage::fromUtf8(std::string_view utf8, std::string &out) const
         pos = ascii;
         if (pos == utf8.size())
             break;
+        const std::size_t start = pos;
         const char32_t c = nextCodePoint(utf8, pos);
         int found = -1;
         if (c < 0x100) {
@@ -241,11 +242,10 @@ void CodePage::fromUtf8(std::string_view utf8, std::string &out) const
             found = hit->second - 0x80;
         }
         if (found < 0) {
-            char code[16];
-            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            const std::string character(utf8.substr(start, pos - start));
             throw OperationalError(OperationalError::Kind::ValueDoesNotFit,
-                                   std::string("the character ") + code + " cannot be stored in " +
-                                       m_name + " text");
+                                   "Das Zeichen „" + character + "“ lässt sich in dieser Tabelle nicht speichern (sie ist in " +
+                                       m_name + " geschrieben).");
         }
         *to++ = char(0x80 + found);
     }

@@ -33,3 +33,26 @@ TEST(Windows1252, CharactersOutsideBecomeOneQuestionMarkEach)
 {
     EXPECT_EQ(toWindows1252(QString::fromUtf8("a\u65e5b\U0001F600c\u0100")), QByteArray("a?b?c?"));
 }
+
+TEST(Windows1252, TheFirstCharacterItLacksIsFoundWholeAndNamedInTheRefusal)
+{
+    const QString emoji = QString::fromUtf8("😀");
+    const struct
+    {
+        QString text;
+        QString first;
+    } cases[] = {
+        {QString::fromUtf8("Grünfläche € „ok“"), QString()},
+        {QString::fromUtf8("GRZ ≤ 0,4 und ≥ 2"), QString::fromUtf8("≤")},
+        {"x" + emoji + QString::fromUtf8("≥"), emoji},
+        {QString(QChar(0xD83D)) + "x", QString(QChar(0xD83D))},   // a lone half is one character
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(platform::firstCharacterOutsideWindows1252(c.text), c.first) << c.text.toStdString();
+    EXPECT_EQ(platform::tableCharacterRefusal(emoji),
+              QString::fromUtf8("Das Zeichen „😀“ lässt sich in dieser Tabelle nicht speichern (sie ist in "
+                                "Windows-1252 geschrieben)."));
+    EXPECT_EQ(platform::tableCharacterRefusal(QString::fromUtf8("≥"), "INFO"),
+              QString::fromUtf8("Das Zeichen „≥“ lässt sich im Feld INFO in dieser Tabelle nicht speichern (sie ist "
+                                "in Windows-1252 geschrieben)."));
+}

@@ -504,7 +504,7 @@ TEST_F(ProjectRequestsTest, ARefusedWriteLogsItsReasonInGerman)
         {record("WA1", "12345678901", 1),
          "Der Text \"12345678901\" ist länger als die 10 Zeichen des Feldes OBJ_ID."},
         {record("WA1", "1", 1e12), "Die Zahl 1000000000000 passt nicht in das Feld FLAECHE (12 Stellen, davon 2 nach dem Komma)."},
-        {polish, "Das Zeichen \"Ł\" kann im Feld BEZEICHN nicht gespeichert werden."}};
+        {polish, "Das Zeichen „Ł“ lässt sich im Feld BEZEICHN in dieser Tabelle nicht speichern (sie ist in Windows-1252 geschrieben)."}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reason.toStdString());
         m_log.clear();

@@ -55,12 +55,21 @@ TEST(CodePage, DosPagesReadUmlauts)
 TEST(CodePage, RefusesWhatItCannotHold)
 {
     const CodePage &cp = CodePage::windows1252();
-    try {
-        cp.fromUtf8("Fläche \xE2\x88\x91"); // U+2211 N-ARY SUMMATION
-        FAIL() << "no error";
-    } catch (const OperationalError &e) {
-        EXPECT_EQ(e.kind(), OperationalError::Kind::ValueDoesNotFit);
-        EXPECT_NE(std::string(e.what()).find("U+2211"), std::string::npos);
+    // The refusal quotes the character whole, also one outside the first 65,536.
+    const struct {
+        const char *text;
+        const char *quoted;
+    } refused[] = {{"Fläche ∑", "∑"}, {"GRZ ≤ 0,4", "≤"}, {"x😀", "😀"}};
+    for (const auto &c : refused) {
+        try {
+            cp.fromUtf8(c.text);
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (const OperationalError &e) {
+            EXPECT_EQ(e.kind(), OperationalError::Kind::ValueDoesNotFit);
+            EXPECT_EQ(std::string(e.what()), std::string("Das Zeichen „") + c.quoted +
+                                                 "“ lässt sich in dieser Tabelle nicht speichern (sie ist in "
+                                                 "Windows-1252 geschrieben).");
+        }
     }
     for (const char *bad : {"\xC3", "\xC3\x28", "\xE0\x80\x80", "\xED\xA0\x80", "\xFF"}) {
         try {

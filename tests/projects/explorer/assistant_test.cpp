@@ -218,7 +218,7 @@ TEST_F(AssistantTest, ANameTheTableCannotStoreIsRefusedOnTheFirstStep)
     EXPECT_EQ(boxes.boxes().at(0).caption, QStringLiteral("Neues Projekt"));
     EXPECT_EQ(boxes.boxes().at(0).text,
               QStringLiteral("Der Projektname kann so nicht gespeichert werden!\r\n"
-                             "Das Zeichen \"Ł\" kann im Feld P_NAME nicht gespeichert werden."));
+                             "Das Zeichen „Ł“ lässt sich im Feld P_NAME in dieser Tabelle nicht speichern (sie ist in Windows-1252 geschrieben)."));
     EXPECT_TRUE(boxes.boxes().at(1).text.endsWith(QStringLiteral("ist länger als die 200 Zeichen des Feldes P_NAME.")));
 
     input(*assistant)->setText(QStringLiteral("Lodz Nord"));
@@ -252,7 +252,7 @@ TEST_F(AssistantTest, AFailedFinishLeavesNoRecordAndSaysWhyInGerman)
 
     ASSERT_EQ(boxes.boxes().size(), 1);
     EXPECT_EQ(boxes.boxes().first().text, QStringLiteral("Das Projekt konnte nicht angelegt werden!\r\n"
-                                                         "Das Zeichen \"Ω\" kann im Feld INFO nicht gespeichert werden."));
+                                                         "Das Zeichen „Ω“ lässt sich im Feld INFO in dieser Tabelle nicht speichern (sie ist in Windows-1252 geschrieben)."));
     EXPECT_EQ(projects::openProjectTable()->LASTREC(), 0u) << "no record, not even a deleted one";
     EXPECT_TRUE(m_shell.opened.isEmpty());
 
