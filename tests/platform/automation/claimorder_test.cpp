@@ -57,8 +57,9 @@ TEST_P(StartOrderFolder, ServesOnlyWhenTheUsersAlone)
     ASSERT_TRUE(QDir().mkdir(folder));
     const QByteArray encoded = QFile::encodeName(folder);
     ASSERT_EQ(::chmod(encoded.constData(), c.mode), 0);
-    if (c.anotherUsers)
+    if (c.anotherUsers) {
         ASSERT_EQ(::chown(encoded.constData(), 65534, 65534), 0);
+    }
     ScopedEnv dataHome("XDG_DATA_HOME", data.path().toUtf8());
     ScopedEnv runtimeDir("XDG_RUNTIME_DIR", c.withRuntimeFolder ? std::optional(runtime.path().toUtf8()) : std::nullopt);
 
