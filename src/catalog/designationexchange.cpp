@@ -46,13 +46,13 @@ bool exportDesignation(maker::MYSERVER &table, const QString &file, ExportForm f
         return failed(error, programTableRefusal(own, unreadableList));
     const QString name = QFileInfo(file).completeBaseName();
     if (form == ExportForm::Table)
-        return table.COPYTO(written.first(), true) || failed(error, table.STATUS());
+        return table.COPYTO(written.first(), true) || failed(error, table.failureReport());
     QTemporaryDir folder;
     if (!folder.isValid())
         return failed(error, folder.errorString());
     const QString oneRecord = QDir(folder.path()).filePath(name + QStringLiteral(".DBF"));
     if (!table.COPYTO(oneRecord, true))
-        return failed(error, table.STATUS());
+        return failed(error, table.failureReport());
     try {
         platform::ZipArchive(file).create({oneRecord, QDir(folder.path()).filePath(name + QStringLiteral(".FPT"))});
     } catch (const platform::ArchiveError &e) {

@@ -27,9 +27,12 @@ platform::MessageResult ask(QWidget *owner, const QString &caption, const QStrin
 
 } // namespace
 
-qint64 freeSpaceFor(const QString &file)
+std::optional<qint64> freeSpaceFor(const QString &file)
 {
-    return QStorageInfo(QFileInfo(file).absolutePath()).bytesAvailable();
+    const QStorageInfo disk(QFileInfo(file).absolutePath());
+    if (!disk.isValid() || !disk.isReady())
+        return std::nullopt;
+    return disk.bytesAvailable();
 }
 
 void warnBox(QWidget *owner, const QString &caption, const QString &text)
@@ -47,7 +50,7 @@ QString askImportFile(QWidget *owner, const ui::FileDialog &dialog, const QStrin
     const QString file = dialog(owner, request).file;
     if (file.isEmpty() || !QFileInfo::exists(file))
         return {};
-    if (freeSpaceFor(destination) < QFileInfo(file).size()) {
+    if (const auto free = freeSpaceFor(destination); free && *free < QFileInfo(file).size()) {
         warnBox(owner, QStringLiteral("Objektdaten importieren"),
                 QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."));
         return {};
@@ -89,7 +92,7 @@ ui::FileDialogAnswer askExportFile(QWidget *owner, const ui::FileDialog &dialog,
         }
         if (chooseAgain)
             continue;
-        if (freeSpaceFor(answer.file) < questions.needed) {
+        if (const auto free = freeSpaceFor(answer.file); free && *free < questions.needed) {
             const auto other = ask(owner, questions.spaceCaption,
                                    QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz "
                                                   "zur Verfügung.\r\nWollen Sie einen anderen Datenträger wählen?"),

@@ -3,6 +3,7 @@
 #include "ui/filedialog.h"
 
 #include <functional>
+#include <optional>
 
 namespace catalog {
 
@@ -14,7 +15,7 @@ namespace catalog {
 // enthält bereits eine Datei namens …", Yes takes it, No shows the dialog again, Cancel
 // ends). When the chosen folder has less than `needed` bytes free the user is asked for
 // another disk (Yes shows the dialog again, No ends). The answer's file is empty when it
-// ended.
+// ended. A folder that is not there asks nothing here: the export's own write names the cause.
 struct ExportQuestions
 {
     QString replaceCaption;
@@ -33,8 +34,9 @@ ui::FileDialogAnswer askExportFile(QWidget *owner, const ui::FileDialog &dialog,
 QString askImportFile(QWidget *owner, const ui::FileDialog &dialog, const QString &caption, const QString &filter,
                       const QString &destination);
 
-// Free bytes of the disk that holds the file's folder.
-qint64 freeSpaceFor(const QString &file);
+// Free bytes of the disk that holds the file's folder; nothing when that folder is not there
+// (or cannot be reached): the step that writes into it then names the cause.
+std::optional<qint64> freeSpaceFor(const QString &file);
 
 // A warning box owned by the window.
 void warnBox(QWidget *owner, const QString &caption, const QString &text);

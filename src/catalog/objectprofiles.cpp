@@ -97,7 +97,7 @@ bool copyIntoProfile(const QString &sourceDatei, const QString &datei, QString *
 {
     maker::MYSERVER source(sourceDatei.trimmed(), true, true);
     if (!source.USED() || !source.COPYTO(profileFile(datei, QStringLiteral(".DBF"))))
-        return failed(error, source.STATUS());
+        return failed(error, source.failureReport());
     return openedWithOrder(datei, error);
 }
 
@@ -323,15 +323,15 @@ bool exportProfile(const QString &datei, const QString &file, ExportForm form, Q
         return failed(error, programTableRefusal(own, unreadableList));
     maker::MYSERVER source(datei.trimmed(), true, true);
     if (!source.USED())
-        return failed(error, source.STATUS());
+        return failed(error, source.failureReport());
     if (form == ExportForm::Table)
-        return source.COPYTO(file) || failed(error, source.STATUS());
+        return source.COPYTO(file) || failed(error, source.failureReport());
     QTemporaryDir folder;
     if (!folder.isValid())
         return failed(error, folder.errorString());
     const QString table = QDir(folder.path()).filePath(datei.trimmed() + QStringLiteral(".DBF"));
     if (!source.COPYTO(table))
-        return failed(error, source.STATUS());
+        return failed(error, source.failureReport());
     try {
         platform::ZipArchive(file).create(
             {table, QDir(folder.path()).filePath(datei.trimmed() + QStringLiteral(".FPT"))});

@@ -3,6 +3,7 @@
 #include "maker/openfailure.h"
 
 #include "platform/pathresolver.h"
+#include "platform/writefailure.h"
 #include "xbase/errors.h"
 #include "xbase/file.h"
 #include "xbase/log.h"
@@ -165,6 +166,7 @@ bool MYSERVER::fail(ServerError kind, const QString &text)
     m_status = text;
     m_statusFile = m_area ? FILESPEC() : m_file;
     m_statusOffset.reset();
+    m_statusCause.clear();
     return false;
 }
 
@@ -175,7 +177,8 @@ QString MYSERVER::failureReport() const
     QString place = QStringLiteral("Datei ") + m_statusFile;
     if (m_statusOffset)
         place += QStringLiteral(", Byte ") + QString::number(*m_statusOffset);
-    return failureText(m_statusKind) + QStringLiteral("\r\n(") + place + u')';
+    const QString cause = m_statusCause.isEmpty() ? QString() : u' ' + m_statusCause;
+    return failureText(m_statusKind) + cause + QStringLiteral("\r\n(") + place + u')';
 }
 
 std::optional<QString> openFailure(const MYSERVER &server, const QString &file)
@@ -717,13 +720,25 @@ bool MYSERVER::COPYTO(const QString &target, bool currentOnly)
     const std::filesystem::path copy = withTableExtension(target);
     if (!requireOpen())
         return false;
+    int refused = 0;
     if (attempt([&] {
-            m_area->copyTo(copy, currentOnly ? xbase::CopyScope::CurrentRecord : xbase::CopyScope::AllRecords);
+            try {
+                m_area->copyTo(copy, currentOnly ? xbase::CopyScope::CurrentRecord : xbase::CopyScope::AllRecords);
+            } catch (const xbase::OperationalError &e) {
+                refused = e.systemError();
+                throw;
+            }
         }))
         return true;
-    // Apart from damage in this table, what failed is writing the copy.
-    if (m_statusKind != ServerError::Corrupt)
-        m_statusFile = QString::fromStdString(copy.string());
+    // Apart from damage in this table, what failed is writing the copy; what the system
+    // refused is named as it answered (a missing folder is no missing table).
+    if (m_statusKind == ServerError::Corrupt)
+        return false;
+    m_statusFile = QString::fromStdString(copy.string());
+    if (refused != 0 && m_statusKind != ServerError::Locked) {
+        m_statusKind = ServerError::Failed;
+        m_statusCause = platform::writeFailureCause(refused);
+    }
     return false;
 }
 

@@ -111,9 +111,11 @@ public:
     bool USED() const;
     QString STATUS() const { return m_status; }
     ServerError STATUSKIND() const { return m_statusKind; }
-    // The last failure as a planner reads it: the German text of its kind (failureText)
-    // and, in brackets, the file it concerns, with the byte offset where a damaged file
-    // breaks its format. Empty when the last operation succeeded.
+    // The last failure as a planner reads it: the German text of its kind (failureText),
+    // for a copy the system refused to write why (a missing folder, no right to write, a
+    // full disk: platform::writeFailureCause), and, in brackets, the file it concerns, with
+    // the byte offset where a damaged file breaks its format. Empty when the last operation
+    // succeeded.
     QString failureReport() const;
 
     // Fields, by name (any case) or position (from 1). Subclasses may convert values on
@@ -300,6 +302,7 @@ private:
     ServerError m_statusKind = ServerError::None;
     QString m_statusFile;                   // the file the last failure concerns
     std::optional<quint64> m_statusOffset;  // where a damaged file breaks its format
+    QString m_statusCause;                  // why the system refused a write, in German
     int m_suspended = 0;
     bool m_turbo = false;
     bool m_found = false;

@@ -293,8 +293,13 @@ int IniFile::removeLeftovers() const
             && QFile::remove(entry.filePath()))
             ++removed;
     }
-    const QFileInfo lockInfo(info.absoluteFilePath() + QStringLiteral(".lock"));
-    if (lockInfo.exists() && !lockInfo.isSymLink()) {
+    // QLockFile removes a stale lock file while it holds a second one beside it
+    // (<lock>.rmlock); a kill in between leaves that one, which no later lock looks at once
+    // the lock file itself is gone. Each goes only when its holder no longer runs.
+    for (const QLatin1StringView suffix : {QLatin1StringView(".lock"), QLatin1StringView(".lock.rmlock")}) {
+        const QFileInfo lockInfo(info.absoluteFilePath() + suffix);
+        if (!lockInfo.exists() || lockInfo.isSymLink())
+            continue;
         QLockFile leftover(lockInfo.absoluteFilePath());
         if (leftover.tryLock(0)) {
             leftover.unlock();

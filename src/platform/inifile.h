@@ -50,9 +50,10 @@ public:
     };
     [[nodiscard]] bool writeStrings(const QList<Entry> &entries);
 
-    // Removes what writes of the file cut off by a kill left beside it: new files of programs
-    // that no longer run, and the lock file of one that no longer runs (QLockFile's own check).
-    // Links under such names stay, as does what they name. Answers how many files went.
+    // Removes what writes of the file cut off by a kill left beside it by programs that no
+    // longer run: their new files, their lock file and the file that guards the removal of a
+    // stale lock file (<file>.lock.rmlock; for both QLockFile's own check). Links under such
+    // names stay, as does what they name. Answers how many files went.
     int removeLeftovers() const;
 
     // The reason of the last failed read (a file that exists but cannot be read) or write;

@@ -1,6 +1,7 @@
 #include "platform/ziparchive.h"
 
 #include "platform/pathresolver.h"
+#include "platform/writefailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,16 @@ QString libzipMessage(int code)
 QString libzipMessage(zip_t *archive)
 {
     return QString::fromUtf8(zip_error_strerror(zip_get_error(archive)));
+}
+
+// The archive file could not be written: what the system refused in German (a missing
+// folder, no right to write, a full disk), anything else in libzip's words.
+[[noreturn]] void writingFailed(const QString &fileName, zip_error_t *error)
+{
+    if (zip_error_system_type(error) == ZIP_ET_SYS)
+        throw ArchiveError(Kind::FileError, QStringLiteral("Die Datei %1 lässt sich nicht schreiben. %2")
+                                                .arg(fileName, writeFailureCause(zip_error_code_system(error))));
+    throw ArchiveError(Kind::FileError, QStringLiteral("%1: %2").arg(fileName, QString::fromUtf8(zip_error_strerror(error))));
 }
 
 ZipHandle openForReading(const QString &fileName)
@@ -294,7 +305,7 @@ void ZipArchive::create(const QStringList &files) const
     }
     // libzip writes into a temporary file beside the archive and renames it when complete.
     if (zip_close(archive.get()) != 0)
-        throw ArchiveError(Kind::FileError, QStringLiteral("%1: %2").arg(m_fileName, libzipMessage(archive.get())));
+        writingFailed(m_fileName, zip_get_error(archive.get()));
     archive.release();
 }
 

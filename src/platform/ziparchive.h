@@ -49,7 +49,9 @@ public:
     // Writes the archive anew with the given files in this order, each stored under its
     // bare file name (no folder) and compressed at the strongest level. Each path is
     // resolved ignoring case. An existing archive file is replaced only once the new one is
-    // complete. Refused: no files, or two files of the same bare name.
+    // complete. Refused: no files, or two files of the same bare name. An archive file the
+    // system refuses to write is reported in German with the cause it answered ("Die Datei
+    // … lässt sich nicht schreiben. Den Ordner gibt es nicht.", writeFailureCause).
     void create(const QStringList &files) const;
 
     // The archive's entries in their stored order.

@@ -40,7 +40,8 @@ std::function<void(std::size_t, std::size_t)> g_pageWriteObserver;
     const OperationalError::Kind kind = error == EAGAIN                      ? OperationalError::Kind::Locked
                                         : error == EMFILE || error == ENFILE ? OperationalError::Kind::TooManyFiles
                                                                              : OperationalError::Kind::Io;
-    throw OperationalError(kind, std::string("cannot ") + what + " index file " + path.string() + ": " + std::strerror(error));
+    throw OperationalError(kind, std::string("cannot ") + what + " index file " + path.string() + ": " + std::strerror(error),
+                           error);
 }
 
 } // namespace
@@ -198,7 +199,7 @@ void detail::IndexChanges::writeFailed(const char *what, int error)
 {
     m_failedWriteMarked = true;
     throw OperationalError(OperationalError::Kind::Io, std::string("cannot ") + what + " index file " + path.string()
-                                                           + ": " + std::strerror(error));
+                                                           + ": " + std::strerror(error), error);
 }
 
 void detail::IndexChanges::reset(std::uint32_t newCounter)

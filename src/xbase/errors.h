@@ -33,11 +33,18 @@ class OperationalError : public std::runtime_error
 public:
     enum class Kind { NotFound, Locked, ReadOnly, TooManyFiles, Io, ValueDoesNotFit, InvalidArgument, Unsupported };
 
-    OperationalError(Kind kind, const std::string &what) : std::runtime_error(what), m_kind(kind) {}
+    OperationalError(Kind kind, const std::string &what, int systemError = 0)
+        : std::runtime_error(what), m_kind(kind), m_systemError(systemError)
+    {
+    }
     Kind kind() const noexcept { return m_kind; }
+    // The errno value the system answered a file operation with; 0 when the system did not
+    // refuse (a lock, a value, a misuse).
+    int systemError() const noexcept { return m_systemError; }
 
 private:
     Kind m_kind;
+    int m_systemError;
 };
 
 } // namespace xbase

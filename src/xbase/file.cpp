@@ -624,7 +624,7 @@ void File::fail(const char *operation) const
 {
     const int error = errno;
     throw OperationalError(kindOf(error), std::string("cannot ") + operation + " " + m_path.string() +
-                                              ": " + std::strerror(error));
+                                              ": " + std::strerror(error), error);
 }
 
 std::filesystem::path resolveCaseInsensitive(const std::filesystem::path &path)

@@ -10,12 +10,15 @@
 #include "profilefixture.h"
 #include "support/cadstandin.h"
 #include "support/cuttexts.h"
+#include "support/readonlyfolder.h"
 #include "support/widgetapp.h"
 #include "ui/wdlganimation.h"
+#include "xbase/filesizelimit.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +31,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <optional>
 #include <functional>
 
 using namespace catalog;
@@ -189,6 +193,52 @@ TEST_F(ProfileManagerTest, ExportAndImportThroughTheButtons)
 
     manager.PBJOIN();
     EXPECT_EQ(m_joins, 1);
+}
+
+// An export the system refuses names the cause it answered, in both forms: a missing folder is
+// no full disk (the space question is not asked for it), a folder no one may write into and a
+// file that grows past what the system allows are told as such. Nothing is left at the chosen
+// name.
+TEST_F(ProfileManagerTest, AnExportTheSystemRefusesNamesTheCause)
+{
+    const QString usr = m_install.folder("USR");
+    const QString locked = m_install.folder("GESPERRT");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    testsupport::ReadOnlyFolder readOnly(locked);
+    if (!readOnly.refuses())
+        GTEST_SKIP() << "no folder here refuses the superuser";
+    const struct
+    {
+        const char *name;
+        QString folder;
+        std::optional<rlim_t> sizeLimit;
+        QString cause;
+    } cases[] = {
+        {"missing folder", usr + "/fehlt", {}, "Den Ordner gibt es nicht."},
+        {"read-only folder", locked, {}, "Die Berechtigung zum Schreiben fehlt."},
+        {"size limit", usr, 1024, "Die Datei überschreitet die zulässige Größe."},
+    };
+    WDTAOBJEKTPROFIL &manager = open();
+    manager.markProfile("Planung");
+    for (const auto &c : cases) {
+        for (const int form : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + (form == 1 ? ", archive" : ", table"));
+            const QString file = c.folder + "/Weitergabe.OED";
+            m_files = {{file, form}};
+            const qsizetype before = m_boxes.boxes().size();
+            {
+                std::optional<xbasetest::FileSizeLimit> full;
+                if (c.sizeLimit)
+                    full.emplace(*c.sizeLimit);
+                manager.PBEXPORT();
+            }
+            ASSERT_EQ(m_boxes.boxes().size(), before + 1);
+            const QString text = m_boxes.boxes().last().text;
+            EXPECT_TRUE(text.startsWith("Das Objektprofil konnte nicht exportiert werden!\r\n")) << qPrintable(text);
+            EXPECT_TRUE(text.contains(c.cause)) << qPrintable(text);
+            EXPECT_FALSE(QFileInfo::exists(file));
+        }
+    }
 }
 
 TEST_F(ProfileManagerTest, TheMergeDialogWantsTwoTablesAndReportsARefusal)

@@ -393,7 +393,7 @@ TEST_F(MyServerTest, AFailureIsReportedInGermanWithTheFileItConcerns)
              table.COPYTO(dbk + "/fehlt/KOPIE.DBF");
              return table.failureReport();
          },
-         failureText(ServerError::NotFound) + "\r\n(Datei " + dbk + "/fehlt/KOPIE.DBF)"},
+         failureText(ServerError::Failed) + " Den Ordner gibt es nicht.\r\n(Datei " + dbk + "/fehlt/KOPIE.DBF)"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.report().toStdString(), c.expected.toStdString()) << c.name;

@@ -4,7 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::IniFile;
 
@@ -160,4 +165,41 @@ TEST(IniFile, WritesSeveralKeysAtOnceAndFollowsOrRefusesALink)
                   | QFileDevice::ReadGroup);
     EXPECT_EQ(QDir(inst.folder("SYS")).entryList(QDir::Files), QStringList{"named.ini"});
     EXPECT_EQ(QDir(inst.folder("INI")).entryList(QDir::Files | QDir::System), QStringList{"Brelvane.ini"});
+}
+
+// A start killed while QLockFile removed a stale lock file leaves the file that guards that
+// removal (<file>.lock.rmlock) with the lock file itself gone. The next clean-up removes it
+// once its holder has ended; one a running program holds stays, and so does a link under
+// that name with what it names.
+TEST(IniFile, RemovesTheGuardOfALockRemovalThatAKillLeft)
+{
+    testsupport::TempInstallation inst;
+    const QString ini = inst.writeFile("DBK/UPDATE.INI", "");
+    const QString guard = ini + ".lock.rmlock";
+    IniFile file(ini);
+
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        QLockFile held(guard);
+        std::_Exit(held.tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFileInfo::exists(guard));
+    EXPECT_EQ(file.removeLeftovers(), 1);
+    EXPECT_FALSE(QFileInfo::exists(guard));
+
+    {
+        QLockFile running(guard);
+        ASSERT_TRUE(running.tryLock(0));
+        EXPECT_EQ(file.removeLeftovers(), 0);
+        EXPECT_TRUE(QFileInfo::exists(guard));
+    }
+
+    const QString named = inst.writeFile("elsewhere/named.txt", "des Planers");
+    ASSERT_TRUE(QFile::link(named, guard));
+    EXPECT_EQ(file.removeLeftovers(), 0);
+    EXPECT_TRUE(QFileInfo(guard).isSymLink());
+    EXPECT_EQ(readAll(named), QByteArray("des Planers"));
 }

@@ -68,7 +68,8 @@ QString fallbackFolder(const QString &dataFolder)
 }
 
 // Opens that folder, made for this user alone when missing: what is in place is used
-// only when it is a folder of this user, not a link.
+// only when it is a folder of this user, not a link, that no one else may write to (another
+// user could place the lock file there first, or take it away, and so turn the order off).
 Opened openFallbackFolder(const QString &folder)
 {
     QDir().mkpath(QFileInfo(folder).path());
@@ -83,10 +84,17 @@ Opened openFallbackFolder(const QString &folder)
         }
     }
     struct stat status{};
-    if (::fstat(fd, &status) == 0 && status.st_uid == ::getuid())
+    QString problem;
+    if (::fstat(fd, &status) != 0)
+        problem = QStringLiteral("lässt sich nicht prüfen (Systemfehler %1)").arg(errno);
+    else if (status.st_uid != ::getuid())
+        problem = QStringLiteral("gehört einem anderen Benutzer");
+    else if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        problem = QStringLiteral("darf auch von anderen Benutzern beschrieben werden");
+    if (problem.isEmpty())
         return {fd, {}};
     ::close(fd);
-    return {-1, QStringLiteral("gehört einem anderen Benutzer")};
+    return {-1, problem};
 }
 
 // A path as the descriptors of processes name it: its folder with every link resolved.
@@ -226,12 +234,16 @@ ClaimOrder::ClaimOrder(const QString &progId, Starter starter, ClaimsByHand clai
         ::close(folderOpened.fd);
     if (fallback.fd >= 0)
         m_files.push_back({fallback.fd, descriptorPath(fallback.fd)});
+    const QString fallbackProblem = QStringLiteral("%1 %2.").arg(folderOpened.fd >= 0 ? path : folder,
+                                                                 folderOpened.fd >= 0 ? fallback.problem
+                                                                                      : folderOpened.problem);
     if (!runtimeServes && fallback.fd >= 0)
         m_note = QStringLiteral("Programmstarts werden über %1 geordnet: %2").arg(path, runtimeProblem);
     else if (!runtimeServes)
-        m_note = QStringLiteral("Programmstarts werden nicht geordnet: %1 %2 %3.")
-                     .arg(runtimeProblem, folderOpened.fd >= 0 ? path : folder,
-                          folderOpened.fd >= 0 ? fallback.problem : folderOpened.problem);
+        m_note = QStringLiteral("Programmstarts werden nicht geordnet: %1 %2").arg(runtimeProblem, fallbackProblem);
+    else if (fallback.fd < 0)
+        m_note = QStringLiteral("Programmstarts werden nur über %1 geordnet: %2")
+                     .arg(m_files.front().path, fallbackProblem);
     if (m_starter != Starter::User)
         return;
     // The second descriptors tell copies the bus starts that this one is past its locks (has

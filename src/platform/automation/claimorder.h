@@ -22,8 +22,9 @@ namespace platform::automation {
 // regular file of this user or can be made there, and the same name in "brelvane-automation"
 // of the user's data folder, where the bus finds the program's activation file too: copies
 // with another runtime folder, or none, or one where the file cannot be used (a folder, a
-// symbolic link of any kind, something another user placed), meet there. Nothing found in
-// place is followed, replaced or removed. A copy the bus started waits before its claim
+// symbolic link of any kind, something another user placed), meet there; that folder serves
+// only when it is this user's and no one else may write to it. Nothing found in place is
+// followed, replaced or removed. A copy the bus started waits before its claim
 // - while a process of its own program file, of this user, started by the user, that uses one
 //   of its files (judged from its environment) has not yet opened one of them twice: it is on
 //   its way to main(), loading its libraries;
@@ -60,7 +61,7 @@ public:
     void claimed();
 
     // For the program's log, in German: the file this copy orders its start through and why,
-    // when the runtime folder's file cannot serve; empty when it serves.
+    // when the runtime folder's file or the data folder's cannot serve; empty when both serve.
     QString note() const { return m_note; }
 
 private:

@@ -140,12 +140,16 @@ TEST_F(ExchangeTest, NothingChosenOrAFailedWriteNeverReportsSuccess)
         EXPECT_EQ(boxes.boxes().last().icon, platform::MessageIcon::Error);
         EXPECT_TRUE(boxes.boxes().last().text.startsWith(
             QStringLiteral("Die Projektinformationen konnten nicht exportiert werden!")));
+        // Both forms name the cause the system gave, not a missing table or a full disk.
+        EXPECT_TRUE(boxes.boxes().last().text.contains(QStringLiteral("Den Ordner gibt es nicht.")))
+            << boxes.boxes().last().text.toStdString();
         EXPECT_FALSE(QFileInfo::exists(unwritable));
     }
     // The table form's failure is told in German and names the file it could not write.
     const QString text = boxes.boxes().last().text;
     EXPECT_TRUE(text.startsWith(QStringLiteral("Die Projektinformationen konnten nicht exportiert werden!\r\n")
-                                + maker::failureText(maker::ServerError::NotFound)))
+                                + maker::failureText(maker::ServerError::Failed)
+                                + QStringLiteral(" Den Ordner gibt es nicht.")))
         << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("(Datei ") + folder(QStringLiteral("fehlt"), false)
                               + QStringLiteral("BR_PROJEKTE.PED)")))

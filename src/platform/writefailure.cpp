@@ -1,0 +1,30 @@
+#include "platform/writefailure.h"
+
+#include "platform/pathresolver.h"
+
+#include <cerrno>
+
+namespace platform {
+
+QString writeFailureCause(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return QStringLiteral("Den Ordner gibt es nicht.");
+    case EACCES:
+    case EPERM: return QStringLiteral("Die Berechtigung zum Schreiben fehlt.");
+    case EROFS: return QStringLiteral("Der Datenträger ist schreibgeschützt.");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("Auf dem Datenträger ist nicht genügend Speicherplatz frei.");
+    case EFBIG: return QStringLiteral("Die Datei überschreitet die zulässige Größe.");
+    case ENAMETOOLONG: return QStringLiteral("Der Name ist zu lang.");
+    case EMFILE:
+    case ENFILE: return tooManyOpenFilesText();
+    case EISDIR: return QStringLiteral("An der Stelle der Datei steht ein Ordner.");
+    case ELOOP: return QStringLiteral("Die Datei ist eine symbolische Verknüpfung.");
+    case EIO: return QStringLiteral("Der Datenträger meldet einen Ein-/Ausgabefehler.");
+    default: return QStringLiteral("Das System meldet den Fehler %1.").arg(error);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// Why a file could not be made or written, as the system answered (`error`, an errno value),
+// in one German sentence for the planner: a folder on the way that is missing, no right to
+// write, a read-only disk, a full disk, a file too large, a name too long, no file
+// descriptor left. In a creation the system answers "not found" only for a missing folder.
+QString writeFailureCause(int error);
+
+} // namespace platform
