@@ -257,14 +257,18 @@ void DbfFile::openUndo()
         m_undoFailure = e;
         return;
     }
-    if (!m_undo->pending())
-        return;
-    // Seen without the header lock, the mark may be a live writer's; under it, only a dead
-    // one's is left (lockHeader puts the record back).
-    if (m_file.sharing() == Sharing::Exclusive) {
+    if (m_file.sharing() == Sharing::Exclusive)
         putBackCutRecord();
+    else
+        judgeDeadWritersMark();
+}
+
+// Seen without the header lock, a mark may be a live writer's; under it, only a dead one's is
+// left (lockHeader judges it). Taken only when a mark is there, which costs no system call.
+void DbfFile::judgeDeadWritersMark()
+{
+    if (!m_undo || !m_undo->pending()) [[likely]]
         return;
-    }
     lockHeader();
     unlockHeader();
 }
@@ -274,7 +278,10 @@ void DbfFile::openUndo()
 // engines know nothing of the image and may have changed, deleted, packed or zapped the table
 // since, and the planner may have put older files back: the old image goes back only over a
 // record that is still what the cut write left, else the record stays as it is. Either way
-// the log says so and the mark is dropped.
+// the log says so and the mark is dropped. A record that holds the new image whole is left
+// as it is: the write completed (the dead writer got to its end, or another program wrote
+// the same since), and the old image over it would take a finished change back. One that
+// holds the old image whole needs nothing either; only a mix of both is put back.
 void DbfFile::putBackCutRecord()
 {
     if (!m_undo || !m_undo->pending()) [[likely]]
@@ -284,13 +291,18 @@ void DbfFile::putBackCutRecord()
                             + " wurde unterbrochen; ";
     const bool olderVersion = m_undo->markedByOlderVersion();
     const std::optional<RecordUndo::Image> image = olderVersion ? std::nullopt : m_undo->kept();
+    std::string onDisk;
     if (olderVersion) {
         logLine(cut + "sein vorheriger Inhalt wurde von einer älteren Programmversion gesichert, die nicht festhielt, "
                       "was das Schreiben hinterlassen konnte; er wurde nicht verwendet, der Datensatz bleibt, wie er ist");
     } else if (!image) {
         logLine(cut + "sein vorheriger Inhalt war nicht vollständig gesichert, der Datensatz bleibt, wie er ist");
-    } else if (const std::string why = whyNotLeftBy(*image); !why.empty()) {
+    } else if (const std::string why = whyNotLeftBy(*image, onDisk); !why.empty()) {
         logLine(cut + why + "; sein gesicherter vorheriger Inhalt wurde nicht verwendet, die Tabelle bleibt, wie sie ist");
+    } else if (onDisk == image->after) {
+        logLine(cut + "er war schon vollständig geschrieben und bleibt, wie er ist");
+    } else if (onDisk == image->before) {
+        logLine(cut + "er war noch unverändert und bleibt, wie er ist");
     } else {
         store(recno, image->before);
         logLine(cut + "er wurde wiederhergestellt, wie er vorher war");
@@ -298,8 +310,9 @@ void DbfFile::putBackCutRecord()
     m_undo->release();
 }
 
-// Why the table no longer holds the record the write of `image` left (empty: it does).
-std::string DbfFile::whyNotLeftBy(const RecordUndo::Image &image) const
+// Why the table no longer holds the record the write of `image` left (empty: it does, and
+// `onDisk` is the record as the table holds it).
+std::string DbfFile::whyNotLeftBy(const RecordUndo::Image &image, std::string &onDisk) const
 {
     unsigned char fixed[kHeaderSize];
     if (m_file.readAt(0, fixed, sizeof fixed) != sizeof fixed)
@@ -315,7 +328,7 @@ std::string DbfFile::whyNotLeftBy(const RecordUndo::Image &image) const
     if (count < image.place.recordCount)
         return "die Tabelle hat seitdem weniger Datensätze (" + std::to_string(count) + " statt "
                + std::to_string(image.place.recordCount) + "), sie wurde gepackt, geleert oder ersetzt";
-    std::string onDisk(image.before.size(), '\0');
+    onDisk.assign(image.before.size(), '\0');
     if (m_file.readAt(recordOffset(recno), onDisk.data(), onDisk.size()) != onDisk.size())
         return "die Tabelle enthält ihn nicht mehr";
     if (!image.leftByTheWrite(onDisk))
@@ -361,6 +374,12 @@ bool DbfFile::lockRecord(std::uint32_t recno)
         return true;
     if (!m_file.tryLock(recordLockOffset(recno), 1, LockType::Write))
         return false;
+    try {
+        judgeDeadWritersMark(); // what is read under the lock for a change is never a cut record
+    } catch (...) {
+        m_file.unlock(recordLockOffset(recno), 1);
+        throw;
+    }
     dropReadAhead();
     return true;
 }
@@ -387,6 +406,12 @@ bool DbfFile::lockFile()
         return true;
     if (!m_file.tryLock(kLockFileStart, kLockFileLength, LockType::Write))
         return false;
+    try {
+        judgeDeadWritersMark();
+    } catch (...) {
+        m_file.unlock(kLockFileStart, kLockFileLength);
+        throw;
+    }
     dropReadAhead();
     m_fileLocked = true;
     return true;

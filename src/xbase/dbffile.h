@@ -90,7 +90,8 @@ public:
     // make whole (a record across a page of the file) leaves the record's old image kept
     // beside the table (RecordUndo); the next owner handle that may write alone (its open,
     // or the header lock on a shared table) puts the record back with it where the record is
-    // still what that write left, and logs why not elsewhere.
+    // still a mix of that write's old and new pages, leaves one that holds either image whole,
+    // and logs what it did or why not.
     void writeRecord(std::uint32_t recno, std::string_view record);
     // Appends a record, writes the end-of-file marker and the new count; answers its number.
     // On a shared table the caller holds the header lock and has called reloadRecordCount()
@@ -126,7 +127,9 @@ public:
     // Locks of programs sharing the table (format.h). On a table opened exclusively every
     // lock is granted at once. Record and file locks answer false when another handle holds
     // a conflicting one; the header lock waits. Taking a lock forgets the records read
-    // ahead, so what is read under it is what the file holds.
+    // ahead, so what is read under it is what the file holds; while a mark of a dead writer
+    // stands, a record or file lock first takes the header lock to judge its record, so
+    // nothing read under it for a change is a cut record.
     bool lockRecord(std::uint32_t recno);
     // Whether another handle holds a lock on the record now (takes nothing).
     bool recordLockedElsewhere(std::uint32_t recno) const;
@@ -150,8 +153,9 @@ private:
     void dropCache() const;
     void store(std::uint32_t recno, std::string_view record);
     void openUndo();
+    void judgeDeadWritersMark();
     void putBackCutRecord();
-    std::string whyNotLeftBy(const RecordUndo::Image &image) const;
+    std::string whyNotLeftBy(const RecordUndo::Image &image, std::string &onDisk) const;
     std::uint32_t countOnDisk() const;
     void touchHeader();
     void writeRecordCount();

@@ -20,8 +20,8 @@ namespace xbase {
 // under which every change of ours is written and cleared) was left by a writer that died.
 // Other engines never open the file, and may have changed the table since: so the new image,
 // the table's header length and record count and the writer's page size are kept too, and
-// the old image goes back only over a record that is still what the cut write can have left
-// (DbfFile::putBackCutRecord).
+// the old image goes back only over a record that is still what the cut write can have left,
+// and a mix of both images (DbfFile::putBackCutRecord).
 class RecordUndo
 {
 public:

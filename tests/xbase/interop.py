@@ -7,8 +7,8 @@ interop.py raw TABLE    the same through dbfread, for the records not deleted, e
                         as hex digits, without deleted flag)
 interop.py write FOLDER writes fp.dbf (FoxPro 2 with memo), vfp.dbf (Visual FoxPro types)
                         and db3.dbf (dBASE III with DBT memo, code page 437)
-interop.py change TABLE RECNO FIELD TEXT   writes TEXT into the character field FIELD of
-                        record RECNO (counted from 1)
+interop.py change TABLE RECNO FIELD TEXT [FIELD TEXT ...]   writes each TEXT into the
+                        character field FIELD of record RECNO (counted from 1), in one write
 interop.py delete TABLE RECNO              deletes record RECNO
 interop.py pack TABLE RECNO                deletes record RECNO and packs the table
 interop.py zap TABLE COUNT                 empties the table, then appends COUNT records: each
@@ -81,10 +81,11 @@ def opened(path):
     return table
 
 
-def change(path, recno, field, text):
+def change(path, recno, *fields):
     table = opened(path)
     with table[int(recno) - 1] as record:
-        record[field.lower()] = text
+        for field, text in zip(fields[::2], fields[1::2]):
+            record[field.lower()] = text
     table.close()
 
 

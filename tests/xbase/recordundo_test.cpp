@@ -126,9 +126,13 @@ struct Death
     bool newPartFirst = true;
 };
 
-// Another program opens the table, changes record `recno` (past the last: appends it) and
-// dies as `death` says.
-void changeAndDie(const std::filesystem::path &path, std::uint32_t recno, OpenOptions options, const Death &death)
+// What a writer makes of record `recno` of a table it has open.
+using Work = std::function<void(WorkArea &, std::uint32_t)>;
+
+// Another program opens the table, changes record `recno` (past the last: appends it; or makes
+// `work` of it) and dies as `death` says.
+void changeAndDie(const std::filesystem::path &path, std::uint32_t recno, OpenOptions options, const Death &death,
+                  const Work &work = change)
 {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -160,7 +164,7 @@ void changeAndDie(const std::filesystem::path &path, std::uint32_t recno, OpenOp
                 }
                 count();
             });
-            change(area, recno);
+            work(area, recno);
         } catch (...) {
         }
         ::_exit(3);
@@ -357,20 +361,67 @@ std::vector<std::string> recordsOnDisk(const std::filesystem::path &path)
 
 } // namespace
 
+namespace {
+
+// The twin of a table: copies of its files under another name, so that a write made there
+// shows the bytes the same write makes in the table.
+std::filesystem::path twinOf(const std::filesystem::path &path) { return companionPath(path, "TWIN.DBF"); }
+
+void makeTwin(const std::filesystem::path &path)
+{
+    for (const char *extension : {".DBF", ".FPT", ".CDX"})
+        std::filesystem::copy_file(companionPath(path, extension), companionPath(path, std::string("TWIN") + extension));
+}
+
+// Changes two texts, one in the record's first page and one in its last: no memo is written,
+// so another program can make the very same change.
+void changeTwoTexts(WorkArea &area, std::uint32_t recno)
+{
+    area.goTo(recno);
+    area.put("T1", std::string("Neu"));
+    area.put("T40", std::string("Neu"));
+    area.commit();
+}
+
+void deleteRecord(WorkArea &area, std::uint32_t recno)
+{
+    area.goTo(recno);
+    area.deleteRecord();
+    area.commit();
+}
+
+// A program that writes bytes into the table file itself: record `recno` as the twin holds it.
+void writeTwinsRecord(const std::filesystem::path &path, std::uint32_t recno)
+{
+    const std::string record = recordsOnDisk(twinOf(path))[recno - 1];
+    std::size_t length = 0;
+    const std::uint64_t offset = recordOffset(path, recno, &length);
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, record.data(), record.size(), off_t(offset)), ssize_t(record.size()));
+    ::close(fd);
+}
+
+} // namespace
+
 // A writer of ours killed with record 3 cut at its first page boundary; then, before a program
 // of ours may write alone (its read-write open, or the append lock of one that had the table
 // open all along), another program that knows nothing of the image writes the table
-// (python3-dbf), or the planner puts older files back. The image goes back only where the
-// record is still what the cut left; everything else the other program wrote stays as it
-// wrote it, and the log says why the image was not used.
+// (python3-dbf, or a program writing the file's bytes), or the planner puts older files back.
+// The image goes back only where the record is still a mix of what the cut left; everything
+// else the other program wrote stays as it wrote it, and the log says why the image was not
+// used. Where the other program wrote exactly what ours was writing (the same change, the same
+// delete), the record holds the new image whole: that write completed and stays.
 TEST(RecordUndo, AnImageIsNotPutBackOverWhatAnotherProgramWroteSince)
 {
+    enum class Left { AsWritten, PutBack, NewImage }; // record 3, after our program judged it
     struct Case
     {
         const char *name;
         std::function<void(const std::filesystem::path &)> between;
-        const char *logged;   // after "Datensatz 3 wurde unterbrochen; "
-        bool putBack;
+        const char *logged; // after "Datensatz 3 wurde unterbrochen; "
+        Left left;
+        Work work = change; // what our writer was writing when it was killed
     };
     const auto engine = [](const std::string &command) {
         return [command](const std::filesystem::path &path) {
@@ -388,19 +439,26 @@ TEST(RecordUndo, AnImageIsNotPutBackOverWhatAnotherProgramWroteSince)
         bytes[format::kUndoOffMark] = char(format::kUndoMarkedByOlderVersion);
         xbasetest::writeBytes(RecordUndo::pathOf(path), bytes);
     };
+    const auto rawWriter = [](const std::filesystem::path &path) { writeTwinsRecord(path, 3); };
     const char *const changed = "er wurde seitdem anders geschrieben";
+    const char *const whole = "er war schon vollständig geschrieben und bleibt, wie er ist";
     const std::vector<Case> cases = {
-        {"nobody wrote", {}, "er wurde wiederhergestellt, wie er vorher war", true},
-        {"another program appended", engine("append 2"), "er wurde wiederhergestellt, wie er vorher war", true},
-        {"another program changed it", engine("change 3 T40 Fremd"), changed, false},
-        {"another program deleted it", engine("delete 3"), changed, false},
+        {"nobody wrote", {}, "er wurde wiederhergestellt, wie er vorher war", Left::PutBack},
+        {"another program appended", engine("append 2"), "er wurde wiederhergestellt, wie er vorher war", Left::PutBack},
+        {"another program changed it", engine("change 3 T40 Fremd"), changed, Left::AsWritten},
+        {"another program deleted it", engine("delete 3"), changed, Left::AsWritten},
         {"another program packed the table", engine("pack 2"),
-         "die Tabelle hat seitdem weniger Datensätze (4 statt 5), sie wurde gepackt", false},
-        {"another program zapped the table", engine("zap 0"), "die Tabelle enthält ihn nicht mehr", false},
-        {"another program zapped the table and appended", engine("zap 5"), changed, false},
-        {"older files put back", olderFiles, changed, false},
+         "die Tabelle hat seitdem weniger Datensätze (4 statt 5), sie wurde gepackt", Left::AsWritten},
+        {"another program zapped the table", engine("zap 0"), "die Tabelle enthält ihn nicht mehr", Left::AsWritten},
+        {"another program zapped the table and appended", engine("zap 5"), changed, Left::AsWritten},
+        {"older files put back", olderFiles, changed, Left::AsWritten},
         {"an older version kept the image", olderVersionsMark,
-         "sein vorheriger Inhalt wurde von einer älteren Programmversion gesichert", false},
+         "sein vorheriger Inhalt wurde von einer älteren Programmversion gesichert", Left::AsWritten},
+        {"another program made the same change", engine("change 3 T1 Neu T40 Neu"), whole, Left::NewImage,
+         changeTwoTexts},
+        {"a raw writer wrote the same change", rawWriter, whole, Left::NewImage, changeTwoTexts},
+        {"another program deleted it too", engine("delete 3"), whole, Left::NewImage, deleteRecord},
+        {"a raw writer deleted it too", rawWriter, whole, Left::NewImage, deleteRecord},
     };
     for (const Case &c : cases) {
         for (const bool openAllAlong : {false, true}) {
@@ -418,15 +476,25 @@ TEST(RecordUndo, AnImageIsNotPutBackOverWhatAnotherProgramWroteSince)
                 area.commit();
             }
             const std::string beforeCut = recordsOnDisk(path)[2];
+            makeTwin(path);
+            {
+                WorkArea twin(twinOf(path), kExclusive);
+                WorkAreaOrders orders(twin);
+                c.work(twin, 3);
+            }
+            const std::string newImage = recordsOnDisk(twinOf(path))[2];
             std::optional<WorkArea> ours;
             if (openAllAlong)
                 ours.emplace(path, kShared);
-            changeAndDie(path, 3, kShared, Death{0, boundaries(path, 3).front(), true});
+            changeAndDie(path, 3, kShared, Death{0, boundaries(path, 3).front(), true}, c.work);
             ASSERT_NE(recordsOnDisk(path)[2], beforeCut) << context << ": the write was not cut";
             if (c.between)
                 c.between(path);
             std::vector<std::string> expected = recordsOnDisk(path);
-            if (c.putBack)
+            if (c.left == Left::NewImage) {
+                ASSERT_TRUE(expected[2] == newImage) << context << ": the other program wrote something else";
+            }
+            if (c.left == Left::PutBack)
                 expected[2] = beforeCut;
             const xbasetest::LogLines log;
             if (!ours)
@@ -448,6 +516,57 @@ TEST(RecordUndo, AnImageIsNotPutBackOverWhatAnotherProgramWroteSince)
             const xbasetest::LogLines again; // the mark is gone
             WorkArea area(path, kShared);
             EXPECT_EQ(again.lines, std::vector<std::string>{}) << context;
+        }
+    }
+}
+
+// A writer of ours killed in a write of record 3, while a program of ours has the table open
+// and stands on that record; the open one then locks the record (or the table) and changes
+// another field from what it reads there. What it reads under the lock is the record as
+// judged, put back from a mix or left whole where the write completed (a delete), never the
+// cut bytes: neither its view nor what it writes carries them.
+TEST(RecordUndo, ALockTakenWhileADeadWritersMarkStandsReadsTheJudgedRecord)
+{
+    struct Case
+    {
+        const char *name;
+        Work work;         // the dead writer's
+        bool deleted;      // record 3 as judged: committed, or committed and deleted
+        const char *logged; // after "Datensatz 3 wurde unterbrochen; "
+    };
+    const std::vector<Case> cases = {
+        {"a change cut", change, false, "er wurde wiederhergestellt, wie er vorher war"},
+        {"a delete written whole", deleteRecord, true, "er war schon vollständig geschrieben und bleibt, wie er ist"},
+    };
+    for (const Case &c : cases) {
+        for (const bool wholeFile : {false, true}) {
+            const std::string context = std::string(c.name) + (wholeFile ? ", the file lock" : ", the record lock");
+            xbasetest::TempDir dir;
+            const auto path = makeTable(dir);
+            WorkArea ours(path, kShared);
+            WorkAreaOrders orders(ours);
+            ours.goTo(3);
+            changeAndDie(path, 3, kShared, Death{0, boundaries(path, 3).front(), true}, c.work);
+            const xbasetest::LogLines log;
+            ASSERT_TRUE(wholeFile ? ours.lockFile() : ours.lockRecord(3)) << context;
+            EXPECT_EQ(seen(ours), committed(3)) << context;
+            EXPECT_EQ(ours.deleted(), c.deleted) << context;
+            const double num = std::get<double>(ours.get("NUM"));
+            ours.put("T2", "NUM " + std::to_string(int(num)));
+            ours.commit();
+            ours.unlockAll();
+            ASSERT_EQ(log.lines.size(), 1u) << context << ": " << ::testing::PrintToString(log.lines);
+            EXPECT_NE(log.lines.front().find("Datensatz 3 wurde unterbrochen; " + std::string(c.logged)),
+                      std::string::npos)
+                << context << ": " << log.lines.front();
+
+            WorkArea after(path, kShared);
+            after.goTo(3);
+            EXPECT_EQ(std::get<std::string>(after.get("T2")), "NUM 3" + std::string(245, ' ')) << context;
+            Seen expected = committed(3);
+            expected.texts[1] = '?'; // T2, no longer one letter
+            EXPECT_EQ(seen(after), expected) << context;
+            EXPECT_EQ(after.deleted(), c.deleted) << context;
         }
     }
 }
