@@ -70,6 +70,12 @@ const QString notSaved = QStringLiteral("Daten nicht gespeichert!\r\n");
 const QString cannotEdit =
     QStringLiteral("Ich kann die Daten des Objektprofils nicht bearbeiten!\r\nBitte laden Sie die Objektverwaltung neu!");
 
+// The planner's text for a new object's code another object holds already.
+QString codeTakenText(const QString &code)
+{
+    return QStringLiteral("Ein Objekt mit der Schlüsselnummer ") + code + QStringLiteral(" ist bereits vorhanden!\r\n");
+}
+
 std::unique_ptr<dbObjVerw> openCatalogueTable()
 {
     if (const QString missing = missingCatalogueTable(); !missing.isEmpty())
@@ -890,6 +896,35 @@ void WDTAOBJVERW::standOn(quint32 record)
         m_table->REFRESH();
 }
 
+QString WDTAOBJVERW::askNewCode(QString problem)
+{
+    for (;;) {
+        if (!problem.isEmpty()) {
+            platform::MessageBoxRequest box;
+            box.caption = QStringLiteral("Neues Brelvane Morvellian 5 - Objekt");
+            box.text = problem + QStringLiteral("Wollen Sie die Eingabe wiederholen?");
+            box.icon = platform::MessageIcon::Warning;
+            box.buttons = platform::MessageButtons::YesNo;
+            box.owner = this;
+            if (platform::messageService().showMessage(box) != platform::MessageResult::Yes)
+                return {};
+        }
+        const QString code = m_dialogs.askText(this, QStringLiteral("Bitte neue Schlüsselnummer eingeben")).trimmed();
+        if (!isObjectCode(code)) {
+            problem = QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben!\r\n");
+            continue;
+        }
+        switch (lookUpCode(code)) {
+        case CodeLookup::Free:
+            return code;
+        case CodeLookup::Unknown:
+            return {};
+        case CodeLookup::Taken:
+            problem = codeTakenText(code);
+        }
+    }
+}
+
 void WDTAOBJVERW::PBNEU(const QString &givenCode)
 {
     const QVariantList copyBuffer = std::exchange(m_copyBuffer, {});
@@ -901,37 +936,8 @@ void WDTAOBJVERW::PBNEU(const QString &givenCode)
     const CodeLookup given = isObjectCode(code) ? lookUpCode(code) : CodeLookup::Taken;
     if (given == CodeLookup::Unknown)
         code.clear();
-    if (given == CodeLookup::Taken) {
-        const QString caption = QStringLiteral("Neues Brelvane Morvellian 5 - Objekt");
-        for (;;) {
-            code = m_dialogs.askText(this, QStringLiteral("Bitte neue Schlüsselnummer eingeben")).trimmed();
-            QString problem;
-            if (!isObjectCode(code)) {
-                problem = QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben!\r\n");
-            } else {
-                const CodeLookup typed = lookUpCode(code);
-                if (typed == CodeLookup::Unknown) {
-                    code.clear();
-                    break;
-                }
-                if (typed == CodeLookup::Taken)
-                    problem = QStringLiteral("Ein Objekt mit der Schlüsselnummer ") + code
-                              + QStringLiteral(" ist bereits vorhanden!\r\n");
-            }
-            if (problem.isEmpty())
-                break;
-            platform::MessageBoxRequest box;
-            box.caption = caption;
-            box.text = problem + QStringLiteral("Wollen Sie die Eingabe wiederholen?");
-            box.icon = platform::MessageIcon::Warning;
-            box.buttons = platform::MessageButtons::YesNo;
-            box.owner = this;
-            if (platform::messageService().showMessage(box) != platform::MessageResult::Yes) {
-                code.clear();
-                break;
-            }
-        }
-    }
+    if (given == CodeLookup::Taken)
+        code = askNewCode();
     quint32 added = 0;
     const auto append = [&](QString *) {
         if (!m_table->APPEND() || !m_table->FIELDPUT(QStringLiteral("CODE_NR"), code))
@@ -950,7 +956,14 @@ void WDTAOBJVERW::PBNEU(const QString &givenCode)
         added = m_table->RECNO();
         return true;
     };
-    if (!code.isEmpty() && changeCatalogue(0, notSavedCaption, notSaved, append)) {
+    ChangeOutcome outcome = ChangeOutcome::Refused;
+    while (!code.isEmpty()) {
+        outcome = changeCatalogue(0, code, notSavedCaption, notSaved, append);
+        if (outcome != ChangeOutcome::CodeTaken)
+            break;
+        code = askNewCode(codeTakenText(code));
+    }
+    if (outcome == ChangeOutcome::Made) {
         m_code->setText(code);
         m_table->GOTO(added);
         selectItem(code.toUpper());
@@ -1072,8 +1085,10 @@ void WDTAOBJVERW::PBLOESCHEN()
     if (platform::messageService().showMessage(box) != platform::MessageResult::Yes)
         return;
     const quint32 record = m_table->RECNO();
-    const bool deleted = changeCatalogue(record, caption, QStringLiteral("Das Objekt wurde nicht gelöscht!\r\n"),
-                                         [this](QString *) { return m_table->DELETERECORD() && m_table->COMMIT(); });
+    const bool deleted =
+        changeCatalogue(record, {}, caption, QStringLiteral("Das Objekt wurde nicht gelöscht!\r\n"),
+                        [this](QString *) { return m_table->DELETERECORD() && m_table->COMMIT(); })
+        == ChangeOutcome::Made;
     if (!deleted) {
         standOn(record);
         selectCurrentCode();
@@ -1127,11 +1142,12 @@ void WDTAOBJVERW::PBCHANGECODE()
         warn(caption, QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben"));
         return;
     }
+    const QString taken = QStringLiteral("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!");
     const CodeLookup lookup = lookUpCode(code);
     if (lookup != CodeLookup::Free) {
         standOn(before);
         if (lookup == CodeLookup::Taken)
-            warn(caption, QStringLiteral("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"));
+            warn(caption, taken);
         return;
     }
     const auto recode = [&](QString *problem) {
@@ -1145,10 +1161,13 @@ void WDTAOBJVERW::PBCHANGECODE()
         return m_table->FIELDPUT(QStringLiteral("CODE_NR"), code) && m_table->FIELDPUT(QStringLiteral("USERMOD"), true)
                && m_table->COMMIT();
     };
-    if (!changeCatalogue(before, notSavedCaption, notSaved, recode)) {
+    const ChangeOutcome outcome = changeCatalogue(before, code, notSavedCaption, notSaved, recode);
+    if (outcome != ChangeOutcome::Made) {
         standOn(before);
         selectCurrentCode();
         LINKCURRENTTAB();
+        if (outcome == ChangeOutcome::CodeTaken)
+            warn(caption, taken);
         return;
     }
     m_code->setText(code);
@@ -1159,13 +1178,15 @@ void WDTAOBJVERW::PBCHANGECODE()
     m_typus->setFocus();
 }
 
-bool WDTAOBJVERW::changeCatalogue(quint32 record, const QString &caption, const QString &notDone,
-                                  const std::function<bool(QString *problem)> &change)
+WDTAOBJVERW::ChangeOutcome WDTAOBJVERW::changeCatalogue(quint32 record, const QString &newCode,
+                                                        const QString &caption, const QString &notDone,
+                                                        const std::function<bool(QString *problem)> &change)
 {
     m_busy = true;
     UNLINKALLTABS();
     QList<TreeItem> items;
     bool made = false;
+    bool taken = false;
     bool treeWhole = false;
     for (;;) {
         QString problem;
@@ -1173,6 +1194,13 @@ bool WDTAOBJVERW::changeCatalogue(quint32 record, const QString &caption, const 
         m_table->SUSPENDNOTIFICATION();
         // The record's lock first, then the table's, as every change of the family takes them.
         made = (record == 0 || m_table->RLOCK(record)) && m_table->underWriteLocks([&] {
+            // No other program can give an object the code while the locks are held: found free
+            // now, it is still free when the change writes it.
+            if (!newCode.isEmpty()) {
+                taken = m_table->SEEK(newCode.trimmed().toUpper());
+                if (taken || m_table->STATUSKIND() != maker::ServerError::None)
+                    return false;
+            }
             if (!change(&problem))
                 return false;
             // Nobody can change the catalogue or hold its index now: the tree read here is the
@@ -1187,7 +1215,7 @@ bool WDTAOBJVERW::changeCatalogue(quint32 record, const QString &caption, const 
             m_table->REFRESH(); // nothing of the change is left for a later move or UNLOCK to write
         m_table->UNLOCK();
         m_table->RESETNOTIFICATION();
-        if (made)
+        if (made || taken)
             break;
         loadingShown(false);
         if (kind != maker::ServerError::Locked || !problem.isEmpty()) {
@@ -1210,7 +1238,9 @@ bool WDTAOBJVERW::changeCatalogue(quint32 record, const QString &caption, const 
     else if (const std::optional<QList<TreeItem>> now = readTree(false))
         showTree(*now);
     m_busy = false;
-    return made;
+    if (made)
+        return ChangeOutcome::Made;
+    return taken ? ChangeOutcome::CodeTaken : ChangeOutcome::Refused;
 }
 
 void WDTAOBJVERW::PBDRAW()

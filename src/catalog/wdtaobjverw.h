@@ -244,15 +244,23 @@ private:
     void showTree(const QList<TreeItem> &items);
     // The shell's loading text and progress bar.
     void loadingShown(bool shown);
+    // Asks for the code of a new object until a free one is typed (returned) or the planner
+    // gives up (empty); `problem`, when given, is said first with the question whether to try
+    // again, as for a code typed that is taken.
+    QString askNewCode(QString problem = {});
     // A change of the catalogue (`change`: its writes, on `record`'s lock unless that is 0)
     // and the reading of the tree after it as one step under the table's write locks
     // (MYSERVER::underWriteLocks): another program's lock refuses it before anything is
-    // written, and the planner may try again. True when it was made: the tree shows it. False
-    // when it was not: nothing is written or left pending, the planner was told why (in a box
-    // captioned `caption` beginning with `notDone`, or `change`'s `problem`), and the tree is
-    // read again.
-    bool changeCatalogue(quint32 record, const QString &caption, const QString &notDone,
-                         const std::function<bool(QString *problem)> &change);
+    // written, and the planner may try again. `newCode`, unless empty, is the code the change
+    // gives an object: it is looked up again under the locks, since another program may have
+    // given it to an object since the window found it free, and then nothing is written
+    // (CodeTaken; the caller tells the planner). Made: the tree shows the change. Otherwise
+    // nothing is written or left pending, the tree is read again, and on Refused the planner
+    // was told why (in a box captioned `caption` beginning with `notDone`, or `change`'s
+    // `problem`).
+    enum class ChangeOutcome { Made, Refused, CodeTaken };
+    ChangeOutcome changeCatalogue(quint32 record, const QString &newCode, const QString &caption,
+                                  const QString &notDone, const std::function<bool(QString *problem)> &change);
     // Writes the current record under its lock unless another program changed or deleted it
     // since it was read (writeRecordChecked); says why when nothing was written (false).
     bool writeRecord();

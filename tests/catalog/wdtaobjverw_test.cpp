@@ -918,6 +918,87 @@ TEST_F(CatalogWindowTest, AStepALockRefusesWritesNothingAndOnceRetriedIsMadeOnce
     }
 }
 
+// Two programs give an object the same code at once: the other one appends it while this
+// window, which found the code free, waits for the table's lock ("Wiederholen" once the other
+// let go). Looked up again under the lock, the code is taken: the window says so as for a code
+// typed that is taken, the catalogue holds the other program's object once and nothing of this
+// window's step, and a new object asked for again is made under the next code typed.
+TEST_F(CatalogWindowTest, ACodeAnotherProgramGaveMeanwhileIsRefusedUnderTheLocks)
+{
+    const testsupport::WindowLockWait bounded;
+    struct Step
+    {
+        const char *name;
+        const char *code; // the code both programs give
+        std::function<void(WDTAOBJVERW &)> run;
+        MessageResult answer;   // to the refusal
+        QString refusal;        // caption|text
+        const char *shownAfter; // the object the window stands on afterwards
+        const char *madeAfter;  // the object this window made after the refusal, if any
+    };
+    const QString again = QStringLiteral("\r\nWollen Sie die Eingabe wiederholen?");
+    const Step steps[] = {
+        {"new object, given up", "05001", [](WDTAOBJVERW &w) { w.PBNEU("05001"); }, MessageResult::No,
+         "Neues Brelvane Morvellian 5 - Objekt|Ein Objekt mit der Schlüsselnummer 05001 ist bereits vorhanden!" + again,
+         "01101", nullptr},
+        {"new object, another code typed", "05001", [this](WDTAOBJVERW &w) {
+             m_typed = {"05001", "05003"};
+             w.PBNEU();
+         }, MessageResult::Yes,
+         "Neues Brelvane Morvellian 5 - Objekt|Ein Objekt mit der Schlüsselnummer 05001 ist bereits vorhanden!" + again,
+         "05003", "05003"},
+        {"change code", "05002", [this](WDTAOBJVERW &w) {
+             m_typed = {"05002"};
+             w.PBCHANGECODE();
+         }, MessageResult::Ok, "Schlüsselnummer ändern|Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!",
+         "01101", nullptr},
+    };
+    const QString lockBox = QStringLiteral("Objektverwaltung|Die Tabelle BRNT.DBF ist von einem anderen Programm "
+                                           "gesperrt.\r\n\r\nSobald das andere Programm sie freigibt, können Sie es "
+                                           "mit „Wiederholen“ noch einmal versuchen.");
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        testsupport::TempInstallation installation;
+        fill(installation);
+        WDTAOBJVERW &window = open();
+        ASSERT_TRUE(window.selectItem("01101"));
+        const QStringList before = catalogueOnDisk();
+
+        QProcess other;
+        other.start(BMV_PEER, {installation.dbk(), "appendheld", "BRNT", "CODE_NR", step.code});
+        ASSERT_TRUE(other.waitForReadyRead(10000)) << other.readAllStandardError().toStdString();
+        ASSERT_EQ(other.readLine().trimmed(), "appending");
+        testsupport::BoxHook boxes;
+        testsupport::answerLockBoxes(boxes, other, false);
+        boxes.script({step.answer});
+        step.run(window);
+        ASSERT_TRUE(other.state() == QProcess::NotRunning || other.waitForFinished(10000));
+        EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+
+        QStringList shown;
+        for (const platform::MessageBoxRequest &box : boxes.boxes())
+            shown << box.caption + u'|' + box.text;
+        EXPECT_EQ(shown.join(u'\n').toStdString(), QStringList({lockBox, step.refusal}).join(u'\n').toStdString());
+        EXPECT_EQ(boxes.beyondScript, 0);
+
+        const QStringList after = catalogueOnDisk();
+        EXPECT_EQ(after.mid(0, before.size()).join(u'\n').toStdString(), before.join(u'\n').toStdString())
+            << "no object of the catalogue changed";
+        EXPECT_EQ(after.size(), before.size() + (step.madeAfter ? 2 : 1));
+        EXPECT_EQ(after.filter(step.code).size(), 1) << "one object with the code";
+        EXPECT_NE(stored(step.code, "USERMOD").toStdString(), "true") << "the other program's object";
+        if (step.madeAfter) {
+            EXPECT_EQ(after.filter(step.madeAfter).size(), 1);
+            EXPECT_EQ(stored(step.madeAfter, "USERMOD"), "true");
+        }
+        EXPECT_EQ(current().toStdString(), step.shownAfter);
+        EXPECT_EQ(selected().toStdString(), step.shownAfter);
+        EXPECT_TRUE(treeShows(step.code)) << "the tree shows the other program's object";
+        EXPECT_FALSE(window.changed());
+        m_window.reset();
+    }
+}
+
 TEST_F(CatalogWindowTest, ASaveNeverOverwritesWhatAnotherProgramChangedMeanwhile)
 {
     {

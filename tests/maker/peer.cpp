@@ -25,6 +25,9 @@
 //   peer DIR put TABLE RECNO FIELD TEXT [FIELD TEXT ...]
 //                                        write each TEXT into its FIELD of record RECNO
 //   peer DIR delete TABLE RECNO          delete record RECNO
+//   peer DIR appendheld TABLE FIELD TEXT under the table's append lock: append a record with
+//                                        TEXT in FIELD, print "appending" and wait for a line
+//                                        on stdin before it is written and the lock let go
 //
 // Commands that work in a loop print "ready" and wait for a line on stdin first, so the
 // test can start two of them at the same moment. Exit 0 on success, 1 with a message.
@@ -222,6 +225,17 @@ int main(int argc, char **argv)
             done = server.FIELDPUT(QString::fromLocal8Bit(argv[i]), QString::fromLocal8Bit(argv[i + 1]));
         done = done && server.COMMIT();
         return done && server.CLOSE() ? 0 : failed(server.STATUS());
+    }
+    if (command == "appendheld" && argc == 6) {
+        MYSERVER server(table);
+        const bool appended = server.USED() && server.underAppendLock([&] {
+            if (!server.APPEND() || !server.FIELDPUT(QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5])))
+                return false;
+            std::cout << "appending" << std::endl;
+            waitForLine();
+            return server.COMMIT();
+        });
+        return appended && server.CLOSE() ? 0 : failed(server.STATUS());
     }
     return failed("unknown command");
 }
