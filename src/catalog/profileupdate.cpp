@@ -1,7 +1,9 @@
 #include "catalog/profileupdate.h"
 
+#include "core/logging.h"
 #include "maker/catalogtables.h"
 #include "maker/profilefile.h"
+#include "platform/inifile.h"
 #include "platform/pathresolver.h"
 #include "xbase/file.h"
 
@@ -888,11 +890,12 @@ ProfileUpdateResult updateProfilesAfterProgramUpdate(const std::function<std::un
         const std::unique_ptr<UpdateProgress> progress = makeProgress();
         result = UPDATEOBJEKTDBS(*progress, pending, onlyTables);
     }
-    QFile reorg(inWorkDirectory(QStringLiteral("REORG.TXT")));
-    if (reorg.open(QIODevice::WriteOnly | QIODevice::Truncate) && reorg.write("DBK\\*.NTX\r\nDBK\\*.CDX\r\n") > 0) {
-        reorg.close();
+    if (const QString notWritten = platform::writeOwnFile(inWorkDirectory(QStringLiteral("REORG.TXT")),
+                                                          "DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
+        notWritten.isEmpty())
         operated("reorg");
-    }
+    else
+        core::LOGGING(notWritten);
     // The planner is told before UPDATE.INI lets go of what he is told: a start after a cut
     // before that tells him again from the profiles' marks, and none after it.
     if (tell && result.needsReport())

@@ -137,7 +137,8 @@ void setFileOperationObserver(std::function<void(const char *operation)> observe
 
 // When UPDATE.INI lies in the work directory (a program update was installed): runs the
 // merge with the progress display `makeProgress` gives and writes REORG.TXT so that the next
-// start erases the work directory's index files. A profile whose merge is done is marked so
+// start erases the work directory's index files (never through a symbolic link: one in its
+// place stays, and the log names the file and the cause). A profile whose merge is done is marked so
 // in UPDATE.INI in the same write that drops the notes that steered it; a start that finds
 // the mark (made from the same master) leaves the profile as it is and takes the codes it
 // refused from the mark. `tell` hears a result the planner is to be told before the last

@@ -66,7 +66,9 @@ public:
         QString programPath;        // the full path of the program file (FULLNAME)
         QString workDirectory;      // the DBK folder of the installation
         QString serviceDirectory = platform::automation::serviceDirectory();
-        QDBusConnection bus = QDBusConnection::sessionBus();
+        // A connection of its own: the automation server takes every object path of the
+        // connection it serves on, and Qt registers objects on the shared one (a global menu).
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("brelvane-automation"));
         // How long a call coming during start-up waits for its end (the program gives the
         // retry limit of the AutoCAD access functions).
         std::chrono::milliseconds startupHoldLimit = platform::automation::Server::defaultHoldLimit;

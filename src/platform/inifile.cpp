@@ -28,6 +28,8 @@ namespace {
 
 constexpr int kLockTimeoutMs = 10000;
 
+const QString linkInPlace = QStringLiteral("die Datei ist eine symbolische Verknüpfung");
+
 std::optional<QString> sectionName(const QString &line)
 {
     const QString trimmed = line.trimmed();
@@ -246,7 +248,7 @@ bool IniFile::writeStrings(const QList<Entry> &entries)
         return fail(QStringLiteral("die Sperrdatei %1 ist eine symbolische Verknüpfung").arg(lockName));
     // The new version would take the place of the file the link names.
     if (m_links == Links::Refuse && QFileInfo(resolved).isSymLink())
-        return fail(QStringLiteral("die Datei ist eine symbolische Verknüpfung"));
+        return fail(linkInPlace);
     QLockFile lock(lockName);
     if (!lock.tryLock(kLockTimeoutMs))
         return fail(QStringLiteral("die Datei ist gesperrt"));
@@ -307,6 +309,15 @@ int IniFile::removeLeftovers() const
         }
     }
     return removed;
+}
+
+QString writeOwnFile(const QString &path, const QByteArray &bytes)
+{
+    const QString resolved = resolvePath(path);
+    const QString why = QFileInfo(resolved).isSymLink() ? linkInPlace : replaceWhole(resolved, bytes);
+    if (why.isEmpty())
+        return {};
+    return QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2").arg(resolved, why);
 }
 
 bool IniFile::writeInt(const QString &section, const QString &key, qint32 value)

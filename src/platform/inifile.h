@@ -68,6 +68,13 @@ private:
     mutable QString m_lastError;
 };
 
+// Puts `bytes` in the place of the program's own file `path` (looked up ignoring case) the
+// way an IniFile is written: whole, through a new file beside it that takes its name in one
+// step. Never through a symbolic link: a link standing in its place is refused and stays as it
+// is, as does what it names. Answers why the file was not written, in German and naming it;
+// empty when it was.
+QString writeOwnFile(const QString &path, const QByteArray &bytes);
+
 // A profile value as a whole number, as the Windows profile functions read it: blanks,
 // then an optional sign, then digits up to the first character that is no digit; "0x",
 // "0o" and "0b" switch to hexadecimal, octal and binary. No digits give 0; the number

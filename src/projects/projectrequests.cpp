@@ -176,6 +176,9 @@ QString ProjectRequests::OPENDB(const QString &drawing, const QString &prefix)
                 platform::MessageIcon::Warning);
         return QStringLiteral("0");
     };
+    // The CAD side's next writes, after a refusal or the answer that the table is missing,
+    // must not land in the table opened before, which may be another drawing's.
+    closeBalanceTable();
     // "0" tells the CAD side that the table is missing, and it may create it anew: a table that
     // is there and cannot be opened (damaged, locked, no file descriptor left), or one whose
     // folder cannot be searched for it, is refused with the reason instead.
@@ -184,8 +187,6 @@ QString ProjectRequests::OPENDB(const QString &drawing, const QString &prefix)
     const platform::Presence presence = platform::presence(tableBase + QStringLiteral(".DBF"), &why);
     if (presence == platform::Presence::Missing)
         return missing();
-    // The CAD side's next writes, after a refusal, must not land in the table opened before.
-    closeBalanceTable();
     if (presence == platform::Presence::Unknown)
         refuse(QStringLiteral("OpenDB"), cannotOpen + why);
     std::optional<QString> failure;

@@ -83,8 +83,8 @@ public:
     // table when none is open. A kind other than FL, LI and ME
     // is refused (BadArgument) before anything changes.
     QString CREATEDB(const QString &drawing, const QString &decimals, const QString &prefix);
-    // "1" opened, on its first record; "0" and the warning "Achtung" when the file is missing.
-    // A table that is there and cannot be opened (damaged, locked, no file descriptor left), or
+    // "1" opened, on its first record; "0" and the warning "Achtung" when the file is missing,
+    // and the table open before is closed, as after any open that failed. A table that is there and cannot be opened (damaged, locked, no file descriptor left), or
     // one whose folder cannot be searched for it, is refused with the German reason (see
     // refuse); no table is open then.
     QString OPENDB(const QString &drawing, const QString &prefix);

@@ -41,7 +41,7 @@ void rememberRecentProject(const QString &name)
 
 QString openProjectsStatusText(int count)
 {
-    return QString::number(count) + (count >= 2 ? QStringLiteral(" Projekte geöffnet") : QStringLiteral(" Projekt geöffnet"));
+    return QString::number(count) + (count == 1 ? QStringLiteral(" Projekt geöffnet") : QStringLiteral(" Projekte geöffnet"));
 }
 
 } // namespace projects

@@ -24,7 +24,8 @@ QStringList withProjectFirst(const QStringList &entries, const QString &name);
 // Reads the list, puts the name first and writes all five places back.
 void rememberRecentProject(const QString &name);
 
-// The status text after opening: "1 Projekt geöffnet", "2 Projekte geöffnet", ...
+// The status text after opening: "1 Projekt geöffnet"; "0 Projekte geöffnet", "2 Projekte
+// geöffnet", ...
 QString openProjectsStatusText(int count);
 
 } // namespace projects

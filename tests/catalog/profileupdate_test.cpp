@@ -2,7 +2,10 @@
 
 #include "catalog/profileupdate.h"
 
+#include "core/logging.h"
 #include "maker/catalogtables.h"
+#include "maker/profilefile.h"
+#include "platform/cp1252.h"
 #include "support/scopedenv.h"
 #include "support/tempinstallation.h"
 #include "xbase/cdx.h"
@@ -636,6 +639,40 @@ TEST_F(ProfileUpdateTest, ALinkInThePlaceOfTheLockFileIsRefusedAndWhatItNamesSta
     std::filesystem::remove(lock);
     EXPECT_EQ(update(), QStringList());
     EXPECT_EQ(records("BRNT0001"), lines({"1100|Wohnbaufläche neu|false||1|Master|n1|-"}));
+}
+
+// REORG.TXT is the program's own file: a symbolic link in its place (to another file, or
+// nowhere) is neither followed nor replaced. The update itself is done, and the log names the
+// file and why it was not written.
+TEST_F(ProfileUpdateTest, ALinkInThePlaceOfTheReorganisationFileIsLeftAndLogged)
+{
+    writeTable("BRNT", master, {{"1100", "Wohnbaufläche neu", false, "", 1, "Master", "n1"}});
+    writeTable("BRNT0001", master, {{"1100", "Wohnen", false, "", 1}});
+    addProfile(1, "Standard", "BRNT0001");
+    m_installation.writeFile("INI/Brelvane.INI", "[System]\r\nLogging=1\r\n");
+    core::openProgramLog(maker::IniFileSpec("Brelvane.INI", m_installation.folder("INI")), m_dbk, "PC");
+    const QByteArray targetBytes = "des Planers\r\n";
+    const QString named = m_installation.writeFile("elsewhere/named.txt", targetBytes);
+    const QString link = m_dbk + "REORG.TXT";
+    for (const QString &target : {named, m_installation.root() + "/elsewhere/nie.txt"}) {
+        SCOPED_TRACE("a link to " + target.toStdString());
+        m_installation.writeFile("DBK/UPDATE.INI", "");
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(target, link));
+        EXPECT_EQ(update(), QStringList());
+        EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QDir(m_dbk).entryList({"REORG.TXT*"}, QDir::Files | QDir::System), QStringList{"REORG.TXT"});
+    }
+    QFile namedFile(named);
+    ASSERT_TRUE(namedFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(namedFile.readAll(), targetBytes);
+    EXPECT_FALSE(QFile::exists(m_installation.root() + "/elsewhere/nie.txt"));
+    core::closeProgramLog();
+    QFile log(m_dbk + "PC.LOG");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString refusal = "Die Datei " + link + " konnte nicht geschrieben werden: die Datei ist eine symbolische Verknüpfung";
+    EXPECT_EQ(platform::fromWindows1252(log.readAll()).count(refusal), 2);
 }
 
 // Another program appends to a profile table whenever it can open it, while the update gives

@@ -979,3 +979,41 @@ TEST_F(AutomationRequests, AnAnswerQuotesAMegabyteArgumentCut)
                 << c.member.left(20).toStdString();
     }
 }
+
+// Every object path the bus delivers to the program is answered in German, the path cut as any
+// value a caller sent: outside the program's tree as inside it, whatever interface the call
+// names. The program goes on answering.
+TEST_F(AutomationRequests, ACallOnAPathTheProgramDoesNotServeIsAnsweredInGermanWithThePathCut)
+{
+    ready();
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString owner = bus.interface()->serviceOwner(busNameForProgId(appProgId));
+    const QString huge = "/a" + QString(200 * 1024, u'b');
+    const QString unknown = "Das Objekt " + huge.left(2000) + "… (204802 Zeichen) gehört nicht zu diesem Aufrufer.";
+    const QString properties = "org.freedesktop.DBus.Properties";
+    const struct
+    {
+        QString path, interface, member;
+        Kind kind;
+        QString message;
+    } calls[] = {
+        {huge, wire::interfaceName, "GetProperty", Kind::UnknownObject, unknown},
+        {huge, {}, "GetProperty", Kind::UnknownObject, unknown},
+        {huge, properties, "GetAll", Kind::UnknownObject, unknown},
+        {huge, "org.freedesktop.DBus.Introspectable", "Introspect", Kind::UnknownObject, unknown},
+        {"/", wire::interfaceName, "GetProperty", Kind::UnknownObject, "Das Objekt / gehört nicht zu diesem Aufrufer."},
+        {"/org/Fremd", "org.Fremd", "Frage", Kind::UnknownObject, "Das Objekt /org/Fremd gehört nicht zu diesem Aufrufer."},
+        {wire::rootPath, properties, "GetAll", Kind::UnknownMember,
+         "Die Automationsschnittstelle kennt keinen Aufruf org.freedesktop.DBus.Properties.GetAll."},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE((c.path.left(20) + " " + c.interface + "." + c.member).toStdString());
+        QDBusMessage message = QDBusMessage::createMethodCall(owner, c.path, c.interface, c.member);
+        if (c.member != "Introspect")
+            message.setArguments({QStringLiteral("NAME")});
+        const QDBusMessage reply = bus.call(message);
+        EXPECT_EQ(reply.errorName(), AutomationError::errorName(c.kind));
+        EXPECT_EQ(reply.errorMessage(), c.message);
+    }
+    EXPECT_EQ(m_app->get("NAME"), Value("Morvellian2000-ActiveXServer"));
+}

@@ -903,8 +903,8 @@ TEST_F(CadConversation, OpenDbTellsMissingOnlyOfABalanceTableThatIsNotThere)
         {"ganz", "FL", "Die Tabelle FL_ganz.DBF lässt sich nicht öffnen. " + tooMany},
         {"Fehlt", "FL", "Die Tabelle FL_Fehlt.DBF lässt sich nicht öffnen. " + tooMany},
     };
-    // `openBefore`: a table is open before each case; a refusal leaves none open (the CAD side's
-    // next writes must not go to it), the answer that a table is missing keeps it.
+    // `openBefore`: a table is open before each case; neither a refusal nor the answer that a
+    // table is missing leaves it open (the CAD side's next writes must not go to it).
     const auto check = [&](const testsupport::CalledObject &document, const auto &cases, bool openBefore) {
         for (const auto &c : cases) {
             if (openBefore) {
@@ -916,7 +916,7 @@ TEST_F(CadConversation, OpenDbTellsMissingOnlyOfABalanceTableThatIsNotThere)
                 answer = "s:" + value.text();
             EXPECT_TRUE(answer.startsWith(c.answer)) << c.drawing.toStdString() << ": " << answer.toStdString();
             testsupport::answerOf(document, "GoTopDB", {}, nullptr, false, &value);
-            EXPECT_EQ(value, Value(openBefore && c.answer == "s:0" ? "1" : "0")) << c.drawing.toStdString();
+            EXPECT_EQ(value, Value("0")) << c.drawing.toStdString();
         }
         testsupport::answerOf(document, "CloseDB", {});
     };
@@ -941,6 +941,24 @@ TEST_F(CadConversation, OpenDbTellsMissingOnlyOfABalanceTableThatIsNotThere)
         EXPECT_EQ(m_probe->get("BOXES").text(), road == testsupport::Road::Bus ? missingBox : missingBox + "\n" + missingBox);
         EXPECT_EQ(testsupport::answerOf(document, "OpenDB", {"ganz", "fl"}), "beantwortet");
     }
+}
+
+// After the answer that a drawing's balance table is missing, the CAD side's next write reaches
+// no table: not the one opened before, which is another drawing's balance.
+TEST_F(CadConversation, AWriteAfterOpeningAMissingTableGoesToNoOtherDrawingsBalance)
+{
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    ASSERT_EQ(document({"CreateDB", "s:Plan 1", "s:2", "s:FL"}), "s:1");
+    ASSERT_EQ(document({"WriteDB", "s:WA1", "s:Allgemeines Wohngebiet", "f:1250.75", "s:1F3"}), "s:1");
+    EXPECT_EQ(document({"OpenDB", "s:Plan 2", "s:FL"}), "s:0");
+    EXPECT_EQ(document({"WriteDB", "s:GE", "s:Gewerbegebiet", "f:800", "s:2B"}), "s:0");
+    EXPECT_EQ(document({"GoTopDB"}), "s:0");
+    EXPECT_EQ(m_probe->get("BOXES"), Value("Achtung|Datei FL_Plan 2 nicht gefunden!\n"
+                                           "Write|Datenbank nicht geöffnet!"));
+    balance::FLSERVER table(projectFolder(1000, "S") + "FL_Plan 1");
+    ASSERT_TRUE(table.USED());
+    ASSERT_EQ(table.LASTREC(), 1u);
+    EXPECT_EQ(table.FIELDGETTRIM("OBJ_ID"), "1F3");
 }
 
 // The one request of the project window that quotes a value the caller sent quotes it cut, as a

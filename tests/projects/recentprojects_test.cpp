@@ -43,6 +43,7 @@ TEST(RecentProjects, TheListLivesInTheSettingsStoreFiveValuesWritten)
 
 TEST(RecentProjects, StatusTextCountsTheOpenProjects)
 {
+    EXPECT_EQ(openProjectsStatusText(0), "0 Projekte geöffnet");
     EXPECT_EQ(openProjectsStatusText(1), "1 Projekt geöffnet");
     EXPECT_EQ(openProjectsStatusText(2), "2 Projekte geöffnet");
     EXPECT_EQ(openProjectsStatusText(10), "10 Projekte geöffnet");

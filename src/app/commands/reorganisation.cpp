@@ -2,6 +2,7 @@
 
 #include "app/commands/folders.h"
 #include "maker/mydir.h"
+#include "platform/inifile.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
 #include "xbase/errors.h"
@@ -9,7 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -82,19 +82,20 @@ void EXTRASREORGANISATION(const QString &workDirectory, ReorganisationHost &host
     host.beep();
 
     const QString folder = withSlash(workDirectory);
-    QSaveFile reorg(platform::resolvePath(folder + QLatin1String("REORG.TXT")));
-    if (reorg.open(QIODevice::WriteOnly)) {
-        reorg.write(kReorgFileContents);
-        reorg.commit();
-    }
+    const QString notWritten = platform::writeOwnFile(folder + QLatin1String("REORG.TXT"), kReorgFileContents);
     host.setStatusText(QString());
-
-    platform::MessageBoxRequest done;
-    done.caption = kCaption;
-    done.text = QStringLiteral("Reorganisation abgeschlossen, das Programm wird beendet!");
-    done.icon = platform::MessageIcon::Information;
-    done.owner = owner;
-    platform::messageService().showMessage(done);
+    const auto tell = [owner](const QString &text, platform::MessageIcon icon) {
+        platform::MessageBoxRequest box;
+        box.caption = kCaption;
+        box.text = text;
+        box.icon = icon;
+        box.owner = owner;
+        platform::messageService().showMessage(box);
+    };
+    if (!notWritten.isEmpty())
+        tell(notWritten + QStringLiteral(".\r\nDie Reorganisation wird beim nächsten Start nicht fortgesetzt."),
+             platform::MessageIcon::Warning);
+    tell(QStringLiteral("Reorganisation abgeschlossen, das Programm wird beendet!"), platform::MessageIcon::Information);
     host.endWithoutExitQuery();
 }
 

@@ -39,7 +39,8 @@ QStringList eraseIndexFiles(const QString &workDirectory, const QString &mask,
 
 // The "Datenreorganisation" command: asks, closes the program's table windows, erases the
 // NTX and CDX files, runs the project-table check, writes REORG.TXT and ends the program.
-// Declining changes nothing. Boxes are owned by `owner`.
+// REORG.TXT is never written through a symbolic link: one in its place stays, and a warning
+// box names the file and the cause. Declining changes nothing. Boxes are owned by `owner`.
 void EXTRASREORGANISATION(const QString &workDirectory, ReorganisationHost &host, QObject *owner = nullptr);
 
 } // namespace app::commands

@@ -73,6 +73,18 @@ bool isBusName(const QString &client)
     return client.startsWith(u':');
 }
 
+// A call of the automation interface; one that names no interface is taken for one.
+bool isAutomationCall(const QDBusMessage &message)
+{
+    return message.interface().isEmpty() || message.interface() == wire::interfaceName;
+}
+
+bool isIntrospection(const QDBusMessage &message)
+{
+    return message.member() == QLatin1String("Introspect")
+           && (message.interface().isEmpty() || message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable"));
+}
+
 void requireSignature(const QDBusMessage &message, const char *signature)
 {
     if (message.signature() != QLatin1String(signature))
@@ -85,6 +97,8 @@ void requireSignature(const QDBusMessage &message, const char *signature)
 
 QString BusAdaptor::introspect(const QString &path) const
 {
+    if (path == QLatin1String("/"))
+        return QStringLiteral("  <node name=\"%1\"/>\n").arg(wire::rootPath.mid(1));
     if (path == wire::rootPath || m_server.m_exports.contains(path))
         return introspection;
     return {};
@@ -92,11 +106,15 @@ QString BusAdaptor::introspect(const QString &path) const
 
 bool BusAdaptor::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
 {
-    if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != wire::interfaceName)
+    if (message.type() != QDBusMessage::MethodCallMessage)
+        return false;
+    // The description of a path this server serves is written by Qt from introspect(); every
+    // other call, on any path of the connection, is answered here.
+    if (isIntrospection(message) && !introspect(message.path()).isEmpty())
         return false;
     // A release and the question for the direct road need nothing of the served objects.
-    const bool reachesObjects =
-        message.member() != QLatin1String("Release") && message.member() != QLatin1String("PeerAddress");
+    const bool reachesObjects = isAutomationCall(message) && message.member() != QLatin1String("Release")
+                                && message.member() != QLatin1String("PeerAddress");
     if (reachesObjects && m_server.mustHold()) {
         m_server.hold([this, message, connection] { respond(message, connection); });
         return true;
@@ -128,6 +146,13 @@ QList<QVariant> BusAdaptor::answer(const QDBusMessage &message)
         return QDBusObjectPath(m_server.exportFor(client, object));
     };
 
+    if (!isAutomationCall(message)) {
+        // A path this server does not serve is told as such, whatever is called there.
+        m_server.resolve(client, message.path());
+        throw AutomationError(Kind::UnknownMember,
+                              QStringLiteral("Die Automationsschnittstelle kennt keinen Aufruf %1.")
+                                  .arg(shortenedQuote(message.interface() + QLatin1Char('.') + call)));
+    }
     if (call == QLatin1String("Release")) {
         requireSignature(message, "");
         m_server.release(client, message.path());
@@ -162,6 +187,7 @@ QList<QVariant> BusAdaptor::answer(const QDBusMessage &message)
                          [&] { return Arguments{decodeValue(client, args.at(1))}; });
         return {};
     }
+    m_server.resolve(client, message.path());
     throw AutomationError(Kind::UnknownMember, QStringLiteral("Die Automationsschnittstelle kennt keinen Aufruf %1.").arg(call));
 }
 
@@ -389,9 +415,11 @@ Server::Server(std::shared_ptr<Object> root, QDBusConnection connection, QObject
     if (!m_connection.isConnected())
         throw AutomationError(AutomationError::Kind::Transport,
                               QStringLiteral("no D-Bus connection: %1").arg(m_connection.lastError().message()));
-    if (!m_connection.registerVirtualObject(wire::rootPath, m_adaptor.get(), QDBusConnection::SubPath))
+    // Every path of the connection, so that a call on a path outside the served ones gets the
+    // German answer too, not the bus library's English one quoting the whole path.
+    if (!m_connection.registerVirtualObject(QStringLiteral("/"), m_adaptor.get(), QDBusConnection::SubPath))
         throw AutomationError(AutomationError::Kind::Transport,
-                              QStringLiteral("the automation object paths are taken on this connection"));
+                              QStringLiteral("object paths are taken on this connection"));
     connect(m_clientWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &Server::dropClient);
 }
 
@@ -400,7 +428,7 @@ Server::~Server()
     delete m_peers;   // before the exports its clients hold
     for (const QString &name : std::as_const(m_busNames))
         m_connection.interface()->unregisterService(name);
-    m_connection.unregisterObject(wire::rootPath, QDBusConnection::UnregisterTree);
+    m_connection.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
 }
 
 Server::Claim Server::publish(const QString &progId, bool queue)

@@ -34,6 +34,12 @@ class PeerListener;
 // is answered, in the order they came, once the server is ready; only a call that has waited
 // longer than the hold limit is answered with the Busy error.
 //
+// The server takes every object path of its connection: a call on a path it does not serve,
+// inside its tree or outside, is answered in German with the path cut (shortenedQuote), never
+// with the bus library's English answer quoting the whole path. Nothing else can register an
+// object on that connection, so a program that has other objects on the bus (Qt's own desktop
+// pieces, a global menu) gives the server a connection of its own.
+//
 // Objects that members return are exported for the client that asked: each gets an object
 // path of its own, is kept alive while that client holds references to it, and is dropped
 // when the client has released them all or has left (the bus, or its direct connection). A
@@ -45,7 +51,7 @@ class Server : public QObject
 public:
     // An object that lives on its own (the application object) is passed as a shared pointer
     // with a deleter that does nothing. Throws AutomationError (Transport) when the connection
-    // is not up or the object paths of automation are taken on it.
+    // is not up or an object path is taken on it.
     explicit Server(std::shared_ptr<Object> root,
                     QDBusConnection connection = QDBusConnection::sessionBus(),
                     QObject *parent = nullptr);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,41 @@ TEST_F(Reorganisation, WithoutIndexFilesItStillChecksWritesAndEnds)
     QFile reorg(m_inst.dbk() + "/REORG.TXT");
     ASSERT_TRUE(reorg.open(QIODevice::ReadOnly));
     EXPECT_EQ(reorg.readAll(), kReorgFileContents);
+}
+
+// REORG.TXT is the program's own file: a symbolic link in its place (to another file, or
+// nowhere) is neither followed nor replaced. A warning names the file and why, and the
+// program still ends.
+TEST_F(Reorganisation, ALinkInThePlaceOfTheMaskFileIsLeftAndNamed)
+{
+    const QByteArray targetBytes = "des Planers\r\n";
+    const QString named = m_inst.writeFile("elsewhere/named.txt", targetBytes);
+    const QString link = m_inst.dbk() + "/REORG.TXT";
+    for (const QString &target : {named, m_inst.root() + "/elsewhere/nie.txt"}) {
+        SCOPED_TRACE("a link to " + target.toStdString());
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(target, link));
+        const qsizetype first = m_messages.boxes().size();
+        m_host.calls.clear();
+        m_messages.script({MessageResult::Yes});
+        EXTRASREORGANISATION(m_inst.dbk(), m_host);
+
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QDir(m_inst.dbk()).entryList(QDir::Files | QDir::System), QStringList{"REORG.TXT"});
+        const QList<platform::MessageBoxRequest> boxes = m_messages.boxes().mid(first);
+        ASSERT_EQ(boxes.size(), 3);
+        EXPECT_EQ(boxes[1].caption, "Datenreorganisation");
+        EXPECT_EQ(boxes[1].icon, platform::MessageIcon::Warning);
+        EXPECT_EQ(boxes[1].text, "Die Datei " + link + " konnte nicht geschrieben werden: die Datei ist "
+                                 "eine symbolische Verknüpfung.\r\nDie Reorganisation wird beim "
+                                 "nächsten Start nicht fortgesetzt.");
+        EXPECT_EQ(boxes[2].text, "Reorganisation abgeschlossen, das Programm wird beendet!");
+        EXPECT_EQ(m_host.calls.last(), "end");
+    }
+    QFile namedFile(named);
+    ASSERT_TRUE(namedFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(namedFile.readAll(), targetBytes);
+    EXPECT_FALSE(QFile::exists(m_inst.root() + "/elsewhere/nie.txt"));
 }
 
 TEST_F(Reorganisation, DecliningChangesNothing)

@@ -413,6 +413,25 @@ TEST_F(AutomationBus, ARefusalQuotesAMegabyteOfTheBusCut)
               "Das Objekt /automation/object" + cut.mid(18) + " gehört nicht zu diesem Aufrufer.");
 }
 
+// The server answers every path of its connection itself, yet the paths it serves are still
+// described to the bus's tools, and the bus's own ping still answers.
+TEST_F(AutomationBus, TheServedTreeIsDescribedAndPingedAsBefore)
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString owner = bus.interface()->serviceOwner(busNameForProgId(m_progId));
+    const auto ask = [&](const QString &path, const QString &interface, const QString &member) {
+        return bus.call(QDBusMessage::createMethodCall(owner, path, interface, member));
+    };
+    const QString introspectable = "org.freedesktop.DBus.Introspectable";
+    const QDBusMessage top = ask("/", introspectable, "Introspect");
+    ASSERT_EQ(top.type(), QDBusMessage::ReplyMessage) << top.errorMessage().toStdString();
+    EXPECT_TRUE(top.arguments().value(0).toString().contains("<node name=\"automation\"/>"));
+    const QDBusMessage root = ask(wire::rootPath, introspectable, "Introspect");
+    ASSERT_EQ(root.type(), QDBusMessage::ReplyMessage) << root.errorMessage().toStdString();
+    EXPECT_TRUE(root.arguments().value(0).toString().contains("<interface name=\"" + wire::interfaceName + "\">"));
+    EXPECT_EQ(ask("/irgendwo", "org.freedesktop.DBus.Peer", "Ping").type(), QDBusMessage::ReplyMessage);
+}
+
 TEST_F(AutomationBus, TextHoldingNulTravelsWholeOrIsRefused)
 {
     const QString withNul = QString("a") + QChar(u'\0') + "b";

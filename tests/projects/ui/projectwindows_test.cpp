@@ -157,7 +157,7 @@ TEST_F(ProjectWindowsTest, CloseProjectClosesTheWindowActivatedLastAndTheLastOne
     m_windows->CLOSEPROJEKT();
     settle();
     EXPECT_EQ(m_windows->openProjects().count(), 0);
-    EXPECT_EQ(m_status, "0 Projekt geöffnet");   // the count stays true after a close
+    EXPECT_EQ(m_status, "0 Projekte geöffnet");   // the count stays true after a close
     EXPECT_FALSE(m_acadItem);
     EXPECT_EQ(m_registry.activeDocumentName(), "");
     EXPECT_EQ(m_registry.count(), 0);
