@@ -2,7 +2,7 @@
 
 #include "platform/pathresolver.h"
 
-#include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -29,7 +29,7 @@ bool descriptorsFree(int count)
     std::vector<int> opened;
     opened.reserve(size_t(count));
     while (int(opened.size()) < count) {
-        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int fd = ::eventfd(0, EFD_CLOEXEC);
         if (fd < 0)
             break;
         opened.push_back(fd);

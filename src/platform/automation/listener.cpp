@@ -9,7 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -146,7 +146,7 @@ Listener::Refusal Listener::refuseOne()
 bool Listener::reserve()
 {
     if (m_reserve < 0)
-        m_reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        m_reserve = ::eventfd(0, EFD_CLOEXEC);
     return m_reserve >= 0;
 }
 
