@@ -19,7 +19,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <functional>
 
@@ -148,12 +147,9 @@ TEST(ErrorHandler, ErrorsTheDefaultHandlerReportsAreKeptInTheErrorLog)
 // exception leaving it would end the program); the log says what was not shown.
 TEST(ErrorHandler, WithNoDescriptorLeftWhatCannotBeShownIsLogged)
 {
-    QTemporaryDir folder;
-    QFile ini(folder.filePath("Brelvane.INI"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[System]\r\nLogging=1\r\n");
-    ini.close();
-    core::openProgramLog(maker::IniFileSpec("Brelvane.INI", folder.path()), folder.path(), "PC");
+    testsupport::TempInstallation installation;
+    installation.writeFile("INI/Brelvane.INI", "[System]\r\nLogging=1\r\n");
+    core::openProgramLog(maker::IniFileSpec("Brelvane.INI", installation.folder("INI")), installation.dbk(), "PC");
     platform::RecordingMessageService boxes;
     const QString tooMany = " lässt sich jetzt nicht anzeigen: Es sind zu viele Dateien geöffnet.";
     const struct
@@ -174,7 +170,7 @@ TEST(ErrorHandler, WithNoDescriptorLeftWhatCannotBeShownIsLogged)
     }
     core::closeProgramLog();
     EXPECT_TRUE(boxes.boxes().isEmpty());
-    QFile log(folder.filePath("PC.LOG"));
+    QFile log(installation.dbk() + "/PC.LOG");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     QStringList logged;
     for (const QString &line : platform::fromWindows1252(log.readAll()).split("\r\n", Qt::SkipEmptyParts))
