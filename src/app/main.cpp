@@ -8,6 +8,7 @@
 #include "app/startup.h"
 
 #include "acad/acadglobals.h"
+#include "platform/descriptors.h"
 #include "platform/ui/qtmessageservice.h"
 #include "platform/ui/qttranslations.h"
 
@@ -27,6 +28,9 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         commandLine.append(QString::fromLocal8Bit(argv[i]));
     auto claimOrder = core::MOR2000::claimOrderAtStart(commandLine, acad::globals().retry.limit);
+    // Open tables, automation callers and windows each take file descriptors: the program may
+    // use as many as the system allows it, not only the default share.
+    platform::raiseDescriptorLimit();
 
     app::GuardedApplication application(argc, argv);
     platform::installGermanQtTranslations(application);

@@ -60,7 +60,8 @@ public:
     BoxesAnswerRequests(const BoxesAnswerRequests &) = delete;
     BoxesAnswerRequests &operator=(const BoxesAnswerRequests &) = delete;
 
-    platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
+protected:
+    platform::MessageResult present(const platform::MessageBoxRequest &request) override
     {
         platform::MessageResult result = platform::MessageResult::Ok;
         m_around([&] { result = m_shows.showMessage(request); });
@@ -86,7 +87,8 @@ public:
     BoxesAboveWelcome(const BoxesAboveWelcome &) = delete;
     BoxesAboveWelcome &operator=(const BoxesAboveWelcome &) = delete;
 
-    platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
+protected:
+    platform::MessageResult present(const platform::MessageBoxRequest &request) override
     {
         if (m_welcome)
             m_welcome->holdBack(true);

@@ -5,6 +5,7 @@
 #include "maker/logfile.h"
 #include "maker/system.h"
 #include "platform/automation/error.h"
+#include "platform/descriptors.h"
 #include "platform/eventsounds.h"
 #include "platform/messageservice.h"
 #include "platform/ui/dwgpreviewcontrol.h"
@@ -35,6 +36,17 @@ void writeErrorReport(const QString &text)
     log.Close();
 }
 
+// The handler's own box; one that cannot be shown now is logged in its place, as the handler
+// must not fail itself.
+void showOrLog(const QString &caption, const QString &text, platform::MessageIcon icon)
+{
+    try {
+        platform::showMessageBox(caption, text, icon);
+    } catch (const platform::WindowRefused &refused) {
+        LOGGING(refused.message());
+    }
+}
+
 } // namespace
 
 void setErrorLogFolder(const QString &folder)
@@ -52,7 +64,7 @@ void defaultErrorHandler(std::exception_ptr error)
     } catch (...) {
     }
     writeErrorReport(text);
-    platform::showMessageBox(QStringLiteral("Brelvane Morvellian 5"), text, platform::MessageIcon::Error);
+    showOrLog(QStringLiteral("Brelvane Morvellian 5"), text, platform::MessageIcon::Error);
 }
 
 void OLEERROR(std::exception_ptr error)
@@ -60,20 +72,23 @@ void OLEERROR(std::exception_ptr error)
     using platform::automation::AutomationError;
     try {
         std::rethrow_exception(error);
+    } catch (const platform::WindowRefused &e) {
+        // The operation wanted a box or window the program could not draw: the log keeps what
+        // it would have said.
+        LOGGING(e.message());
     } catch (const AutomationError &e) {
         // Shown or not, a failed call to another program leaves its trace for support.
         LOGGING(QStringLiteral("ActiveX-Aufruf fehlgeschlagen (%1): %2")
                     .arg(AutomationError::kindName(e.kind()), e.message()));
         if (e.kind() == AutomationError::Kind::MemberFailed)
-            platform::showMessageBox(QStringLiteral("Systemmeldung"), e.message(), platform::MessageIcon::Warning);
+            showOrLog(QStringLiteral("Systemmeldung"), e.message(), platform::MessageIcon::Warning);
     } catch (const platform::PreviewError &) {
-        platform::showMessageBox(QStringLiteral("Systemmeldung"),
-                QStringLiteral("Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!"),
-                platform::MessageIcon::Warning);
+        showOrLog(QStringLiteral("Systemmeldung"),
+                  QStringLiteral("Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!"),
+                  platform::MessageIcon::Warning);
     } catch (const FileOpenError &e) {
-        platform::showMessageBox(QStringLiteral("Fehler"),
-                QStringLiteral("Ich konnte die Datei ") + e.file() + QStringLiteral(" nicht öffnen!"),
-                platform::MessageIcon::Error);
+        showOrLog(QStringLiteral("Fehler"), QStringLiteral("Ich konnte die Datei ") + e.file() + QStringLiteral(" nicht öffnen!"),
+                  platform::MessageIcon::Error);
     } catch (...) {
         platform::ERRORBEEP();
         defaultErrorHandler(error);

@@ -28,8 +28,11 @@ private:
 //     both are logged: "ActiveX-Aufruf fehlgeschlagen (Kind): message";
 //   - a drawing preview that cannot be read: a warning box "Systemmeldung";
 //   - a file that could not be opened: an error box "Fehler" naming the file;
+//   - a box or window that could not be drawn (platform::WindowRefused: no file descriptor
+//     left): logged, nothing shown;
 //   - anything else: an error beep, then the default handler (an error box with the
 //     exception's text).
+// A box of the handler's own that cannot be drawn is logged in its place.
 // Automation requests that clients send to this program have their own recovery point: the
 // client gets the error as its answer.
 void OLEERROR(std::exception_ptr error);

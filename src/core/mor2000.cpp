@@ -15,6 +15,7 @@
 #include "platform/automation/error.h"
 #include "platform/automation/progid.h"
 #include "platform/automation/server.h"
+#include "platform/descriptors.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
 #include "platform/shorttext.h"
@@ -489,7 +490,8 @@ bool MOR2000::openCodeTable(std::unique_ptr<Table> &table)
     auto opened = std::make_unique<Table>();
     if (!opened->USED())
         throw AutomationError(AutomationError::Kind::MemberFailed,
-                              QStringLiteral("Die Codetabelle lässt sich nicht öffnen. ") + maker::failureText(opened->STATUSKIND()));
+                              QStringLiteral("Die Codetabelle lässt sich nicht öffnen. ")
+                                  + maker::openFailure(*opened, opened->fileName()).value_or(opened->failureReport()));
     table = std::move(opened);
     return true;
 }
@@ -611,6 +613,7 @@ Value MOR2000::SHOWMESSAGE(const QString &type, const QString &text)
     else if (kind == QLatin1String("BRNT_INFO")) {
         if (!m_showAboutBox)
             throw notAvailable(QStringLiteral("Das Info-Fenster"));
+        platform::requireWindowResources(QStringLiteral("Das Info-Fenster"));
         m_showAboutBox();
     } else
         platform::showMessageBox(QStringLiteral("Programmfehler"),
@@ -650,7 +653,9 @@ Value MOR2000::IMPORTPOINTSFROMDB()
 
 Value MOR2000::STARTOBJVW(const QString &code, const QString &page)
 {
-    requireApplicationWindow().EXTRASOBJEKTVERWALTUNG(code, page);
+    ApplicationWindow &window = requireApplicationWindow();
+    platform::requireWindowResources(QStringLiteral("Die Objektverwaltung"));
+    window.EXTRASOBJEKTVERWALTUNG(code, page);
     return Value(std::shared_ptr<Object>(m_self));
 }
 

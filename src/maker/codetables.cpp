@@ -11,13 +11,24 @@ Structure layoutWith(const QString &foreignField)
             {CodeTable::SPECIFY, "C", 120, 0}};
 }
 
+QString keyOf(const QString &foreignField)
+{
+    return QStringLiteral("UPPER(%1)").arg(foreignField);
+}
+
 } // namespace
 
 CodeTable::CodeTable(const QString &file, const QString &foreignField, QObject *parent)
-    : MYSERVER(createIfMissing(file, layoutWith(foreignField)), true, false, QStringLiteral("DBFCDX"), parent)
+    : MYSERVER(file, layoutWith(foreignField), {{foreignField, keyOf(foreignField)}}, parent), m_fileName(file)
 {
-    if (USED())
-        ensureOrder(foreignField, QStringLiteral("UPPER(%1)").arg(foreignField));
+    // A table that another program made without the order gets it now; without it no code is
+    // found, so a table that cannot have it is closed, the reason kept.
+    if (USED() && !ensureOrder(foreignField, keyOf(foreignField))) {
+        const ServerError kind = STATUSKIND();
+        const QString why = STATUS();
+        CLOSE();
+        fail(kind, why);
+    }
 }
 
 dbNutzZuOrd::dbNutzZuOrd(QObject *parent) : CodeTable(QStringLiteral("NUTZZORD.DBF"), QStringLiteral("ARCINFO"), parent) {}

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cmath>
@@ -61,6 +62,25 @@ std::filesystem::path indexFile(const QString &file)
     if (!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')))
         return std::filesystem::path(name.toStdString());
     return resolveTableFile(name);
+}
+
+// Throws OperationalError (InvalidArgument) for a length or a number of decimals a field
+// cannot have.
+std::vector<xbase::Field> fieldsOf(const Structure &structure)
+{
+    std::vector<xbase::Field> fields;
+    for (const StructureRow &row : structure) {
+        xbase::Field f;
+        f.name = row.name.trimmed().toStdString();
+        f.type = row.type.isEmpty() ? 'C' : row.type.at(0).toUpper().toLatin1();
+        if (row.length < 0 || row.length > 255 || row.decimals < 0 || row.decimals > 255)
+            throw xbase::OperationalError(xbase::OperationalError::Kind::InvalidArgument,
+                                          "field " + f.name + ": length or decimals out of range");
+        f.length = std::uint8_t(row.length);
+        f.decimals = std::uint8_t(row.decimals);
+        fields.push_back(f);
+    }
+    return fields;
 }
 
 xbase::Value fromDate(const QDate &date)
@@ -137,6 +157,39 @@ std::filesystem::path resolveTableFile(const QString &name)
 
 MYSERVER::MYSERVER(const QString &file, bool shared, bool readOnly, const QString &driver, QObject *parent)
     : QObject(parent), m_file(QString::fromStdString(withTableExtension(file).string()))
+{
+    openTable(file, shared, readOnly, driver);
+}
+
+MYSERVER::MYSERVER(const QString &file, const Structure &structure, const QList<MadeOrder> &orders, QObject *parent)
+    : QObject(parent), m_file(QString::fromStdString(withTableExtension(file).string()))
+{
+    QString why;
+    switch (platform::presence(m_file, &why)) {
+    case platform::Presence::There:
+        break;
+    case platform::Presence::Unknown:
+        fail(ServerError::NotOpen, why);
+        return;
+    case platform::Presence::Missing:
+        try {
+            makeTable(withTableExtension(file), structure, orders);
+        } catch (const xbase::OperationalError &e) {
+            if (e.kind() == xbase::OperationalError::Kind::TooManyFiles)
+                fail(ServerError::NotOpen, platform::tooManyOpenFilesText());
+            else
+                fail(ServerError::Failed, QString::fromStdString(e.what()));
+            return;
+        } catch (const std::exception &e) {
+            fail(ServerError::Failed, QString::fromStdString(e.what()));
+            return;
+        }
+        break;
+    }
+    openTable(file, true, false, QStringLiteral("DBFCDX"));
+}
+
+void MYSERVER::openTable(const QString &file, bool shared, bool readOnly, const QString &driver)
 {
     attempt([&] {
         const xbase::OpenOptions options{shared ? xbase::Sharing::Shared : xbase::Sharing::Exclusive,
@@ -845,24 +898,73 @@ QString MYSERVER::createIfMissing(const QString &file, const Structure &structur
 {
     const std::filesystem::path path = withTableExtension(file);
     std::error_code ec;
-    if (std::filesystem::exists(path, ec))
-        return file;
+    if (!std::filesystem::exists(path, ec)) {
+        try {
+            makeTable(path, structure, {});
+        } catch (const std::exception &) { // a failure shows when the server opens it
+        }
+    }
+    return file;
+}
+
+void MYSERVER::makeTable(const std::filesystem::path &path, const Structure &structure, const QList<MadeOrder> &orders)
+{
     const std::filesystem::path temporary =
         path.parent_path() / (path.stem().string() + "." + std::to_string(::getpid()) + ".TMP");
-    // A memo field gives the table a memo file: it goes into place first, so that a table
-    // that is in place always has its memo file.
-    std::filesystem::path temporaryMemo = temporary;
-    temporaryMemo.replace_extension(".FPT");
-    const std::filesystem::path memo = xbase::companionPath(path, ".FPT");
-    if (CREATE(QString::fromStdString(temporary.string()), structure)) {
-        if (std::filesystem::exists(temporaryMemo, ec))
-            std::filesystem::create_hard_link(temporaryMemo, memo, ec);
-        if (!ec)
-            std::filesystem::create_hard_link(temporary, path, ec);
+    struct Companion
+    {
+        std::filesystem::path made;
+        std::filesystem::path target;
+    };
+    const auto companion = [&](const char *extension) {
+        std::filesystem::path made = temporary;
+        made.replace_extension(extension);
+        return Companion{made, xbase::companionPath(path, extension)};
+    };
+    const Companion companions[] = {companion(".FPT"), companion(".CDX")};
+    const auto removeMade = qScopeGuard([&] {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        for (const Companion &c : companions)
+            std::filesystem::remove(c.made, ignored);
+    });
+
+    xbase::WorkArea::create(temporary, fieldsOf(structure), xbase::Driver::Dbfcdx);
+    if (!orders.isEmpty()) {
+        xbase::WorkArea area(temporary, {xbase::Sharing::Exclusive, xbase::Access::ReadWrite, xbase::Driver::Dbfcdx});
+        xbase::WorkAreaOrders tags(area);
+        for (const MadeOrder &order : orders) {
+            xbase::TagDefinition definition;
+            definition.name = order.tag.toStdString();
+            definition.keyExpression = order.keyExpression.toStdString();
+            tags.createTag(definition, {});
+        }
+        area.close();
     }
-    std::filesystem::remove(temporary, ec);
-    std::filesystem::remove(temporaryMemo, ec);
-    return file; // a failure shows when the server opens it
+
+    std::error_code linkError;
+    std::vector<const Companion *> placed;
+    for (const Companion &c : companions) {
+        std::error_code ignored;
+        if (!std::filesystem::exists(c.made, ignored))
+            continue;
+        std::filesystem::create_hard_link(c.made, c.target, linkError);
+        if (linkError)
+            break;
+        placed.push_back(&c);
+    }
+    if (!linkError)
+        std::filesystem::create_hard_link(temporary, path, linkError);
+    if (!linkError)
+        return;
+    // Not beside another program's table: only the files that are still this one's go.
+    for (const Companion *c : placed) {
+        std::error_code ignored;
+        if (std::filesystem::equivalent(c->made, c->target, ignored))
+            std::filesystem::remove(c->target, ignored);
+    }
+    if (linkError != std::errc::file_exists)
+        throw std::filesystem::filesystem_error("cannot put the table in place", path, linkError);
 }
 
 bool MYSERVER::ensureOrder(const QString &tag, const QString &keyExpression)
@@ -903,19 +1005,7 @@ bool MYSERVER::waitForLock(const std::function<bool()> &lock, int waitMs)
 bool MYSERVER::CREATE(const QString &file, const Structure &structure, const QString &driver, QString *error)
 {
     try {
-        std::vector<xbase::Field> fields;
-        for (const StructureRow &row : structure) {
-            xbase::Field f;
-            f.name = row.name.trimmed().toStdString();
-            f.type = row.type.isEmpty() ? 'C' : row.type.at(0).toUpper().toLatin1();
-            if (row.length < 0 || row.length > 255 || row.decimals < 0 || row.decimals > 255)
-                throw xbase::OperationalError(xbase::OperationalError::Kind::InvalidArgument,
-                                              "field " + f.name + ": length or decimals out of range");
-            f.length = std::uint8_t(row.length);
-            f.decimals = std::uint8_t(row.decimals);
-            fields.push_back(f);
-        }
-        xbase::WorkArea::create(withTableExtension(file), fields, xbase::driverFromName(driver.toStdString()));
+        xbase::WorkArea::create(withTableExtension(file), fieldsOf(structure), xbase::driverFromName(driver.toStdString()));
         return true;
     } catch (const std::exception &e) {
         if (error)

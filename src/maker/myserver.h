@@ -261,9 +261,21 @@ signals:
     void notified(maker::Notification kind, const QString &detail);
 
 protected:
-    // Creates the table when it is missing. It is made under a temporary name and linked
-    // into place, which fails harmlessly when another program was quicker: that table,
-    // perhaps with records already, stays. Answers `file`, for a constructor's open.
+    // An order a table is made with: its tag in the production index and its key.
+    struct MadeOrder
+    {
+        QString tag;
+        QString keyExpression;
+    };
+
+    // Opens `file` shared and read-write ("DBFCDX"), made first when it is missing (makeTable)
+    // with `structure` and `orders`. A table that could not be made, or whose presence cannot
+    // be told, leaves the server unusable and nothing of it behind: STATUS() says why ("Es sind
+    // zu viele Dateien geöffnet." when no file descriptor was left).
+    MYSERVER(const QString &file, const Structure &structure, const QList<MadeOrder> &orders, QObject *parent);
+
+    // Creates the table when it is missing (makeTable without orders); a failure shows when
+    // the server opens it. Answers `file`, for a constructor's open.
     static QString createIfMissing(const QString &file, const Structure &structure);
     // Makes `tag` (key `keyExpression`) in the production index when neither this server
     // nor another program has made it yet (under the file lock, waited for), and makes it
@@ -284,6 +296,13 @@ protected:
     xbase::WorkAreaOrders *orders() const { return m_orders.get(); }
 
 private:
+    void openTable(const QString &file, bool shared, bool readOnly, const QString &driver);
+    // Makes the missing table `path` with its memo file and its production index holding
+    // `orders`, under temporary names, and links them into place, the table last: a table in
+    // place always has its other files. Another program that was quicker keeps its table and
+    // nothing of this one stays beside it. Throws what the table layer or the file system
+    // reported; nothing made is left then.
+    static void makeTable(const std::filesystem::path &path, const Structure &structure, const QList<MadeOrder> &orders);
     QVariant toVariant(int position);
     bool putValue(int position, const QVariant &value);
     void recordMoved();

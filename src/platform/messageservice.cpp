@@ -1,5 +1,8 @@
 #include "platform/messageservice.h"
 
+#include "platform/descriptors.h"
+#include "platform/shorttext.h"
+
 #include <utility>
 
 namespace platform {
@@ -29,8 +32,8 @@ namespace {
 
 class WarningOutputService : public MessageService
 {
-public:
-    MessageResult showMessage(const MessageBoxRequest &request) override
+protected:
+    MessageResult present(const MessageBoxRequest &request) override
     {
         qWarning("message box \"%s\": %s", qPrintable(request.caption), qPrintable(request.text));
         return buttonResult(request.buttons, request.defaultButton);
@@ -46,6 +49,14 @@ MessageResult buttonResult(MessageButtons buttons, int position)
 {
     const QList<MessageResult> results = buttonResults(buttons);
     return position >= 1 && position <= results.size() ? results[position - 1] : results.front();
+}
+
+MessageResult MessageService::showMessage(const MessageBoxRequest &request)
+{
+    // Named on one line, as the log writes it.
+    const QString text = QString(request.text).replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+    requireWindowResources(QStringLiteral("Die Meldung „%1“").arg(shortenedQuote(request.caption + QStringLiteral(": ") + text)));
+    return present(request);
 }
 
 MessageService &messageService()

@@ -43,8 +43,14 @@ class MessageService
 {
 public:
     virtual ~MessageService() = default;
-    // Shows the box modally and answers the button the user chose.
-    virtual MessageResult showMessage(const MessageBoxRequest &request) = 0;
+    // Shows the box modally and answers the button the user chose. A box that could not be
+    // drawn now (descriptors.h) is not shown: WindowRefused names it, its text and the reason,
+    // and whoever asked for it is abandoned rather than left waiting for ever.
+    MessageResult showMessage(const MessageBoxRequest &request);
+
+protected:
+    // Shows the box (checked that it can be).
+    virtual MessageResult present(const MessageBoxRequest &request) = 0;
 };
 
 // The service in use. Until one is installed, a box is written to the warning output and

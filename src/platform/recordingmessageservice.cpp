@@ -14,7 +14,7 @@ void RecordingMessageService::script(std::initializer_list<MessageResult> answer
     m_answers.insert(m_answers.end(), answers);
 }
 
-MessageResult RecordingMessageService::showMessage(const MessageBoxRequest &request)
+MessageResult RecordingMessageService::present(const MessageBoxRequest &request)
 {
     m_boxes.append(request);
     if (m_answers.empty()) {

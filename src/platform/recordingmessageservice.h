@@ -22,11 +22,13 @@ public:
     void script(std::initializer_list<MessageResult> answers);
     // Drops the answers no box took.
     void clearScript() { m_answers.clear(); }
-    MessageResult showMessage(const MessageBoxRequest &request) override;
 
     const QList<MessageBoxRequest> &boxes() const { return m_boxes; }
     int unscripted() const { return m_unscripted; }
     int answersLeft() const { return static_cast<int>(m_answers.size()); }
+
+protected:
+    MessageResult present(const MessageBoxRequest &request) override;
 
 private:
     MessageService *m_previous;

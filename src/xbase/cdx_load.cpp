@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -20,9 +21,15 @@ namespace {
 
 std::string readFile(const std::filesystem::path &path)
 {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw OperationalError(OperationalError::Kind::NotFound, "cannot open index file " + path.string());
+    if (!in) {
+        // A program without a free descriptor must not be told that the index is missing.
+        const int error = errno;
+        throw OperationalError(error == EMFILE || error == ENFILE ? OperationalError::Kind::TooManyFiles
+                                                                  : OperationalError::Kind::NotFound,
+                               "cannot open index file " + path.string());
+    }
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         throw OperationalError(OperationalError::Kind::Io, "cannot read index file " + path.string());

@@ -7,7 +7,10 @@
 #include "maker/profilefile.h"
 #include "maker/system.h"
 #include "platform/automation/error.h"
+#include "platform/cp1252.h"
+#include "platform/descriptors.h"
 #include "platform/recordingmessageservice.h"
+#include "support/descriptorlimit.h"
 #include "support/recordedsounds.h"
 #include "support/tempinstallation.h"
 #include "support/widgetapp.h"
@@ -138,6 +141,44 @@ TEST(ErrorHandler, ErrorsTheDefaultHandlerReportsAreKeptInTheErrorLog)
     EXPECT_EQ(lines[0].mid(20), prefix + "Tabelle PROJEKTE.DBF beschädigt\\r\\nSatz 12");
     EXPECT_EQ(lines[1].mid(20), prefix + "zweiter Fehler");
     EXPECT_TRUE(QDateTime::fromString(lines[0].left(19), "dd.MM.yyyy hh:mm:ss").isValid()) << lines[0].toStdString();
+}
+
+// While no file descriptor is left a box the handler cannot paint never makes it fail (an
+// exception leaving it would end the program); the log says what was not shown.
+TEST(ErrorHandler, WithNoDescriptorLeftWhatCannotBeShownIsLogged)
+{
+    testsupport::TempInstallation installation;
+    installation.writeFile("INI/Brelvane.INI", "[System]\r\nLogging=1\r\n");
+    core::openProgramLog(maker::IniFileSpec("Brelvane.INI", installation.folder("INI")), installation.dbk(), "PC");
+    platform::RecordingMessageService boxes;
+    const QString tooMany = " lässt sich jetzt nicht anzeigen: Es sind zu viele Dateien geöffnet.";
+    const struct
+    {
+        std::function<void()> operation;
+        QString logged;
+    } cases[] = {
+        {[] { throw core::FileOpenError("PROJEKTE.DBF"); },
+         "Die Meldung „Fehler: Ich konnte die Datei PROJEKTE.DBF nicht öffnen!“" + tooMany},
+        {[] { platform::requireWindowResources("Das Info-Fenster"); }, "Das Info-Fenster" + tooMany},
+        {[] { platform::showMessageBox("Hinweis", "Zeile 1\r\nZeile 2", platform::MessageIcon::Information); },
+         "Die Meldung „Hinweis: Zeile 1 Zeile 2“" + tooMany},
+    };
+    {
+        const testsupport::DescriptorsUsedUp usedUp;
+        for (const auto &c : cases)
+            EXPECT_FALSE(core::runGuarded(c.operation));
+    }
+    core::closeProgramLog();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    QFile log(installation.dbk() + "/PC.LOG");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QStringList logged;
+    for (const QString &line : platform::fromWindows1252(log.readAll()).split("\r\n", Qt::SkipEmptyParts))
+        logged << line.section(u'\t', 1);
+    QStringList expected;
+    for (const auto &c : cases)
+        expected << c.logged;
+    EXPECT_EQ(logged, expected);
 }
 
 } // namespace

@@ -184,7 +184,7 @@ TEST_F(ShellClose, TheTimeTheUserTakesToAnswerIsNotCountedAgainstTheLimit)
     {
         std::function<void()> meanwhile;
         QStringList captions;
-        platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
+        platform::MessageResult present(const platform::MessageBoxRequest &request) override
         {
             captions << request.caption;
             meanwhile();

@@ -231,7 +231,7 @@ public:
     ClientCallsInTheFirstBox() : m_previous(platform::installMessageService(this)) {}
     ~ClientCallsInTheFirstBox() override { platform::installMessageService(m_previous); }
 
-    platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
+    platform::MessageResult present(const platform::MessageBoxRequest &request) override
     {
         if (!box.isEmpty())
             return platform::MessageResult::Ok;
@@ -356,7 +356,7 @@ public:
     BoxesOverTheWelcome(const BoxesOverTheWelcome &) = delete;
     BoxesOverTheWelcome &operator=(const BoxesOverTheWelcome &) = delete;
 
-    platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
+    platform::MessageResult present(const platform::MessageBoxRequest &request) override
     {
         QString welcome = "no welcome window";
         for (QWidget *widget : QApplication::topLevelWidgets())
@@ -645,7 +645,7 @@ public:
     GivingUpAtALock(const GivingUpAtALock &) = delete;
     GivingUpAtALock &operator=(const GivingUpAtALock &) = delete;
 
-    platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
+    platform::MessageResult present(const platform::MessageBoxRequest &request) override
     {
         const platform::MessageResult answer = m_recording.showMessage(request);
         return request.buttons == platform::MessageButtons::RetryCancel ? platform::MessageResult::Cancel : answer;

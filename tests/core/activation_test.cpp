@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <set>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -282,6 +283,33 @@ TEST_F(Copies, ACallDuringStartUpIsAnsweredByThePlannersCopy)
     ASSERT_TRUE(ownsTheName(m_first));
     EXPECT_EQ(askTheWorkDirectory(), expectedAnswer());
     EXPECT_EQ(copiesIn(m_installation.dbk()), std::set<qint64>{m_first.processId()});
+}
+
+// The planner's copy, started with a small share of file descriptors, takes as many as the
+// system allows it.
+TEST_F(Copies, TheProgramRaisesItsDescriptorLimitToTheHardLimit)
+{
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    constexpr rlim_t share = 256;
+    ASSERT_GT(limit.rlim_max, share) << "the hard limit leaves nothing to raise";
+    m_first.setChildProcessModifier([] {
+        rlimit lowered{};
+        ::getrlimit(RLIMIT_NOFILE, &lowered);
+        lowered.rlim_cur = share;
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    });
+    startByHand(m_first);
+    ASSERT_TRUE(ownsTheName(m_first));
+    // "Max open files            <soft>               <hard>               files"
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(m_first.processId()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    QStringList openFiles;
+    for (const QByteArray &line : limits.readAll().split('\n'))
+        if (line.startsWith("Max open files"))
+            openFiles = QString::fromLatin1(line.mid(14)).split(u' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(openFiles.size(), 3);
+    EXPECT_EQ(openFiles.at(0), QString::number(limit.rlim_max));
 }
 
 // The copies the bus starts for the CAD side wait until a file appears.

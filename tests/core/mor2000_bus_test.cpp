@@ -1017,3 +1017,117 @@ TEST_F(AutomationRequests, ACallOnAPathTheProgramDoesNotServeIsAnsweredInGermanW
     }
     EXPECT_EQ(m_app->get("NAME"), Value("Morvellian2000-ActiveXServer"));
 }
+
+namespace {
+
+// The address of the direct road that the program names on the bus.
+QString peerAddress()
+{
+    const QString owner = QDBusConnection::sessionBus().interface()->serviceOwner(busNameForProgId(appProgId));
+    const QDBusMessage ask = QDBusMessage::createMethodCall(owner, wire::rootPath, wire::interfaceName, "PeerAddress");
+    return QDBusConnection::sessionBus().call(ask).arguments().value(0).toString();
+}
+
+} // namespace
+
+// With no file descriptor left the program keeps answering on both roads. A new caller on the
+// direct road is refused with the reason, and the road stays open under the same address, taking
+// callers again once descriptors are free. A request that would show a box or a window, which
+// could not be painted now, is refused with the reason and logged, and nothing is shown.
+TEST_F(AutomationRequests, WithNoDescriptorLeftNewCallersAndWindowsAreRefusedUntilSomeAreFree)
+{
+    ready();
+    withShell();
+    withFrameParts();
+    const Value sysFolder(m_installation.root() + "/SYS/");
+    EXPECT_EQ(call("GetSystemInfo", {"SYS-PFAD"}), sysFolder);   // the direct road, connected before
+    const QString address = peerAddress();
+    ASSERT_FALSE(address.isEmpty());
+    const QString tooMany = "Es sind zu viele Dateien geöffnet.";
+    const QStringList newCaller{appProgId, "GetSystemInfo", "s:SYS-PFAD"};
+    const struct
+    {
+        const char *member;
+        Arguments args;
+        QString window;
+    } windows[] = {
+        {"ShowMessage", {"INFO", "Zeile 1|Zeile 2"}, "Die Meldung „Brelvane Morvellian 5: Zeile 1 Zeile 2“"},
+        {"ImportPointsFromDB", {}, "Die Meldung „Brelvane Morvellian 5 Punktimport: Ich habe das Programm zum Importieren "
+                                   "der Punkte nicht gefunden! (DEVAVEVO.EXE fehlt!)“"},
+        {"ShowMessage", {"BRNT_INFO", ""}, "Das Info-Fenster"},
+        {"StartObjVw", {"1234", "2"}, "Die Objektverwaltung"},
+    };
+
+    m_probe->invoke("USEUPFILES", {true});
+    for (int caller = 0; caller < 3; ++caller)
+        EXPECT_EQ(automate(newCaller).err,
+                  "automate: Busy: Das Programm kann gerade keinen weiteren Aufrufer annehmen: " + tooMany + "\n");
+    for (const Road road : {Road::Bus, Road::Direct}) {
+        SCOPED_TRACE(testsupport::roadName(road));
+        const testsupport::CalledObject app = testsupport::rootObject(road, appProgId);
+        for (const auto &w : windows) {
+            const QString refusal = w.window + " lässt sich jetzt nicht anzeigen: " + tooMany;
+            EXPECT_EQ(testsupport::answerOf(app, w.member, w.args), refusal);
+            EXPECT_EQ(log().last(), "ActiveX-Fehler " + QString(w.member) + " (MemberFailed): " + refusal);
+        }
+        EXPECT_EQ(testsupport::answerOf(app, "GetSystemInfo", {"SYS-PFAD"}), "beantwortet");
+    }
+    EXPECT_EQ(probeCount("BOXCOUNT"), 0);
+    EXPECT_EQ(probeCount("ABOUTBOXES"), 0);
+    EXPECT_EQ(m_probe->get("CATALOGUECALLS"), Value(""));
+    EXPECT_EQ(peerAddress(), address);
+    EXPECT_TRUE(QFileInfo::exists(address));
+
+    m_probe->invoke("USEUPFILES", {false});
+    EXPECT_EQ(automate(newCaller).out, "s:" + sysFolder.text() + "\n");
+    for (const Road road : {Road::Bus, Road::Direct})
+        EXPECT_EQ(testsupport::answerOf(testsupport::rootObject(road, appProgId), "ShowMessage", {"INFO", "Hallo"}), "beantwortet");
+    EXPECT_EQ(probeCount("BOXCOUNT"), 2);
+    EXPECT_EQ(peerAddress(), address);
+}
+
+// A code table the program makes while descriptors run short is made whole or not at all: with
+// none free, and with as few free as leave it part of the way, the request is refused with the
+// reason, leaving the table with its index or nothing of it; with enough, it is answered.
+TEST_F(AutomationRequests, ACodeTableIsMadeWholeOrNotAtAllWhileDescriptorsRunShort)
+{
+    ready();
+    const QString dbk = m_installation.dbk();
+    const struct
+    {
+        Road road;
+        const char *member;
+        Arguments args;
+        QString table;
+    } requests[] = {
+        {Road::Direct, "OpenWSLCDB", {}, "WSLC"},
+        {Road::Bus, "CodeStadtbauToMor", {"ST-1"}, "STADTBAU"},
+    };
+    EXPECT_EQ(call("GetSystemInfo", {"SYS-PFAD"}), Value(m_installation.root() + "/SYS/"));   // the direct road
+    for (const auto &r : requests) {
+        SCOPED_TRACE(r.member);
+        const QStringList whole{r.table + ".CDX", r.table + ".DBF"};
+        // The table's files and whatever was made for it, but the record undo file an open makes.
+        const auto tableFiles = [&] {
+            QStringList files = QDir(dbk).entryList({r.table + ".*"}, QDir::Files);
+            files.removeAll(r.table + ".UND");
+            return files;
+        };
+        const testsupport::CalledObject app = testsupport::rootObject(r.road, appProgId);
+        int refusedWithNothingMade = 0;
+        for (qint64 free = 0; free < 16; ++free) {
+            m_probe->invoke("USEUPFILES", {true, free});
+            const QString answer = testsupport::answerOf(app, r.member, r.args);
+            m_probe->invoke("USEUPFILES", {false});
+            if (answer == "beantwortet")
+                break;
+            EXPECT_EQ(answer, "Die Codetabelle lässt sich nicht öffnen. Es sind zu viele Dateien geöffnet.")
+                << free << ": " << answer.toStdString();
+            const QStringList files = tableFiles();
+            EXPECT_TRUE(files.isEmpty() || files == whole) << free << ": " << files.join(' ').toStdString();
+            refusedWithNothingMade += files.isEmpty() ? 1 : 0;
+        }
+        EXPECT_GE(refusedWithNothingMade, 2);   // nothing could be made; the table could, its index not
+        EXPECT_EQ(tableFiles(), whole) << tableFiles().join(' ').toStdString();
+    }
+}

@@ -104,10 +104,12 @@ public:
         addProperty("EXPORTEDOBJECTS", [this] {
             return Value(m_mor2000.automationServer() ? m_mor2000.automationServer()->exportedObjectCount() : -1);
         });
-        // USEUPFILES on: from now on the program has no file descriptor left (calls on the
-        // connections open now are still answered); off gives them back.
-        addMethod("USEUPFILES", 1, 1, [this](const Arguments &a) {
-            m_descriptorsUsedUp.reset(a.at(0).logical() ? new testsupport::DescriptorsUsedUp : nullptr);
+        // USEUPFILES(on, free): from now on the program has no file descriptor left but `free`
+        // (calls on the connections open now are still answered); off gives them back.
+        addMethod("USEUPFILES", 1, 2, [this](const Arguments &a) {
+            m_descriptorsUsedUp.reset();
+            if (a.at(0).logical())
+                m_descriptorsUsedUp = std::make_unique<testsupport::DescriptorsUsedUp>(a.size() > 1 ? int(a.at(1).integer()) : 0);
             return Value();
         });
         addMethod("QUIT", 0, 0, [](const Arguments &) {

@@ -67,7 +67,7 @@ public:
             m_loops.takeLast()->quit();
     }
 
-    platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
+    platform::MessageResult present(const platform::MessageBoxRequest &request) override
     {
         const platform::MessageResult answer = m_recording.showMessage(request);
         if (!m_wait)

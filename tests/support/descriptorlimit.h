@@ -14,10 +14,11 @@ namespace testsupport {
 // While it lives, the process has no file descriptor left: its limit (RLIMIT_NOFILE) is lowered
 // to the highest descriptor open now, and every free number below it is taken, so that the next
 // open, socket or directory listing fails with EMFILE. What is open already stays usable.
+// `leftFree` descriptors are given back at once: a step that needs more fails part of the way.
 class DescriptorsUsedUp
 {
 public:
-    DescriptorsUsedUp()
+    explicit DescriptorsUsedUp(int leftFree = 0)
     {
         ::getrlimit(RLIMIT_NOFILE, &m_saved);
         rlimit limit = m_saved;
@@ -25,8 +26,12 @@ public:
         ::setrlimit(RLIMIT_NOFILE, &limit);
         for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
             m_taken.push_back(fd);
-        if (errno != EMFILE)
+        if (errno != EMFILE || int(m_taken.size()) < leftFree)
             std::abort();   // the limit would not be what the test relies on
+        for (; leftFree > 0; --leftFree) {
+            ::close(m_taken.back());
+            m_taken.pop_back();
+        }
     }
     ~DescriptorsUsedUp()
     {

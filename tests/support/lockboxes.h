@@ -17,7 +17,7 @@ class BoxHook : public platform::RecordingMessageService
 public:
     std::function<void()> onLockBox;
     int beyondScript = 0;
-    platform::MessageResult showMessage(const platform::MessageBoxRequest &request) override
+    platform::MessageResult present(const platform::MessageBoxRequest &request) override
     {
         if (onLockBox && request.buttons == platform::MessageButtons::RetryCancel)
             onLockBox();
@@ -25,7 +25,7 @@ public:
             ++beyondScript;
             script({platform::MessageResult::Cancel});
         }
-        return RecordingMessageService::showMessage(request);
+        return RecordingMessageService::present(request);
     }
 };
 

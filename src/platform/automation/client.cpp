@@ -154,15 +154,23 @@ void Channel::send(peer::Operation operation, const QString &path, const QString
     out << quint8(operation) << path << member << quint32(args.size());
     for (const Value &arg : args)
         peer::writeValue(out, arg, [this](const std::shared_ptr<Object> &object) { return pathOf(object); });
-    m_socket->write(peer::frame(body));
-    m_socket->flush();
+    // Written past the socket class, which throws away what it received when a write fails: a
+    // server that could not take this connection has sent why and closed it, and the answer
+    // read next is that refusal.
+    peer::writeFrame(int(m_socket->socketDescriptor()), body);
 }
 
 Value Channel::callDirectly(peer::Operation operation, const QString &path, const QString &member,
                             const Arguments &args)
 {
-    if (m_socket->state() != QLocalSocket::ConnectedState)
-        throw AutomationError(Kind::ServerGone, QStringLiteral("the server has ended"));
+    if (m_socket->state() != QLocalSocket::ConnectedState) {
+        // The server let the connection go (it could not take one more, or it ended): the road
+        // is chosen anew, and the bus tells whether the server still runs.
+        m_socket.reset();
+        m_received.clear();
+        m_roadChosen = false;
+        return call(operation, path, member, args);
+    }
     send(operation, path, member, args);
     std::optional<QByteArray> body;
     try {

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <poll.h>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -144,6 +145,23 @@ std::optional<QByteArray> takeFrame(QByteArray &buffer)
     QByteArray body = buffer.mid(4, length);
     buffer.remove(0, 4 + length);
     return body;
+}
+
+void writeFrame(int socket, const QByteArray &body)
+{
+    const QByteArray bytes = frame(body);
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t sent = ::send(socket, bytes.constData() + written, size_t(bytes.size() - written), MSG_NOSIGNAL);
+        if (sent >= 0) {
+            written += sent;
+        } else if (errno == EAGAIN) {
+            pollfd writable{socket, POLLOUT, 0};
+            ::poll(&writable, 1, -1);
+        } else if (errno != EINTR) {
+            return;
+        }
+    }
 }
 
 void writeValue(QDataStream &stream, const Value &value, const ObjectToPath &objectToPath)

@@ -40,6 +40,10 @@ QByteArray frame(const QByteArray &body);
 // incomplete. Throws AutomationError (Transport) for a frame longer than maxFrameSize.
 std::optional<QByteArray> takeFrame(QByteArray &buffer);
 
+// Writes the frame of `body` whole to the connected socket, waiting while it is full; stops
+// when the other end has closed (raising nothing: what that end sent before is still read).
+void writeFrame(int socket, const QByteArray &body);
+
 using ObjectToPath = std::function<QString(const std::shared_ptr<Object> &)>;
 using PathToObject = std::function<std::shared_ptr<Object>(const QString &)>;
 

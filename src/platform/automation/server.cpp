@@ -1,8 +1,10 @@
 #include "platform/automation/server.h"
 
+#include "platform/automation/listener.h"
 #include "platform/automation/peer.h"
 #include "platform/automation/progid.h"
 #include "platform/automation/wire.h"
+#include "platform/pathresolver.h"
 #include "platform/shorttext.h"
 
 #include <QDBusConnectionInterface>
@@ -12,13 +14,14 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace platform::automation {
 
@@ -208,19 +211,18 @@ public:
     // Enough for hundreds of callers that connect at the same moment.
     static constexpr int listenQueueLength = 1024;
 
-    explicit PeerListener(Server &server) : QObject(&server), m_server(server)
+    explicit PeerListener(Server &server)
+        : QObject(&server), m_server(server),
+          m_listener(refusal(), [this](int descriptor) { accept(descriptor); })
     {
-        m_listener.setSocketOptions(QLocalServer::UserAccessOption);
-        // Callers that connect while the server is busy wait in the socket's queue; one that
-        // finds it full is refused at once. Qt queues 50; the kernel cuts the length to
-        // net.core.somaxconn (4096 by default).
-        m_listener.setListenBacklogSize(listenQueueLength);
-        connect(&m_listener, &QLocalServer::newConnection, this, &PeerListener::accept);
         const QString folder = peer::runtimeFolder();
         // A server killed by a signal could not remove its socket; the next one does.
         peer::removeStaleSockets(folder);
         const QString name = peer::socketName(QCoreApplication::applicationPid(), QRandomGenerator::system()->generate64());
-        if (!m_listener.listen(QDir(folder).filePath(name)))
+        // Callers that connect while the server is busy wait in the socket's queue; one that
+        // finds it full is refused at once. The kernel cuts the length to net.core.somaxconn
+        // (4096 by default).
+        if (!m_listener.listen(QDir(folder).filePath(name), listenQueueLength))
             qWarning("automation serves the bus only: no local socket in %s: %s", qPrintable(folder),
                      qPrintable(m_listener.errorString()));
     }
@@ -232,7 +234,7 @@ public:
             socket->disconnect(this);
     }
 
-    QString address() const { return m_listener.isListening() ? m_listener.fullServerName() : QString(); }
+    QString address() const { return m_listener.address(); }
 
 private:
     struct Connection
@@ -243,20 +245,36 @@ private:
         bool held = false;        // its calls wait for the server (Server::hold)
     };
 
-    void accept()
+    // What a caller hears that the server cannot take for want of file descriptors: the answer
+    // to its first call.
+    static QByteArray refusal()
     {
-        while (QLocalSocket *socket = m_listener.nextPendingConnection()) {
-            if (!peer::peerIsSameUser(socket->socketDescriptor())) {
-                socket->abort();
-                socket->deleteLater();
-                continue;
-            }
-            m_connections.insert(socket, Connection{QStringLiteral("peer/%1").arg(m_nextClient++), {}, false});
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-            connect(socket, &QLocalSocket::disconnected, this, [this, socket] { leave(socket); });
-            if (socket->bytesAvailable() > 0)
-                read(socket);
+        QByteArray body;
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint8(1) << AutomationError::errorName(Kind::Busy)
+            << QStringLiteral("Das Programm kann gerade keinen weiteren Aufrufer annehmen: %1")
+                   .arg(platform::tooManyOpenFilesText());
+        return peer::frame(body);
+    }
+
+    void accept(int descriptor)
+    {
+        if (!peer::peerIsSameUser(descriptor)) {
+            ::close(descriptor);
+            return;
         }
+        auto *socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            ::close(descriptor);
+            delete socket;
+            return;
+        }
+        m_connections.insert(socket, Connection{QStringLiteral("peer/%1").arg(m_nextClient++), {}, false});
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { leave(socket); });
+        if (socket->bytesAvailable() > 0)
+            read(socket);
     }
 
     void read(QLocalSocket *socket)
@@ -396,7 +414,7 @@ private:
     }
 
     Server &m_server;
-    QLocalServer m_listener;
+    peer::Listener m_listener;
     QHash<QLocalSocket *, Connection> m_connections;
     quint64 m_nextClient = 1;
 };

@@ -141,7 +141,7 @@ QString messageBoxText(const QString &text)
     return shown;
 }
 
-MessageResult QtMessageService::showMessage(const MessageBoxRequest &request)
+MessageResult QtMessageService::present(const MessageBoxRequest &request)
 {
     // On the heap and watched: a box is a child of its owner and goes with it when the owner
     // is destroyed while the box is open (a window the CAD side replaces).

@@ -11,8 +11,8 @@ namespace platform {
 // fits the screen with its buttons.
 class QtMessageService : public MessageService
 {
-public:
-    MessageResult showMessage(const MessageBoxRequest &request) override;
+protected:
+    MessageResult present(const MessageBoxRequest &request) override;
 };
 
 // The text as QMessageBox shows it: every "\r\n" and lone "\r" becomes "\n".

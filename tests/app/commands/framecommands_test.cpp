@@ -4,8 +4,10 @@
 
 #include "maker/profilefile.h"
 #include "maker/registry.h"
+#include "platform/descriptors.h"
 #include "platform/recordingdesktopopener.h"
 #include "platform/recordingmessageservice.h"
+#include "support/descriptorlimit.h"
 #include "support/tempinstallation.h"
 
 #include <QDateTime>
@@ -108,6 +110,28 @@ TEST_F(FrameCommands, HelpFilesAreOpenedOnlyFromInsideTheSysFolder)
     EXPECT_TRUE(m_opener.opened.isEmpty());
     EXPECT_TRUE(SHOWHELPFILE(dbk(), " BAUGB "));
     EXPECT_EQ(m_opener.opened, QList<QUrl>{QUrl::fromLocalFile(sys() + "BAUGB.CHM")});
+}
+
+// With no file descriptor left, the box that says a help file could not be opened is not shown
+// (its first paint would wait for ever): the caller hears why instead, and later boxes show again.
+TEST_F(FrameCommands, AHelpFileBoxIsRefusedWhileNoDescriptorIsLeft)
+{
+    m_inst.writeFile("SYS/BAUGB.CHM", "chm");
+    m_opener.opens = false;
+    {
+        const testsupport::DescriptorsUsedUp usedUp;
+        try {
+            SHOWHELPFILE(dbk(), "BAUGB");
+            ADD_FAILURE() << "the box was not refused";
+        } catch (const platform::WindowRefused &refused) {
+            EXPECT_TRUE(refused.message().startsWith("Die Meldung „Brelvane Morvellian 5: ")) << refused.what();
+            EXPECT_TRUE(refused.message().endsWith("“ lässt sich jetzt nicht anzeigen: Es sind zu viele Dateien geöffnet."))
+                << refused.what();
+        }
+    }
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+    EXPECT_FALSE(SHOWHELPFILE(dbk(), "BAUGB"));
+    EXPECT_EQ(m_messages.boxes().size(), 1);
 }
 
 TEST_F(FrameCommands, HelpRequestsAreSortedByTheirPrefixInAnyCase)

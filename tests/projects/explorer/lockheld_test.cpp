@@ -50,7 +50,7 @@ public:
         m_clock.restart();
     }
 
-    MessageResult showMessage(const platform::MessageBoxRequest &request) override
+    MessageResult present(const platform::MessageBoxRequest &request) override
     {
         m_boxes.append({request.caption + u'|' + request.text, m_clock.restart()});
         if (m_answers.empty())
