@@ -1315,3 +1315,39 @@ TEST_F(RenumberedMemoTest, AStaleNoteOnAConvertedProfileChangesNothing)
         EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
     }
 }
+
+// A master written in another code page (DOS 437) can hold a character a profile (Windows-1252)
+// lacks: such an object is not written at all, neither changed in part nor appended without its
+// text, and the update says which character it was; the other objects are merged.
+TEST_F(ProfileUpdateTest, AMasterObjectWithACharacterTheProfileLacksIsLeftOutWhole)
+{
+    writeTable("BRNT", master,
+               {{"1100", "Wohnbaufläche neu", false, "", 1, "GRZ ≤ 0,4 und mehr"},
+                {"1200", "Mischgebiet neu", false, "", 1, "Master 1200"},
+                {"1300", "Gewerbe", false, "", 1, "Eins\r\nC ≥ D"}});
+    {
+        QFile header(m_dbk + "BRNT.DBF");
+        ASSERT_TRUE(header.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(header.seek(29));
+        ASSERT_EQ(header.write("\x01", 1), 1);   // language driver: DOS 437
+    }
+    {
+        // Written again as DOS 437: the characters Windows-1252 lacks are in the master now.
+        MYSERVER table(m_dbk + "BRNT.DBF");
+        for (const auto &[record, text] : {std::pair{1u, "GRZ ≤ 0,4 und mehr"}, std::pair{3u, "Eins\r\nC ≥ D"}}) {
+            ASSERT_TRUE(table.GOTO(record));
+            ASSERT_TRUE(table.FIELDPUT("BESCHR", QString::fromUtf8(text))) << table.STATUS().toStdString();
+            ASSERT_TRUE(table.COMMIT());
+        }
+    }
+    writeTable("BRNT0001", master, {{"1100", "Wohnen", false, "", 1, "Notiz 1100"}, {"1200", "Misch", false, "", 1, "Notiz 1200"}});
+    addProfile(1, "Standard", "BRNT0001");
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+
+    const QStringList answer = update();
+    ASSERT_EQ(answer.size(), 1) << lines(answer);
+    EXPECT_TRUE(answer.first().contains("2 Objekte konnten nicht geschrieben werden (Das Zeichen „≤“ lässt sich in "
+                                        "dieser Tabelle nicht speichern (sie ist in Windows-1252 geschrieben)).")) << lines(answer);
+    EXPECT_EQ(records("BRNT0001"), lines({"1100|Wohnen|false||1|Notiz 1100||-",
+                                          "1200|Mischgebiet neu|false||1|Master 1200||-"}));
+}

@@ -979,3 +979,85 @@ TEST_F(AutomationRequests, AnAnswerQuotesAMegabyteArgumentCut)
                 << c.member.left(20).toStdString();
     }
 }
+
+// A text with a character Windows-1252 lacks (≥, ≤, an emoji), with Windows-1252 text around
+// it, is refused by FIELDPUT on both roads in German with the character whole, and nothing of
+// it reaches the table or its memo file: the memo keeps what it held. A text the code page holds
+// is stored as its bytes.
+TEST_F(AutomationRequests, FieldPutRefusesACharacterTheTableCannotHoldAndLeavesTheFilesAlone)
+{
+    ready();
+    const QString dbk = m_installation.dbk();
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    const QString refusal = "Das Feld %1 kann das Zeichen „%2“ nicht speichern (die Tabelle ist in Windows-1252 geschrieben).";
+    for (const Road road : {Road::Bus, Road::Direct}) {
+        SCOPED_TRACE(testsupport::roadName(road));
+        const QString table = road == Road::Bus ? "MEMOB" : "MEMOD";
+        const testsupport::CalledObject app = testsupport::rootObject(road, appProgId);
+        testsupport::CalledObject opened;
+        ASSERT_EQ(testsupport::answerOf(app, "CreateDB", {table, "NAME-C-10-0;INFO-M-10-0"}), "beantwortet");
+        ASSERT_EQ(testsupport::answerOf(app, "OpenDB", {table}, &opened), "beantwortet");
+        ASSERT_EQ(testsupport::answerOf(opened, "Append", {}), "beantwortet");
+        ASSERT_EQ(testsupport::answerOf(opened, "FieldPut", {"INFO", "Größe"}), "beantwortet");
+        ASSERT_EQ(testsupport::answerOf(opened, "Commit", {}), "beantwortet");
+        const QMap<QString, QByteArray> before = filesIn(dbk);
+        const struct
+        {
+            QString field;
+            QString text;
+            QString character;
+        } refused[] = {
+            {"INFO", "x ≥ y", "≥"},
+            {"INFO", "GRZ ≤ 0,4 und mehr", "≤"},
+            {"INFO", "Eins\r\nC ≥ D", "≥"},
+            {"INFO", "Straße " + emoji + " Süd", emoji},
+            {"INFO", emoji.repeated(300000), emoji},
+            {"NAME", "x" + emoji, emoji},
+            {"NAME", "Ä≤", "≤"},
+        };
+        for (const auto &c : refused) {
+            EXPECT_EQ(testsupport::answerOf(opened, "FieldPut", {c.field, c.text}), refusal.arg(c.field, c.character))
+                << c.text.left(20).toStdString();
+            EXPECT_EQ(testsupport::answerOf(opened, "Commit", {}), "beantwortet");
+        }
+        EXPECT_EQ(filesIn(dbk), before);
+        Value stored;
+        testsupport::answerOf(opened, "FieldGet", {"INFO"}, nullptr, false, &stored);
+        EXPECT_EQ(stored, Value("Größe"));
+
+        // The same texts without the character go in, as Windows-1252 bytes.
+        ASSERT_EQ(testsupport::answerOf(opened, "FieldPut", {"INFO", "GRZ 0,4 für Straße"}), "beantwortet");
+        ASSERT_EQ(testsupport::answerOf(opened, "Commit", {}), "beantwortet");
+        EXPECT_TRUE(filesIn(dbk).value(table + ".FPT").contains(platform::toWindows1252(u"GRZ 0,4 für Straße")));
+        ASSERT_EQ(testsupport::answerOf(opened, "Close", {}), "beantwortet");
+    }
+}
+
+// A value quoted cut in an answer is cut between two characters and its length counted in
+// characters, on both roads: 300,000 emoji are 300,000 characters, never half of one.
+TEST_F(AutomationRequests, AnAnswerQuotesEmojiCutWholeAndCountedInCharacters)
+{
+    ready();
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    for (const Road road : {Road::Bus, Road::Direct}) {
+        SCOPED_TRACE(testsupport::roadName(road));
+        const QString table = road == Road::Bus ? "EMOJIB" : "EMOJID";
+        const testsupport::CalledObject app = testsupport::rootObject(road, appProgId);
+        testsupport::CalledObject opened;
+        ASSERT_EQ(testsupport::answerOf(app, "CreateDB", {table, "NAME-C-10-0"}), "beantwortet");
+        ASSERT_EQ(testsupport::answerOf(app, "OpenDB", {table}, &opened), "beantwortet");
+        const struct
+        {
+            QString name;
+            QString quoted;
+        } cases[] = {
+            {emoji.repeated(300000), emoji.repeated(1000) + "… (300000 Zeichen)"},
+            {"x" + emoji.repeated(300000), "x" + emoji.repeated(999) + "… (300001 Zeichen)"},   // not half of the 1000th
+        };
+        for (const auto &c : cases) {
+            EXPECT_EQ(testsupport::answerOf(opened, "FieldGet", {c.name}), "Die Tabelle hat kein Feld " + c.quoted + ".");
+            EXPECT_EQ(testsupport::answerOf(app, "OpenDB", {c.name}),
+                      "Die Tabelle „" + c.quoted + "“ lässt sich nicht öffnen. Im Arbeitsverzeichnis gibt es sie nicht.");
+        }
+    }
+}
