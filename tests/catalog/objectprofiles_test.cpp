@@ -492,3 +492,46 @@ TEST_F(ObjectProfileTest, MergeRefusesFieldsThatDoNotFitTablesItCannotOpenAndRec
     ASSERT_TRUE(reader.waitForFinished(10000));
     EXPECT_EQ(mergeView(dbk("BRNT0001.DBF")).value("01101").first, "Reines Wohngebiet (Planung)");
 }
+
+// A description with a character the profile list (Windows-1252) lacks refuses a copy and a
+// rename whole, with the character named: the list's files stay as they were, and a rename
+// never keeps the new name without its description.
+TEST_F(ObjectProfileTest, ADescriptionWithACharacterTheListLacksRefusesCopyAndRenameWhole)
+{
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    QString listFile;
+    {
+        maker::dbObjProf profiles;
+        listFile = profiles.FILESPEC();
+    }
+    const auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("fehlt");
+    };
+    const QString memoFile = listFile.chopped(3) + "FPT";
+    const QByteArray tableBefore = bytes(listFile);
+    const QByteArray memoBefore = bytes(memoFile);
+    const struct
+    {
+        QString description;
+        QString character;
+    } cases[] = {{"GRZ ≤ 0,4 für Süd", "≤"}, {"Eins\r\nZwei ≥ Drei", "≥"}, {"Größe " + emoji, emoji}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.description.toStdString());
+        const QString refusal = "Das Zeichen „" + c.character +
+                                "“ lässt sich im Feld INFO in dieser Tabelle nicht speichern (sie ist in Windows-1252 geschrieben).";
+        maker::dbObjProf profiles;
+        QString error;
+        EXPECT_TRUE(copyProfile(profiles, "BRNT0001", "Kopie", c.description, {}, &error).isEmpty());
+        EXPECT_EQ(error, refusal);
+        error.clear();
+        EXPECT_FALSE(renameProfile(profiles, recnoOf("Planung"), "Entwurf", c.description, &error));
+        EXPECT_EQ(error, refusal);
+    }
+    EXPECT_EQ(profileList().value("Planung"), "BRNT0001");
+    EXPECT_FALSE(profileList().contains("Entwurf"));
+    EXPECT_FALSE(profileList().contains("Kopie"));
+    EXPECT_FALSE(QFileInfo::exists(dbk("BRNT0007.DBF")));
+    EXPECT_EQ(bytes(listFile), tableBefore);
+    EXPECT_EQ(bytes(memoFile), memoBefore);
+}

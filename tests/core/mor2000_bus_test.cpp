@@ -989,7 +989,8 @@ TEST_F(AutomationRequests, FieldPutRefusesACharacterTheTableCannotHoldAndLeavesT
     ready();
     const QString dbk = m_installation.dbk();
     const QString emoji = QString::fromUtf8("\U0001F600");
-    const QString refusal = "Das Feld %1 kann das Zeichen „%2“ nicht speichern (die Tabelle ist in Windows-1252 geschrieben).";
+    const QString refusal = "Das Zeichen „%2“ lässt sich im Feld %1 in dieser Tabelle nicht speichern (sie ist in "
+                            "Windows-1252 geschrieben).";
     for (const Road road : {Road::Bus, Road::Direct}) {
         SCOPED_TRACE(testsupport::roadName(road));
         const QString table = road == Road::Bus ? "MEMOB" : "MEMOD";
