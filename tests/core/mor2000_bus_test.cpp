@@ -1060,5 +1060,24 @@ TEST_F(AutomationRequests, AnAnswerQuotesEmojiCutWholeAndCountedInCharacters)
             EXPECT_EQ(testsupport::answerOf(app, "OpenDB", {c.name}),
                       "Die Tabelle „" + c.quoted + "“ lässt sich nicht öffnen. Im Arbeitsverzeichnis gibt es sie nicht.");
         }
+        // Half a character from the caller is never quoted back: the direct road refuses it as
+        // it arrives; the bus cannot carry it and delivers a whole character in its place.
+        const QString half = "x" + emoji.left(1);
+        const auto halfCharacterAt = [](const QString &text) -> qsizetype {
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                    ++i;
+                else if (text.at(i).isSurrogate())
+                    return i;
+            }
+            return -1;
+        };
+        for (const QString &answer : {testsupport::answerOf(opened, "FieldPut", {"NAME", half}),
+                                      testsupport::answerOf(opened, "FieldGet", {half}),
+                                      testsupport::answerOf(app, half, {})}) {
+            EXPECT_EQ(halfCharacterAt(answer), -1) << answer.toStdString();
+            if (road == Road::Direct)
+                EXPECT_EQ(answer, "Ungültiger Automationswert: Ein Text enthält ein halbes Zeichen (die 2. von 2 UTF-16-Einheiten).");
+        }
     }
 }
