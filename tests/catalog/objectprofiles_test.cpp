@@ -494,8 +494,9 @@ TEST_F(ObjectProfileTest, MergeRefusesFieldsThatDoNotFitTablesItCannotOpenAndRec
 }
 
 // A description with a character the profile list (Windows-1252) lacks refuses a copy and a
-// rename whole, with the character named: the list's files stay as they were, and a rename
-// never keeps the new name without its description.
+// rename whole, with the character named, and so does a profile file holding one in its objects
+// on import: the list's files stay as they were, and a rename never keeps the new name without
+// its description.
 TEST_F(ObjectProfileTest, ADescriptionWithACharacterTheListLacksRefusesCopyAndRenameWhole)
 {
     const QString emoji = QString::fromUtf8("\U0001F600");
@@ -528,9 +529,31 @@ TEST_F(ObjectProfileTest, ADescriptionWithACharacterTheListLacksRefusesCopyAndRe
         EXPECT_FALSE(renameProfile(profiles, recnoOf("Planung"), "Entwurf", c.description, &error));
         EXPECT_EQ(error, refusal);
     }
+    // A profile file written in DOS 437 that holds such a character is not imported: no
+    // profile, no table.
+    const QString dos = m_install.folder("USR") + "/Dos.OED";
+    QString error;
+    ASSERT_TRUE(exportProfile("BRNT0001", dos, ExportForm::Table, &error)) << qPrintable(error);
+    {
+        QFile header(dos);
+        ASSERT_TRUE(header.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(header.seek(29));
+        ASSERT_EQ(header.write("\x01", 1), 1);   // language driver: DOS 437
+    }
+    {
+        maker::MYSERVER exported(dos, false);
+        ASSERT_TRUE(exported.USED() && exported.GOTO(1)) << exported.STATUS().toStdString();
+        ASSERT_TRUE(exported.FIELDPUT("BESCHR", "GRZ ≤ 0,4 für Süd")) << exported.STATUS().toStdString();
+        ASSERT_TRUE(exported.COMMIT());
+    }
+    maker::dbObjProf profiles;
+    EXPECT_TRUE(importProfile(profiles, dos, {}, &error).isEmpty());
+    EXPECT_EQ(error, "Das Zeichen „≤“ lässt sich in dieser Tabelle nicht speichern (sie ist in Windows-1252 geschrieben).");
+
     EXPECT_EQ(profileList().value("Planung"), "BRNT0001");
     EXPECT_FALSE(profileList().contains("Entwurf"));
     EXPECT_FALSE(profileList().contains("Kopie"));
+    EXPECT_FALSE(profileList().contains("Dos"));
     EXPECT_FALSE(QFileInfo::exists(dbk("BRNT0007.DBF")));
     EXPECT_EQ(bytes(listFile), tableBefore);
     EXPECT_EQ(bytes(memoFile), memoBefore);

@@ -1076,8 +1076,9 @@ TEST_F(AutomationRequests, AnAnswerQuotesEmojiCutWholeAndCountedInCharacters)
                                       testsupport::answerOf(opened, "FieldGet", {half}),
                                       testsupport::answerOf(app, half, {})}) {
             EXPECT_EQ(halfCharacterAt(answer), -1) << answer.toStdString();
-            if (road == Road::Direct)
+            if (road == Road::Direct) {
                 EXPECT_EQ(answer, "Ungültiger Automationswert: Ein Text enthält ein halbes Zeichen (die 2. von 2 UTF-16-Einheiten).");
+            }
         }
     }
 }
