@@ -226,8 +226,10 @@ QString copyProfile(maker::dbObjProf &profiles, const QString &sourceDatei, cons
     bool copied = false;
     runWork(run, [&] { copied = copyIntoProfile(sourceDatei, datei, error); });
     if (!copied) {
+        // A source the new table cannot take (a character of another code page that
+        // Windows-1252 lacks) leaves neither the table nor a record of it.
         eraseTableFiles(datei);
-        profiles.DELETERECORD();
+        profiles.REFRESH();   // drops the append, which UNLOCK would otherwise write
         profiles.UNLOCK();
         return {};
     }

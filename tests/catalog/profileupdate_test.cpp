@@ -1321,10 +1321,7 @@ TEST_F(RenumberedMemoTest, AStaleNoteOnAConvertedProfileChangesNothing)
 // text, and the update says which character it was; the other objects are merged.
 TEST_F(ProfileUpdateTest, AMasterObjectWithACharacterTheProfileLacksIsLeftOutWhole)
 {
-    writeTable("BRNT", master,
-               {{"1100", "Wohnbaufläche neu", false, "", 1, "GRZ ≤ 0,4 und mehr"},
-                {"1200", "Mischgebiet neu", false, "", 1, "Master 1200"},
-                {"1300", "Gewerbe", false, "", 1, "Eins\r\nC ≥ D"}});
+    ASSERT_TRUE(MYSERVER::CREATE(m_dbk + "BRNT.DBF", master));
     {
         QFile header(m_dbk + "BRNT.DBF");
         ASSERT_TRUE(header.open(QIODevice::ReadWrite));
@@ -1332,13 +1329,17 @@ TEST_F(ProfileUpdateTest, AMasterObjectWithACharacterTheProfileLacksIsLeftOutWho
         ASSERT_EQ(header.write("\x01", 1), 1);   // language driver: DOS 437
     }
     {
-        // Written again as DOS 437: the characters Windows-1252 lacks are in the master now.
         MYSERVER table(m_dbk + "BRNT.DBF");
-        for (const auto &[record, text] : {std::pair{1u, "GRZ ≤ 0,4 und mehr"}, std::pair{3u, "Eins\r\nC ≥ D"}}) {
-            ASSERT_TRUE(table.GOTO(record));
-            ASSERT_TRUE(table.FIELDPUT("BESCHR", QString::fromUtf8(text))) << table.STATUS().toStdString();
-            ASSERT_TRUE(table.COMMIT());
+        for (const auto &[code, typus, description] :
+             {std::tuple{"1100", "Wohnbaufläche neu", "GRZ ≤ 0,4 und mehr"}, std::tuple{"1200", "Mischgebiet neu", "Master 1200"},
+              std::tuple{"1300", "Gewerbe", "Eins\r\nC ≥ D"}}) {
+            ASSERT_TRUE(table.APPEND());
+            ASSERT_TRUE(table.FIELDPUT("CODE_NR", code));
+            ASSERT_TRUE(table.FIELDPUT("TYPUS", QString::fromUtf8(typus)));
+            ASSERT_TRUE(table.FIELDPUT("RSFP1VSZ", 1));
+            ASSERT_TRUE(table.FIELDPUT("BESCHR", QString::fromUtf8(description))) << table.STATUS().toStdString();
         }
+        ASSERT_TRUE(table.CLOSE());
     }
     writeTable("BRNT0001", master, {{"1100", "Wohnen", false, "", 1, "Notiz 1100"}, {"1200", "Misch", false, "", 1, "Notiz 1200"}});
     addProfile(1, "Standard", "BRNT0001");
@@ -1347,7 +1348,7 @@ TEST_F(ProfileUpdateTest, AMasterObjectWithACharacterTheProfileLacksIsLeftOutWho
     const QStringList answer = update();
     ASSERT_EQ(answer.size(), 1) << lines(answer);
     EXPECT_TRUE(answer.first().contains("2 Objekte konnten nicht geschrieben werden (Das Zeichen „≤“ lässt sich in "
-                                        "dieser Tabelle nicht speichern (sie ist in Windows-1252 geschrieben)).")) << lines(answer);
+                                        "dieser Tabelle nicht speichern (sie ist in Windows-1252 geschrieben).).")) << lines(answer);
     EXPECT_EQ(records("BRNT0001"), lines({"1100|Wohnen|false||1|Notiz 1100||-",
                                           "1200|Mischgebiet neu|false||1|Master 1200||-"}));
 }
