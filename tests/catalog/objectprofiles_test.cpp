@@ -11,6 +11,7 @@
 #include "maker/globalstore.h"
 #include "maker/profilefile.h"
 #include "platform/ziparchive.h"
+#include "support/dostable.h"
 #include "support/rawzip.h"
 #include "support/tempinstallation.h"
 
@@ -505,13 +506,9 @@ TEST_F(ObjectProfileTest, ADescriptionWithACharacterTheListLacksRefusesCopyAndRe
         maker::dbObjProf profiles;
         listFile = profiles.FILESPEC();
     }
-    const auto bytes = [](const QString &file) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("fehlt");
-    };
     const QString memoFile = listFile.chopped(3) + "FPT";
-    const QByteArray tableBefore = bytes(listFile);
-    const QByteArray memoBefore = bytes(memoFile);
+    const QByteArray tableBefore = testsupport::fileBytes(listFile);
+    const QByteArray memoBefore = testsupport::fileBytes(memoFile);
     const struct
     {
         QString description;
@@ -534,12 +531,7 @@ TEST_F(ObjectProfileTest, ADescriptionWithACharacterTheListLacksRefusesCopyAndRe
     const QString dos = m_install.folder("USR") + "/Dos.OED";
     QString error;
     ASSERT_TRUE(exportProfile("BRNT0001", dos, ExportForm::Table, &error)) << qPrintable(error);
-    {
-        QFile header(dos);
-        ASSERT_TRUE(header.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(header.seek(29));
-        ASSERT_EQ(header.write("\x01", 1), 1);   // language driver: DOS 437
-    }
+    ASSERT_TRUE(testsupport::markAsDos437(dos));
     {
         maker::MYSERVER exported(dos, false);
         ASSERT_TRUE(exported.USED() && exported.GOTO(1)) << exported.STATUS().toStdString();
@@ -555,6 +547,6 @@ TEST_F(ObjectProfileTest, ADescriptionWithACharacterTheListLacksRefusesCopyAndRe
     EXPECT_FALSE(profileList().contains("Kopie"));
     EXPECT_FALSE(profileList().contains("Dos"));
     EXPECT_FALSE(QFileInfo::exists(dbk("BRNT0007.DBF")));
-    EXPECT_EQ(bytes(listFile), tableBefore);
-    EXPECT_EQ(bytes(memoFile), memoBefore);
+    EXPECT_EQ(testsupport::fileBytes(listFile), tableBefore);
+    EXPECT_EQ(testsupport::fileBytes(memoFile), memoBefore);
 }

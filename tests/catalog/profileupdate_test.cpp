@@ -3,6 +3,7 @@
 #include "catalog/profileupdate.h"
 
 #include "maker/catalogtables.h"
+#include "support/dostable.h"
 #include "support/scopedenv.h"
 #include "support/tempinstallation.h"
 #include "xbase/cdx.h"
@@ -1322,12 +1323,7 @@ TEST_F(RenumberedMemoTest, AStaleNoteOnAConvertedProfileChangesNothing)
 TEST_F(ProfileUpdateTest, AMasterObjectWithACharacterTheProfileLacksIsLeftOutWhole)
 {
     ASSERT_TRUE(MYSERVER::CREATE(m_dbk + "BRNT.DBF", master));
-    {
-        QFile header(m_dbk + "BRNT.DBF");
-        ASSERT_TRUE(header.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(header.seek(29));
-        ASSERT_EQ(header.write("\x01", 1), 1);   // language driver: DOS 437
-    }
+    ASSERT_TRUE(testsupport::markAsDos437(m_dbk + "BRNT.DBF"));
     {
         MYSERVER table(m_dbk + "BRNT.DBF");
         for (const auto &[code, typus, description] :

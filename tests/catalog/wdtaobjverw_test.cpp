@@ -7,6 +7,7 @@
 #include "maker/catalogtables.h"
 #include "platform/recordingmessageservice.h"
 #include "platform/ziparchive.h"
+#include "support/dostable.h"
 #include "support/cadstandin.h"
 #include "support/familylocks.h"
 #include "support/lockboxes.h"
@@ -1155,24 +1156,15 @@ TEST_F(CatalogWindowTest, ADesignationWithACharacterTheCatalogueLacksIsNotImport
     window.SELECTOBJECT("01101");
     m_files = {{usr + "/dos.fed", 2}};
     window.PBEXPORT();
-    {
-        QFile header(usr + "/dos.DBF");
-        ASSERT_TRUE(header.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(header.seek(29));
-        ASSERT_EQ(header.write("\x01", 1), 1);   // language driver: DOS 437
-    }
+    ASSERT_TRUE(testsupport::markAsDos437(usr + "/dos.DBF"));
     {
         maker::MYSERVER exported(usr + "/dos.DBF", false);
         ASSERT_TRUE(exported.USED()) << exported.STATUS().toStdString();
         ASSERT_TRUE(exported.FIELDPUT("BESCHR", "Satzung:\r\nGRZ ≤ 0,4 für Süd"));
         ASSERT_TRUE(exported.COMMIT()) << exported.STATUS().toStdString();
     }
-    const auto bytes = [&dbk](const char *file) {
-        QFile f(dbk + "/" + file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("fehlt");
-    };
-    const QByteArray tableBefore = bytes("BRNT.DBF");
-    const QByteArray memoBefore = bytes("BRNT.FPT");
+    const QByteArray tableBefore = testsupport::fileBytes(dbk + "/BRNT.DBF");
+    const QByteArray memoBefore = testsupport::fileBytes(dbk + "/BRNT.FPT");
     const qsizetype boxesBefore = m_boxes.boxes().size();
     m_typed = {"01111"};
     m_files = {{usr + "/dos.DBF", 1}};
@@ -1183,6 +1175,6 @@ TEST_F(CatalogWindowTest, ADesignationWithACharacterTheCatalogueLacksIsNotImport
         << m_boxes.boxes().last().text.toStdString();
     EXPECT_EQ(stored("01111", "CODE_NR"), "<none>");
     EXPECT_EQ(recordCount(), int(std::size(fixture)));
-    EXPECT_EQ(bytes("BRNT.DBF"), tableBefore);
-    EXPECT_EQ(bytes("BRNT.FPT"), memoBefore);
+    EXPECT_EQ(testsupport::fileBytes(dbk + "/BRNT.DBF"), tableBefore);
+    EXPECT_EQ(testsupport::fileBytes(dbk + "/BRNT.FPT"), memoBefore);
 }

@@ -1,4 +1,5 @@
 #include "explorerfixture.h"
+#include "support/dostable.h"
 #include "support/cuttexts.h"
 
 #include "platform/recordingmessageservice.h"
@@ -371,10 +372,6 @@ TEST_F(ExchangeTest, AProjectWithACharacterTheTableLacksIsRefusedWhole)
     auto table = projects::openProjectTable();
     const QString tableFile = table->FILESPEC();
     const QString memoFile = tableFile.chopped(3) + "FPT";
-    const auto bytes = [](const QString &file) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("fehlt");
-    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         QString error;
@@ -382,12 +379,7 @@ TEST_F(ExchangeTest, AProjectWithACharacterTheTableLacksIsRefusedWhole)
                                             {{"P_NAME", "C", 250, 0}, {"Z_PFAD", "C", 200, 0}, {"INFO", "M", 10, 0}},
                                             "DBFCDX", &error))
             << error.toStdString();
-        {
-            QFile header(other + "PROJEKTE.DBF");
-            ASSERT_TRUE(header.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(header.seek(29));
-            ASSERT_EQ(header.write("\x01", 1), 1);   // language driver: DOS 437
-        }
+        ASSERT_TRUE(testsupport::markAsDos437(other + "PROJEKTE.DBF"));
         {
             maker::MYSERVER source(other + "PROJEKTE.DBF", false);
             ASSERT_TRUE(source.USED()) << source.STATUS().toStdString();
@@ -396,8 +388,8 @@ TEST_F(ExchangeTest, AProjectWithACharacterTheTableLacksIsRefusedWhole)
             ASSERT_TRUE(source.FIELDPUT(c.field, c.text)) << source.STATUS().toStdString();
             ASSERT_TRUE(source.COMMIT());
         }
-        const QByteArray tableBefore = bytes(tableFile);
-        const QByteArray memoBefore = bytes(memoFile);
+        const QByteArray tableBefore = testsupport::fileBytes(tableFile);
+        const QByteArray memoBefore = testsupport::fileBytes(memoFile);
         const projects::ImportOutcome outcome = projects::importProjects(
             *table, other + "PROJEKTE.DBF", [](const QString &, const QString &, const QString &) { return true; },
             [](const QString &) { return false; });
@@ -405,7 +397,7 @@ TEST_F(ExchangeTest, AProjectWithACharacterTheTableLacksIsRefusedWhole)
         EXPECT_EQ(outcome.error, "Das Projekt Süd kann nicht übernommen werden.\r\nDas Zeichen „" + c.character +
                                      "“ lässt sich in dieser Tabelle nicht speichern (sie ist in Windows-1252 geschrieben).");
         EXPECT_EQ(table->LASTREC(), 0u);
-        EXPECT_EQ(bytes(tableFile), tableBefore);
-        EXPECT_EQ(bytes(memoFile), memoBefore);
+        EXPECT_EQ(testsupport::fileBytes(tableFile), tableBefore);
+        EXPECT_EQ(testsupport::fileBytes(memoFile), memoBefore);
     }
 }
