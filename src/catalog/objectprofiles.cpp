@@ -4,6 +4,7 @@
 #include "core/programtables.h"
 #include "maker/collationtext.h"
 #include "maker/dbautoinc.h"
+#include "maker/fieldtext.h"
 #include "platform/pathresolver.h"
 #include "platform/ziparchive.h"
 #include "xbase/file.h"
@@ -41,6 +42,21 @@ void eraseTableFiles(const QString &datei)
 {
     for (const char *extension : {".DBF", ".FPT", ".CDX", ".NTX", ".UND"}) // .UND: the table layer's record undo
         QFile::remove(platform::resolvePath(profileFile(datei, QString::fromLatin1(extension))));
+}
+
+// Why the profile list cannot hold this name or description as it is (a character its code
+// page lacks, a name longer than its field), if it cannot.
+std::optional<QString> misfitInList(maker::dbObjProf &profiles, const QString &name, const QString &description)
+{
+    const maker::Structure structure = profiles.DBSTRUCT();
+    for (const auto &[field, value] : {std::pair{PNAME, name}, std::pair{INFO, description}}) {
+        const int position = profiles.FIELDPOS(field);
+        if (position == 0)
+            continue;   // the write says so
+        if (std::optional<QString> misfit = maker::valueMisfit(structure.at(position - 1), value))
+            return misfit;
+    }
+    return std::nullopt;
 }
 
 bool isStandard(const QString &name)
@@ -140,6 +156,9 @@ QString APPENDPROFILE(maker::dbObjProf &profiles, const QString &name, const QSt
     if (name.trimmed().isEmpty())
         return fail(error, QStringLiteral("Bitte geben Sie einen Namen für das Profil ein."));
     const QString unique = uniqueProfileName(profiles, name, renamed);
+    // Refused before a profile number is used up.
+    if (const std::optional<QString> misfit = misfitInList(profiles, unique, description))
+        return fail(error, *misfit);
     maker::dbAutoInc counter;
     qint64 number = 0;
     QString datei;
@@ -207,8 +226,10 @@ QString copyProfile(maker::dbObjProf &profiles, const QString &sourceDatei, cons
     bool copied = false;
     runWork(run, [&] { copied = copyIntoProfile(sourceDatei, datei, error); });
     if (!copied) {
+        // A source the new table cannot take (a character of another code page that
+        // Windows-1252 lacks) leaves neither the table nor a record of it.
         eraseTableFiles(datei);
-        profiles.DELETERECORD();
+        profiles.REFRESH();   // drops the append, which UNLOCK would otherwise write
         profiles.UNLOCK();
         return {};
     }
@@ -236,11 +257,15 @@ bool renameProfile(maker::dbObjProf &profiles, quint32 recno, const QString &nam
         return failed(error, QStringLiteral("Der Name des Standardprofils kann nicht geändert werden."));
     if (isProfileNameTaken(profiles, newName) && profiles.RECNO() != recno)
         return failed(error, QStringLiteral("Der Name '") + newName + QStringLiteral("' ist bereits vergeben!"));
+    if (const std::optional<QString> misfit = misfitInList(profiles, newName, description))
+        return failed(error, *misfit);
     const bool wasCurrent = maker::GetCurrentProfile() == oldName;
     if (!profiles.GOTO(recno) || !profiles.RLOCK())
         return failed(error, QStringLiteral("Das Profil wird gerade an einem anderen Arbeitsplatz bearbeitet."));
     const bool written = profiles.FIELDPUT(PNAME, newName) && profiles.FIELDPUT(INFO, description) && profiles.COMMIT();
     const QString reason = profiles.STATUS();
+    if (!written)
+        profiles.REFRESH();   // a new name without its description is not left for UNLOCK to write
     profiles.UNLOCK();
     if (!written)
         return failed(error, reason);

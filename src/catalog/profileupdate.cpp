@@ -267,6 +267,7 @@ public:
     QString merge(const QString &name)
     {
         m_collisions.clear();
+        m_unsavedReason.clear();
         QString failure;
         auto table = std::make_unique<maker::MYSERVER>(name, false);
         if (!table->USED())
@@ -351,7 +352,7 @@ public:
         }
         if (unsaved > 0 && failure.isEmpty())
             failure = QString::number(unsaved) + QStringLiteral(" Objekte konnten nicht geschrieben werden (")
-                      + profile.STATUS() + QStringLiteral(").");
+                      + (m_unsavedReason.isEmpty() ? profile.STATUS() : m_unsavedReason) + QStringLiteral(").");
         profile.RESETNOTIFICATION();
         if (!profile.CLOSE() && failure.isEmpty())
             failure = QStringLiteral("Die Tabelle konnte nicht geschlossen werden (") + profile.STATUS()
@@ -714,13 +715,26 @@ private:
         for (int k = 1; k <= m_structure.size(); ++k) {
             const QString field = m_structure.at(k - 1).name;
             const bool isNew = newFields.contains(field.trimmed(), Qt::CaseInsensitive);
-            if ((step.copyAll || isNew) && hasField(profile, field) && field.trimmed().toUpper() != altCode)
-                profile.FIELDPUT(field, m_master.FIELDGET(k));
+            // A value the profile cannot hold (a character its code page lacks) leaves the
+            // object as it was: never written with that field left out.
+            if ((step.copyAll || isNew) && hasField(profile, field) && field.trimmed().toUpper() != altCode
+                && !profile.FIELDPUT(field, m_master.FIELDGET(k)))
+                return dropChange(profile);
         }
         const QString side = QStringLiteral("RSFP1VSZ");
-        if (hasField(profile, side) && profile.FIELDGET(side).toDouble() == 0)
-            profile.FIELDPUT(side, -1);
-        return profile.SAVERECORD();
+        if (hasField(profile, side) && profile.FIELDGET(side).toDouble() == 0 && !profile.FIELDPUT(side, -1))
+            return dropChange(profile);
+        return profile.SAVERECORD() || dropChange(profile);
+    }
+
+    // Drops the change of the profile's current record, keeping why it could not be written for
+    // the planner's note; false.
+    bool dropChange(maker::MYSERVER &profile)
+    {
+        if (m_unsavedReason.isEmpty())
+            m_unsavedReason = profile.STATUS();
+        profile.REFRESH();
+        return false;
     }
 
     maker::MYSERVER &m_master;
@@ -729,6 +743,7 @@ private:
     maker::IniFileSpec &m_journal;
     QString m_masterFingerprint;
     QString m_journalFailure;
+    QString m_unsavedReason;   // why the first object not written could not be
     maker::Structure m_structure;
     QStringList m_collisions;
 };

@@ -944,9 +944,11 @@ void WDTAOBJVERW::PBNEU(const QString &givenCode)
             return false;
         if (!copyBuffer.isEmpty() && copyBuffer.size() == m_table->FCOUNT()) {
             for (int i = 1; i <= m_table->FCOUNT(); ++i) {
+                // A value the catalogue cannot hold (a character its code page lacks) refuses
+                // the whole object rather than leaving that field empty.
                 if (m_table->FIELDNAME(i).compare(QStringLiteral("CODE_NR"), Qt::CaseInsensitive) != 0
-                    && !copyBuffer.at(i - 1).isNull())
-                    m_table->FIELDPUT(i, copyBuffer.at(i - 1));
+                    && !copyBuffer.at(i - 1).isNull() && !m_table->FIELDPUT(i, copyBuffer.at(i - 1)))
+                    return false;
             }
         } else {
             SETDEFAULTS();

@@ -103,9 +103,7 @@ QString textFor(const maker::StructureRow &field, const Value &value, const QStr
     default: refuse(QStringLiteral("Das %1 %2 nimmt Text oder eine Zahl, nicht %3.").arg(fieldKind, field.name, described(value)));
     }
     if (const QString character = platform::firstCharacterOutsideWindows1252(text); !character.isEmpty())
-        refuse(QStringLiteral("Das Feld %1 kann das Zeichen „%2“ nicht speichern (die Tabelle ist in Windows-1252 "
-                              "geschrieben).")
-                   .arg(field.name, character));
+        refuse(platform::tableCharacterRefusal(character, field.name));
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/pathresolver.h"
+#include "platform/shorttext.h"
 
 #include <QDir>
 
@@ -25,7 +26,9 @@ QString MV_LogFile::singleLine(const QString &text)
     for (const QChar ch : text) {
         if (line.size() >= maxLineText) {
             line.truncate(maxLineText);
-            return line + QStringLiteral("… (gekürzt, %1 Zeichen)").arg(text.size());
+            if (line.back().isHighSurrogate())
+                line.chop(1);   // never half a character
+            return line + QStringLiteral("… (gekürzt, %1 Zeichen)").arg(platform::characterCount(text));
         }
         const char16_t code = ch.unicode();
         if (code == u'\t' || !(code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029))

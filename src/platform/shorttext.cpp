@@ -1,8 +1,15 @@
 #include "platform/shorttext.h"
 
-#include <algorithm>
-
 namespace platform {
+
+qsizetype characterCount(QStringView text)
+{
+    qsizetype pairs = 0;
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate())
+            ++pairs;
+    return text.size() - pairs;
+}
 
 QString shortenedText(const QString &text, qsizetype limit)
 {
@@ -11,10 +18,7 @@ QString shortenedText(const QString &text, qsizetype limit)
     qsizetype kept = limit;
     if (kept > 0 && text.at(kept - 1).isHighSurrogate())
         --kept;   // never half a character
-    // The length a planner reads is in characters: a surrogate pair counts once.
-    const qsizetype characters = text.size() - std::count_if(text.cbegin(), text.cend(),
-                                                             [](QChar c) { return c.isLowSurrogate(); });
-    return text.left(kept) + QStringLiteral("… (%1 Zeichen)").arg(characters);
+    return text.left(kept) + QStringLiteral("… (%1 Zeichen)").arg(characterCount(text));
 }
 
 QString shortenedQuote(const QString &text)

@@ -11,6 +11,7 @@
 #include "maker/globalstore.h"
 #include "maker/profilefile.h"
 #include "platform/ziparchive.h"
+#include "support/dostable.h"
 #include "support/rawzip.h"
 #include "support/tempinstallation.h"
 
@@ -491,4 +492,61 @@ TEST_F(ObjectProfileTest, MergeRefusesFieldsThatDoNotFitTablesItCannotOpenAndRec
     reader.closeWriteChannel();
     ASSERT_TRUE(reader.waitForFinished(10000));
     EXPECT_EQ(mergeView(dbk("BRNT0001.DBF")).value("01101").first, "Reines Wohngebiet (Planung)");
+}
+
+// A description with a character the profile list (Windows-1252) lacks refuses a copy and a
+// rename whole, with the character named, and so does a profile file holding one in its objects
+// on import: the list's files stay as they were, and a rename never keeps the new name without
+// its description.
+TEST_F(ObjectProfileTest, ADescriptionWithACharacterTheListLacksRefusesCopyAndRenameWhole)
+{
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    QString listFile;
+    {
+        maker::dbObjProf profiles;
+        listFile = profiles.FILESPEC();
+    }
+    const QString memoFile = listFile.chopped(3) + "FPT";
+    const QByteArray tableBefore = testsupport::fileBytes(listFile);
+    const QByteArray memoBefore = testsupport::fileBytes(memoFile);
+    const struct
+    {
+        QString description;
+        QString character;
+    } cases[] = {{"GRZ ≤ 0,4 für Süd", "≤"}, {"Eins\r\nZwei ≥ Drei", "≥"}, {"Größe " + emoji, emoji}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.description.toStdString());
+        const QString refusal = "Das Zeichen „" + c.character +
+                                "“ lässt sich im Feld INFO in dieser Tabelle nicht speichern (sie ist in Windows-1252 geschrieben).";
+        maker::dbObjProf profiles;
+        QString error;
+        EXPECT_TRUE(copyProfile(profiles, "BRNT0001", "Kopie", c.description, {}, &error).isEmpty());
+        EXPECT_EQ(error, refusal);
+        error.clear();
+        EXPECT_FALSE(renameProfile(profiles, recnoOf("Planung"), "Entwurf", c.description, &error));
+        EXPECT_EQ(error, refusal);
+    }
+    // A profile file written in DOS 437 that holds such a character is not imported: no
+    // profile, no table.
+    const QString dos = m_install.folder("USR") + "/Dos.OED";
+    QString error;
+    ASSERT_TRUE(exportProfile("BRNT0001", dos, ExportForm::Table, &error)) << qPrintable(error);
+    ASSERT_TRUE(testsupport::markAsDos437(dos));
+    {
+        maker::MYSERVER exported(dos, false);
+        ASSERT_TRUE(exported.USED() && exported.GOTO(1)) << exported.STATUS().toStdString();
+        ASSERT_TRUE(exported.FIELDPUT("BESCHR", "GRZ ≤ 0,4 für Süd")) << exported.STATUS().toStdString();
+        ASSERT_TRUE(exported.COMMIT());
+    }
+    maker::dbObjProf profiles;
+    EXPECT_TRUE(importProfile(profiles, dos, {}, &error).isEmpty());
+    EXPECT_EQ(error, "Das Zeichen „≤“ lässt sich in dieser Tabelle nicht speichern (sie ist in Windows-1252 geschrieben).");
+
+    EXPECT_EQ(profileList().value("Planung"), "BRNT0001");
+    EXPECT_FALSE(profileList().contains("Entwurf"));
+    EXPECT_FALSE(profileList().contains("Kopie"));
+    EXPECT_FALSE(profileList().contains("Dos"));
+    EXPECT_FALSE(QFileInfo::exists(dbk("BRNT0007.DBF")));
+    EXPECT_EQ(testsupport::fileBytes(listFile), tableBefore);
+    EXPECT_EQ(testsupport::fileBytes(memoFile), memoBefore);
 }

@@ -6,6 +6,7 @@
 #include "maker/catalogtables.h"
 #include "maker/profilefile.h"
 #include "platform/cp1252.h"
+#include "support/dostable.h"
 #include "support/scopedenv.h"
 #include "support/tempinstallation.h"
 #include "xbase/cdx.h"
@@ -1351,4 +1352,36 @@ TEST_F(RenumberedMemoTest, AStaleNoteOnAConvertedProfileChangesNothing)
         EXPECT_EQ(records("BRNT0001"), end);
         EXPECT_FALSE(QFile::exists(m_dbk + "UPDATE.INI"));
     }
+}
+
+// A master written in another code page (DOS 437) can hold a character a profile (Windows-1252)
+// lacks: such an object is not written at all, neither changed in part nor appended without its
+// text, and the update says which character it was; the other objects are merged.
+TEST_F(ProfileUpdateTest, AMasterObjectWithACharacterTheProfileLacksIsLeftOutWhole)
+{
+    ASSERT_TRUE(MYSERVER::CREATE(m_dbk + "BRNT.DBF", master));
+    ASSERT_TRUE(testsupport::markAsDos437(m_dbk + "BRNT.DBF"));
+    {
+        MYSERVER table(m_dbk + "BRNT.DBF");
+        for (const auto &[code, typus, description] :
+             {std::tuple{"1100", "Wohnbaufläche neu", "GRZ ≤ 0,4 und mehr"}, std::tuple{"1200", "Mischgebiet neu", "Master 1200"},
+              std::tuple{"1300", "Gewerbe", "Eins\r\nC ≥ D"}}) {
+            ASSERT_TRUE(table.APPEND());
+            ASSERT_TRUE(table.FIELDPUT("CODE_NR", code));
+            ASSERT_TRUE(table.FIELDPUT("TYPUS", QString::fromUtf8(typus)));
+            ASSERT_TRUE(table.FIELDPUT("RSFP1VSZ", 1));
+            ASSERT_TRUE(table.FIELDPUT("BESCHR", QString::fromUtf8(description))) << table.STATUS().toStdString();
+        }
+        ASSERT_TRUE(table.CLOSE());
+    }
+    writeTable("BRNT0001", master, {{"1100", "Wohnen", false, "", 1, "Notiz 1100"}, {"1200", "Misch", false, "", 1, "Notiz 1200"}});
+    addProfile(1, "Standard", "BRNT0001");
+    m_installation.writeFile("DBK/UPDATE.INI", "");
+
+    const QStringList answer = update();
+    ASSERT_EQ(answer.size(), 1) << lines(answer);
+    EXPECT_TRUE(answer.first().contains("2 Objekte konnten nicht geschrieben werden (Das Zeichen „≤“ lässt sich in "
+                                        "dieser Tabelle nicht speichern (sie ist in Windows-1252 geschrieben).).")) << lines(answer);
+    EXPECT_EQ(records("BRNT0001"), lines({"1100|Wohnen|false||1|Notiz 1100||-",
+                                          "1200|Mischgebiet neu|false||1|Master 1200||-"}));
 }

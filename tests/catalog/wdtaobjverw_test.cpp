@@ -7,6 +7,7 @@
 #include "maker/catalogtables.h"
 #include "platform/recordingmessageservice.h"
 #include "platform/ziparchive.h"
+#include "support/dostable.h"
 #include "support/cadstandin.h"
 #include "support/familylocks.h"
 #include "support/lockboxes.h"
@@ -1223,4 +1224,38 @@ TEST_F(CatalogWindowTest, WhileAnotherProgramHoldsTheProfileListTheExportRefuses
     EXPECT_FALSE(QFileInfo::exists(dbk + "/BRNT0001.DBF"));
     holder.closeWriteChannel();
     ASSERT_TRUE(holder.waitForFinished(10000));
+}
+
+// A designation file written in another code page (DOS 437) can hold a character the catalogue
+// (Windows-1252) lacks: its import is refused with the character named, and the catalogue's
+// files stay as they were; the object is never taken over with that text left out.
+TEST_F(CatalogWindowTest, ADesignationWithACharacterTheCatalogueLacksIsNotImported)
+{
+    const QString usr = m_installation.folder("USR");
+    const QString dbk = m_installation.dbk();
+    WDTAOBJVERW &window = open();
+    window.SELECTOBJECT("01101");
+    m_files = {{usr + "/dos.fed", 2}};
+    window.PBEXPORT();
+    ASSERT_TRUE(testsupport::markAsDos437(usr + "/dos.DBF"));
+    {
+        maker::MYSERVER exported(usr + "/dos.DBF", false);
+        ASSERT_TRUE(exported.USED()) << exported.STATUS().toStdString();
+        ASSERT_TRUE(exported.FIELDPUT("BESCHR", "Satzung:\r\nGRZ ≤ 0,4 für Süd"));
+        ASSERT_TRUE(exported.COMMIT()) << exported.STATUS().toStdString();
+    }
+    const QByteArray tableBefore = testsupport::fileBytes(dbk + "/BRNT.DBF");
+    const QByteArray memoBefore = testsupport::fileBytes(dbk + "/BRNT.FPT");
+    const qsizetype boxesBefore = m_boxes.boxes().size();
+    m_typed = {"01111"};
+    m_files = {{usr + "/dos.DBF", 1}};
+    window.PBIMPORT();
+    ASSERT_EQ(m_boxes.boxes().size(), boxesBefore + 1);
+    EXPECT_TRUE(m_boxes.boxes().last().text.endsWith(
+        "Das Zeichen „≤“ lässt sich in dieser Tabelle nicht speichern (sie ist in Windows-1252 geschrieben)."))
+        << m_boxes.boxes().last().text.toStdString();
+    EXPECT_EQ(stored("01111", "CODE_NR"), "<none>");
+    EXPECT_EQ(recordCount(), int(std::size(fixture)));
+    EXPECT_EQ(testsupport::fileBytes(dbk + "/BRNT.DBF"), tableBefore);
+    EXPECT_EQ(testsupport::fileBytes(dbk + "/BRNT.FPT"), memoBefore);
 }

@@ -1131,3 +1131,106 @@ TEST_F(AutomationRequests, ACodeTableIsMadeWholeOrNotAtAllWhileDescriptorsRunSho
         EXPECT_EQ(tableFiles(), whole) << tableFiles().join(' ').toStdString();
     }
 }
+
+// A text with a character Windows-1252 lacks (≥, ≤, an emoji), with Windows-1252 text around
+// it, is refused by FIELDPUT on both roads in German with the character whole, and nothing of
+// it reaches the table or its memo file: the memo keeps what it held. A text the code page holds
+// is stored as its bytes.
+TEST_F(AutomationRequests, FieldPutRefusesACharacterTheTableCannotHoldAndLeavesTheFilesAlone)
+{
+    ready();
+    const QString dbk = m_installation.dbk();
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    const QString refusal = "Das Zeichen „%2“ lässt sich im Feld %1 in dieser Tabelle nicht speichern (sie ist in "
+                            "Windows-1252 geschrieben).";
+    for (const Road road : {Road::Bus, Road::Direct}) {
+        SCOPED_TRACE(testsupport::roadName(road));
+        const QString table = road == Road::Bus ? "MEMOB" : "MEMOD";
+        const testsupport::CalledObject app = testsupport::rootObject(road, appProgId);
+        testsupport::CalledObject opened;
+        ASSERT_EQ(testsupport::answerOf(app, "CreateDB", {table, "NAME-C-10-0;INFO-M-10-0"}), "beantwortet");
+        ASSERT_EQ(testsupport::answerOf(app, "OpenDB", {table}, &opened), "beantwortet");
+        ASSERT_EQ(testsupport::answerOf(opened, "Append", {}), "beantwortet");
+        ASSERT_EQ(testsupport::answerOf(opened, "FieldPut", {"INFO", "Größe"}), "beantwortet");
+        ASSERT_EQ(testsupport::answerOf(opened, "Commit", {}), "beantwortet");
+        const QMap<QString, QByteArray> before = filesIn(dbk);
+        const struct
+        {
+            QString field;
+            QString text;
+            QString character;
+        } refused[] = {
+            {"INFO", "x ≥ y", "≥"},
+            {"INFO", "GRZ ≤ 0,4 und mehr", "≤"},
+            {"INFO", "Eins\r\nC ≥ D", "≥"},
+            {"INFO", "Straße " + emoji + " Süd", emoji},
+            {"INFO", emoji.repeated(300000), emoji},
+            {"NAME", "x" + emoji, emoji},
+            {"NAME", "Ä≤", "≤"},
+        };
+        for (const auto &c : refused) {
+            EXPECT_EQ(testsupport::answerOf(opened, "FieldPut", {c.field, c.text}), refusal.arg(c.field, c.character))
+                << c.text.left(20).toStdString();
+            EXPECT_EQ(testsupport::answerOf(opened, "Commit", {}), "beantwortet");
+        }
+        EXPECT_EQ(filesIn(dbk), before);
+        Value stored;
+        testsupport::answerOf(opened, "FieldGet", {"INFO"}, nullptr, false, &stored);
+        EXPECT_EQ(stored, Value("Größe"));
+
+        // The same texts without the character go in, as Windows-1252 bytes.
+        ASSERT_EQ(testsupport::answerOf(opened, "FieldPut", {"INFO", "GRZ 0,4 für Straße"}), "beantwortet");
+        ASSERT_EQ(testsupport::answerOf(opened, "Commit", {}), "beantwortet");
+        EXPECT_TRUE(filesIn(dbk).value(table + ".FPT").contains(platform::toWindows1252(u"GRZ 0,4 für Straße")));
+        ASSERT_EQ(testsupport::answerOf(opened, "Close", {}), "beantwortet");
+    }
+}
+
+// A value quoted cut in an answer is cut between two characters and its length counted in
+// characters, on both roads: 300,000 emoji are 300,000 characters, never half of one.
+TEST_F(AutomationRequests, AnAnswerQuotesEmojiCutWholeAndCountedInCharacters)
+{
+    ready();
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    for (const Road road : {Road::Bus, Road::Direct}) {
+        SCOPED_TRACE(testsupport::roadName(road));
+        const QString table = road == Road::Bus ? "EMOJIB" : "EMOJID";
+        const testsupport::CalledObject app = testsupport::rootObject(road, appProgId);
+        testsupport::CalledObject opened;
+        ASSERT_EQ(testsupport::answerOf(app, "CreateDB", {table, "NAME-C-10-0"}), "beantwortet");
+        ASSERT_EQ(testsupport::answerOf(app, "OpenDB", {table}, &opened), "beantwortet");
+        const struct
+        {
+            QString name;
+            QString quoted;
+        } cases[] = {
+            {emoji.repeated(300000), emoji.repeated(1000) + "… (300000 Zeichen)"},
+            {"x" + emoji.repeated(300000), "x" + emoji.repeated(999) + "… (300001 Zeichen)"},   // not half of the 1000th
+        };
+        for (const auto &c : cases) {
+            EXPECT_EQ(testsupport::answerOf(opened, "FieldGet", {c.name}), "Die Tabelle hat kein Feld " + c.quoted + ".");
+            EXPECT_EQ(testsupport::answerOf(app, "OpenDB", {c.name}),
+                      "Die Tabelle „" + c.quoted + "“ lässt sich nicht öffnen. Im Arbeitsverzeichnis gibt es sie nicht.");
+        }
+        // Half a character from the caller is never quoted back: the direct road refuses it as
+        // it arrives; the bus cannot carry it and delivers a whole character in its place.
+        const QString half = "x" + emoji.left(1);
+        const auto halfCharacterAt = [](const QString &text) -> qsizetype {
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                    ++i;
+                else if (text.at(i).isSurrogate())
+                    return i;
+            }
+            return -1;
+        };
+        for (const QString &answer : {testsupport::answerOf(opened, "FieldPut", {"NAME", half}),
+                                      testsupport::answerOf(opened, "FieldGet", {half}),
+                                      testsupport::answerOf(app, half, {})}) {
+            EXPECT_EQ(halfCharacterAt(answer), -1) << answer.toStdString();
+            if (road == Road::Direct) {
+                EXPECT_EQ(answer, "Ungültiger Automationswert: Ein Text enthält ein halbes Zeichen (die 2. von 2 UTF-16-Einheiten).");
+            }
+        }
+    }
+}

@@ -79,3 +79,18 @@ TEST(LogFile, ALongTextIsCutToOneReadableLine)
     // a text of exactly the limit stays whole
     EXPECT_EQ(lines.at(1), "04.03.2026 05:06:07 " + QByteArray(MV_LogFile::maxLineText, 'x') + "\r");
 }
+
+// A line of characters outside the first 65,536 is cut between two characters, never inside
+// one, and its length is told in characters.
+TEST(LogFile, ALongLineOfEmojiIsCutWholeAndCountedInCharacters)
+{
+    testsupport::TempInstallation inst;
+    const QString path = inst.dbk() + "/PC1.LOG";
+    MV_LogFile log(path, true, {});
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    ASSERT_TRUE(log.WriteDateTime("x" + emoji.repeated(600), kStamp));
+    log.Close();
+    // The log is Windows-1252: each whole emoji is one "?", and so would half of one be.
+    const QByteArray kept = "x" + QByteArray(MV_LogFile::maxLineText / 2 - 1, '?');
+    EXPECT_EQ(readAll(path), "04.03.2026 05:06:07 " + kept + "\x85 (gek\xfc" "rzt, 601 Zeichen)\r\n");
+}

@@ -967,9 +967,49 @@ TEST_F(CadConversation, AnAnswerQuotesAMegabyteArgumentCut)
 {
     m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
     const QString huge(1 << 20, u'7');
+    const QString emoji = QString::fromUtf8("\U0001F600");
     for (const testsupport::Road road : {testsupport::Road::Bus, testsupport::Road::Direct}) {
         SCOPED_TRACE(testsupport::roadName(road));
         EXPECT_EQ(testsupport::answerOf(activeDocument(road), "WriteDB", {"WA1", "Wohngebiet", huge + "x", "1F3"}),
                   "Das 3. Argument ist keine Zahl: " + QString(2000, u'7') + "… (1048577 Zeichen)");
+        // Cut between two characters and counted in characters, never half an emoji.
+        EXPECT_EQ(testsupport::answerOf(activeDocument(road), "WriteDB",
+                                        {"WA1", "Wohngebiet", "x" + emoji.repeated(300000), "1F3"}),
+                  "Das 3. Argument ist keine Zahl: x" + emoji.repeated(999) + "… (300001 Zeichen)");
+    }
+}
+
+// A designation with a character the balance table (Windows-1252) lacks is not written, on
+// both roads: WriteDB answers "0" and no byte of the table changes, while the same object
+// without that character is written.
+TEST_F(CadConversation, WriteDbOfACharacterTheBalanceTableLacksChangesNothing)
+{
+    m_probe->invoke("OPENPROJECT", {"Neubaugebiet Süd"});
+    const QString folder = projectFolder(1000, "S");
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    for (const testsupport::Road road : {testsupport::Road::Bus, testsupport::Road::Direct}) {
+        SCOPED_TRACE(testsupport::roadName(road));
+        const testsupport::CalledObject document = activeDocument(road);
+        const QString drawing = road == testsupport::Road::Bus ? "Bus" : "Direkt";
+        Value answer;
+        ASSERT_EQ(testsupport::answerOf(document, "CreateDB", {drawing, "2", "FL"}, nullptr, false, &answer), "beantwortet");
+        ASSERT_EQ(answer, Value("1"));
+        ASSERT_EQ(testsupport::answerOf(document, "WriteDB", {"WA1", "Größe 1", 10.0, "1F3"}, nullptr, false, &answer),
+                  "beantwortet");
+        ASSERT_EQ(answer, Value("1"));
+        const QMap<QString, QByteArray> before = filesIn(folder);
+        for (const QString &designation : {QString("GRZ ≤ 0,4 für Süd"), QString("Größe ≥ 2"), "Straße " + emoji}) {
+            for (const QString &handle : {QString("1F3"), QString("2A")}) {   // the object written, a new one
+                EXPECT_EQ(testsupport::answerOf(document, "WriteDB", {"WA1", designation, 20.0, handle}, nullptr, false, &answer),
+                          "beantwortet");
+                EXPECT_EQ(answer, Value("0")) << designation.toStdString();
+            }
+        }
+        EXPECT_EQ(filesIn(folder), before);
+        ASSERT_EQ(testsupport::answerOf(document, "WriteDB", {"WA1", "Größe 2", 20.0, "2A"}, nullptr, false, &answer),
+                  "beantwortet");
+        EXPECT_EQ(answer, Value("1"));
+        EXPECT_NE(filesIn(folder), before);
+        ASSERT_EQ(testsupport::answerOf(document, "CloseDB", {}, nullptr, false, &answer), "beantwortet");
     }
 }

@@ -217,7 +217,7 @@ Value Channel::callOnBus(peer::Operation operation, const QString &path, const Q
     // A bus string ends at its first NUL character: the server would get a different text.
     const auto refuseNul = [](const QString &text) {
         if (text.contains(QChar(u'\0')))
-            throw AutomationError(Kind::BadArgument, QStringLiteral("a text holding a NUL character cannot be passed"));
+            throw AutomationError(Kind::BadArgument, QStringLiteral("Ein Text mit dem Zeichen NUL lässt sich nicht übergeben."));
     };
     refuseNul(member);
     QList<wire::WireValue> values;

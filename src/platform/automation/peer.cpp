@@ -182,7 +182,11 @@ Value readValue(QDataStream &stream, const PathToObject &pathToObject)
 {
     switch (static_cast<ValueType>(readPayload<quint8>(stream))) {
     case ValueType::Empty: return {};
-    case ValueType::Text: return readPayload<QString>(stream);
+    case ValueType::Text: {
+        QString text = readPayload<QString>(stream);
+        requireWholeCharacters(text);
+        return text;
+    }
     case ValueType::Integer: return readPayload<qint64>(stream);
     case ValueType::Float: return readPayload<double>(stream);
     case ValueType::Logical: return readPayload<bool>(stream);
@@ -202,6 +206,21 @@ Value readValue(QDataStream &stream, const PathToObject &pathToObject)
     case ValueType::Object: return pathToObject(readPayload<QString>(stream));
     }
     malformed(QStringLiteral("Diesen Werttyp gibt es nicht."));
+}
+
+void requireWholeCharacters(const QString &text)
+{
+    // A quote of such a text in an answer would carry the half back, which a strict reader
+    // cannot decode.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            malformed(QStringLiteral("Ein Text enthält ein halbes Zeichen (die %1. von %2 UTF-16-Einheiten).")
+                          .arg(i + 1)
+                          .arg(text.size()));
+    }
 }
 
 bool peerIsSameUser(qintptr socketDescriptor, qint64 *pid)

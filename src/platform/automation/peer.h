@@ -48,8 +48,12 @@ using ObjectToPath = std::function<QString(const std::shared_ptr<Object> &)>;
 using PathToObject = std::function<std::shared_ptr<Object>(const QString &)>;
 
 void writeValue(QDataStream &stream, const Value &value, const ObjectToPath &objectToPath);
-// Throws AutomationError (BadArgument) for a malformed value.
+// Throws AutomationError (BadArgument) for a malformed value; a text holding half of a
+// character (a lone UTF-16 surrogate, which the bus cannot carry either) is one.
 Value readValue(QDataStream &stream, const PathToObject &pathToObject);
+
+// Throws AutomationError (BadArgument) when `text` (a member's name) holds half of a character.
+void requireWholeCharacters(const QString &text);
 
 // The user's folder for the sockets of automation: $XDG_RUNTIME_DIR when it is an absolute
 // path, else the temporary folder ($TMPDIR, else /tmp).

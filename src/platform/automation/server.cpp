@@ -372,6 +372,7 @@ private:
             return {};
         }
         const std::optional<AutomationError> error = m_server.guarded(client, member, [&] {
+            peer::requireWholeCharacters(member);
             Value result;
             switch (op) {
             case peer::Operation::Invoke:

@@ -187,7 +187,15 @@ ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const 
             if (field.compare(nameField, Qt::CaseInsensitive) == 0
                 || field.compare(fields::P_NR, Qt::CaseInsensitive) == 0 || table.FIELDPOS(field) == 0)
                 continue;
-            table.FIELDPUT(field, source.FIELDGET(position));
+            // A value the table cannot hold (a character its code page lacks) refuses the
+            // whole project: it is never taken over with that field left empty.
+            if (!table.FIELDPUT(field, source.FIELDGET(position))) {
+                reason = QStringLiteral("Das Projekt ") + name + QStringLiteral(" kann nicht übernommen werden.\r\n")
+                         + table.STATUS();
+                table.REFRESH();
+                table.UNLOCK();
+                return RecordStep::Failed;
+            }
         }
         written = written && table.FIELDPUT(fields::P_NAME, *record.storedName)
                   && table.FIELDPUT(fields::P_NR, double(record.number)) && table.SAVERECORD();

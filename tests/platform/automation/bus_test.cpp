@@ -458,7 +458,7 @@ TEST_F(AutomationBus, TextHoldingNulTravelsWholeOrIsRefused)
     EXPECT_EQ(app->invoke("NewItem", {"Plan"}).object()->get("Name"), Value("Plan"));
     QString message;
     EXPECT_EQ(testsupport::errorKindOf([&] { app->invoke("Echo", {withNul}); }, &message), Kind::BadArgument);
-    EXPECT_EQ(message, "a text holding a NUL character cannot be passed");
+    EXPECT_EQ(message, "Ein Text mit dem Zeichen NUL lässt sich nicht übergeben.");
     EXPECT_EQ(app->get("LiveItems"), Value(0));
     app.reset();
     busOnly.kill();

@@ -1,4 +1,5 @@
 #include "explorerfixture.h"
+#include "support/dostable.h"
 #include "support/cuttexts.h"
 
 #include "platform/recordingmessageservice.h"
@@ -354,4 +355,53 @@ TEST_F(ExchangeTest, AProjectTheTableCannotHoldIsRefusedWithoutALeftoverRecord)
     EXPECT_EQ(outcome.error, "Das Projekt " + longName + " kann nicht übernommen werden.\r\nDer Text \"" + longName +
                                  "\" ist länger als die 200 Zeichen des Feldes P_NAME.");
     EXPECT_EQ(table->LASTREC(), 0u) << "no record, not even a deleted one";
+}
+
+// A project file written in another code page (DOS 437) can hold characters the project table
+// (Windows-1252) cannot: such a project is refused whole with the character named, and no field
+// of it reaches the table's files; none is taken over left empty.
+TEST_F(ExchangeTest, AProjectWithACharacterTheTableLacksIsRefusedWhole)
+{
+    const QString other = folder(QStringLiteral("dos"));
+    const struct
+    {
+        QString field;
+        QString text;
+        QString character;
+    } cases[] = {
+        {"INFO", "Eins\r\nC ≥ D", "≥"},
+        {"INFO", "GRZ ≤ 0,4 für Süd", "≤"},
+        {"Z_PFAD", "Plan ≥ Süd", "≥"},
+    };
+    auto table = projects::openProjectTable();
+    const QString tableFile = table->FILESPEC();
+    const QString memoFile = tableFile.chopped(3) + "FPT";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QString error;
+        ASSERT_TRUE(maker::MYSERVER::CREATE(other + "PROJEKTE.DBF",
+                                            {{"P_NAME", "C", 250, 0}, {"Z_PFAD", "C", 200, 0}, {"INFO", "M", 10, 0}},
+                                            "DBFCDX", &error))
+            << error.toStdString();
+        ASSERT_TRUE(testsupport::markAsDos437(other + "PROJEKTE.DBF"));
+        {
+            maker::MYSERVER source(other + "PROJEKTE.DBF", false);
+            ASSERT_TRUE(source.USED()) << source.STATUS().toStdString();
+            ASSERT_TRUE(source.APPEND());
+            ASSERT_TRUE(source.FIELDPUT("P_NAME", "Süd"));
+            ASSERT_TRUE(source.FIELDPUT(c.field, c.text)) << source.STATUS().toStdString();
+            ASSERT_TRUE(source.COMMIT());
+        }
+        const QByteArray tableBefore = testsupport::fileBytes(tableFile);
+        const QByteArray memoBefore = testsupport::fileBytes(memoFile);
+        const projects::ImportOutcome outcome = projects::importProjects(
+            *table, other + "PROJEKTE.DBF", [](const QString &, const QString &, const QString &) { return true; },
+            [](const QString &) { return false; });
+        EXPECT_NE(outcome.status, projects::ImportOutcome::Status::Done);
+        EXPECT_EQ(outcome.error, "Das Projekt Süd kann nicht übernommen werden.\r\nDas Zeichen „" + c.character +
+                                     "“ lässt sich in dieser Tabelle nicht speichern (sie ist in Windows-1252 geschrieben).");
+        EXPECT_EQ(table->LASTREC(), 0u);
+        EXPECT_EQ(testsupport::fileBytes(tableFile), tableBefore);
+        EXPECT_EQ(testsupport::fileBytes(memoFile), memoBefore);
+    }
 }
