@@ -241,6 +241,9 @@ bool renameProfile(maker::dbObjProf &profiles, quint32 recno, const QString &nam
         return failed(error, QStringLiteral("Das Profil wird gerade an einem anderen Arbeitsplatz bearbeitet."));
     const bool written = profiles.FIELDPUT(PNAME, newName) && profiles.FIELDPUT(INFO, description) && profiles.COMMIT();
     const QString reason = profiles.STATUS();
+    // A description the table refuses leaves no new name behind for the unlock to write.
+    if (!written)
+        profiles.REFRESH();
     profiles.UNLOCK();
     if (!written)
         return failed(error, reason);
