@@ -36,18 +36,26 @@ inline QString unstorableRefusal(const QString &character, const QString &field)
                           "Ich habe nichts gespeichert. Bitte ändern Sie den Text.");
 }
 
-// Types `text` at the end of a plain-text edit one character at a time (a pair of surrogates
-// at once), each a change of its own, as keystrokes come. (A template, so that tests without
-// widgets can include this header.)
-template <class PlainTextEdit>
-void typeByCharacter(PlainTextEdit &edit, const QString &text)
+// Types `text` at the end of a plain-text or line edit one character at a time (a pair of
+// surrogates at once), each a change of its own, as keystrokes come. (A template, so that
+// tests without widgets can include this header.)
+template <class Edit>
+void typeByCharacter(Edit &edit, const QString &text)
 {
-    auto cursor = edit.textCursor();
-    cursor.movePosition(decltype(cursor)::End);
-    edit.setTextCursor(cursor);
+    constexpr bool plainText = requires { edit.insertPlainText(text); };
+    if constexpr (plainText) {
+        auto cursor = edit.textCursor();
+        cursor.movePosition(decltype(cursor)::End);
+        edit.setTextCursor(cursor);
+    } else {
+        edit.end(false);
+    }
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        edit.insertPlainText(text.mid(i, length));
+        if constexpr (plainText)
+            edit.insertPlainText(text.mid(i, length));
+        else
+            edit.insert(text.mid(i, length));
         i += length - 1;
     }
 }

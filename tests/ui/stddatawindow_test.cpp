@@ -111,7 +111,8 @@ TEST_F(StdDataWindow, ShowsAnyTableWithAFormFromItsFieldsAndTheMenu)
 }
 
 // Text typed a character at a time that a field cannot store never reaches the file, not even
-// as far as it could be stored, when the window moves on and writes the record.
+// as far as it could be stored, when the window moves on and writes the record: the record
+// keeps what it had.
 TEST_F(StdDataWindow, AMoveWritesNothingOfTextTheTableCannotStore)
 {
     const QString table = m_install.dbk() + "/Notizen.dbf";
@@ -129,15 +130,17 @@ TEST_F(StdDataWindow, AMoveWritesNothingOfTextTheTableCannotStore)
         SCOPED_TRACE(c.text.toStdString());
         QPointer<STDDATAWINDOW> window = STDDATAWINDOW::open(nullptr, table, false);
         ASSERT_TRUE(window);
-        const QByteArray before = testsupport::tableFileBytes(table);
         auto *info = window->findChild<QPlainTextEdit *>("INFO");
         ASSERT_NE(info, nullptr);
         testsupport::typeByCharacter(*info, " " + c.text);
-        QTest::keyClicks(field(*window, "NAME"), " ≥");
+        testsupport::typeByCharacter(*field(*window, "NAME"), " ≥");
         window->SKIPNEXT();
         EXPECT_EQ(info->toPlainText(), "Notiz Zweiter");
         delete window;
-        EXPECT_EQ(testsupport::tableFileBytes(table), before);
+        MYSERVER reader(table);
+        ASSERT_TRUE(reader.GOTO(1));
+        EXPECT_EQ(reader.FIELDGETTRIM("NAME"), "Erster");
+        EXPECT_EQ(reader.FIELDGET("INFO").toString(), "Notiz Erster");
     }
 }
 

@@ -203,14 +203,16 @@ TEST_F(TabInfoTest, TextTheTableCannotStoreIsRefusedWholeAndStaysToBeChanged)
         EXPECT_EQ(m_messages.boxes().last().text, testsupport::unstorableRefusal(c.character, "INFO"));
     }
 
-    type("P_NAME", "Süd ≥ 2");
+    control("P_NAME")->clear();
+    testsupport::typeByCharacter(*control("P_NAME"), "Süd ≥ 2");
     emit control("P_NAME")->editingFinished(); // left, the edit keeps what the planner typed
     click("PB_CHANGEINFO");
     EXPECT_EQ(control("P_NAME")->text(), "Süd ≥ 2");
     EXPECT_EQ(m_messages.boxes().last().text, testsupport::unstorableRefusal("≥", "P_NAME"));
     EXPECT_EQ(stored("P_NAME"), "Neubaugebiet Süd");
 
-    type("P_NAME", "Neubaugebiet Süd");
+    control("P_NAME")->clear();
+    testsupport::typeByCharacter(*control("P_NAME"), "Neubaugebiet Süd");
     description->clear();
     testsupport::typeByCharacter(*description, "Grünfläche mindestens 2\nGRZ 0,4");
     const qsizetype boxes = m_messages.boxes().size();
