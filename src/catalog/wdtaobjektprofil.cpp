@@ -4,6 +4,7 @@
 #include "catalog/companion.h"
 #include "catalog/exportdialogs.h"
 #include "catalog/wdlgobjprofjoin.h"
+#include "platform/cp1252.h"
 #include "platform/messageservice.h"
 #include "platform/pathresolver.h"
 #include "ui/dialogunits.h"
@@ -112,6 +113,21 @@ void WDLGNEUESPROFIL::PBOK()
             platform::MessageIcon::Warning);
         m_name->setFocus();
         return;
+    }
+    // The profile table could store neither text as it is: the dialog stays open with both.
+    const struct
+    {
+        const QString &field;
+        QString text;
+        QWidget *control;
+    } entries[] = {{PNAME, m_name->text(), m_name}, {INFO, m_info->toPlainText(), m_info}};
+    for (const auto &entry : entries) {
+        if (const QString character = platform::firstCharacterOutsideWindows1252(entry.text); !character.isEmpty()) {
+            box(this, windowTitle(), platform::tableCharacterRefusal(character, entry.field),
+                platform::MessageIcon::Warning);
+            entry.control->setFocus();
+            return;
+        }
     }
     ENDDIALOG(1);
 }

@@ -19,7 +19,9 @@ namespace catalog {
 class CatalogShell;
 
 // The name-and-description dialog of a profile: mode 1 creates ("Profil erstellen"), mode 2
-// changes ("Profil ändern"). OK with an empty name is refused with a box; the dialog stays.
+// changes ("Profil ändern"). OK with an empty name is refused with a box, and so is a name or
+// description with a character the profile table's code page lacks (naming it); the dialog
+// stays with the typed text.
 class WDLGNEUESPROFIL : public maker::MYDIALOGWINDOW
 {
     Q_OBJECT

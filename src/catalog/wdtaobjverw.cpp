@@ -466,6 +466,12 @@ void WDTAOBJVERW::TABSELECT(int index)
     const int position = index + 1;
     if (position < 1 || position > m_pages.size())
         return;
+    // Unbound, the page would show the record again in place of text it could not store.
+    if (position != m_currentTab && refusesUnstorableText(false)) {
+        const QSignalBlocker quiet(m_tabs);
+        m_tabs->setCurrentIndex(m_currentTab - 1);
+        return;
+    }
     {
         const QSignalBlocker quiet(m_tabs);
         m_tabs->setCurrentIndex(index);
@@ -829,6 +835,8 @@ bool WDTAOBJVERW::SAVERECORD()
         return false;
     }
     if (answer == platform::MessageResult::Yes) {
+        if (refusesUnstorableText(true))
+            return false;
         m_table->FIELDPUT(QStringLiteral("USERMOD"), true);
         if (!writeRecord())
             return false; // not written: the changes and the flag stay, or the user reloaded
@@ -857,6 +865,14 @@ bool WDTAOBJVERW::writeRecord()
         return false;
     }
     return false;
+}
+
+bool WDTAOBJVERW::refusesUnstorableText(bool windowControlsToo)
+{
+    if (windowControlsToo && ui::refuseUnstorableText(this, *binder(), catalogCaption))
+        return true;
+    return m_currentTab >= 1 && m_currentTab <= m_pages.size()
+        && ui::refuseUnstorableText(this, *m_pages.at(m_currentTab - 1)->binder(), catalogCaption);
 }
 
 void WDTAOBJVERW::reloaded(bool deleted)
@@ -1105,6 +1121,8 @@ void WDTAOBJVERW::PBLOESCHEN()
 
 void WDTAOBJVERW::PBSAVE()
 {
+    if (refusesUnstorableText(true))
+        return;
     m_busy = true;
     const int topology = m_flags.NTOPO;
     UNLINKALLTABS();

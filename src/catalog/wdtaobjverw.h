@@ -264,6 +264,9 @@ private:
     // Writes the current record under its lock unless another program changed or deleted it
     // since it was read (writeRecordChecked); says why when nothing was written (false).
     bool writeRecord();
+    // True, after a warning, while a control of the current page (and of the window itself,
+    // when asked) holds text the catalogue table cannot store: the control keeps it.
+    bool refusesUnstorableText(bool windowControlsToo);
     // After the user dropped his edits for the record another program changed or deleted:
     // the window shows the record (or the catalogue) again.
     void reloaded(bool deleted);

@@ -3,6 +3,8 @@
 #include "platform/messageservice.h"
 #include "ui/lockedtable.h"
 
+#include "maker/ui/fieldbinder.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -94,6 +96,22 @@ CheckedWrite writeRecordChecked(QWidget *owner, maker::MYSERVER &table, LockRefu
         }
         }
     }
+}
+
+bool refuseUnstorableText(QWidget *owner, const maker::FieldBinder &binder, const QString &caption)
+{
+    const std::optional<maker::FieldBinder::UnstorableText> unstorable = binder.unstorableText();
+    if (!unstorable)
+        return false;
+    platform::MessageBoxRequest box;
+    box.caption = caption;
+    box.text = unstorable->reason + QStringLiteral("\r\nIch habe nichts gespeichert. Bitte ändern Sie den Text.");
+    box.icon = platform::MessageIcon::Warning;
+    box.owner = owner;
+    platform::messageService().showMessage(box);
+    if (unstorable->control)
+        unstorable->control->setFocus();
+    return true;
 }
 
 } // namespace ui

@@ -6,6 +6,10 @@
 
 class QWidget;
 
+namespace maker {
+class FieldBinder;
+}
+
 namespace ui {
 
 // What a refused record lock offers the user.
@@ -54,5 +58,12 @@ struct RecordNaming
 // named with the table (ui::askAboutLockedTable), whatever `onLock` says with "Wiederholen"
 // and "Abbrechen", and with OfferRetryOrClose also "Ohne Speichern schließen".
 CheckedWrite writeRecordChecked(QWidget *owner, maker::MYSERVER &table, LockRefusal onLock, const RecordNaming &naming);
+
+// Asked by a window's save before it writes: while a control of `binder` holds text its field
+// cannot store (a character the table's code page lacks), the save is refused with a warning
+// captioned `caption` and owned by `owner` that gives the reason and "Ich habe nichts
+// gespeichert. Bitte ändern Sie den Text."; the control keeps the text and gets the focus.
+// True when refused: the window writes nothing.
+bool refuseUnstorableText(QWidget *owner, const maker::FieldBinder &binder, const QString &caption);
 
 } // namespace ui

@@ -23,6 +23,8 @@ bool MYDATAWINDOW::SAVERECORD()
     maker::MYSERVER *server = SERVER();
     if (!server || !server->USED() || server->ISEOF())
         return true;
+    if (refuseUnstorableText(this, *binder(), QStringLiteral("Änderungen speichern")))
+        return false;
     return writeRecordChecked(this, *server, LockRefusal::Warn, recordNaming()) == CheckedWrite::Saved;
 }
 

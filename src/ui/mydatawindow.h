@@ -24,7 +24,8 @@ public:
     // "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!" ("Änderungen
     // speichern"), its lock of the whole table the box naming it with "Wiederholen", a
     // field another program changed as well the offer to read the record again; then nothing
-    // is written and the changes stay pending (or are dropped for the record read again).
+    // is written and the changes stay pending (or are dropped for the record read again). A
+    // control holding text its field cannot store refuses the save first (refuseUnstorableText).
     // After a write the server's locks are released (also the one an append took). Answers
     // whether the record was written; true with nothing to save (no server, no record).
     Q_INVOKABLE bool SAVERECORD();

@@ -14,6 +14,7 @@
 #include "support/dostable.h"
 #include "support/rawzip.h"
 #include "support/tempinstallation.h"
+#include "support/unstorabletext.h"
 
 #include <QDate>
 #include <QDir>
@@ -118,6 +119,19 @@ TEST_F(ObjectProfileTest, RenameRefusesTakenEmptyAndStandardNamesAndFollowsTheCu
     EXPECT_EQ(profileList().value("Entwurf"), "BRNT0001");
     EXPECT_EQ(maker::GetCurrentProfile(), "Entwurf");
     EXPECT_EQ(m_ini->GetString("System", "Profil"), "Entwurf");
+}
+
+// A description the profile table cannot store refuses the rename whole: the new name is not
+// left behind for the unlock to write.
+TEST_F(ObjectProfileTest, ARenameWithADescriptionTheTableCannotStoreWritesNothing)
+{
+    const QByteArray before = testsupport::tableFileBytes(dbk("OBJPROF.DBF"));
+    maker::dbObjProf profiles;
+    QString error;
+    EXPECT_FALSE(renameProfile(profiles, recnoOf("Planung"), "Entwurf", "GRZ ≤ 0,4 und mehr", &error));
+    EXPECT_TRUE(error.contains("„≤“")) << qPrintable(error);
+    EXPECT_EQ(testsupport::tableFileBytes(dbk("OBJPROF.DBF")), before);
+    EXPECT_TRUE(profileList().contains("Planung"));
 }
 
 TEST_F(ObjectProfileTest, DeleteErasesTheTablesFilesOnlyWhenNobodyHasItOpen)

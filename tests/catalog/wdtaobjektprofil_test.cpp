@@ -11,6 +11,7 @@
 #include "support/cadstandin.h"
 #include "support/cuttexts.h"
 #include "support/readonlyfolder.h"
+#include "support/unstorabletext.h"
 #include "support/widgetapp.h"
 #include "ui/wdlganimation.h"
 #include "xbase/filesizelimit.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QMap>
 #include <QProgressBar>
 #include <QPointer>
@@ -59,7 +61,8 @@ protected:
         testsupport::ensureWidgetApplication();
         ObjectProfileTest::SetUp();
     }
-    WDTAOBJEKTPROFIL &open()
+    // With the real name-and-description dialog when asked.
+    WDTAOBJEKTPROFIL &open(bool realDialog = false)
     {
         ProfileDialogs dialogs;
         dialogs.editProfile = [this](QWidget *, int mode, const QString &name,
@@ -80,6 +83,8 @@ protected:
             return answer;
         };
         dialogs.join = [this](QWidget *, maker::dbObjProf &) { ++m_joins; };
+        if (realDialog)
+            dialogs.editProfile = ProfileDialogs::standard().editProfile;
         m_manager = std::make_unique<WDTAOBJEKTPROFIL>(nullptr, &m_status, dialogs);
         return *m_manager;
     }
@@ -170,6 +175,64 @@ TEST_F(ProfileManagerTest, CopySettingsAndDeleteThroughTheButtons)
     EXPECT_EQ(listed(), (QStringList{"Planung", "Standard"}));
     EXPECT_FALSE(QFileInfo::exists(dbk("BRNT0007.DBF")));
     EXPECT_EQ(manager.LSTPROFILE()->currentItem()->text(), "Standard");
+}
+
+// The settings dialog refuses a name or description the profile table cannot store before
+// anything is written: it stays open with the typed text, which corrected is saved.
+TEST_F(ProfileManagerTest, TheSettingsDialogKeepsTextTheTableCannotStore)
+{
+    WDTAOBJEKTPROFIL &manager = open(true);
+    manager.markProfile("Planung");
+    const QString file = dbk("OBJPROF.DBF");
+    const QByteArray before = testsupport::tableFileBytes(file);
+    std::vector<testsupport::UnstorableCase> cases = testsupport::unstorableCases();
+    cases.push_back({"Profil ≥ Zwei", "≥"}); // into the name
+    struct Seen
+    {
+        bool open;
+        QString text, box, caption;
+        bool written;
+    };
+    QList<Seen> seen;
+    QTimer typing;
+    typing.setInterval(5);
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<WDLGNEUESPROFIL *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        typing.stop();
+        for (const testsupport::UnstorableCase &c : cases) {
+            const bool name = c.text.startsWith("Profil");
+            dialog->SLENAME()->setText(name ? c.text : QStringLiteral("Entwurf"));
+            dialog->MLEINFO()->clear();
+            testsupport::typeByCharacter(*dialog->MLEINFO(), name ? QStringLiteral("neu") : c.text);
+            dialog->findChild<QPushButton *>("PBOK")->click();
+            seen.append({dialog->isVisible(), name ? dialog->PROFILNAME() : dialog->PROFILINFO(),
+                         m_boxes.boxes().isEmpty() ? QString() : m_boxes.boxes().last().text,
+                         m_boxes.boxes().isEmpty() ? QString() : m_boxes.boxes().last().caption,
+                         testsupport::tableFileBytes(file) != before});
+        }
+        dialog->SLENAME()->setText("Entwurf");
+        dialog->MLEINFO()->setPlainText("GRZ 0,4 und mehr");
+        dialog->findChild<QPushButton *>("PBOK")->click();
+    });
+    typing.start();
+    manager.PBEINSTELL();
+
+    ASSERT_EQ(seen.size(), qsizetype(cases.size()));
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+        const testsupport::UnstorableCase &c = cases.at(std::size_t(i));
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_TRUE(seen[i].open);
+        EXPECT_EQ(seen[i].text, c.text);
+        EXPECT_EQ(seen[i].caption, "Profil ändern");
+        const QString field = c.text.startsWith("Profil") ? "PNAME" : "INFO";
+        EXPECT_EQ(seen[i].box, "Das Zeichen „" + c.character + "“ lässt sich im Feld " + field
+                                   + " in dieser Tabelle nicht speichern (sie ist in Windows-1252 geschrieben).");
+        EXPECT_FALSE(seen[i].written);
+    }
+    EXPECT_EQ(listed(), (QStringList{"Entwurf", "Standard"}));
+    EXPECT_EQ(manager.FTINFO()->text(), "GRZ 0,4 und mehr");
 }
 
 TEST_F(ProfileManagerTest, ExportAndImportThroughTheButtons)

@@ -21,6 +21,7 @@
 #include "support/cadstandin.h"
 #include "support/familylocks.h"
 #include "support/tempinstallation.h"
+#include "support/unstorabletext.h"
 #include "support/widgetapp.h"
 
 #include <QAction>
@@ -483,4 +484,43 @@ TEST_F(DrawingsPageTest, TheBalanceOfADrawingNamedWithSharpSIsFound)
     tab.show();
     ASSERT_TRUE(tab.fileList()->select("Hauptstraße.dwg"));
     EXPECT_TRUE(control<QPushButton>(tab, "PBFLAECHE")->isEnabled());
+}
+
+// Typed a character at a time, a note the history cannot store is refused whole when the
+// planner leaves it: the history's files keep every byte, and the field keeps the note and the
+// focus, so the list is not read again over it. A note it holds is saved when left.
+TEST_F(DrawingsPageTest, ANoteTheHistoryCannotStoreIsRefusedWholeAndStaysToBeChanged)
+{
+    const QString table = QDir(m_install.dbk()).filePath("DBZEICHN.DBF");
+    auto tab = page();
+    tab->show();
+    QApplication::setActiveWindow(tab.get());
+    control<QRadioButton>(*tab, "RDBGESAMT")->click();
+    ASSERT_TRUE(tab->fileList()->select("PLAN1.DWG"));
+    auto *note = control<QPlainTextEdit>(*tab, "ZINFO");
+    const QByteArray before = testsupport::tableFileBytes(table);
+    for (const testsupport::UnstorableCase &c : testsupport::unstorableCases()) {
+        SCOPED_TRACE(c.text.toStdString());
+        note->setFocus();
+        note->clear();
+        testsupport::typeByCharacter(*note, c.text);
+        const qsizetype boxes = m_messages.boxes().size();
+        tab->fileList()->report()->setFocus();
+        EXPECT_EQ(testsupport::tableFileBytes(table), before);
+        EXPECT_EQ(tab->ZINFO(), c.text);
+        EXPECT_TRUE(note->hasFocus());
+        ASSERT_EQ(m_messages.boxes().size(), boxes + 1);
+        EXPECT_EQ(m_messages.boxes().last().caption, QStringLiteral("Zeichnungen"));
+        EXPECT_EQ(m_messages.boxes().last().text, testsupport::unstorableRefusal(c.character, "ZINFO"));
+    }
+
+    note->clear();
+    testsupport::typeByCharacter(*note, QStringLiteral("Grünfläche mindestens 2"));
+    const qsizetype boxes = m_messages.boxes().size();
+    tab->fileList()->report()->setFocus();
+    EXPECT_EQ(m_messages.boxes().size(), boxes);
+    dbZeichn history;
+    limitHistory(history, 1, QStringLiteral("PLAN1.DWG"));
+    ASSERT_TRUE(history.GOTO(readHistory(history, 1, QStringLiteral("PLAN1.DWG"))->noteRecord));
+    EXPECT_EQ(history.FIELDGET("ZINFO").toString(), QStringLiteral("Grünfläche mindestens 2"));
 }

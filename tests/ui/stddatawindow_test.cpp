@@ -2,6 +2,7 @@
 #include "maker/servertablemodel.h"
 #include "platform/recordingmessageservice.h"
 #include "support/tempinstallation.h"
+#include "support/unstorabletext.h"
 #include "support/widgetapp.h"
 #include "ui/droppedfiles.h"
 #include "ui/standardshellmenu.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
@@ -106,6 +108,40 @@ TEST_F(StdDataWindow, ShowsAnyTableWithAFormFromItsFieldsAndTheMenu)
     EXPECT_TRUE(window.isNull());
     MYSERVER reader(m_table, true, true);
     EXPECT_EQ(reader.FIELDGETTRIM("OBJEKT"), "A1-neu");
+}
+
+// Text typed a character at a time that a field cannot store never reaches the file, not even
+// as far as it could be stored, when the window moves on and writes the record: the record
+// keeps what it had.
+TEST_F(StdDataWindow, AMoveWritesNothingOfTextTheTableCannotStore)
+{
+    const QString table = m_install.dbk() + "/Notizen.dbf";
+    ASSERT_TRUE(MYSERVER::CREATE(table, {{"NAME", "C", 20, 0}, {"INFO", "M", 10, 0}}));
+    {
+        MYSERVER server(table);
+        for (const char *name : {"Erster", "Zweiter"}) {
+            ASSERT_TRUE(server.APPEND());
+            server.FIELDPUT("NAME", QString(name));
+            server.FIELDPUT("INFO", QStringLiteral("Notiz ") + name);
+        }
+        ASSERT_TRUE(server.UNLOCK());
+    }
+    for (const testsupport::UnstorableCase &c : testsupport::unstorableCases()) {
+        SCOPED_TRACE(c.text.toStdString());
+        QPointer<STDDATAWINDOW> window = STDDATAWINDOW::open(nullptr, table, false);
+        ASSERT_TRUE(window);
+        auto *info = window->findChild<QPlainTextEdit *>("INFO");
+        ASSERT_NE(info, nullptr);
+        testsupport::typeByCharacter(*info, " " + c.text);
+        testsupport::typeByCharacter(*field(*window, "NAME"), " ≥");
+        window->SKIPNEXT();
+        EXPECT_EQ(info->toPlainText(), "Notiz Zweiter");
+        delete window;
+        MYSERVER reader(table);
+        ASSERT_TRUE(reader.GOTO(1));
+        EXPECT_EQ(reader.FIELDGETTRIM("NAME"), "Erster");
+        EXPECT_EQ(reader.FIELDGET("INFO").toString(), "Notiz Erster");
+    }
 }
 
 TEST_F(StdDataWindow, ReadOnlyTableOnlyShowsAndASecondWindowOnTheSameTableOpens)

@@ -84,8 +84,28 @@ void FieldBinder::connectControl(const Binding &binding)
 
 void FieldBinder::textEdited(const Binding &binding, const QString &text)
 {
-    if (const std::optional<QVariant> value = fieldValue(binding.field, text))
-        controlEdited(binding, *value);
+    const std::optional<QVariant> value = fieldValue(binding.field, text);
+    if (!value)
+        return;
+    if (const std::optional<QString> misfit = valueMisfit(binding.field, *value)) {
+        // The record goes back to what the control showed: a save or a move never writes the
+        // text as far as it could be stored.
+        *binding.unstorable = *misfit;
+        if (binding.shown->isValid())
+            controlEdited(binding, *binding.shown);
+        return;
+    }
+    binding.unstorable->clear();
+    controlEdited(binding, *value);
+}
+
+std::optional<FieldBinder::UnstorableText> FieldBinder::unstorableText() const
+{
+    for (const Binding &binding : m_bindings) {
+        if (binding.control && !binding.unstorable->isEmpty())
+            return UnstorableText{binding.control, *binding.unstorable};
+    }
+    return std::nullopt;
 }
 
 void FieldBinder::controlEdited(const Binding &binding, const QVariant &value)
@@ -100,7 +120,8 @@ void FieldBinder::controlEdited(const Binding &binding, const QVariant &value)
 void FieldBinder::leftControl(const Binding &binding)
 {
     const auto *edit = qobject_cast<const QLineEdit *>(binding.control.data());
-    if (!m_server || !edit)
+    // Text the field cannot store stays for the planner to change.
+    if (!m_server || !edit || !binding.unstorable->isEmpty())
         return;
     const QString shown = fieldText(binding.field, m_server->FIELDGET(binding.position));
     if (edit->text() != shown)
@@ -114,6 +135,8 @@ void FieldBinder::showField(const Binding &binding)
         return;
     const QVariant value = m_server->FIELDGET(binding.position);
     const QString text = fieldText(binding.field, value);
+    *binding.shown = value;
+    binding.unstorable->clear();
     const QSignalBlocker quiet(widget);
     if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
         edit->setText(text);

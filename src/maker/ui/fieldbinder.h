@@ -6,6 +6,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -16,8 +20,13 @@ namespace maker {
 // value the user changes goes into the current record at once (FIELDPUT; the record is
 // written when the window saves it or the server moves on). Text that is no value of the
 // field's type (see fieldValue) is not written; the control shows the record's value
-// again when the user leaves it. Whenever the server reports another record, a new one,
-// or many changed ones, the controls show the current record.
+// again when the user leaves it. Text the field cannot store as it is (valueMisfit: a
+// character the table's code page lacks) is not written either, and none of the control's
+// earlier edits stays in the record: the field holds again what the control last showed, so
+// no move or save writes the text cut at that character. The control keeps the typed text
+// and the binder the reason (unstorableText), until the text is changed into one the field
+// stores or the control shows a record again. Whenever the server reports another record,
+// a new one, or many changed ones, the controls show the current record.
 //
 // Controls: QLineEdit, QPlainTextEdit (memos), QComboBox (its text), QCheckBox (a logical,
 // or yes/no kept as "1"/"0" in a character field or 1/0 in a number field).
@@ -37,12 +46,26 @@ public:
     // Shows the current record in every bound control.
     void showRecord();
 
+    // A bound control holding text its field cannot store, with the reason in German.
+    struct UnstorableText
+    {
+        QPointer<QWidget> control;
+        QString reason;
+    };
+    // The first such control in the form's order, or nothing when every control's text is in
+    // the record. A window's save asks this first and refuses while there is one.
+    std::optional<UnstorableText> unstorableText() const;
+
 private:
     struct Binding
     {
         QPointer<QWidget> control;
         StructureRow field;
         int position = 0;
+        // What the control holds that the field cannot store (valueMisfit), when it does; and
+        // the value it showed last, which the field holds meanwhile.
+        std::shared_ptr<QString> unstorable = std::make_shared<QString>();
+        std::shared_ptr<QVariant> shown = std::make_shared<QVariant>();
     };
 
     void connectControl(const Binding &binding);

@@ -204,6 +204,8 @@ bool TAB_INFO::saveRecord()
     maker::MYSERVER *server = SERVER();
     if (!server)
         return false;
+    if (ui::refuseUnstorableText(this, *binder(), QStringLiteral("Projektänderungen")))
+        return false;
     const QString nameField = QString::fromLatin1(fields::P_NAME);
     const QString name = server->FIELDGETTRIM(nameField).trimmed();
     QString refusal;

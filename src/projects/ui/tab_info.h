@@ -59,7 +59,8 @@ private:
     void connectEditChanges();
     void chooseFolder(const QString &field);
     // Writes the record with the project name trimmed; a name another project has, or one the
-    // name check refuses, is refused with a warning, and nothing is written.
+    // name check refuses, or text an edit holds that its field cannot store, is refused with a
+    // warning, and nothing is written.
     bool saveRecord();
     QPushButton *button(const char *name) const;
 

@@ -507,23 +507,26 @@ void TAB_ZEICHN::changeEvent(QEvent *event)
 bool TAB_ZEICHN::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_zinfo && event->type() == QEvent::FocusOut) {
-        saveNote();
-        if (m_refreshPending)
+        // A refused note keeps the field, and the refresh waits until it is left again.
+        if (saveNote() && m_refreshPending)
             QTimer::singleShot(0, this, &TAB_ZEICHN::refresh);
     }
     return TAB_ZEICHNUNGEN::eventFilter(watched, event);
 }
 
-void TAB_ZEICHN::saveNote()
+bool TAB_ZEICHN::saveNote()
 {
+    if (ui::refuseUnstorableText(window(), *binder(), QStringLiteral("Zeichnungen")))
+        return false;
     while (!m_history->SAVERECORD()) {
         if (m_history->STATUSKIND() != maker::ServerError::Locked)
-            return;
+            break;
         if (!ui::retryLockedTable(window(), QStringLiteral("Zeichnungen"), m_history->STATUS())) {
             m_history->REFRESH();
-            return;
+            break;
         }
     }
+    return true;
 }
 
 void TAB_ZEICHN::refresh()

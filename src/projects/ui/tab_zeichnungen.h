@@ -137,8 +137,10 @@ protected:
 private:
     void openHistoryIfClosed();
     // Writes the note typed for the drawing. Another program's lock is told with Wiederholen /
-    // Abbrechen; given up, the note is dropped and the field shows what the history holds.
-    void saveNote();
+    // Abbrechen; given up, the note is dropped and the field shows what the history holds. A
+    // note the history cannot store (a character its code page lacks) is refused with a
+    // warning and stays in the field, which keeps the focus: then the answer is false.
+    bool saveNote();
     void fileListPressed(const std::optional<QString> &name);
     void historyPressed(QTreeWidgetItem *item);
     void typeChosen();

@@ -10,6 +10,8 @@
 #include "acad/acadaccess.h"
 #include "acad/acadglobals.h"
 #include "pagefixture.h"
+#include "support/unstorabletext.h"
+#include "ui/mytabcontrol.h"
 #include "platform/dwgpreviewwriter.h"
 #include "platform/ui/dwgpreviewcontrol.h"
 
@@ -349,6 +351,53 @@ TEST_F(LegendPageTest, SwitchesWriteTheirFlagsAndTheBlockComesOnlyFromTheChooser
     EXPECT_TRUE(get<QCheckBox>("CHKSATZUNG")->isChecked());
     EXPECT_EQ(get("SLEBLOCK")->text(), "HECKE");
     EXPECT_EQ(get<QPlainTextEdit>("LEGSATZUNG")->toPlainText(), "Zeile 1\nZeile 2 und mehr");
+}
+
+// Typed a character at a time, a statute text the catalogue table cannot store is refused
+// whole by "Übernehmen", by the question before another object and by another tab: the file
+// keeps every byte, and the page stays bound with the typed text to be changed.
+TEST_F(LegendPageTest, AStatuteTextTheTableCannotStoreIsRefusedWholeAndStaysToBeChanged)
+{
+    WDTAOBJVERW &window = open("INFO");
+    go("12102");
+    const QString file = window.table()->FILESPEC();
+    auto *statute = get<QPlainTextEdit>("LEGSATZUNG");
+    ASSERT_TRUE(statute->isEnabled());
+    const QByteArray before = testsupport::tableFileBytes(file);
+    const auto refusedOnce = [&](const testsupport::UnstorableCase &c, qsizetype boxesBefore) {
+        EXPECT_EQ(testsupport::tableFileBytes(file), before);
+        EXPECT_EQ(statute->toPlainText(), c.text);
+        ASSERT_EQ(m_boxes.boxes().size(), boxesBefore + 1);
+        EXPECT_EQ(m_boxes.boxes().last().caption, "Objektverwaltung");
+        EXPECT_EQ(m_boxes.boxes().last().text, testsupport::unstorableRefusal(c.character, "LEGSATZUNG"));
+    };
+    for (const testsupport::UnstorableCase &c : testsupport::unstorableCases()) {
+        SCOPED_TRACE(c.text.toStdString());
+        statute->clear();
+        testsupport::typeByCharacter(*statute, c.text);
+        qsizetype boxes = m_boxes.boxes().size();
+        window.PBSAVE();
+        refusedOnce(c, boxes);
+
+        boxes = m_boxes.boxes().size();
+        window.TABSELECT(0);
+        EXPECT_EQ(window.CURRENTTAB(), legendTab);
+        EXPECT_EQ(window.TABCONTROL()->currentIndex(), legendTab - 1);
+        refusedOnce(c, boxes);
+
+        m_boxes.script({platform::MessageResult::Yes}); // "Soll ich die geänderten Daten speichern?"
+        boxes = m_boxes.boxes().size() + 1;
+        EXPECT_FALSE(window.SAVERECORD());
+        refusedOnce(c, boxes);
+    }
+
+    statute->clear();
+    testsupport::typeByCharacter(*statute, "GRZ 0,4 und mehr\nEins");
+    const qsizetype boxes = m_boxes.boxes().size();
+    window.PBSAVE();
+    EXPECT_EQ(m_boxes.boxes().size(), boxes);
+    EXPECT_EQ(stored("12102", "LEGSATZUNG"), "GRZ 0,4 und mehr\r\nEins");
+    EXPECT_EQ(statute->toPlainText(), "GRZ 0,4 und mehr\nEins");
 }
 
 TEST_F(LegendPageTest, WeightsTakeOnlyWholeNumbersTheirFieldsHold)

@@ -5,6 +5,7 @@
 #include "projects/ui/tab_info.h"
 #include "support/familylocks.h"
 #include "support/lockboxes.h"
+#include "support/unstorabletext.h"
 #include "support/widgetapp.h"
 #include "support/windowlockwait.h"
 
@@ -178,6 +179,48 @@ TEST_F(TabInfoTest, TheDescriptionsLineBreaksStayCrLfWhenThePlannerSavesIt)
     click("PB_CHANGEINFO");
     EXPECT_TRUE(m_messages.boxes().isEmpty());
     EXPECT_EQ(stored("INFO"), "Ausgleich\r\nNord\r\nWald");
+}
+
+// Typed a character at a time, a description the project table cannot store is refused
+// whole: the file keeps every byte, the page keeps the typed text and the unsaved mark, and
+// the text changed into one the table holds is saved; so with a name.
+TEST_F(TabInfoTest, TextTheTableCannotStoreIsRefusedWholeAndStaysToBeChanged)
+{
+    const QString file = m_table->FILESPEC();
+    auto *description = control<QPlainTextEdit>("INFO");
+    for (const testsupport::UnstorableCase &c : testsupport::unstorableCases()) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QByteArray before = testsupport::tableFileBytes(file);
+        const qsizetype boxes = m_messages.boxes().size();
+        description->clear();
+        testsupport::typeByCharacter(*description, c.text);
+        click("PB_CHANGEINFO");
+        EXPECT_EQ(testsupport::tableFileBytes(file), before);
+        EXPECT_EQ(description->toPlainText(), c.text);
+        EXPECT_TRUE(enabled("PB_CHANGEINFO"));
+        ASSERT_EQ(m_messages.boxes().size(), boxes + 1);
+        EXPECT_EQ(m_messages.boxes().last().caption, "Projektänderungen");
+        EXPECT_EQ(m_messages.boxes().last().text, testsupport::unstorableRefusal(c.character, "INFO"));
+    }
+
+    control("P_NAME")->clear();
+    testsupport::typeByCharacter(*control("P_NAME"), "Süd ≥ 2");
+    emit control("P_NAME")->editingFinished(); // left, the edit keeps what the planner typed
+    click("PB_CHANGEINFO");
+    EXPECT_EQ(control("P_NAME")->text(), "Süd ≥ 2");
+    EXPECT_EQ(m_messages.boxes().last().text, testsupport::unstorableRefusal("≥", "P_NAME"));
+    EXPECT_EQ(stored("P_NAME"), "Neubaugebiet Süd");
+
+    control("P_NAME")->clear();
+    testsupport::typeByCharacter(*control("P_NAME"), "Neubaugebiet Süd");
+    description->clear();
+    testsupport::typeByCharacter(*description, "Grünfläche mindestens 2\nGRZ 0,4");
+    const qsizetype boxes = m_messages.boxes().size();
+    click("PB_CHANGEINFO");
+    EXPECT_EQ(m_messages.boxes().size(), boxes);
+    EXPECT_EQ(stored("INFO"), "Grünfläche mindestens 2\r\nGRZ 0,4");
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    EXPECT_EQ(control<QPlainTextEdit>("INFO")->toPlainText(), "Grünfläche mindestens 2\nGRZ 0,4");
 }
 
 TEST_F(TabInfoTest, SavingTheFoldersAsksTwiceAndNoDropsEveryUnsavedChange)
