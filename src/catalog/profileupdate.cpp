@@ -419,8 +419,10 @@ private:
     // Gives the profile table `name`, which `held` keeps open exclusively, `structure`: the
     // records go, field by field name, into a new table beside it, which takes the table's
     // place only when all of them arrived. The table stays held until then, so no other
-    // program can write into the old files after they were read. The old files are kept as
-    // <name>.BAK and <name>.BA1. Once both new files are complete, on disk and backed up, the
+    // program can write into the old files after they were read, and once they are replaced
+    // they are emptied as it is let go (DbfFile::close): a program of the family that opened
+    // them by their names before the renames finds nothing to write into. The old files are
+    // kept as <name>.BAK and <name>.BA1. Once both new files are complete, on disk and backed up, the
     // mark in UPDATE.INI names the fields new to the table (`newFields`): from then on the
     // switch is only ever finished, by this run or, when it is cut off or a rename fails
     // (Pending), by the next start, since the old table must never meet the new memo file.
@@ -497,11 +499,12 @@ private:
     {
         if (note.stage == OldCodesKept) {
             // A note left from an earlier run, or edited, may count the records wrongly. The
-            // table itself then tells a profile whose old codes are kept: every record up to
-            // the last that holds an old code holds its own, and each one after it is a master
-            // object a run appended.
+            // table itself then tells a profile whose old codes are kept: the records from the
+            // first on that hold their old codes, and after them only master objects a run
+            // appended and the planner's own objects (his copies of an object carry its old
+            // code too).
             const QSet<QString> objects = masterObjects();
-            for (const std::optional<quint32> counted : {note.recordsWithOldCodes, lastWithOldCode(profile)}) {
+            for (const std::optional<quint32> counted : {note.recordsWithOldCodes, lastOfTheKeptRun(profile)}) {
                 appended->clear();
                 if (counted && oldCodesKept(profile, *counted, objects, appended))
                     return {};
@@ -534,9 +537,11 @@ private:
         return objects;
     }
 
-    // The position in record order of the last record that holds an old code; none when no
-    // record does.
-    static std::optional<quint32> lastWithOldCode(maker::MYSERVER &profile)
+    // The position in record order of the last record holding an old code in the run of
+    // records from the first on that each hold one (or have no code to keep): the records a
+    // conversion kept the old codes of. What follows the run holds old codes only where the
+    // planner copied an object that carries one. None when no record of the run holds one.
+    static std::optional<quint32> lastOfTheKeptRun(maker::MYSERVER &profile)
     {
         std::optional<quint32> last;
         quint32 position = 0;
@@ -544,6 +549,8 @@ private:
             ++position;
             if (!profile.FIELDGETTRIM(altCode).isEmpty())
                 last = position;
+            else if (!profile.FIELDGETTRIM(codeNr).isEmpty())
+                break;
         }
         return last;
     }

@@ -119,9 +119,10 @@ struct ProfileUpdateResult
 // (killed, or a write that failed) is taken up as a conversion again: the old codes already
 // kept in ALT_CODE stay, and the objects it appended are found again. A note that the old
 // codes are kept counts the records that held them; it is trusted when each of those records
-// holds its old code and each after them is a master object, and so is the table when that
-// holds for the records up to the last one that holds an old code; else the conversion begins
-// again by keeping them.
+// holds its old code and each after them is a master object or the planner's own, and so is
+// the table when that holds for the run of records from the first on that hold their old
+// codes (later records hold one only where the planner copied an object); else the conversion
+// begins again by keeping them.
 // The profile table's orders are made anew before its objects are looked up, and a profile
 // whose orders cannot be made is left as it is. The record bar moves through every master
 // object twice per profile: looked up, then written.

@@ -312,6 +312,8 @@ private:
                              const QString &memoExtension, const QString &indexExtension, QString &failure);
     // Finishes a switch of the table's files that an upgrade began and did not end (killed, or
     // a rename failed), before the table is read; waits for one running now as for a lock.
+    // The old table is held and emptied as the upgrade does it, and while another program has
+    // it open the switch waits for the next open (OperationalError, Locked).
     static void finishUpgradeSwitch(const std::filesystem::path &table);
 
     std::unique_ptr<xbase::WorkArea> m_area;

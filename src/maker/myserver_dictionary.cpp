@@ -9,7 +9,10 @@
 //    them, or a rename that fails, leaves the mark, and the next open of the table finishes
 //    the switch before it reads a record, so the old table never reads the new memo file.
 // 2. The table is held exclusively from the moment an upgrade is known to be needed until
-//    its files are replaced, so no other program writes into files about to be replaced.
+//    its files are replaced, so no other program writes into files about to be replaced,
+//    and it is emptied as it is let go (DbfFile::close), so that a program of the family
+//    that opened it by its name before the rename finds nothing to write into. An open that
+//    finishes the switch of a killed upgrade holds the old files so too.
 // 3. Every file of an upgrade (the new table, backups, the index) lies beside the table, so
 //    the files replaced are always the table's own.
 #include "maker/dbstructure.h"
@@ -31,6 +34,7 @@
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace maker {
@@ -108,6 +112,34 @@ struct TableSwitch
             throw xbase::OperationalError(xbase::OperationalError::Kind::Io,
                                           mark.path().string() + " is no mark of a table upgrade");
         return {lines[0], lines[1], lines[2], lines[3]};
+    }
+
+    // Where the renames are not done: the table (and the memo file, where its rename is not
+    // done either) that they replace, held from before them, the table exclusively, so that
+    // no program has it open when its name goes and each can be emptied once replaced
+    // (File::emptyIfReplaced): a program of the family that opened it by its name before
+    // the rename must find nothing to write into. OperationalError (Locked) while another
+    // program has the table open. Not for the upgrade's own run, which holds the table.
+    std::pair<xbase::File, xbase::File> holdReplaced(const std::filesystem::path &table) const
+    {
+        const std::filesystem::path folder = table.parent_path();
+        std::pair<xbase::File, xbase::File> held;
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(folder / freshTable, ec))
+            || !std::filesystem::exists(table, ec))
+            return held;
+        held.first = xbase::File::openToReplace(table);
+        if (!held.first.tryOpenLock(xbase::LockType::Write))
+            throw xbase::OperationalError(xbase::OperationalError::Kind::Locked, table.string() + " is in use");
+        if (!freshMemo.empty() && std::filesystem::exists(std::filesystem::symlink_status(folder / freshMemo, ec))
+            && std::filesystem::is_regular_file(folder / memo, ec)) {
+            try {
+                held.second = xbase::File::openToReplace(folder / memo);
+            } catch (const xbase::OperationalError &) {
+                // gone meanwhile, or unreadable: nothing of it to empty
+            }
+        }
+        return held;
     }
 
     // Goes on from wherever an earlier run stopped: the old index goes, the memo file takes
@@ -399,7 +431,11 @@ void MYSERVER::finishUpgradeSwitch(const std::filesystem::path &table)
             throw;
         }
         if (held.tryOpenLock(xbase::LockType::Write)) {
-            TableSwitch::read(held).finish(table, mark);
+            const TableSwitch planned = TableSwitch::read(held);
+            auto [oldTable, oldMemo] = planned.holdReplaced(table);
+            planned.finish(table, mark);
+            oldTable.emptyIfReplaced();
+            oldMemo.emptyIfReplaced();
             return;
         }
         if (!std::filesystem::exists(mark, ec))

@@ -200,20 +200,6 @@ void validateForCreate(std::vector<Field> &fields, Driver driver)
         throw invalid("the record is longer than 65535 bytes");
 }
 
-// A file a creation is about to replace, opened for writing so that it can be emptied once
-// it is replaced (File::emptyIfReplaced); one this program may not write is opened for
-// reading, since no program writing as this one could write into it either.
-File openToReplace(const std::filesystem::path &path)
-{
-    try {
-        return File::open(path, Access::ReadWrite, Sharing::Exclusive);
-    } catch (const OperationalError &e) {
-        if (e.kind() != OperationalError::Kind::ReadOnly)
-            throw;
-    }
-    return File::open(path, Access::ReadOnly, Sharing::Exclusive);
-}
-
 } // namespace
 
 Driver driverFromName(std::string_view name)
@@ -589,7 +575,7 @@ void DbfFile::create(const std::filesystem::path &path, std::vector<Field> field
     // (and an open that got it before finds it replaced: File::tryOpenLock).
     File old;
     if (std::filesystem::exists(path)) {
-        old = openToReplace(path);
+        old = File::openToReplace(path);
         if (!old.tryOpenLock(LockType::Write))
             throw OperationalError(OperationalError::Kind::Locked, path.string() + " is in use");
     }
@@ -600,7 +586,7 @@ void DbfFile::create(const std::filesystem::path &path, std::vector<Field> field
     std::error_code memoError;
     if (old.isOpen() && hasMemo && std::filesystem::is_regular_file(memoPath, memoError)) {
         try {
-            oldMemo = openToReplace(memoPath);
+            oldMemo = File::openToReplace(memoPath);
         } catch (const OperationalError &) {
             // gone meanwhile, or unreadable: nothing of it to empty
         }
@@ -943,6 +929,14 @@ void DbfFile::syncData()
 
 void DbfFile::close()
 {
+    // A table held exclusively may have been replaced at its name meanwhile (a rebuilt table
+    // renamed over it): a program of the family that opened it by that name before the rename
+    // takes its open lock only once this handle lets go, and must find nothing to write into.
+    if (m_file.sharing() == Sharing::Exclusive) {
+        m_file.emptyIfReplaced();
+        if (m_memo)
+            m_memo->emptyIfReplaced();
+    }
     if (m_memo)
         m_memo->close();
     if (m_undo)

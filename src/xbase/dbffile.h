@@ -114,6 +114,8 @@ public:
     void dropReadAhead() const;
     // Waits until what was written to the table and its memo file is on disk.
     void syncData();
+    // Lets go of the files. One held exclusively that another file replaced at its name
+    // meanwhile is emptied first, and so is its memo file (File::emptyIfReplaced).
     void close();
 
     // Sets or clears the header's structural-index flag, which tells other xBase programs

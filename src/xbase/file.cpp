@@ -478,6 +478,17 @@ void File::emptyIfReplaced() noexcept
         m_written = 0;
 }
 
+File File::openToReplace(const std::filesystem::path &path)
+{
+    try {
+        return File::open(path, Access::ReadWrite, Sharing::Exclusive);
+    } catch (const OperationalError &e) {
+        if (e.kind() != OperationalError::Kind::ReadOnly)
+            throw;
+    }
+    return File::open(path, Access::ReadOnly, Sharing::Exclusive);
+}
+
 void File::syncData()
 {
     if (m_fd >= 0 && ::fdatasync(m_fd) != 0)

@@ -82,6 +82,12 @@ public:
     // than writing where nobody reads. A file some name still reaches, one opened read-only
     // and a cut that fails are left as they are: the replacement stands either way.
     void emptyIfReplaced() noexcept;
+    // Opens a table's file that another file is about to replace (replace(), or a rename of
+    // a file built beside it), so that it can be emptied once it is replaced: for writing,
+    // exclusively; one this program may not write is opened for reading, since no program
+    // writing as this one could write into it either. The caller takes its open lock where
+    // the file is the table itself.
+    static File openToReplace(const std::filesystem::path &path);
     // Gives a file made by createBeside() the name `path` in one step (rename): a file of
     // that name is replaced, and its permission bits go over to this one; a symbolic link
     // `path` to a table's file stays a link, and the file it names is replaced; one in the

@@ -68,6 +68,8 @@ public:
     // memos' blocks are merely left unused).
     void restore(const Extent &undo);
     void syncData() { m_file.syncData(); }
+    // File::emptyIfReplaced for the memo file.
+    void emptyIfReplaced() noexcept { m_file.emptyIfReplaced(); }
     void close() { m_file.close(); }
 
 protected:

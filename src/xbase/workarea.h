@@ -217,6 +217,8 @@ public:
     void zap();
     // Commits a pending change, except one whose commit failed: that is dropped
     // (dropFailedChange()) and, once the table is closed, reported as an OperationalError.
+    // A table opened exclusively that another file replaced at its name meanwhile is
+    // emptied before it is let go (DbfFile::close).
     void close();
 
     // Locks for programs sharing the table (format.h). A lock another handle holds is

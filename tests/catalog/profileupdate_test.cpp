@@ -7,6 +7,7 @@
 #include "maker/profilefile.h"
 #include "platform/cp1252.h"
 #include "support/dostable.h"
+#include "support/familyopener.h"
 #include "support/scopedenv.h"
 #include "support/tempinstallation.h"
 #include "xbase/cdx.h"
@@ -20,12 +21,16 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSet>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <cstdio>
 #include <cstdlib>
 
@@ -1273,6 +1278,58 @@ INSTANTIATE_TEST_SUITE_P(FirstConversionAndLaterField, KilledUpdateTest, ::testi
                              return std::string(row.param ? "LaterUpdateAddingAField" : "FirstConversion");
                          });
 
+// A program of the family opens a profile table by its name and takes its open lock a moment
+// later. When the restructure puts the rebuilt table in its place in between (in the update's
+// run, or in the next start's, which finishes the switch of a run killed in its middle), that
+// program's appends land in the table read afterwards or are refused, never answered done in
+// the old file, whether ours has the profile open then or not; one that opens it afterwards
+// appends to it.
+TEST_F(RenumberedMemoTest, AnotherProgramsAppendsAfterARestructureLandInTheTableOrAreRefused)
+{
+    const struct
+    {
+        const char *name;
+        bool killedBetweenTheRenames;
+        bool oursOpen;
+    } cases[] = {{"the update's switch, ours open", false, true},
+                 {"the update's switch, ours closed", false, false},
+                 {"the switch finished by the next start, ours open", true, true},
+                 {"the switch finished by the next start, ours closed", true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempInstallation installation;
+        workIn(installation);
+        writeRenumbering(8, true);
+        if (c.killedBetweenTheRenames) {
+            const int killed = waitChild(startChild([this] {
+                catalog::setFileOperationObserver([](const char *operation) {
+                    if (std::string_view(operation) == "rename memo")
+                        std::raise(SIGKILL);
+                });
+                update();
+            }));
+            ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
+        }
+        const std::filesystem::path table = (m_dbk + "BRNT0001.DBF").toStdString();
+        std::optional<testsupport::FamilyOpener> early(std::in_place, table);
+        EXPECT_EQ(lines(update()), "");
+        std::optional<MYSERVER> ours(std::in_place, m_dbk + "BRNT0001");
+        ASSERT_TRUE(ours->USED()) << ours->STATUS().toStdString();
+        ASSERT_GT(ours->FIELDPOS("NEUFELD"), 0);
+        if (!c.oursOpen)
+            ours.reset();
+        const std::string before = early->go();
+        ours.reset();
+        EXPECT_EQ(testsupport::FamilyOpener(table).go(), "DDDDD");
+        EXPECT_EQ(before.find('M'), std::string::npos) << before;
+
+        const QStringList rows = recordList("BRNT0001");
+        EXPECT_EQ(rows.filter(QRegularExpression("^FAMILIE\\|")).size(), std::count(before.begin(), before.end(), 'D') + 5)
+            << "the program that opened first answered " << before;
+        workIn(m_installation);
+    }
+}
+
 // Two copies of the program started on one work directory, the second 0 to 200 ms after the
 // first: the profile ends as after one clean run, and the planner is told once.
 TEST_F(RenumberedMemoTest, ASecondCopyStartedAtOnceMergesNothingTheFirstHasDone)
@@ -1305,7 +1362,8 @@ TEST_F(RenumberedMemoTest, ASecondCopyStartedAtOnceMergesNothingTheFirstHasDone)
 }
 
 // A note that the old codes are kept, left in UPDATE.INI from an earlier run or edited, on a
-// profile whose conversion is done and to which the planner has since added objects and
+// profile whose conversion is done and to which the planner has since added objects (copies of
+// converted ones among them, which carry their old codes, one of them the last record) and
 // changed one the conversion appended: the update finds the objects the conversion appended as
 // such and the planner's as his, so it changes nothing and refuses what the conversion
 // refused, and no more.
@@ -1331,17 +1389,31 @@ TEST_F(RenumberedMemoTest, AStaleNoteOnAConvertedProfileChangesNothing)
         ASSERT_TRUE(profile.GOTO(kept + 1));
         ASSERT_TRUE(profile.FIELDPUT("TYPUS", "vom Planer geändert") && profile.FIELDPUT("USERMOD", true)
                     && profile.FIELDPUT("BESCHR", "Notiz zu vom Planer geändert") && profile.SAVERECORD());
-        for (const char *code : {"P1", "P2", "N0001X"}) {
+        // His copies take every value of the object copied but the code, as the catalogue's copy does.
+        const std::pair<const char *, quint32> added[] = {{"P1", 0}, {"K1", 1}, {"P2", 0}, {"N0001X", 0}, {"K2", 2}};
+        for (const auto &[code, copyOf] : added) {
+            QVariantList copied;
+            if (copyOf != 0) {
+                ASSERT_TRUE(profile.GOTO(copyOf));
+                ASSERT_FALSE(profile.FIELDGETTRIM("ALT_CODE").isEmpty());
+                for (int i = 1; i <= profile.FCOUNT(); ++i)
+                    copied << profile.FIELDGET(i);
+            }
             ASSERT_TRUE(profile.APPEND());
-            ASSERT_TRUE(profile.FIELDPUT("CODE_NR", code) && profile.FIELDPUT("TYPUS", QString("eigen ") + code)
-                        && profile.FIELDPUT("USERMOD", true) && profile.SAVERECORD());
+            for (int i = 1; i <= copied.size(); ++i) {
+                ASSERT_TRUE(profile.FIELDPUT(i, copied.at(i - 1)));
+            }
+            if (copied.isEmpty()) {
+                ASSERT_TRUE(profile.FIELDPUT("TYPUS", QString("eigen ") + code));
+            }
+            ASSERT_TRUE(profile.FIELDPUT("CODE_NR", code) && profile.FIELDPUT("USERMOD", true) && profile.SAVERECORD());
         }
     }
     const std::string end = records("BRNT0001");
 
     for (const QString &note : {QString("2"), QString("2,0"), QString("2,1"), QString("2,%1").arg(kept - 1),
                                 QString("2,%1").arg(kept), QString("2,%1").arg(kept + 1), QString("2,%1").arg(all),
-                                QString("2,%1").arg(all + 3), QString("2,%1").arg(all + 4), QString("2,-1"),
+                                QString("2,%1").arg(all + 5), QString("2,%1").arg(all + 6), QString("2,-1"),
                                 QString("2,%1,1").arg(kept)}) {
         SCOPED_TRACE(note.toStdString());
         m_installation.writeFile("DBK/UPDATE.INI", ("[Umschluesselung]\r\nBRNT0001=" + note + "\r\n").toLatin1());

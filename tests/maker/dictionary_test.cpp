@@ -1,5 +1,6 @@
 #include "maker/dbstructure.h"
 #include "platform/recordingmessageservice.h"
+#include "support/familyopener.h"
 #include "support/tempinstallation.h"
 #include "xbase/errors.h"
 #include "xbase/file.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace maker;
@@ -340,6 +342,56 @@ TEST_F(DictionaryTest, AnUpgradeKilledAtAnyWriteLeavesTheOldTableOrTheNewOneEach
         MYSERVER any("HELFER");
         EXPECT_TRUE(any.CHKSTRUCFROMDIC("KUNDEN")) << context;
         expectOwnMemos(context + ", upgraded again", true);
+    }
+}
+
+// A program of the family opens the table by its name and takes its open lock a moment later.
+// When an upgrade's switch puts the new table in its place in between (the upgrade itself, or
+// the open that finishes a switch a refused rename left), that program's appends land in the
+// table read afterwards or are refused, never answered done in the old file, whether ours has
+// the upgraded table open then or not; one that opens the table afterwards appends to it.
+TEST_F(DictionaryTest, AnotherProgramsAppendsAfterAnUpgradesSwitchLandInTheTableOrAreRefused)
+{
+    const struct
+    {
+        const char *name;
+        bool finishedByAnOpen;
+        bool oursOpen;
+    } cases[] = {{"the upgrade's switch, ours open", false, true},
+                 {"the upgrade's switch, ours closed", false, false},
+                 {"the switch finished by an open, ours open", true, true},
+                 {"the switch finished by an open, ours closed", true, false}};
+    const std::filesystem::path table = (m_install.dbk() + "/KUNDEN.DBF").toStdString();
+    for (const auto &c : cases) {
+        makeTableWithMovedMemo();
+        std::optional<testsupport::FamilyOpener> early;
+        if (!c.finishedByAnOpen)
+            early.emplace(table);
+        else // a rename refused after the memo file's leaves the switch to the next open
+            xbase::setFileWriteObserver([](const std::filesystem::path &file) {
+                if (file.filename() == "KUNDEN.FPT")
+                    throw xbase::OperationalError(xbase::OperationalError::Kind::Io, "no space left on device");
+            });
+        {
+            MYSERVER any("HELFER"); // any server: these work on the files named
+            EXPECT_EQ(any.CHKSTRUCFROMDIC("KUNDEN"), !c.finishedByAnOpen) << c.name;
+        }
+        xbase::setFileWriteObserver({});
+        if (c.finishedByAnOpen)
+            early.emplace(table);
+        std::optional<MYSERVER> ours(std::in_place, "KUNDEN");
+        ASSERT_TRUE(ours->USED()) << c.name << ": " << ours->STATUS().toStdString();
+        ASSERT_EQ(ours->FCOUNT(), 6) << c.name;
+        if (!c.oursOpen)
+            ours.reset();
+        const std::string before = early->go();
+        ours.reset();
+        EXPECT_EQ(testsupport::FamilyOpener(table).go(), "DDDDD") << c.name;
+        EXPECT_EQ(before.find('M'), std::string::npos) << c.name << ": " << before;
+
+        MYSERVER read("KUNDEN");
+        EXPECT_EQ(read.RECCOUNT(), quint32(4 + std::count(before.begin(), before.end(), 'D') + 5))
+            << c.name << ": the program that opened first answered " << before;
     }
 }
 
