@@ -774,11 +774,13 @@ bool MYSERVER::COPYTO(const QString &target, bool currentOnly)
     if (!requireOpen())
         return false;
     int refused = 0;
+    bool valueRefused = false;
     if (attempt([&] {
             try {
                 m_area->copyTo(copy, currentOnly ? xbase::CopyScope::CurrentRecord : xbase::CopyScope::AllRecords);
             } catch (const xbase::OperationalError &e) {
                 refused = e.systemError();
+                valueRefused = e.kind() == xbase::OperationalError::Kind::ValueDoesNotFit;
                 throw;
             }
         }))
@@ -791,6 +793,8 @@ bool MYSERVER::COPYTO(const QString &target, bool currentOnly)
     if (refused != 0 && m_statusKind != ServerError::Locked) {
         m_statusKind = ServerError::Failed;
         m_statusCause = platform::writeFailureCause(refused);
+    } else if (valueRefused) {
+        m_statusCause = m_status;   // the value the copy cannot hold (a character), as the layer names it
     }
     return false;
 }

@@ -554,7 +554,9 @@ TEST_F(ObjectProfileTest, ADescriptionWithACharacterTheListLacksRefusesCopyAndRe
     }
     maker::dbObjProf profiles;
     EXPECT_TRUE(importProfile(profiles, dos, {}, &error).isEmpty());
-    EXPECT_EQ(error, "Das Zeichen „≤“ lässt sich in dieser Tabelle nicht speichern (sie ist in Windows-1252 geschrieben).");
+    EXPECT_TRUE(error.startsWith("Die Tabelle konnte nicht geschrieben werden. Das Zeichen „≤“ lässt sich in dieser "
+                                 "Tabelle nicht speichern (sie ist in Windows-1252 geschrieben).\r\n(Datei "))
+        << error.toStdString();
 
     EXPECT_EQ(profileList().value("Planung"), "BRNT0001");
     EXPECT_FALSE(profileList().contains("Entwurf"));
