@@ -85,6 +85,16 @@ protected:
         return std::make_unique<TAB_ZEICHN>(nullptr, [this, number] { return ProjectRecord{number, m_folder, {}}; });
     }
 
+    // The page shown and active with every drawing listed, as where the planner types a note.
+    std::unique_ptr<TAB_ZEICHN> pageListingAll()
+    {
+        auto tab = page();
+        tab->show();
+        QApplication::setActiveWindow(tab.get());
+        control<QRadioButton>(*tab, "RDBGESAMT")->click();
+        return tab;
+    }
+
     template <typename T>
     static T *control(QWidget &page, const char *name)
     {
@@ -205,10 +215,7 @@ TEST_F(DrawingsPageTest, NotesAreKeptPerProjectAndDrawing)
 
 TEST_F(DrawingsPageTest, AFolderChangeWaitsWhileANoteIsTyped)
 {
-    auto tab = page();
-    tab->show();
-    QApplication::setActiveWindow(tab.get());
-    control<QRadioButton>(*tab, "RDBGESAMT")->click();
+    auto tab = pageListingAll();
     ASSERT_TRUE(tab->fileList()->select("PLAN1.DWG"));
     auto *note = control<QPlainTextEdit>(*tab, "ZINFO");
     typeNote(*tab, "Entwurf");
@@ -286,10 +293,7 @@ TEST_F(DrawingsPageTest, AHistoryLockedByAnotherProgramDoesNotHoldThePage)
 TEST_F(DrawingsPageTest, ANoteAnotherProgramsLockKeepsOutIsOfferedAgainOrDropped)
 {
     const QString table = QDir(m_install.dbk()).filePath("DBZEICHN.DBF");
-    auto tab = page();
-    tab->show();
-    QApplication::setActiveWindow(tab.get());
-    control<QRadioButton>(*tab, "RDBGESAMT")->click();
+    auto tab = pageListingAll();
     ASSERT_TRUE(tab->fileList()->select("PLAN1.DWG"));
     const auto storedNote = [] {
         dbZeichn history;
@@ -492,10 +496,7 @@ TEST_F(DrawingsPageTest, TheBalanceOfADrawingNamedWithSharpSIsFound)
 TEST_F(DrawingsPageTest, ANoteTheHistoryCannotStoreIsRefusedWholeAndStaysToBeChanged)
 {
     const QString table = QDir(m_install.dbk()).filePath("DBZEICHN.DBF");
-    auto tab = page();
-    tab->show();
-    QApplication::setActiveWindow(tab.get());
-    control<QRadioButton>(*tab, "RDBGESAMT")->click();
+    auto tab = pageListingAll();
     ASSERT_TRUE(tab->fileList()->select("PLAN1.DWG"));
     auto *note = control<QPlainTextEdit>(*tab, "ZINFO");
     const QByteArray before = testsupport::tableFileBytes(table);
