@@ -12,9 +12,11 @@
 namespace testsupport {
 
 // While it lives, the process has no file descriptor left: its limit (RLIMIT_NOFILE) is lowered
-// to the highest descriptor open now, and every free number below it is taken, so that the next
-// open, socket or directory listing fails with EMFILE. What is open already stays usable.
+// to just above the highest descriptor open now, and every free number below it is taken, so that
+// the next open, socket or directory listing fails with EMFILE. What is open already stays usable.
 // `leftFree` descriptors are given back at once: a step that needs more fails part of the way.
+// The limit leaves room for them above the highest open one, since how many free numbers lie
+// below it depends on what the process happened to open and close before.
 class DescriptorsUsedUp
 {
 public:
@@ -22,7 +24,7 @@ public:
     {
         ::getrlimit(RLIMIT_NOFILE, &m_saved);
         rlimit limit = m_saved;
-        limit.rlim_cur = rlim_t(highestOpen() + 1);
+        limit.rlim_cur = rlim_t(highestOpen() + 1 + leftFree);
         ::setrlimit(RLIMIT_NOFILE, &limit);
         for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
             m_taken.push_back(fd);
