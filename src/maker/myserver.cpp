@@ -280,7 +280,12 @@ bool MYSERVER::attempt(const std::function<void()> &operation)
         // of file descriptors, and not the table (openFailure).
         if (e.kind() == xbase::OperationalError::Kind::TooManyFiles)
             return fail(m_area ? ServerError::Failed : ServerError::NotOpen, platform::tooManyOpenFilesText());
-        return fail(m_area ? kindOf(e.kind()) : ServerError::NotOpen, QString::fromStdString(e.what()));
+        fail(m_area ? kindOf(e.kind()) : ServerError::NotOpen, QString::fromStdString(e.what()));
+        // A write the system refused (a full disk, a file-size limit, a failing disk) names
+        // the system's cause beside the kind of failure.
+        if (e.kind() == xbase::OperationalError::Kind::Io && e.systemError() != 0)
+            m_statusCause = platform::writeFailureCause(e.systemError());
+        return false;
     } catch (const std::exception &e) {
         return fail(ServerError::Failed, QString::fromStdString(e.what()));
     }
@@ -982,7 +987,10 @@ bool MYSERVER::ensureOrder(const QString &tag, const QString &keyExpression)
     if (!requireOpen())
         return false;
     openIndexOfOthers();
-    if (!hasOrder() && !m_area->isReadOnly() && waitForLock([this] { return FLOCK(); })) {
+    if (!hasOrder() && !m_area->isReadOnly()) {
+        // A lock held past the wait leaves its own status: nothing is missing, waiting may help.
+        if (!waitForLock([this] { return FLOCK(); }))
+            return false;
         openIndexOfOthers();
         if (!hasOrder())
             CREATEORDER(tag, NAME(), keyExpression);

@@ -1,9 +1,12 @@
+#include "maker/dbautoinc.h"
 #include "maker/myserver.h"
 #include "support/tempinstallation.h"
+#include "xbase/file.h"
 #include "xbase/filesizelimit.h"
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -367,14 +370,19 @@ TEST_F(MyServerTest, CloseDropsAChangeWhoseCommitFailedAndSaysSo)
     }
 }
 
-// What a planner is told of a failure: the German text of its kind and the file concerned,
-// never the table layer's own (English) words.
+// What a planner is told of a failure: the German text of its kind, the cause the system
+// reported where it refused a write, and the file concerned, never the table layer's own
+// (English) words.
 TEST_F(MyServerTest, AFailureIsReportedInGermanWithTheFileItConcerns)
 {
     const QString dbk = m_install.dbk();
     const QString damaged = m_install.writeFile("DBK/KAPUTT.DBF", "\x03zu kurz");
+    ASSERT_TRUE(MYSERVER::CREATE("ZAEHLER", {{dbAutoInc::COUNTER, "N", 10, 0}, {dbAutoInc::SEARCHKEY, "C", 10, 0}}));
     MYSERVER holding("PROJEKTE");
     ASSERT_TRUE(holding.FLOCK());
+    MYSERVER holdingCounters("ZAEHLER");
+    ASSERT_TRUE(holdingCounters.FLOCK());
+    xbase::setThreadLockWait(std::chrono::milliseconds(50));
     const struct
     {
         const char *name;
@@ -394,9 +402,23 @@ TEST_F(MyServerTest, AFailureIsReportedInGermanWithTheFileItConcerns)
              return table.failureReport();
          },
          failureText(ServerError::Failed) + " Den Ordner gibt es nicht.\r\n(Datei " + dbk + "/fehlt/KOPIE.DBF)"},
+        {"appended beyond the file-size limit",
+         [dbk] {
+             MYSERVER::CREATE("VOLL", {{"NAME", "C", 200, 0}});
+             MYSERVER table("VOLL");
+             const xbasetest::FileSizeLimit full(QFileInfo(dbk + "/VOLL.DBF").size());
+             if (table.APPEND() && table.FIELDPUT("NAME", "Neubau"))
+                 table.COMMIT();
+             return table.failureReport();
+         },
+         failureText(ServerError::Failed) + " Die Datei überschreitet die zulässige Größe.\r\n(Datei " + dbk + "/VOLL.DBF)"},
+        {"its order made while another program holds the table past the wait",
+         [] { return dbAutoInc("ZAEHLER").failureReport(); },
+         failureText(ServerError::Locked) + "\r\n(Datei " + dbk + "/ZAEHLER.DBF)"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.report().toStdString(), c.expected.toStdString()) << c.name;
+    xbase::setThreadLockWait(std::nullopt);
     MYSERVER fine("PROJEKTE");
     EXPECT_TRUE(fine.GOTOP());
     EXPECT_TRUE(fine.failureReport().isEmpty());
