@@ -2,6 +2,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/pathresolver.h"
+#include "platform/writefailure.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -29,6 +29,27 @@ namespace {
 constexpr int kLockTimeoutMs = 10000;
 
 const QString linkInPlace = QStringLiteral("die Datei ist eine symbolische Verknüpfung");
+
+// What the system refused, as the end of a sentence ("…: den Ordner gibt es nicht").
+QString causeInSentence(int error)
+{
+    QString cause = writeFailureCause(error);
+    cause[0] = cause[0].toLower();
+    if (cause.endsWith(QLatin1Char('.')))
+        cause.chop(1);
+    return cause;
+}
+
+// Why the lock file beside `file` could not be made: another program holding it, or the
+// folder refusing any new file (the folder missing, no right to write, a full disk).
+QString lockRefusal(const QLockFile &lock, const QString &file)
+{
+    if (lock.error() == QLockFile::LockFailedError)
+        return QStringLiteral("die Datei ist gesperrt");
+    if (::access(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), W_OK) != 0)
+        return causeInSentence(errno);
+    return QStringLiteral("die Sperrdatei lässt sich nicht anlegen");
+}
 
 std::optional<QString> sectionName(const QString &line)
 {
@@ -148,7 +169,7 @@ QString replaceWhole(const QString &file, const QByteArray &bytes)
                           existed ? old.st_mode & 07777 : 0666);
     if (fd < 0)
         return QStringLiteral("die neue Fassung %1 lässt sich nicht anlegen (%2)")
-            .arg(QFile::decodeName(copy), QString::fromLocal8Bit(std::strerror(errno)));
+            .arg(QFile::decodeName(copy), causeInSentence(errno));
     int error = 0;
     for (qsizetype done = 0; done < bytes.size() && error == 0;) {
         const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
@@ -166,7 +187,7 @@ QString replaceWhole(const QString &file, const QByteArray &bytes)
         error = errno;
     if (error != 0) {
         ::unlink(copy.constData());
-        return QString::fromLocal8Bit(std::strerror(error));
+        return causeInSentence(error);
     }
     return {};
 }
@@ -251,7 +272,7 @@ bool IniFile::writeStrings(const QList<Entry> &entries)
         return fail(linkInPlace);
     QLockFile lock(lockName);
     if (!lock.tryLock(kLockTimeoutMs))
-        return fail(QStringLiteral("die Datei ist gesperrt"));
+        return fail(lockRefusal(lock, resolved));
     QStringList lines;
     if (!readLines(lines))
         return fail(QStringLiteral("die Datei kann nicht gelesen werden"));

@@ -1,5 +1,7 @@
 #include "platform/inifile.h"
+#include "support/readonlyfolder.h"
 #include "support/tempinstallation.h"
+#include "xbase/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,6 +139,50 @@ TEST(IniFile, RefusesWritesThatWouldForgeLinesAndReportsFailures)
     EXPECT_FALSE(folder.lastError().isEmpty());
     EXPECT_FALSE(folder.writeString("System", "Logging", "1"));
     EXPECT_TRUE(folder.lastError().contains(inst.folder("INI")));
+}
+
+// A write the system refuses names the system's cause in German, and leaves the file as it
+// was and nothing beside it: the folder missing, a folder no file can be made in, a file-size
+// limit the new version passes (as a full disk would).
+TEST(IniFile, AWriteTheSystemRefusesNamesTheCauseAndChangesNothing)
+{
+    testsupport::TempInstallation inst;
+    const QByteArray original = "[System]\r\nText=" + QByteArray(3000, 'x') + "\r\n";
+    const QString path = inst.writeFile("INI/Brelvane.ini", original);
+    const QString lockedPath = inst.writeFile("GESPERRT/Brelvane.ini", original);
+    const testsupport::ReadOnlyFolder readOnly(inst.folder("GESPERRT"));
+    if (!readOnly.refuses())
+        GTEST_SKIP() << "no folder here refuses the superuser";
+    const struct
+    {
+        const char *name;
+        QString file;
+        std::optional<rlim_t> sizeLimit;
+        QString cause;
+    } cases[] = {
+        {"missing folder", inst.folder("INI") + "/fehlt/Brelvane.ini", {}, "den Ordner gibt es nicht"},
+        {"read-only folder", lockedPath, {}, "die Berechtigung zum Schreiben fehlt"},
+        {"file-size limit", path, 1024, "die Datei überschreitet die zulässige Größe"},   // the lock file fits
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        IniFile ini(c.file);
+        bool written = false;
+        {
+            std::optional<xbasetest::FileSizeLimit> full;
+            if (c.sizeLimit)
+                full.emplace(*c.sizeLimit);
+            written = ini.writeString("System", "Text", QString(4000, 'y'));
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(ini.lastError().toStdString(),
+                  ("Die INI-Datei " + c.file + " konnte nicht geschrieben werden: " + c.cause).toStdString());
+        for (const QString &file : {path, lockedPath}) {
+            EXPECT_EQ(readAll(file), original);
+            EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{"Brelvane.ini"});
+        }
+    }
 }
 
 // Several keys go in one replacement of the file, which keeps its permissions and leaves
