@@ -1,5 +1,7 @@
 #include "balance/balanceworkbook.h"
 
+#include "platform/writefailure.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <map>
 
@@ -165,6 +168,15 @@ void writeSchemaSheet(lxw_worksheet *sheet, const QString &name, const QList<Sch
     out.fitColumns(deepest, deepest);
 }
 
+// The workbook library answers with its own code; what the system refused it leaves in errno
+// (its file steps are plain stdio, and it names errno as the system's error itself).
+QString workbookFailureCause(lxw_error result, int systemError)
+{
+    if (systemError != 0)
+        return platform::writeFailureCause(systemError);
+    return QStringLiteral("Die Bibliothek für Arbeitsmappen meldet den Fehler %1.").arg(int(result));
+}
+
 } // namespace
 
 QString workbookTitleName(const QString &areaTablePath)
@@ -227,11 +239,12 @@ bool writeBalanceWorkbook(const QString &file, const QString &name, const QList<
         }
         writeSchemaSheet(workbook_add_worksheet(workbook, "Flächenbilanzschema"), name, schemaRows);
     }
+    errno = 0;
     const lxw_error result = workbook_close(workbook);
     if (result != LXW_NO_ERROR) {
         if (error)
-            *error = QStringLiteral("Die Arbeitsmappe %1 konnte nicht geschrieben werden (%2).")
-                         .arg(file, QString::fromUtf8(lxw_strerror(result)));
+            *error = QStringLiteral("Die Arbeitsmappe %1 konnte nicht geschrieben werden. %2")
+                         .arg(file, workbookFailureCause(result, errno));
         QFile::remove(file);
         return false;
     }

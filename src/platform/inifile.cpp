@@ -30,15 +30,16 @@ constexpr int kLockTimeoutMs = 10000;
 
 const QString linkInPlace = QStringLiteral("die Datei ist eine symbolische Verknüpfung");
 
-// What the system refused, as the end of a sentence ("…: den Ordner gibt es nicht").
-QString causeInSentence(int error)
+// A cause (one sentence) as the end of the file's sentence ("…: den Ordner gibt es nicht").
+QString asEndOfSentence(QString cause)
 {
-    QString cause = writeFailureCause(error);
     cause[0] = cause[0].toLower();
     if (cause.endsWith(QLatin1Char('.')))
         cause.chop(1);
     return cause;
 }
+
+QString causeInSentence(int error) { return asEndOfSentence(writeFailureCause(error)); }
 
 // Why the lock file beside `file` could not be made: another program holding it, or the
 // folder refusing any new file (the folder missing, no right to write, a full disk).
@@ -46,9 +47,8 @@ QString lockRefusal(const QLockFile &lock, const QString &file)
 {
     if (lock.error() == QLockFile::LockFailedError)
         return QStringLiteral("die Datei ist gesperrt");
-    if (::access(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), W_OK) != 0)
-        return causeInSentence(errno);
-    return QStringLiteral("die Sperrdatei lässt sich nicht anlegen");
+    const QString cause = creationRefusalCause(file + QStringLiteral(".lock"));
+    return cause.isEmpty() ? QStringLiteral("die Sperrdatei lässt sich nicht anlegen") : asEndOfSentence(cause);
 }
 
 std::optional<QString> sectionName(const QString &line)

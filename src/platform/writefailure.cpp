@@ -2,7 +2,12 @@
 
 #include "platform/pathresolver.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cerrno>
+
+#include <unistd.h>
 
 namespace platform {
 
@@ -25,6 +30,16 @@ QString writeFailureCause(int error)
     case EIO: return QStringLiteral("Der Datenträger meldet einen Ein-/Ausgabefehler.");
     default: return QStringLiteral("Das System meldet den Fehler %1.").arg(error);
     }
+}
+
+QString creationRefusalCause(const QString &file)
+{
+    const QFileInfo info(file);
+    if (::access(QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK) != 0)
+        return writeFailureCause(errno);
+    if (info.exists() && ::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK) != 0)
+        return writeFailureCause(errno);
+    return {};
 }
 
 } // namespace platform

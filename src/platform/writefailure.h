@@ -10,4 +10,10 @@ namespace platform {
 // descriptor left. In a creation the system answers "not found" only for a missing folder.
 QString writeFailureCause(int error);
 
+// Why no file can be made or replaced at `file`, as the system answers for its folder (missing,
+// no right to write, a read-only disk) and for a file already there: writeFailureCause of that
+// answer. Empty where both would take the write, so that the cause lies elsewhere. For a step
+// that failed without saying what the system answered (a library's own error code).
+QString creationRefusalCause(const QString &file);
+
 } // namespace platform

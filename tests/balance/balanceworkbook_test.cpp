@@ -1,13 +1,16 @@
 #include "balance/balanceworkbook.h"
 #include "balancefixture.h"
 #include "platform/recordingmessageservice.h"
+#include "support/readonlyfolder.h"
 #include "support/tempinstallation.h"
+#include "xbase/filesizelimit.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <optional>
 
 using namespace balance;
 
@@ -61,12 +64,44 @@ TEST_F(WorkbookTest, EachBalanceIsWrittenIntoTheSheetOfItsKind)
         EXPECT_EQ(quantities[cell], value) << cell.toStdString();
 }
 
-TEST_F(WorkbookTest, AWorkbookThatCannotBeWrittenIsReportedInGerman)
+// A workbook the system refuses is reported in German with the system's cause, and nothing of
+// it is left: the folder missing, a folder no file can be made in, a file-size limit the
+// workbook passes (as a full disk would).
+TEST_F(WorkbookTest, AWorkbookThatCannotBeWrittenIsReportedInGermanWithTheCause)
 {
     testsupport::writeBalanceTable(folder(), "FL", "Plan", 2, testsupport::areaRows());
-    QString error;
-    EXPECT_FALSE(writeBalanceWorkbook(folder() + "missing/Plan.xlsx", "x", {read("FL", BalanceKind::Areas)}, &error));
-    EXPECT_TRUE(error.startsWith("Die Arbeitsmappe ")) << error.toStdString();
+    const QString locked = folder() + "GESPERRT";
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const testsupport::ReadOnlyFolder readOnly(locked);
+    if (!readOnly.refuses())
+        GTEST_SKIP() << "no folder here refuses the superuser";
+    const struct
+    {
+        const char *name;
+        QString file;
+        std::optional<rlim_t> sizeLimit;
+        QString cause;
+    } cases[] = {
+        {"missing folder", folder() + "fehlt/Plan.xlsx", {}, "Den Ordner gibt es nicht."},
+        {"read-only folder", locked + "/Plan.xlsx", {}, "Die Berechtigung zum Schreiben fehlt."},
+        {"file-size limit", folder() + "Plan.xlsx", 2048, "Die Datei überschreitet die zulässige Größe."},
+    };
+    const BalanceList areas = read("FL", BalanceKind::Areas);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        bool written = false;
+        {
+            std::optional<xbasetest::FileSizeLimit> full;
+            if (c.sizeLimit)
+                full.emplace(*c.sizeLimit);
+            written = writeBalanceWorkbook(c.file, "x", {areas}, &error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error.toStdString(),
+                  ("Die Arbeitsmappe " + c.file + " konnte nicht geschrieben werden. " + c.cause).toStdString());
+        EXPECT_FALSE(QFileInfo::exists(c.file));
+    }
 }
 
 TEST_F(WorkbookTest, TheSchemaBalanceGoesIntoTheFourthSheetByLevel)
