@@ -59,6 +59,8 @@ WDTAFESTSETZ::WDTAFESTSETZ(QWidget *owner, maker::MYSERVER *server, std::unique_
 bool WDTAFESTSETZ::writeUnderLock(ui::LockRefusal onLock)
 {
     maker::MYSERVER *table = SERVER();
+    if (binder() && ui::refuseUnstorableText(this, *binder(), windowCaption))
+        return false;
     if (!table || !table->CHANGED())
         return true;
     const auto naming = ui::RecordNaming::neuter(QStringLiteral("Objekt"), table->FIELDGETTRIM(QStringLiteral("CODE_NR")).trimmed());

@@ -3,7 +3,10 @@
 #include "maker/myserver.h"
 #include "maker/system.h"
 #include "platform/messageservice.h"
+#include "ui/checkedwrite.h"
 #include "ui/standardshellmenu.h"
+
+#include <QCloseEvent>
 
 namespace ui {
 
@@ -40,6 +43,22 @@ STDDATAWINDOW::~STDDATAWINDOW()
     USE(nullptr);
     m_ownServer.reset();
     maker::FreeMemory();
+}
+
+bool STDDATAWINDOW::mayLeaveRecord()
+{
+    return !binder() || !refuseUnstorableText(this, *binder(), QStringLiteral("Änderungen speichern"));
+}
+
+bool STDDATAWINDOW::offerPendingEdits() { return mayLeaveRecord(); }
+
+void STDDATAWINDOW::closeEvent(QCloseEvent *event)
+{
+    if (!mayLeaveRecord()) {
+        event->ignore();
+        return;
+    }
+    maker::MYDATAWINDOW::closeEvent(event);
 }
 
 } // namespace ui

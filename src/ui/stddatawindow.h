@@ -31,7 +31,16 @@ public:
 
     Q_INVOKABLE void FILECLOSE() { ENDWINDOW(); }
 
+    // A control holding text its field cannot store stops the program's end: the box below.
+    bool offerPendingEdits() override;
+
 protected:
+    // A control holding text its field cannot store keeps the window on its record and open:
+    // the box names the character (refuseUnstorableText, "Änderungen speichern"), nothing of
+    // the record is written and the planner's text stays to be changed.
+    bool mayLeaveRecord() override;
+    void closeEvent(QCloseEvent *event) override;
+
     STDDATAWINDOW(QWidget *owner, const QString &fileName, bool readOnly, maker::MYSERVER *server,
                   std::unique_ptr<maker::MYSERVER> ownServer);
 

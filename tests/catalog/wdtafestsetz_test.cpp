@@ -8,6 +8,7 @@
 #include "platform/recordingmessageservice.h"
 #include "support/familylocks.h"
 #include "support/tempinstallation.h"
+#include "support/unstorabletext.h"
 #include "support/windowlockwait.h"
 #include "support/widgetapp.h"
 #include "ui/standardshellmenu.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 
@@ -92,6 +94,45 @@ TEST_F(MasterTableViewTest, WritesOnSwitchAndMoveAndKeepsTheRecordLockedAfterASw
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(view.isNull()) << "closed and deleted";
     EXPECT_TRUE(m_boxes.boxes().isEmpty());
+}
+
+// Text its field cannot store, typed into the form, is written neither by a move, nor by a
+// switch of the view, nor by the close or the program's end: each is refused with the box
+// naming the character, the window stays with the planner's text, the table as it was.
+TEST_F(MasterTableViewTest, TextTheTableCannotStoreIsRefusedWithTheWindowKeptAndNothingWritten)
+{
+    QPointer<WDTAFESTSETZ> view = WDTAFESTSETZ::open(nullptr);
+    ASSERT_NE(view, nullptr);
+    view->VIEWFORM();
+    view->show();
+    auto *typus = view->findChild<QLineEdit *>("TYPUS");
+    ASSERT_NE(typus, nullptr);
+    const QByteArray before = testsupport::tableFileBytes(m_install.dbk() + "/BRNT.DBF");
+    testsupport::typeByCharacter(*typus, " ≥ 2");
+    view->SKIPNEXT();
+    view->VIEWTABLE();
+    EXPECT_FALSE(view->offerPendingEdits());
+    view->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(view.isNull());
+    ASSERT_EQ(m_boxes.boxes().size(), 4);
+    for (const auto &box : m_boxes.boxes()) {
+        EXPECT_EQ(box.caption, "Brelvane Morvellian 5 - Objekte vewalten");
+        EXPECT_EQ(box.text, testsupport::unstorableRefusal("≥", "TYPUS"));
+    }
+    EXPECT_EQ(typus->text(), "vorher ≥ 2");
+    EXPECT_EQ(view->SERVER()->RECNO(), 1u);
+    EXPECT_EQ(testsupport::tableFileBytes(m_install.dbk() + "/BRNT.DBF"), before);
+
+    typus->selectAll();
+    typus->del();
+    testsupport::typeByCharacter(*typus, "vorher, 2 Geschosse");
+    view->SKIPNEXT();
+    EXPECT_EQ(stored("01000"), "vorher, 2 Geschosse");
+    view->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull());
+    EXPECT_EQ(m_boxes.boxes().size(), 4);
 }
 
 TEST_F(MasterTableViewTest, ALockHeldElsewhereKeepsTheEditsAndTheWindowUntilItIsFree)

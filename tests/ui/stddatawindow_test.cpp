@@ -111,9 +111,10 @@ TEST_F(StdDataWindow, ShowsAnyTableWithAFormFromItsFieldsAndTheMenu)
 }
 
 // Text typed a character at a time that a field cannot store never reaches the file, not even
-// as far as it could be stored, when the window moves on and writes the record: the record
-// keeps what it had.
-TEST_F(StdDataWindow, AMoveWritesNothingOfTextTheTableCannotStore)
+// as far as it could be stored: a move to another record, the window's close and the program's
+// end are refused with the box naming the character, the window stays on the record with the
+// planner's text, and the record keeps what it had. Once the text is changed, the move writes.
+TEST_F(StdDataWindow, TextTheTableCannotStoreKeepsTheWindowOnItsRecordAndWritesNothing)
 {
     const QString table = m_install.dbk() + "/Notizen.dbf";
     ASSERT_TRUE(MYSERVER::CREATE(table, {{"NAME", "C", 20, 0}, {"INFO", "M", 10, 0}}));
@@ -128,20 +129,50 @@ TEST_F(StdDataWindow, AMoveWritesNothingOfTextTheTableCannotStore)
     }
     for (const testsupport::UnstorableCase &c : testsupport::unstorableCases()) {
         SCOPED_TRACE(c.text.toStdString());
+        const QByteArray before = testsupport::tableFileBytes(table);
+        platform::RecordingMessageService boxes;
         QPointer<STDDATAWINDOW> window = STDDATAWINDOW::open(nullptr, table, false);
         ASSERT_TRUE(window);
+        window->show();
         auto *info = window->findChild<QPlainTextEdit *>("INFO");
         ASSERT_NE(info, nullptr);
         testsupport::typeByCharacter(*info, " " + c.text);
-        testsupport::typeByCharacter(*field(*window, "NAME"), " ≥");
+        const QString typed = "Notiz Erster " + c.text;
+        window->SKIPNEXT();
+        window->GOBOTTOM();
+        EXPECT_FALSE(window->offerPendingEdits());
+        window->FILECLOSE();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(window.isNull());
+        ASSERT_EQ(boxes.boxes().size(), 4);
+        for (const auto &box : boxes.boxes())
+            EXPECT_EQ(box.text, testsupport::unstorableRefusal(c.character, "INFO"));
+        EXPECT_EQ(info->toPlainText(), typed);
+        EXPECT_EQ(field(*window, "NAME")->text(), "Erster");
+        EXPECT_EQ(testsupport::tableFileBytes(table), before);
+
+        info->setPlainText("Notiz Erster");
         window->SKIPNEXT();
         EXPECT_EQ(info->toPlainText(), "Notiz Zweiter");
-        delete window;
-        MYSERVER reader(table);
-        ASSERT_TRUE(reader.GOTO(1));
-        EXPECT_EQ(reader.FIELDGETTRIM("NAME"), "Erster");
-        EXPECT_EQ(reader.FIELDGET("INFO").toString(), "Notiz Erster");
+        window->FILECLOSE();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(boxes.boxes().size(), 4);
     }
+    // A character field the same way.
+    platform::RecordingMessageService boxes;
+    QPointer<STDDATAWINDOW> window = STDDATAWINDOW::open(nullptr, table, false);
+    ASSERT_TRUE(window);
+    testsupport::typeByCharacter(*field(*window, "NAME"), " ≥ 2");
+    window->SKIPNEXT();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes().at(0).text, testsupport::unstorableRefusal("≥", "NAME"));
+    EXPECT_EQ(field(*window, "NAME")->text(), "Erster ≥ 2");
+    delete window;
+    MYSERVER reader(table);
+    ASSERT_TRUE(reader.GOTO(1));
+    EXPECT_EQ(reader.FIELDGETTRIM("NAME"), "Erster");
+    EXPECT_EQ(reader.FIELDGET("INFO").toString(), "Notiz Erster");
 }
 
 TEST_F(StdDataWindow, ReadOnlyTableOnlyShowsAndASecondWindowOnTheSameTableOpens)
