@@ -10,4 +10,9 @@ namespace platform {
 // descriptor left. In a creation the system answers "not found" only for a missing folder.
 QString writeFailureCause(int error);
 
+// Why a file could not be opened or read, as the system answered (an errno value), in one
+// German sentence: a file that is not there, a folder on the way that is none, no right to
+// read, a failing disk, no file descriptor left.
+QString readFailureCause(int error);
+
 } // namespace platform
