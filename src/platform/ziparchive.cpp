@@ -98,10 +98,10 @@ QString zipCause(zip_t *archive, SystemCause systemCause)
 }
 
 // Whether the system lets the file be read; else its cause in German. libzip would answer
-// only with a code.
+// only with a code. Not blocking: a pipe in the file's place must not hold the program.
 QString unreadableCause(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return readFailureCause(errno);
     struct stat info {};

@@ -457,7 +457,8 @@ TEST_F(ExchangeTest, AFailedArchiveImportNamesTheCauseInGerman)
         answerDialogWith(explorer, c.file);
         explorer.IMPORTPROJECTS();
         ASSERT_EQ(boxes.boxes().size(), 1);
-        EXPECT_EQ(boxes.boxes().first().text, QStringLiteral("Ich kann die Daten nicht importieren!\r\n") + c.cause);
+        EXPECT_EQ(boxes.boxes().first().text.toStdString(),
+                  (QStringLiteral("Ich kann die Daten nicht importieren!\r\n") + c.cause).toStdString());
         EXPECT_EQ(projectRecords(), before);
         EXPECT_TRUE(QDir(temp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
