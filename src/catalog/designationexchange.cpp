@@ -1,11 +1,11 @@
 #include "catalog/designationexchange.h"
 
+#include "platform/temporaryfolder.h"
 #include "platform/ziparchive.h"
 #include "xbase/file.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace catalog {
 
@@ -47,9 +47,9 @@ bool exportDesignation(maker::MYSERVER &table, const QString &file, ExportForm f
     const QString name = QFileInfo(file).completeBaseName();
     if (form == ExportForm::Table)
         return table.COPYTO(written.first(), true) || failed(error, table.failureReport());
-    QTemporaryDir folder;
+    const platform::TemporaryFolder folder;
     if (!folder.isValid())
-        return failed(error, folder.errorString());
+        return failed(error, folder.failure());
     const QString oneRecord = QDir(folder.path()).filePath(name + QStringLiteral(".DBF"));
     if (!table.COPYTO(oneRecord, true))
         return failed(error, table.failureReport());

@@ -6,6 +6,7 @@
 #include "maker/dbautoinc.h"
 #include "maker/fieldtext.h"
 #include "platform/pathresolver.h"
+#include "platform/temporaryfolder.h"
 #include "platform/ziparchive.h"
 #include "xbase/file.h"
 
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 namespace catalog {
 
@@ -351,9 +351,9 @@ bool exportProfile(const QString &datei, const QString &file, ExportForm form, Q
         return failed(error, source.failureReport());
     if (form == ExportForm::Table)
         return source.COPYTO(file) || failed(error, source.failureReport());
-    QTemporaryDir folder;
+    const platform::TemporaryFolder folder;
     if (!folder.isValid())
-        return failed(error, folder.errorString());
+        return failed(error, folder.failure());
     const QString table = QDir(folder.path()).filePath(datei.trimmed() + QStringLiteral(".DBF"));
     if (!source.COPYTO(table))
         return failed(error, source.failureReport());
@@ -439,9 +439,9 @@ QString importableTable(const QString &file, const QString &folder, const QStrin
 QString importProfile(maker::dbObjProf &profiles, const QString &file,
                       const std::function<void(const QString &)> &renamed, QString *error, const WorkRunner &run)
 {
-    QTemporaryDir folder;
+    const platform::TemporaryFolder folder;
     if (!folder.isValid())
-        return fail(error, folder.errorString());
+        return fail(error, folder.failure());
     QString tableFile;
     runWork(run, [&] {
         tableFile = importableTable(file, folder.path(), QStringLiteral("Die Datei enthält kein Objektprofil."),

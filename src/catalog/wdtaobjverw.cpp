@@ -19,6 +19,7 @@
 #include "maker/ui/wdlgeingabe.h"
 #include "platform/messageservice.h"
 #include "platform/numberedtexts.h"
+#include "platform/temporaryfolder.h"
 #include "ui/dialogunits.h"
 #include "ui/mytabcontrol.h"
 #include "ui/wdlganimation.h"
@@ -33,7 +34,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -1056,7 +1056,7 @@ void WDTAOBJVERW::PBIMPORT()
     progress.SHOW();
 
     QString error;
-    QTemporaryDir folder;
+    const platform::TemporaryFolder folder;
     QString tableFile;
     if (folder.isValid())
         progress.RUN([&] {
@@ -1064,7 +1064,7 @@ void WDTAOBJVERW::PBIMPORT()
                                         &error);
         });
     else
-        error = folder.errorString();
+        error = folder.failure();
     std::unique_ptr<maker::MYSERVER> source;
     if (error.isEmpty()) {
         source = std::make_unique<maker::MYSERVER>(tableFile, true, true);

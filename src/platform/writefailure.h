@@ -16,4 +16,9 @@ QString writeFailureCause(int error);
 // that failed without saying what the system answered (a library's own error code).
 QString creationRefusalCause(const QString &file);
 
+// Why a file could not be opened or read, as the system answered (an errno value), in one
+// German sentence: a file that is not there, a folder on the way that is none, no right to
+// read, a failing disk, no file descriptor left.
+QString readFailureCause(int error);
+
 } // namespace platform

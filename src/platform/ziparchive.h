@@ -7,6 +7,8 @@
 
 namespace platform {
 
+// what() is a German sentence for the planner, in UTF-8: what could not be done, and where the
+// system refused, its cause ("Die Datei … lässt sich nicht lesen. Die Datei gibt es nicht.").
 class ArchiveError : public std::runtime_error
 {
 public:
@@ -49,9 +51,10 @@ public:
     // Writes the archive anew with the given files in this order, each stored under its
     // bare file name (no folder) and compressed at the strongest level. Each path is
     // resolved ignoring case. An existing archive file is replaced only once the new one is
-    // complete. Refused: no files, or two files of the same bare name. An archive file the
-    // system refuses to write is reported in German with the cause it answered ("Die Datei
-    // … lässt sich nicht schreiben. Den Ordner gibt es nicht.", writeFailureCause).
+    // complete. Refused: no files, or two files of the same bare name. A file the system does
+    // not let be read, or an archive file it refuses to write, is reported with the cause it
+    // answered ("Die Datei … lässt sich nicht schreiben. Den Ordner gibt es nicht.",
+    // writeFailureCause; "… lässt sich nicht lesen. …", readFailureCause).
     void create(const QStringList &files) const;
 
     // The archive's entries in their stored order.

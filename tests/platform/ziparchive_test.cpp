@@ -1,10 +1,13 @@
 #include "platform/ziparchive.h"
 #include "support/rawzip.h"
+#include "support/readonlyfolder.h"
+#include "xbase/filesizelimit.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zip.h>
@@ -288,4 +291,118 @@ TEST_F(ZipArchiveTest, DamagedArchiveGivesAClearErrorAndWritesNothing)
         EXPECT_EQ(error.kind(), Kind::FileError);
     }
     EXPECT_THROW(ZipArchive(zip).extract(path("no such folder")), ArchiveError);
+}
+
+namespace {
+
+// The stored (uncompressed) entry's bytes with one of them changed, or its compression
+// method set to one libzip does not know, in both of its headers.
+QByteArray withFlippedByte(QByteArray archive, const QByteArray &data)
+{
+    const qsizetype at = archive.indexOf(data);
+    archive[at] = char(archive[at] ^ 0x20);
+    return archive;
+}
+
+QByteArray withUnknownCompression(QByteArray archive)
+{
+    const char unknownMethod = 97;
+    archive[archive.indexOf("PK\x03\x04") + 8] = unknownMethod;
+    archive[archive.indexOf("PK\x01\x02") + 10] = unknownMethod;
+    return archive;
+}
+
+} // namespace
+
+// Each failure tells the planner in German what could not be done and, where the system
+// refused, the cause it gave; a failed extraction leaves the target folder empty.
+TEST_F(ZipArchiveTest, FailuresNameWhatAndWhyInGerman)
+{
+    const QString work = makeFolder("work");
+    writeFile(work + "/A.DBF", QByteArray(300 * 1024, 'a'));
+    const QString good = path("good.zip");
+    writeRawZip(good, {{"A.DBF", "ABCDEFGH"}});
+    const QString big = path("big.zip");
+    writeRawZip(big, {{"BIG.DBF", tableBytes().repeated(20)}});
+    const QString crc = path("crc.zip");
+    writeFile(crc, withFlippedByte(readFile(good), "ABCDEFGH"));
+    const QString method = path("method.zip");
+    writeFile(method, withUnknownCompression(readFile(good)));
+    const QString text = path("text.zip");
+    writeFile(text, "PROJEKTE table, not a zip file");
+    const QString hostile = path("hostile.zip");
+    writeRawZip(hostile, {{"../dotdot.txt", "x"}});
+    const QString target = makeFolder("temp");
+    const QString locked = makeFolder("locked");
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> run;
+        Kind kind;
+        QString message;
+    } cases[] = {
+        {"missing archive", [&] { ZipArchive(path("fehlt.zip")).extract(target); }, Kind::FileError,
+         "Die Datei " + path("fehlt.zip") + " lässt sich nicht lesen. Die Datei gibt es nicht."},
+        {"folder as archive", [&] { ZipArchive(work).entries(); }, Kind::FileError,
+         "Die Datei " + work + " lässt sich nicht lesen. An der Stelle der Datei steht ein Ordner."},
+        {"not a zip archive", [&] { ZipArchive(text).extract(target); }, Kind::NotAnArchive,
+         "Das Archiv " + text + " lässt sich nicht öffnen. Die Datei ist kein ZIP-Archiv oder unvollständig."},
+        {"damaged entry", [&] { ZipArchive(crc).extract(target); }, Kind::Damaged,
+         "Der Eintrag „A.DBF“ im Archiv " + crc + " lässt sich nicht lesen. Die Prüfsumme stimmt nicht."},
+        {"unknown compression", [&] { ZipArchive(method).extract(target); }, Kind::Damaged,
+         "Der Eintrag „A.DBF“ im Archiv " + method
+             + " lässt sich nicht lesen. Das Kompressionsverfahren wird nicht unterstützt."},
+        {"hostile name", [&] { ZipArchive(hostile).extract(target); }, Kind::Refused,
+         "Das Archiv " + hostile
+             + " wird nicht entpackt. Der Name des Eintrags „../dotdot.txt“ ist kein einfacher relativer Pfad."},
+        {"too many bytes", [&] { ZipArchive(big).extract(target, {}, {1024, 10}); }, Kind::Refused,
+         "Das Archiv " + big + " wird nicht entpackt. Die Einträge enthalten mehr als 1024 Bytes."},
+        {"missing target folder", [&] { ZipArchive(good).extract(path("fehlt")); }, Kind::FileError,
+         "Den Ordner " + path("fehlt") + " gibt es nicht."},
+        {"read-only target folder",
+         [&] {
+             const testsupport::ReadOnlyFolder readOnly(locked);
+             ASSERT_TRUE(readOnly.refuses());
+             ZipArchive(good).extract(locked);
+         },
+         Kind::FileError,
+         "In " + locked + " lässt sich kein temporärer Ordner anlegen. Die Berechtigung zum Schreiben fehlt."},
+        {"file size limit",
+         [&] {
+             const xbasetest::FileSizeLimit limit(64 * 1024);
+             ZipArchive(big).extract(target);
+         },
+         Kind::FileError,
+         "Die Datei " + target + "/BIG.DBF lässt sich nicht schreiben. Die Datei überschreitet die zulässige Größe."},
+        {"missing file to pack", [&] { ZipArchive(path("new.zip")).create({work + "/A.DBF", work + "/B.FPT"}); },
+         Kind::FileError, "Die Datei " + work + "/B.FPT lässt sich nicht lesen. Die Datei gibt es nicht."},
+        {"archive in a read-only folder",
+         [&] {
+             const testsupport::ReadOnlyFolder readOnly(locked);
+             ASSERT_TRUE(readOnly.refuses());
+             ZipArchive(locked + "/new.zip").create({work + "/A.DBF"});
+         },
+         Kind::FileError,
+         "Die Datei " + locked + "/new.zip lässt sich nicht schreiben. Die Berechtigung zum Schreiben fehlt."},
+        {"archive over the file size limit",
+         [&] {
+             const xbasetest::FileSizeLimit limit(100);
+             ZipArchive(path("new.zip")).create({work + "/A.DBF"});
+         },
+         Kind::FileError,
+         "Die Datei " + path("new.zip") + " lässt sich nicht schreiben. Die Datei überschreitet die zulässige Größe."},
+    };
+    const QStringList before = everythingBelow(m_dir.path());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.run();
+            ADD_FAILURE() << "no failure";
+        } catch (const ArchiveError &error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            EXPECT_EQ(std::string(error.what()), c.message.toStdString());
+        }
+        EXPECT_EQ(everythingBelow(m_dir.path()), before) << "nothing is left behind";
+    }
 }

@@ -4,6 +4,7 @@
 #include "maker/fieldtext.h"
 #include "maker/myserver.h"
 #include "platform/pathresolver.h"
+#include "platform/temporaryfolder.h"
 #include "platform/ziparchive.h"
 #include "projects/explorer/projecttable.h"
 #include "projects/pm_db.h"
@@ -11,7 +12,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace projects {
 
@@ -101,11 +101,11 @@ ImportOutcome importProjects(maker::MYSERVER &table, const QString &file, const 
                              const LockedQuestion &retryLocked, const std::function<void(const QString &name)> &progress)
 {
     ImportOutcome outcome;
-    QTemporaryDir unpacked;
+    const platform::TemporaryFolder unpacked;
     QString dataFile = file;
     if (platform::looksLikeZipArchive(file)) {
         if (!unpacked.isValid()) {
-            outcome.error = unpacked.errorString();
+            outcome.error = unpacked.failure();
             return outcome;
         }
         try {

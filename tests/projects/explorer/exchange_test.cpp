@@ -6,16 +6,20 @@
 #include "platform/ui/animationcontrol.h"
 #include "platform/ziparchive.h"
 #include "support/rawzip.h"
+#include "support/readonlyfolder.h"
 #include "projects/explorer/projectexchange.h"
 #include "projects/explorer/projectexplorer.h"
 #include "ui/wdlganimation.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <optional>
 
 
 namespace {
@@ -404,4 +408,62 @@ TEST_F(ExchangeTest, AProjectWithACharacterTheTableLacksIsRefusedWhole)
         EXPECT_EQ(testsupport::fileBytes(tableFile), tableBefore);
         EXPECT_EQ(testsupport::fileBytes(memoFile), memoBefore);
     }
+}
+
+// A failed import of an archive tells the planner in German what failed and the cause: a
+// damaged entry by name, a temporary folder the system refuses with the system's answer.
+TEST_F(ExchangeTest, AFailedArchiveImportNamesTheCauseInGerman)
+{
+    addProject(QStringLiteral("Alpha"), QStringLiteral("alpha"));
+    const auto before = projectRecords();
+    const QString good = folder(QStringLiteral("import")) + QStringLiteral("GUT.PED");
+    testsupport::writeRawZip(good, {{"PROJEKTE.DBF", "ABCDEFGH"}});
+    QFile goodFile(good);
+    ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+    QByteArray bytes = goodFile.readAll();
+    const qsizetype data = bytes.indexOf("ABCDEFGH");
+    bytes[data] = 'X';
+    const QString damaged = folder(QStringLiteral("import")) + QStringLiteral("DEFEKT.PED");
+    QFile damagedFile(damaged);
+    ASSERT_TRUE(damagedFile.open(QIODevice::WriteOnly));
+    damagedFile.write(bytes);
+    damagedFile.close();
+
+    const QString temp = folder(QStringLiteral("tmp"));
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const QString tempFolder = QDir::tempPath();
+    const struct
+    {
+        const char *name;
+        QString file;
+        bool lockTemp;
+        QString cause;
+    } cases[] = {
+        {"damaged entry", damaged, false,
+         "Der Eintrag „PROJEKTE.DBF“ im Archiv " + damaged + " lässt sich nicht lesen. Die Prüfsumme stimmt nicht."},
+        {"no temporary folder", good, true,
+         "In " + tempFolder + " lässt sich kein temporärer Ordner anlegen. Die Berechtigung zum Schreiben fehlt."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<testsupport::ReadOnlyFolder> locked;
+        if (c.lockTemp) {
+            locked.emplace(temp);
+            ASSERT_TRUE(locked->refuses());
+        }
+        platform::RecordingMessageService boxes;
+        PROJEKTEXPLORER explorer(nullptr, m_shell);
+        answerDialogWith(explorer, c.file);
+        explorer.IMPORTPROJECTS();
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes().first().text.toStdString(),
+                  (QStringLiteral("Ich kann die Daten nicht importieren!\r\n") + c.cause).toStdString());
+        EXPECT_EQ(projectRecords(), before);
+        EXPECT_TRUE(QDir(temp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+    if (savedTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTemp);
 }
