@@ -22,7 +22,7 @@ if [ -z "${BRELVANE_DEMO_PREPARED:-}" ]; then
   # side's calls; the test command builds the tests.
   targets="brelvane cad-standin brelvane-demo-installation automate"
   if [ ! -f "$build/build.ninja" ]; then
-    echo "Building the program: the first build runs 374 steps, some 3½ minutes on an idle" \
+    echo "Building the program: the first build runs 375 steps, some 3½ minutes on an idle" \
       "8-core machine, longer the busier it is (progress below)."
   fi
   # Later runs build only what changed; the build's own progress shows it, or says that
