@@ -21,6 +21,7 @@
 #include "platform/messageservice.h"
 #include "xbase/errors.h"
 #include "xbase/file.h"
+#include "xbase/log.h"
 #include "xbase/value.h"
 #include "xbase/workarea.h"
 
@@ -82,6 +83,21 @@ xbase::File copiedBeside(const std::filesystem::path &from, const std::filesyste
     return copy;
 }
 
+// Whether two files hold the same bytes; a file that cannot be read holds none.
+bool sameBytes(const std::filesystem::path &one, const std::filesystem::path &other)
+{
+    QFile a(QString::fromStdString(one.string()));
+    QFile b(QString::fromStdString(other.string()));
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    constexpr qint64 chunk = qint64(1) << 20;
+    while (!a.atEnd()) {
+        if (a.read(chunk) != b.read(chunk))
+            return false;
+    }
+    return true;
+}
+
 // The switch of an upgrade: the new table and memo file, complete and on disk beside the
 // table's, are to take the names of the table and its memo file, and the old index is to go.
 // Its mark beside the table lists them by name (one a line, relative to the table's folder;
@@ -140,6 +156,48 @@ struct TableSwitch
             }
         }
         return held;
+    }
+
+    // Whether another program wrote the table or its memo file after a run that stopped before
+    // either rename (the memo file's comes first): they then differ from the backups the
+    // upgrade made of them just before the mark. Finishing would put the new table, copied
+    // before those writes, in their place. Without a backup nothing can be told: false.
+    bool writtenSinceMarked(const std::filesystem::path &table) const
+    {
+        const std::filesystem::path folder = table.parent_path();
+        std::error_code ec;
+        const auto beside = [&](const std::string &name) {
+            return std::filesystem::exists(std::filesystem::symlink_status(folder / name, ec));
+        };
+        if (!beside(freshTable) || (!freshMemo.empty() && !beside(freshMemo)))
+            return false;
+        const auto backupOf = [&](const char *extension) {
+            return resolveTableFile(QString::fromStdString((folder / table.stem()).string()) + QLatin1String(extension));
+        };
+        const std::filesystem::path backup = backupOf(".BAK");
+        if (!std::filesystem::is_regular_file(backup, ec))
+            return false;
+        const std::filesystem::path backupMemo = backupOf(".BA1");
+        return !sameBytes(table, backup)
+            || (std::filesystem::is_regular_file(backupMemo, ec) && !sameBytes(folder / memo, backupMemo));
+    }
+
+    // Gives the switch up where writtenSinceMarked: the new files and the mark go, the table
+    // stays as the other program left it, for the next check to upgrade anew. Throws
+    // OperationalError when a step fails; the mark stays.
+    void giveUp(const std::filesystem::path &table, const std::filesystem::path &mark) const
+    {
+        const std::filesystem::path folder = table.parent_path();
+        std::error_code ec;
+        for (const std::string &name : {freshTable, freshMemo}) {
+            if (!name.empty() && !xbase::removeFile(folder / name, ec) && ec)
+                throw xbase::OperationalError(xbase::OperationalError::Kind::Io,
+                                              "cannot remove " + (folder / name).string() + ": " + ec.message());
+        }
+        syncFolder(folder);
+        if (!xbase::removeFile(mark, ec, xbase::FileRole::Bookkeeping))
+            throw xbase::OperationalError(xbase::OperationalError::Kind::Io,
+                                          "cannot remove " + mark.string() + ": " + ec.message());
     }
 
     // Goes on from wherever an earlier run stopped: the old index goes, the memo file takes
@@ -433,6 +491,13 @@ void MYSERVER::finishUpgradeSwitch(const std::filesystem::path &table)
         if (held.tryOpenLock(xbase::LockType::Write)) {
             const TableSwitch planned = TableSwitch::read(held);
             auto [oldTable, oldMemo] = planned.holdReplaced(table);
+            if (planned.writtenSinceMarked(table)) {
+                planned.giveUp(table, mark);
+                xbase::logLine("Tabelle " + table.string()
+                               + ": die unterbrochene Umstellung auf den neuen Aufbau wurde verworfen, weil ein anderes "
+                                 "Programm die Tabelle seither geändert hat; die nächste Prüfung stellt sie neu um");
+                return;
+            }
             planned.finish(table, mark);
             oldTable.emptyIfReplaced();
             oldMemo.emptyIfReplaced();

@@ -13,7 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 #include <optional>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace maker;
 
@@ -342,6 +347,77 @@ TEST_F(DictionaryTest, AnUpgradeKilledAtAnyWriteLeavesTheOldTableOrTheNewOneEach
         MYSERVER any("HELFER");
         EXPECT_TRUE(any.CHKSTRUCFROMDIC("KUNDEN")) << context;
         expectOwnMemos(context + ", upgraded again", true);
+    }
+}
+
+// An upgrade stopped after its mark and before any rename (killed, or the first rename refused)
+// leaves the old table to other programs until our next open. What another program of the
+// family appends to it then is kept: that open gives the switch up (and says so in the log) and
+// reads the table as that program left it, every record with its own memo; the next check
+// upgrades it anew, with every record.
+TEST_F(DictionaryTest, WhatAnotherProgramWroteAfterAnUpgradeStoppedBeforeItsSwitchIsKept)
+{
+    const auto upgrade = [] {
+        MYSERVER any("HELFER"); // any server: these work on the files named
+        return any.CHKSTRUCFROMDIC("KUNDEN");
+    };
+    // Right after the write to `name` (the mark taking its name, the old index removed; the
+    // renames of memo file and table come next).
+    const auto after = [](const char *name, const std::function<void()> &stop) {
+        xbase::setFileWriteObserver([name, stop](const std::filesystem::path &file) {
+            if (file.filename() == name)
+                stop();
+        });
+    };
+    const struct
+    {
+        const char *name;
+        bool killed;
+    } cases[] = {{"killed once the mark is made", true}, {"the old index's removal refused", false}};
+    const std::filesystem::path table = (m_install.dbk() + "/KUNDEN.DBF").toStdString();
+    for (const auto &c : cases) {
+        makeTableWithMovedMemo();
+        if (c.killed) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                after("KUNDEN.UPG", [] { std::raise(SIGKILL); });
+                upgrade();
+                ::_exit(3);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.name;
+        } else {
+            after("KUNDEN.CDX", [] { throw xbase::OperationalError(xbase::OperationalError::Kind::Io, "input/output error"); });
+            EXPECT_FALSE(upgrade()) << c.name;
+            xbase::setFileWriteObserver({});
+        }
+        ASSERT_TRUE(exists("KUNDEN.UPG")) << c.name;
+        EXPECT_EQ(testsupport::FamilyOpener(table).go(), "DDDDD") << c.name;
+        QStringList logged;
+        MYSERVER::setTableLog([&](const QString &line) { logged << line; });
+        {
+            MYSERVER ours("KUNDEN");
+            ASSERT_TRUE(ours.USED()) << c.name << ": " << ours.STATUS().toStdString();
+            EXPECT_EQ(ours.FCOUNT(), 2) << c.name;
+            EXPECT_EQ(ours.RECCOUNT(), 9u) << c.name;
+            for (quint32 r = 1; r <= 4; ++r) {
+                ASSERT_TRUE(ours.GOTO(r));
+                EXPECT_EQ(ours.FIELDGET("NOTIZ").toString(), kMemos[int(r - 1)]) << c.name << ", record " << r;
+            }
+        }
+        MYSERVER::setTableLog({});
+        // Beside it, the index the other program did not keep is rebuilt.
+        const QStringList givenUp = logged.filter("Umstellung");
+        ASSERT_EQ(givenUp.size(), 1) << c.name << ": " << logged.join('\n').toStdString();
+        EXPECT_EQ(givenUp[0], "Tabelle " + QString::fromStdString(table.string())
+                                  + ": die unterbrochene Umstellung auf den neuen Aufbau wurde verworfen, weil ein "
+                                    "anderes Programm die Tabelle seither geändert hat; die nächste Prüfung stellt sie neu um");
+        EXPECT_FALSE(exists("KUNDEN.UPG")) << c.name;
+        EXPECT_TRUE(upgrade()) << c.name;
+        MYSERVER upgraded("KUNDEN");
+        EXPECT_EQ(upgraded.FCOUNT(), 6) << c.name;
+        EXPECT_EQ(upgraded.RECCOUNT(), 9u) << c.name;
     }
 }
 
