@@ -5,6 +5,7 @@
 #include "maker/profilefile.h"
 #include "platform/inifile.h"
 #include "platform/pathresolver.h"
+#include "platform/writefailure.h"
 #include "xbase/file.h"
 
 #include <QCryptographicHash>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -180,9 +182,10 @@ bool writeJournal(maker::IniFileSpec &journal, const QList<platform::IniFile::En
     return true;
 }
 
-bool renameFile(const QString &from, const QString &to)
+// 0, or the errno of the refused rename.
+int renameFile(const QString &from, const QString &to)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
 }
 
 bool copyReplacing(const QString &from, const QString &to)
@@ -192,14 +195,24 @@ bool copyReplacing(const QString &from, const QString &to)
 }
 
 // Waits until the file, or a folder's entries, are on disk, so that a power loss cannot put
-// a later step of the switch on disk before an earlier one.
+// a later step of the switch on disk before an earlier one. A failure leaves its errno.
 bool syncToDisk(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int error = errno;
     if (fd >= 0)
         ::close(fd);
+    errno = error;
     return synced;
+}
+
+// Why the backup `file` was not made: what its folder answers, else no more than that.
+QString backupRefusal(const QString &file)
+{
+    const QString cause = platform::creationRefusalCause(file);
+    return QStringLiteral("Die Sicherungskopie %1 lässt sich nicht anlegen.").arg(file)
+           + (cause.isEmpty() ? QString() : u' ' + cause);
 }
 
 // The files of a profile table and of the restructured table that takes its place, as they
@@ -235,18 +248,18 @@ QString finishSwitch(const TableFiles &files)
 {
     if (QFile::exists(files.freshTable)) {
         if (QFile::exists(files.freshMemo)) {
-            if (!renameFile(files.freshMemo, files.memo))
-                return QStringLiteral("the memo file could not be replaced");
+            if (const int error = renameFile(files.freshMemo, files.memo))
+                return QStringLiteral("Die Memodatei lässt sich nicht ersetzen. ") + platform::writeFailureCause(error);
             operated("rename memo");
         }
-        if (!renameFile(files.freshTable, files.table))
-            return QStringLiteral("the table could not be replaced");
+        if (const int error = renameFile(files.freshTable, files.table))
+            return QStringLiteral("Die Tabelle lässt sich nicht ersetzen. ") + platform::writeFailureCause(error);
         operated("rename table");
         syncToDisk(files.folder);
     }
     if (QFile::exists(files.index)) {
-        if (!QFile::remove(files.index))
-            return QStringLiteral("the old index could not be removed");
+        if (::unlink(QFile::encodeName(files.index).constData()) != 0)
+            return QStringLiteral("Der alte Index lässt sich nicht entfernen. ") + platform::writeFailureCause(errno);
         operated("remove index");
     }
     return {};
@@ -451,31 +464,32 @@ private:
         {
             maker::MYSERVER target(files.freshTable, false);
             if (!target.USED()) {
-                *failure = target.STATUS();
+                *failure = target.failureReason();
                 return Restructured::No;
             }
             const quint32 expected = visibleRecords(held);
             if (!target.APPENDFROM(held) || target.RECCOUNT() != expected || !target.CLOSE()) {
-                *failure = target.STATUS().isEmpty() ? QStringLiteral("not every record was carried over")
-                                                     : target.STATUS();
+                *failure = target.STATUS().isEmpty() ? QStringLiteral("Es wurden nicht alle Datensätze übernommen.")
+                                                     : target.failureReason();
                 return Restructured::No;
             }
         }
-        if (!copyReplacing(files.table, files.folder + name + QStringLiteral(".BAK"))) {
-            *failure = QStringLiteral("no backup could be made");
+        if (const QString backup = files.folder + name + QStringLiteral(".BAK"); !copyReplacing(files.table, backup)) {
+            *failure = backupRefusal(backup);
             return Restructured::No;
         }
         operated("backup table");
         if (QFile::exists(files.memo)) {
-            if (!copyReplacing(files.memo, files.folder + name + QStringLiteral(".BA1"))) {
-                *failure = QStringLiteral("no backup could be made");
+            if (const QString backup = files.folder + name + QStringLiteral(".BA1"); !copyReplacing(files.memo, backup)) {
+                *failure = backupRefusal(backup);
                 return Restructured::No;
             }
             operated("backup memo");
         }
         if (!syncToDisk(files.freshTable) || (QFile::exists(files.freshMemo) && !syncToDisk(files.freshMemo))
             || !syncToDisk(files.folder)) {
-            *failure = QStringLiteral("the new files could not be written to disk");
+            *failure = QStringLiteral("Die neuen Dateien lassen sich nicht auf den Datenträger schreiben. ")
+                       + platform::writeFailureCause(errno);
             return Restructured::No;
         }
         if (!writeJournal(m_journal, {{switchSection, name, newFields.join(u',')}})) {

@@ -234,6 +234,15 @@ QString MYSERVER::failureReport() const
     return failureText(m_statusKind) + cause + QStringLiteral("\r\n(") + place + u')';
 }
 
+QString MYSERVER::failureReason() const
+{
+    if (m_statusKind == ServerError::None)
+        return {};
+    if (m_statusKind == ServerError::Locked || m_status == platform::tooManyOpenFilesText())
+        return m_status;
+    return failureText(m_statusKind) + (m_statusCause.isEmpty() ? QString() : u' ' + m_statusCause);
+}
+
 std::optional<QString> openFailure(const MYSERVER &server, const QString &file)
 {
     if (server.STATUSKIND() == ServerError::Locked || server.STATUS() == platform::tooManyOpenFilesText())
@@ -1020,8 +1029,13 @@ bool MYSERVER::CREATE(const QString &file, const Structure &structure, const QSt
         xbase::WorkArea::create(withTableExtension(file), fieldsOf(structure), xbase::driverFromName(driver.toStdString()));
         return true;
     } catch (const std::exception &e) {
-        if (error)
-            *error = QString::fromStdString(e.what());
+        if (error) {
+            const auto *refused = dynamic_cast<const xbase::OperationalError *>(&e);
+            *error = QStringLiteral("Die Tabelle %1 lässt sich nicht anlegen.")
+                         .arg(QString::fromStdString(withTableExtension(file).string()));
+            if (refused && refused->systemError() != 0)
+                *error += u' ' + platform::writeFailureCause(refused->systemError());
+        }
         return false;
     }
 }

@@ -117,6 +117,10 @@ public:
     // the byte offset where a damaged file breaks its format. Empty when the last operation
     // succeeded.
     QString failureReport() const;
+    // failureReport without the file: the German text of its kind and the system's cause, or,
+    // for another program's lock and for no descriptor left, STATUS() (German, naming the
+    // table). For a sentence that names the table itself.
+    QString failureReason() const;
 
     // Fields, by name (any case) or position (from 1). Subclasses may convert values on
     // their way (FIELDGETTRIM reads through FIELDGET by name).
@@ -227,6 +231,7 @@ public:
     static void setTableLog(std::function<void(const QString &line)> log);
 
     // Creates a table with this structure (`DBFCDX` makes its FPT memo file when needed).
+    // `error` gets why it failed, in German with the system's cause where it refused.
     static bool CREATE(const QString &file, const Structure &structure,
                        const QString &driver = QStringLiteral("DBFCDX"), QString *error = nullptr);
 

@@ -8,6 +8,7 @@
 #include "platform/cp1252.h"
 #include "support/dostable.h"
 #include "support/familyopener.h"
+#include "support/readonlyfolder.h"
 #include "support/scopedenv.h"
 #include "support/tempinstallation.h"
 #include "xbase/cdx.h"
@@ -396,7 +397,10 @@ TEST_F(ProfileUpdateTest, AProfileTableThatCannotBeRestructuredKeepsItsRecords)
 
     const QStringList problems = update();
     ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems[0].contains("Die neuen Felder konnten nicht angelegt werden")) << problems[0].toStdString();
+    EXPECT_EQ(problems[0].toStdString(), ("BRNT0001: Die neuen Felder konnten nicht angelegt werden (Die Tabelle " + m_dbk
+                                          + "BRNT0001_UPD.DBF lässt sich nicht anlegen. An der Stelle der Datei steht "
+                                            "ein Ordner.).")
+                                             .toStdString());
     EXPECT_EQ(records("BRNT0001"),
               lines({"1200|Planer|true||1|Notiz|-|-", "1100|Wohnbaufläche|false||1||-|-"}));
 }
@@ -1328,6 +1332,40 @@ TEST_F(RenumberedMemoTest, AnotherProgramsAppendsAfterARestructureLandInTheTable
             << "the program that opened first answered " << before;
         workIn(m_installation);
     }
+}
+
+// A switch the system refuses (the folder no longer lets a file take another's name once the
+// new table is marked complete) is told to the planner in German with the system's cause, and
+// the next start finishes it.
+TEST_F(RenumberedMemoTest, ASwitchTheSystemRefusesIsToldWithItsCauseAndFinishedAtTheNextStart)
+{
+    writeRenumbering(8, true);
+    std::optional<testsupport::ReadOnlyFolder> readOnly;
+    catalog::setFileOperationObserver([&](const char *operation) {
+        QFile journal(m_dbk + "UPDATE.INI");
+        if (!readOnly && std::string_view(operation) == "journal" && QFile::exists(m_dbk + "BRNT0001_UPD.DBF")
+            && journal.open(QIODevice::ReadOnly) && journal.readAll().contains("[Umbau]"))
+            readOnly.emplace(m_dbk);
+    });
+    const QStringList problems = update();
+    catalog::setFileOperationObserver({});
+    ASSERT_TRUE(readOnly.has_value());
+    const bool refused = readOnly->refuses();
+    readOnly.reset();
+    if (!refused)
+        GTEST_SKIP() << "no folder here refuses the superuser";
+    EXPECT_TRUE(problems.contains("BRNT0001: Die Tabelle mit den neuen Feldern liegt bereit, konnte aber nicht an die "
+                                  "Stelle der alten gesetzt werden (Die Memodatei lässt sich nicht ersetzen. Die "
+                                  "Berechtigung zum Schreiben fehlt.)."))
+        << lines(problems);
+    {
+        MYSERVER profile(m_dbk + "BRNT0001");
+        EXPECT_EQ(profile.FIELDPOS("NEUFELD"), 0);
+    }
+    update();
+    MYSERVER profile(m_dbk + "BRNT0001");
+    EXPECT_GT(profile.FIELDPOS("NEUFELD"), 0);
+    EXPECT_FALSE(QFile::exists(m_dbk + "BRNT0001_UPD.DBF"));
 }
 
 // Two copies of the program started on one work directory, the second 0 to 200 ms after the
